@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+
+#include "KvBaseExport.h"
+#include "../../platform/PlatformErrors.h"
+
+// The process-wide registry of messages. A library registers each message
+// once (group, key, English text) and keeps the handle; the number under
+// which the message is known stays the same for the life of the process.
+// Numbers of registered messages are negative (automation's object-error
+// range), so they never meet the platform's own small positive numbers.
+class KVBASE_EXPORT CErrorService {
+ public:
+  // Registers a message, or finds it when group and key are known already
+  // (the text of the first registration stays). Returns 0.
+  static int32_t RegisterError(const QString& pGroup, const QString& pKey, const QString& pText, int32_t pFlag,
+                               int32_t& pHandle);
+  // The number of a handle; 0 for an unknown handle is never returned: an
+  // unknown handle gives the number of "Unknown error handle".
+  static int32_t ErrNumber(int32_t pHandle);
+  // The handle of a key, whatever its group, compared without regard to
+  // case. An unknown key is registered under the group "Instrument" with
+  // pText as its text, so the same key always gives the same number.
+  static int32_t LookupError(const QString& pKey, const QString& pText = QString());
+  // Raises a number that is not 0 as a KvError; 0 does nothing.
+  static void Check(int32_t pNumber, const QString& pSource = QStringLiteral("*"));
+  // Display text of a number: a registered message's (localised) text, a
+  // platform error's text, or "Error <n>". With a context set, the context
+  // follows the text on a new line.
+  static QString ErrorText(int32_t pNumber);
+  static QString Key(int32_t pNumber);
+  static QString Group(int32_t pNumber);
+  static int32_t Flag(int32_t pNumber);
+  // Names the failing file or command; "" clears.
+  static void SetContext(const QString& pContext);
+  static QString Context();
+  // A translator for registered message texts (the localiser's error
+  // messages): key -> text, empty when it has none.
+  using Translator = QString (*)(const QString& pGroup, const QString& pKey);
+  static void SetTranslator(Translator pTranslator);
+
+  // The first number handed out; numbers count up from here.
+  static constexpr int32_t kFirstNumber = static_cast<int32_t>(0x80040000u) + 512 + 1;
+};

@@ -1,0 +1,7 @@
+#pragma once
+#include "AppClock.h"
+
+// The virtual clock that the test main installs before any test runs.
+// A test that needs a fresh one calls ResetTestClock().
+CVirtualClock& TestClock();
+void ResetTestClock();

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "CAppServices.h"
+#include "CDataServices.h"
+#include "TestClock.h"
+
+namespace {
+CVirtualClock* gClock = nullptr;
+
+// Every test starts with a fresh virtual clock and the process-wide flags
+// cleared, whatever the test before it left behind.
+class ProcessStateReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    ResetTestClock();
+    CAppServices::SetAbortRequested(false);
+    CAppServices::SetBusy(false);
+    CDataServices::SetStopRequested(false);
+  }
+};
+}  // namespace
+
+CVirtualClock& TestClock() { return *gClock; }
+
+void ResetTestClock() {
+  auto clock = std::make_unique<CVirtualClock>();
+  gClock = clock.get();
+  CAppClock::Install(std::move(clock));
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  ResetTestClock();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,87 @@
+#include "ProgIdRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QRegularExpression>
+
+#include "AxControl.h"
+#include "PlatformErrors.h"
+
+CProgIdRegistry& CProgIdRegistry::Instance() {
+  static CProgIdRegistry registry;
+  return registry;
+}
+
+CProgIdRegistry::CProgIdRegistry() {
+  const QString env = qEnvironmentVariable("TAVRIX_PLUGIN_PATH");
+  for (const QString& folder : env.split(QLatin1Char(':'), Qt::SkipEmptyParts)) mPaths << folder;
+}
+
+void CProgIdRegistry::RegisterControl(const QString& pProgId, ControlFactory pFactory) {
+  mControls.insert(pProgId.toLower(), std::move(pFactory));
+}
+
+void CProgIdRegistry::RegisterObject(const QString& pProgId, ObjectFactory pFactory) {
+  mObjects.insert(pProgId.toLower(), std::move(pFactory));
+}
+
+bool CProgIdRegistry::IsRegistered(const QString& pProgId) const {
+  const QString key = pProgId.toLower();
+  return mControls.contains(key) || mObjects.contains(key);
+}
+
+void CProgIdRegistry::AddPluginPath(const QString& pFolder) {
+  if (!mPaths.contains(pFolder)) mPaths << pFolder;
+}
+
+QStringList CProgIdRegistry::PluginPaths() const {
+  QStringList paths = mPaths;
+  if (QCoreApplication::instance()) {
+    const QString own = QCoreApplication::applicationDirPath();
+    if (!paths.contains(own)) paths << own;
+  }
+  return paths;
+}
+
+void CProgIdRegistry::LoadLibraryFor(const QString& pProgId) {
+  const QString library = pProgId.section(QLatin1Char('.'), 0, 0);
+  // Only plain library names: a ProgID must not steer the loader to a path.
+  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+  if (!plainName.match(library).hasMatch()) return;
+  if (mTriedLibraries.contains(library, Qt::CaseInsensitive)) return;
+  mTriedLibraries << library;
+  for (const QString& folder : PluginPaths()) {
+    const QString path = QDir(folder).filePath(QStringLiteral("lib%1.so").arg(library));
+    if (!QFileInfo::exists(path)) continue;
+    QLibrary lib(path);
+    lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    if (!lib.load()) continue;
+    auto fn = reinterpret_cast<TavrixRegisterClassesFn>(lib.resolve(TAVRIX_REGISTER_CLASSES_SYMBOL));
+    if (fn) {
+      fn(this);
+      return;
+    }
+  }
+}
+
+CAxControl* CProgIdRegistry::CreateControl(const QString& pProgId, QWidget* pParent) {
+  const QString key = pProgId.toLower();
+  if (!mControls.contains(key)) LoadLibraryFor(pProgId);
+  auto it = mControls.find(key);
+  if (it == mControls.end()) throw KvError(PlatformError::CannotCreateObject);
+  CAxControl* control = it.value()(pParent);
+  if (!control) throw KvError(PlatformError::CannotCreateObject);
+  return control;
+}
+
+std::shared_ptr<CAutoObject> CProgIdRegistry::CreateObject(const QString& pProgId) {
+  const QString key = pProgId.toLower();
+  if (!mObjects.contains(key)) LoadLibraryFor(pProgId);
+  auto it = mObjects.find(key);
+  if (it == mObjects.end()) throw KvError(PlatformError::CannotCreateObject);
+  std::shared_ptr<CAutoObject> object = it.value()();
+  if (!object) throw KvError(PlatformError::CannotCreateObject);
+  return object;
+}
