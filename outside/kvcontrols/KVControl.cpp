@@ -1,0 +1,41 @@
+#include "KVControl.h"
+
+#include <cmath>
+
+namespace {
+// 96 dots per inch, 1440 twips per inch.
+constexpr int kTwipsPerPixel = 15;
+}  // namespace
+
+CKVControl::CKVControl(QWidget* pParent) : CAxControl(pParent) {
+  DefineProperty("Visible", [this](Args&) { return Variant(!isHidden()); },
+                 [this](Args&, const Variant& v) { setVisible(v.ToBool()); });
+  DefineProperty("Enabled", [this](Args&) { return Variant(isEnabled()); },
+                 [this](Args&, const Variant& v) { setEnabled(v.ToBool()); });
+  DefineProperty("Left", [this](Args&) { return Variant(int32_t(LeftTwips())); },
+                 [this](Args&, const Variant& v) { SetLeftTwips(v.ToLong()); });
+  DefineProperty("Top", [this](Args&) { return Variant(int32_t(TopTwips())); },
+                 [this](Args&, const Variant& v) { SetTopTwips(v.ToLong()); });
+  DefineProperty("Width", [this](Args&) { return Variant(int32_t(WidthTwips())); },
+                 [this](Args&, const Variant& v) { SetWidthTwips(v.ToLong()); });
+  DefineProperty("Height", [this](Args&) { return Variant(int32_t(HeightTwips())); },
+                 [this](Args&, const Variant& v) { SetHeightTwips(v.ToLong()); });
+  DefineMethod("ReleaseExtender", [this](Args&) {
+    ReleaseExtender();
+    return Variant();
+  });
+}
+
+int CKVControl::TwipsToPixels(int pTwips) { return static_cast<int>(std::lround(pTwips / double(kTwipsPerPixel))); }
+int CKVControl::PixelsToTwips(int pPixels) { return pPixels * kTwipsPerPixel; }
+
+int CKVControl::LeftTwips() const { return PixelsToTwips(x()); }
+int CKVControl::TopTwips() const { return PixelsToTwips(y()); }
+int CKVControl::WidthTwips() const { return PixelsToTwips(width()); }
+int CKVControl::HeightTwips() const { return PixelsToTwips(height()); }
+void CKVControl::SetLeftTwips(int pTwips) { move(TwipsToPixels(pTwips), y()); }
+void CKVControl::SetTopTwips(int pTwips) { move(x(), TwipsToPixels(pTwips)); }
+void CKVControl::SetWidthTwips(int pTwips) { resize(std::max(0, TwipsToPixels(pTwips)), height()); }
+void CKVControl::SetHeightTwips(int pTwips) { resize(width(), std::max(0, TwipsToPixels(pTwips))); }
+
+void CKVControl::ReleaseExtender() { SetEventSink(nullptr); }
