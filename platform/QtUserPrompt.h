@@ -1,0 +1,18 @@
+#pragma once
+#include "UserPrompt.h"
+
+// The prompts as Qt dialogs, modal, each centred over its owner's window
+// once it is shown.
+class CQtUserPrompt : public IUserPrompt {
+ public:
+  int32_t MessageBox(const MessageBoxRequest& pRequest) override;
+  std::optional<QString> OpenFile(const FileDialogRequest& pRequest) override;
+  std::optional<QString> SaveFile(const FileDialogRequest& pRequest) override;
+  std::optional<QString> BrowseFolder(QWidget* pOwner, const QString& pTitle, const QString& pInitialFolder) override;
+  bool PrintSetup(QWidget* pOwner, QPrinter& pPrinter) override;
+  std::optional<QString> InputText(const TextInputRequest& pRequest) override;
+};
+
+// The name filters a QFileDialog understands, one per display text and
+// pattern pair: "Binary Data (*.res)".
+QStringList QtNameFilters(const QList<FileFilter>& pFilters);

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "QtUserPrompt.h"
+#include "ScriptedUserPrompt.h"
+
+namespace {
+// What a caller of the seam looks like: leaving asks first.
+bool ConfirmLeave(QWidget* pOwner) {
+  return CUserPrompt::MsgBox("Do you want to exit without saving changes?", MsgButtons::YesNo, MsgIcon::Question,
+                             "Leave", pOwner) == MsgAnswer::Yes;
+}
+
+void FailTest(const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); }
+
+// Runs pFn on the dialog that is about to be shown modally, from the event
+// loop the dialog itself runs: no real time passes.
+template <class Dialog>
+void OnModal(std::function<void(Dialog&)> pFn) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [pFn] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+          ADD_FAILURE() << "no modal dialog of the expected kind";
+          if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+          return;
+        }
+        pFn(*dialog);
+      },
+      Qt::QueuedConnection);
+}
+}  // namespace
+
+TEST(ScriptedPrompt, AnswersTheMessageBoxAndRecordsTheQuestion) {
+  struct Case {
+    const char* Name;
+    int32_t Answer;
+    bool Leaves;
+  };
+  for (const Case& c : {Case{"yes leaves", MsgAnswer::Yes, true}, Case{"no stays", MsgAnswer::No, false}}) {
+    SCOPED_TRACE(c.Name);
+    CScriptedUserPrompt prompt(FailTest);
+    prompt.AnswerMessageBox(c.Answer);
+    EXPECT_EQ(ConfirmLeave(nullptr), c.Leaves);
+    ASSERT_EQ(prompt.Asked().size(), 1);
+    const MessageBoxRequest& asked = prompt.Asked().first().Message;
+    EXPECT_EQ(asked.Text, "Do you want to exit without saving changes?");
+    EXPECT_EQ(asked.Title, "Leave");
+    EXPECT_EQ(asked.Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.Icon, MsgIcon::Question);
+  }
+}
+
+TEST(ScriptedPrompt, AStrayPromptIsAFailureAndChangesNothing) {
+  struct Case {
+    const char* Name;
+    MsgButtons Buttons;
+    std::function<void(CScriptedUserPrompt&)> Script;
+    int32_t Expected;  // the way out of the box
+  };
+  const Case cases[] = {
+      {"no answer left, yes/no", MsgButtons::YesNo, [](CScriptedUserPrompt&) {}, MsgAnswer::No},
+      {"no answer left, OK/cancel", MsgButtons::OKCancel, [](CScriptedUserPrompt&) {}, MsgAnswer::Cancel},
+      {"no answer left, OK only", MsgButtons::OKOnly, [](CScriptedUserPrompt&) {}, MsgAnswer::OK},
+      {"answer is not a button", MsgButtons::YesNoCancel, [](CScriptedUserPrompt& p) { p.AnswerMessageBox(MsgAnswer::Retry); },
+       MsgAnswer::Cancel},
+      {"a file dialog was expected", MsgButtons::RetryCancel,
+       [](CScriptedUserPrompt& p) { p.AnswerOpenFile(QString("/tmp/a.res")); }, MsgAnswer::Cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QStringList reported;
+    {
+      CScriptedUserPrompt prompt([&](const QString& f) { reported << f; });
+      c.Script(prompt);
+      EXPECT_EQ(CUserPrompt::MsgBox("Overwrite?", c.Buttons), c.Expected);
+      EXPECT_EQ(prompt.Failures().size(), 1);
+    }
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_TRUE(reported.first().contains("Overwrite?")) << reported.first().toStdString();
+  }
+}
+
+TEST(ScriptedPrompt, AnswersLeftUnusedAreReportedAndThePreviousPromptReturns) {
+  CScriptedUserPrompt outer(FailTest);
+  QStringList reported;
+  {
+    CScriptedUserPrompt inner([&](const QString& f) { reported << f; });
+    EXPECT_EQ(&CUserPrompt::Instance(), &inner);
+    inner.AnswerMessageBox(MsgAnswer::OK);
+    inner.AnswerSaveFile(std::nullopt);
+  }
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported.first().contains("message box, save file dialog")) << reported.first().toStdString();
+  EXPECT_EQ(&CUserPrompt::Instance(), &outer);
+}
+
+TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
+  CScriptedUserPrompt prompt(FailTest);
+  prompt.AnswerOpenFile(QString("/data/m1.mth"));
+  prompt.AnswerSaveFile(std::nullopt);
+  prompt.AnswerBrowseFolder(QString("/data"));
+  prompt.AnswerInputText(QString("secret"));
+
+  FileDialogRequest open;
+  open.Title = "Load Method";
+  open.Filter = "Method (*.mth)|*.mth|All Files (*.*)|*.*|";
+  open.FilterIndex = 1;
+  open.InitialFolder = "/data";
+  open.DefaultExtension = "mth";
+  open.Flags = FileDialogFlag::FileMustExist | FileDialogFlag::HideReadOnly;
+  EXPECT_EQ(CUserPrompt::Instance().OpenFile(open), std::optional<QString>("/data/m1.mth"));
+  EXPECT_EQ(CUserPrompt::Instance().SaveFile(FileDialogRequest{}), std::nullopt);
+  EXPECT_EQ(CUserPrompt::Instance().BrowseFolder(nullptr, "Export to", "/home"), std::optional<QString>("/data"));
+  TextInputRequest login;
+  login.Label = "Password";
+  login.Echo = QLineEdit::Password;
+  EXPECT_EQ(CUserPrompt::Instance().InputText(login), std::optional<QString>("secret"));
+
+  ASSERT_EQ(prompt.Asked().size(), 4);
+  const FileDialogRequest& asked = prompt.Asked()[0].File;
+  EXPECT_EQ(prompt.Asked()[0].PromptKind, CScriptedUserPrompt::Kind::OpenFile);
+  EXPECT_EQ(asked.Title, "Load Method");
+  EXPECT_EQ(asked.Filter, open.Filter);
+  EXPECT_EQ(asked.InitialFolder, "/data");
+  EXPECT_EQ(asked.Flags, 0x1004u);
+  EXPECT_EQ(prompt.Asked()[1].PromptKind, CScriptedUserPrompt::Kind::SaveFile);
+  EXPECT_EQ(prompt.Asked()[2].File.InitialFolder, "/home");
+  EXPECT_EQ(prompt.Asked()[3].Input.Echo, QLineEdit::Password);
+  EXPECT_EQ(prompt.Unanswered(), 0);
+}
+
+TEST(FileFilterText, PairsBecomeDisplayTextsAndPatterns) {
+  struct Case {
+    const char* Name;
+    QString Filter;
+    QStringList QtFilters;
+  };
+  const Case cases[] = {
+      {"two pairs and the trailing bar", "Binary Data (*.res)|*.res|Ascii Data (*.txt)|*.txt|",
+       {"Binary Data (*.res)", "Ascii Data (*.txt)"}},
+      {"no description", "(*.exp)|*.exp|All Files (*.*)|*.*|", {"(*.exp)", "All Files (*.*)"}},
+      {"description without patterns", "Methods|*.mth", {"Methods (*.mth)"}},
+      {"several patterns", "Text|*.txt;*.csv|", {"Text (*.txt *.csv)"}},
+      {"parentheses that are not the patterns", "Data (old)|*.dat|", {"Data (old) (*.dat)"}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(QtNameFilters(ParseFileFilter(c.Filter)), c.QtFilters);
+  }
+}
+
+TEST(DialogPlacement, CentresOverTheOwnerUnlessTheOwnerIsOffTheScreen) {
+  struct Case {
+    const char* Name;
+    QRect Owner;
+    QSize Dialog;
+    std::optional<QPoint> Place;
+  };
+  const Case cases[] = {
+      {"centred", QRect(100, 50, 800, 600), QSize(400, 300), QPoint(300, 200)},
+      {"odd halves truncate", QRect(0, 0, 801, 601), QSize(400, 300), QPoint(200, 150)},
+      {"larger than its owner", QRect(100, 100, 200, 100), QSize(401, 301), QPoint(0, 0)},
+      {"owner off to the left", QRect(-800, 50, 800, 600), QSize(400, 300), std::nullopt},
+      {"owner off to the top", QRect(100, -600, 800, 600), QSize(400, 300), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CentredOverOwner(c.Owner, c.Dialog), c.Place);
+  }
+}
+
+TEST(QtPrompt, MessageBoxShowsTheButtonsAndAnswersTheClassicNumber) {
+  QWidget owner;
+  owner.setGeometry(200, 100, 900, 700);
+  owner.show();
+  CQtUserPrompt prompt;
+  QStringList buttons;
+  QPoint centreOffset;
+  OnModal<QMessageBox>([&](QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) buttons << button->text().remove('&');
+    centreOffset = box.frameGeometry().center() - owner.frameGeometry().center();
+    box.button(QMessageBox::No)->click();
+  });
+  MessageBoxRequest request;
+  request.Owner = &owner;
+  request.Text = "Save the method?";
+  request.Buttons = MsgButtons::YesNoCancel;
+  EXPECT_EQ(prompt.MessageBox(request), MsgAnswer::No);
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"Cancel", "No", "Yes"}));
+  EXPECT_LE(centreOffset.manhattanLength(), 2);
+}
+
+TEST(QtPrompt, FileDialogPreselectsTheFilterAndGivesTheChosenPath) {
+  CQtUserPrompt prompt;
+  const QString folder = QDir::currentPath();
+  QString selectedFilter;
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
+    selectedFilter = dialog.selectedNameFilter();
+    dialog.selectFile("result");
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  FileDialogRequest request;
+  request.Title = "Save Result";
+  request.Filter = "Binary Data (*.res)|*.res|Ascii Data (*.txt)|*.txt|";
+  request.FilterIndex = 2;
+  request.InitialFolder = folder;
+  request.DefaultExtension = ".txt";
+  std::optional<QString> chosen = prompt.SaveFile(request);
+  EXPECT_EQ(selectedFilter, "Ascii Data (*.txt)");
+  EXPECT_EQ(chosen, std::optional<QString>(QDir(folder).filePath("result.txt")));
+  EXPECT_EQ(QDir::currentPath(), folder);
+}
+
+TEST(QtPrompt, CancelledDialogsGiveNothing) {
+  CQtUserPrompt prompt;
+  OnModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(prompt.OpenFile(FileDialogRequest{}), std::nullopt);
+  OnModal<QDialog>([](QDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(prompt.InputText(TextInputRequest{}), std::nullopt);
+}
