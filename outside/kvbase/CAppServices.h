@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <QString>
 
 #include "KvBaseExport.h"
+
+class CParamDef;
 
 // Process-wide application services: the clock and the waits that keep the
 // windows alive, the abort flag and the busy flag.
@@ -21,6 +24,16 @@ class KVBASE_EXPORT CAppServices {
   static void SetAbortRequested(bool pAbort);
   // The handle of the message "The measurement was interrupted".
   static int32_t AbortError(int32_t& pHandle);
+
+  // Definition factories (CAppServicesFactories.cpp). NewParamDef takes
+  // identifier, data type (1 Boolean, 2 number, 3 integer, 4 text, 5 date),
+  // caption, unit, entry kind, format, range, description, visible, width
+  // in twips (0 the default) and flags (CParamDef::Flag...).
+  static std::shared_ptr<CParamDef> NewParamDef(const QString& pID, int32_t pDataType, const QString& pCaption,
+                                                      const QString& pUnit, int32_t pEntryKind,
+                                                      const QString& pFormat, const QString& pRange,
+                                                      const QString& pDescription, bool pVisible, int32_t pWidth,
+                                                      int32_t pFlags);
 
   static bool Busy();
   static void SetBusy(bool pBusy);

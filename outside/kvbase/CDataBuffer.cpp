@@ -1,0 +1,233 @@
+#include "CDataBuffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <QHash>
+
+#include "CErrorService.h"
+
+namespace {
+// Arrays inside variants nest; a damaged buffer must not drive the reader
+// into unbounded recursion.
+constexpr int kMaxVariantDepth = 16;
+
+enum VariantKindByte : uint8_t {
+  kEmpty = 0, kNull = 1, kBoolean = 2, kLong = 3, kDouble = 4, kString = 5, kDate = 6, kArray = 8
+};
+
+template <class T> void AppendLE(QByteArray& pData, T pValue) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &pValue, sizeof(T));
+  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
+  pData.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+}
+
+template <class T> T FromLE(const char* pBytes) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, pBytes, sizeof(T));
+  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+// Restores the read position unless the read completed, so a failed read
+// of a composite item (count and bytes) leaves the buffer as it was.
+class ReadGuard {
+ public:
+  ReadGuard(qsizetype& pPos) : mPos(pPos), mStart(pPos) {}
+  ~ReadGuard() {
+    if (!mDone) mPos = mStart;
+  }
+  void Done() { mDone = true; }
+
+ private:
+  qsizetype& mPos;
+  qsizetype mStart;
+  bool mDone = false;
+};
+}  // namespace
+
+void CDataBuffer::Clear() {
+  mData.clear();
+  mRead = 0;
+}
+
+void CDataBuffer::Rewind() { mRead = 0; }
+
+void CDataBuffer::SetBytes(const QByteArray& pBytes) {
+  mData = pBytes;
+  mRead = 0;
+}
+
+void CDataBuffer::SetReadPosition(int32_t pPosition) {
+  if (pPosition < 0 || pPosition > mData.size()) CErrorService::Check(PlatformError::InputPastEnd);
+  mRead = pPosition;
+}
+
+const char* CDataBuffer::Take(qsizetype pBytes) {
+  if (pBytes < 0 || pBytes > mData.size() - mRead) CErrorService::Check(PlatformError::InputPastEnd);
+  const char* at = mData.constData() + mRead;
+  mRead += pBytes;
+  return at;
+}
+
+void CDataBuffer::WriteTag(const QString& pTag) { WriteString(pTag); }
+
+void CDataBuffer::WriteString(const QString& pText) { WriteBytes(pText.toUtf8()); }
+
+void CDataBuffer::WriteLong(int32_t pValue) { AppendLE<int32_t>(mData, pValue); }
+
+void CDataBuffer::WriteDouble(double pValue) { AppendLE<double>(mData, pValue); }
+
+void CDataBuffer::WriteDate(double pSerial) { AppendLE<double>(mData, pSerial); }
+
+void CDataBuffer::WriteBool(bool pValue) { mData.append(pValue ? '\1' : '\0'); }
+
+void CDataBuffer::WriteBytes(const QByteArray& pBytes) {
+  if (pBytes.size() > INT32_MAX) CErrorService::Check(PlatformError::Overflow);
+  WriteLong(static_cast<int32_t>(pBytes.size()));
+  mData.append(pBytes);
+}
+
+void CDataBuffer::WriteValue(const Variant& pValue, int32_t pDataType) {
+  switch (pDataType) {
+    case 1: WriteBool(pValue.ToBool()); return;
+    case 2: WriteDouble(pValue.ToDouble()); return;
+    case 3: WriteLong(pValue.ToLong()); return;
+    case 4: WriteString(pValue.ToString()); return;
+    case 5: WriteDate(pValue.ToSerialDate()); return;
+    default: CErrorService::Check(PlatformError::InvalidCall);
+  }
+}
+
+void CDataBuffer::WriteVariant(const Variant& pValue) { WriteVariantAt(pValue, 0); }
+
+void CDataBuffer::WriteVariantAt(const Variant& pValue, int pDepth) {
+  if (pDepth > kMaxVariantDepth) CErrorService::Check(PlatformError::Overflow);
+  switch (pValue.GetKind()) {
+    case Variant::Kind::Empty: mData.append(char(kEmpty)); return;
+    case Variant::Kind::Null: mData.append(char(kNull)); return;
+    case Variant::Kind::Boolean: mData.append(char(kBoolean)); WriteBool(pValue.ToBool()); return;
+    case Variant::Kind::Long: mData.append(char(kLong)); WriteLong(pValue.ToLong()); return;
+    case Variant::Kind::Double: mData.append(char(kDouble)); WriteDouble(pValue.ToDouble()); return;
+    case Variant::Kind::String: mData.append(char(kString)); WriteString(pValue.ToString()); return;
+    case Variant::Kind::Date: mData.append(char(kDate)); WriteDate(pValue.ToSerialDate()); return;
+    case Variant::Kind::Array: {
+      const Variant::Array& items = pValue.ToArray();
+      mData.append(char(kArray));
+      WriteLong(static_cast<int32_t>(items.size()));
+      for (const Variant& item : items) WriteVariantAt(item, pDepth + 1);
+      return;
+    }
+    case Variant::Kind::Object: break;
+  }
+  CErrorService::Check(PlatformError::TypeMismatch);
+}
+
+QString CDataBuffer::ReadTag() { return ReadString(); }
+
+QString CDataBuffer::ReadString() { return QString::fromUtf8(ReadBytes()); }
+
+int32_t CDataBuffer::ReadLong() { return FromLE<int32_t>(Take(4)); }
+
+double CDataBuffer::ReadDouble() { return FromLE<double>(Take(8)); }
+
+double CDataBuffer::ReadDate() { return FromLE<double>(Take(8)); }
+
+bool CDataBuffer::ReadBool() { return *Take(1) != 0; }
+
+QByteArray CDataBuffer::ReadBytes() {
+  ReadGuard guard(mRead);
+  int32_t count = ReadCount(1);
+  QByteArray bytes(Take(count), count);
+  guard.Done();
+  return bytes;
+}
+
+int32_t CDataBuffer::ReadCount(int32_t pMinItemBytes) {
+  ReadGuard guard(mRead);
+  int32_t count = ReadLong();
+  int64_t need = static_cast<int64_t>(count) * std::max<int32_t>(pMinItemBytes, 0);
+  if (count < 0 || need > mData.size() - mRead) CErrorService::Check(PlatformError::InputPastEnd);
+  guard.Done();
+  return count;
+}
+
+Variant CDataBuffer::ReadValue(int32_t pDataType) {
+  switch (pDataType) {
+    case 1: return Variant(ReadBool());
+    case 2: return Variant(ReadDouble());
+    case 3: return Variant(ReadLong());
+    case 4: return Variant(ReadString());
+    case 5: return Variant::FromSerialDate(ReadDate());
+    default: CErrorService::Check(PlatformError::InvalidCall);
+  }
+  return Variant();
+}
+
+Variant CDataBuffer::ReadVariant() {
+  ReadGuard guard(mRead);
+  Variant value = ReadVariantAt(0);
+  guard.Done();
+  return value;
+}
+
+Variant CDataBuffer::ReadVariantAt(int pDepth) {
+  if (pDepth > kMaxVariantDepth) CErrorService::Check(PlatformError::InputPastEnd);
+  switch (static_cast<uint8_t>(*Take(1))) {
+    case kEmpty: return Variant();
+    case kNull: return Variant::Null();
+    case kBoolean: return Variant(ReadBool());
+    case kLong: return Variant(ReadLong());
+    case kDouble: return Variant(ReadDouble());
+    case kString: return Variant(ReadString());
+    case kDate: return Variant::FromSerialDate(ReadDate());
+    case kArray: {
+      int32_t count = ReadCount(1);
+      Variant::Array items;
+      items.reserve(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i) items.push_back(ReadVariantAt(pDepth + 1));
+      return Variant(std::move(items));
+    }
+    default: break;
+  }
+  // An unknown kind byte: the buffer does not hold what the reader expects.
+  CErrorService::Check(PlatformError::InputPastEnd);
+  return Variant();
+}
+
+bool CDataBuffer::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                           Variant& pResult) {
+  using Fn = std::function<Variant(CDataBuffer&, Args&)>;
+  static const QHash<QString, Fn> members = {
+      {"clear", [](CDataBuffer& b, Args&) { b.Clear(); return Variant(); }},
+      {"rewind", [](CDataBuffer& b, Args&) { b.Rewind(); return Variant(); }},
+      {"writetag", [](CDataBuffer& b, Args& a) { b.WriteTag(ArgAt(a, 0).ToString()); return Variant(); }},
+      {"writestring", [](CDataBuffer& b, Args& a) { b.WriteString(ArgAt(a, 0).ToString()); return Variant(); }},
+      {"writelong", [](CDataBuffer& b, Args& a) { b.WriteLong(ArgAt(a, 0).ToLong()); return Variant(); }},
+      {"writedouble", [](CDataBuffer& b, Args& a) { b.WriteDouble(ArgAt(a, 0).ToDouble()); return Variant(); }},
+      {"writedate", [](CDataBuffer& b, Args& a) { b.WriteDate(ArgAt(a, 0).ToSerialDate()); return Variant(); }},
+      {"writebool", [](CDataBuffer& b, Args& a) { b.WriteBool(ArgAt(a, 0).ToBool()); return Variant(); }},
+      {"writevalue",
+       [](CDataBuffer& b, Args& a) { b.WriteValue(ArgAt(a, 0), ArgAt(a, 1).ToLong()); return Variant(); }},
+      {"readtag", [](CDataBuffer& b, Args&) { return Variant(b.ReadTag()); }},
+      {"readstring", [](CDataBuffer& b, Args&) { return Variant(b.ReadString()); }},
+      {"readlong", [](CDataBuffer& b, Args&) { return Variant(b.ReadLong()); }},
+      {"readdouble", [](CDataBuffer& b, Args&) { return Variant(b.ReadDouble()); }},
+      {"readdate", [](CDataBuffer& b, Args&) { return Variant::FromSerialDate(b.ReadDate()); }},
+      {"readbool", [](CDataBuffer& b, Args&) { return Variant(b.ReadBool()); }},
+      {"readvalue", [](CDataBuffer& b, Args& a) { return b.ReadValue(ArgAt(a, 0).ToLong()); }},
+      {"size", [](CDataBuffer& b, Args&) { return Variant(b.Size()); }},
+  };
+  if (pKind != CallKind::Let) {
+    auto it = members.find(pName.toLower());
+    if (it != members.end()) {
+      pResult = it.value()(*this, pArgs);
+      return true;
+    }
+  }
+  return CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}

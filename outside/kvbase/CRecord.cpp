@@ -1,0 +1,177 @@
+#include "CRecord.h"
+
+#include <mutex>
+#include <QHash>
+
+#include "CDataBuffer.h"
+#include "CErrorService.h"
+#include "KvMemberTable.h"
+
+namespace {
+// Record type numbers are part of stored data (event attachments are named
+// "P#<number>"), so they are fixed here rather than handed out in the order
+// classes happen to register.
+const QHash<QString, int32_t>& TypeNumbers() {
+  static const QHash<QString, int32_t> numbers = {
+      {"cparamset", 1},      {"cparamdef", 2},       {"ccurve", 3},          {"cvector", 4},
+      {"cmatrix", 5},        {"cstringlist", 6},     {"cboollist", 7},       {"ckeyedlist", 8},
+      {"cgenericlist", 9},   {"csetupdesc", 10},     {"cresultdef", 11},     {"cresultdeflist", 12},
+      {"csignature", 13},    {"csignaturelist", 14}, {"crecordheader", 15},  {"ctablecolumn", 16},
+      {"cconfig", 20},       {"cuser", 21},          {"crights", 22},        {"cusergroup", 23},
+      {"cusergroups", 24},   {"cprojectgroup", 25},  {"cprojectgroups", 26}, {"cfolderlist", 27},
+      {"cinstinfo", 28},     {"cmoduleinfo", 29},    {"cuserinfo", 30},      {"cappinfo", 31},
+      {"cprocess", 40},      {"cprocessentry", 41},  {"cmethacquis", 42},    {"cmethcalc", 43},
+      {"cmethpresent", 44},  {"cacqdata", 45},       {"cresults", 46},       {"cexperiment", 47},
+      {"cdatavalid", 48},    {"ceventlog", 50},      {"cevententry", 51},    {"cguiresource", 52},
+  };
+  return numbers;
+}
+
+struct Factories {
+  std::mutex Lock;
+  QHash<QString, CRecordTypes::Factory> ByClass;  // lower-case class id
+};
+
+Factories& Registry() {
+  static Factories factories;
+  return factories;
+}
+
+int32_t RegisterSystemError(const char* pKey, const char* pText) {
+  int32_t handle = 0;
+  CErrorService::RegisterError(QStringLiteral("System"), QString::fromLatin1(pKey), QString::fromLatin1(pText), 0,
+                               handle);
+  return CErrorService::ErrNumber(handle);
+}
+}  // namespace
+
+int32_t RecordError::InvRecType() {
+  static const int32_t number = RegisterSystemError("DBInvRecType", "Invalid record type");
+  return number;
+}
+
+int32_t RecordError::BadRecord() {
+  static const int32_t number = RegisterSystemError("DBBadRecord", "Record data is damaged");
+  return number;
+}
+
+void CRecordTypes::Register(const QString& pClassID, Factory pFactory) {
+  Factories& reg = Registry();
+  std::lock_guard<std::mutex> guard(reg.Lock);
+  reg.ByClass.insert(pClassID.toLower(), pFactory);
+}
+
+std::shared_ptr<CRecord> CRecordTypes::Create(const QString& pClassID) {
+  Factory factory = nullptr;
+  {
+    Factories& reg = Registry();
+    std::lock_guard<std::mutex> guard(reg.Lock);
+    factory = reg.ByClass.value(pClassID.toLower(), nullptr);
+  }
+  return factory ? factory() : nullptr;
+}
+
+int32_t CRecordTypes::TypeOf(const QString& pClassID) { return TypeNumbers().value(pClassID.toLower(), 0); }
+
+bool CRecordIndex::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                            Variant& pResult) {
+  static const CMemberTable<CRecordIndex> members =
+      CMemberTable<CRecordIndex>()
+          .Get("ClassID", [](CRecordIndex& o, Args&) { return Variant(o.ClassID()); })
+          .Let("ClassID", [](CRecordIndex& o, Args&, const Variant& v) { o.SetClassID(v.ToString()); })
+          .Get("IDText", [](CRecordIndex& o, Args&) { return Variant(o.IDText()); })
+          .Let("IDText", [](CRecordIndex& o, Args&, const Variant& v) { o.SetIDText(v.ToString()); })
+          .Get("Date", [](CRecordIndex& o, Args&) { return Variant::FromSerialDate(o.Date()); })
+          .Let("Date", [](CRecordIndex& o, Args&, const Variant& v) { o.SetDate(v.ToSerialDate()); });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}
+
+CRecord::~CRecord() = default;
+
+void CRecord::SaveToBuffer(std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend) const {
+  if (!pBuffer) pBuffer = std::make_shared<CDataBuffer>();
+  if (!pAppend) pBuffer->Clear();
+  Save(*pBuffer);
+}
+
+void CRecord::LoadFromBuffer(const std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend) {
+  if (!pBuffer) return;
+  if (!pAppend) pBuffer->Rewind();
+  Load(*pBuffer);
+}
+
+void CRecord::Save(CDataBuffer& pBuffer) const {
+  pBuffer.WriteTag(ClassID() + QLatin1Char('#') + QString::number(FormatVersion()));
+  WriteItems(pBuffer);
+  pBuffer.WriteTag(QLatin1Char('\\') + ClassID());
+}
+
+void CRecord::Load(CDataBuffer& pBuffer) {
+  const int32_t start = pBuffer.ReadPosition();
+  // The current content, to put back when the new one cannot be read whole.
+  CDataBuffer previous;
+  WriteItems(previous);
+  try {
+    const QString tag = pBuffer.ReadTag();
+    const qsizetype hash = tag.lastIndexOf(QLatin1Char('#'));
+    bool numeric = false;
+    const int32_t version = hash < 0 ? 0 : tag.mid(hash + 1).toInt(&numeric);
+    if (hash < 0 || !numeric || tag.left(hash) != ClassID() || version < 1 || version > FormatVersion())
+      CErrorService::Check(RecordError::InvRecType());
+    ReadItems(pBuffer, version);
+    if (pBuffer.ReadTag() != QLatin1Char('\\') + ClassID()) CErrorService::Check(RecordError::BadRecord());
+  } catch (const KvError&) {
+    pBuffer.SetReadPosition(start);
+    ReadItems(previous, FormatVersion());
+    throw;
+  }
+}
+
+std::shared_ptr<CRecordIndex> CRecord::RecordID() const { return std::make_shared<CRecordIndex>(ClassID(), IDText()); }
+
+void CRecord::CopyFrom(const CRecord& pOther) {
+  if (&pOther == this) return;
+  if (pOther.ClassID() != ClassID()) CErrorService::Check(RecordError::InvRecType());
+  CDataBuffer buffer;
+  pOther.Save(buffer);
+  Load(buffer);
+}
+
+std::shared_ptr<CRecord> CRecord::CloneRecord() const {
+  std::shared_ptr<CRecord> copy = CRecordTypes::Create(ClassID());
+  if (!copy) CErrorService::Check(RecordError::InvRecType());
+  copy->CopyFrom(*this);
+  return copy;
+}
+
+bool CRecord::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {
+  static const CMemberTable<CRecord> members =
+      CMemberTable<CRecord>()
+          .Get("ClassID", [](CRecord& o, Args&) { return Variant(o.ClassID()); })
+          .Get("RecordID", [](CRecord& o, Args&) { return Variant(Variant::ObjectRef(o.RecordID())); })
+          .Get("SaveToBuffer",
+               [](CRecord& o, Args& a) {
+                 RequireArgs(a, 1);
+                 auto buffer = a[0].IsEmpty() ? nullptr : a[0].ToObjectAs<CDataBuffer>();
+                 if (!a[0].IsEmpty() && !buffer) CErrorService::Check(PlatformError::TypeMismatch);
+                 o.SaveToBuffer(buffer, a.size() > 1 && a[1].ToBool());
+                 a[0] = Variant(Variant::ObjectRef(buffer));
+                 return Variant();
+               })
+          .Get("LoadFromBuffer",
+               [](CRecord& o, Args& a) {
+                 RequireArgs(a, 1);
+                 auto buffer = a[0].IsEmpty() ? nullptr : a[0].ToObjectAs<CDataBuffer>();
+                 o.LoadFromBuffer(buffer, a.size() > 1 && a[1].ToBool());
+                 return Variant();
+               })
+          .Get("CopyFrom", [](CRecord& o, Args& a) {
+            auto other = ArgAt(a, 0).ToObjectAs<CRecord>();
+            if (!other) CErrorService::Check(PlatformError::ObjectRequired);
+            o.CopyFrom(*other);
+            return Variant();
+          });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QString>
+
+#include "AutoObject.h"
+#include "KvBaseExport.h"
+
+class CDataBuffer;
+
+// The index entry of a record: what the record store lists about it.
+class KVBASE_EXPORT CRecordIndex : public CAutoObject {
+ public:
+  CRecordIndex() = default;
+  CRecordIndex(const QString& pClassID, const QString& pIDText, double pDate = 0)
+      : mClassID(pClassID), mIDText(pIDText), mDate(pDate) {}
+  QString ClassID() const { return mClassID; }
+  void SetClassID(const QString& pClassID) { mClassID = pClassID; }
+  // The record name: the file name under which the store keeps it.
+  QString IDText() const { return mIDText; }
+  void SetIDText(const QString& pIDText) { mIDText = pIDText; }
+  // Serial date (days since 1899-12-30); 0 when the record has none.
+  double Date() const { return mDate; }
+  void SetDate(double pDate) { mDate = pDate; }
+
+ protected:
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  QString mClassID;
+  QString mIDText;
+  double mDate = 0;
+};
+
+// What every record of the base library shares: a class identifier, a block
+// in a CDataBuffer framed by an opening tag "<ClassID>#<version>" and a
+// closing tag "\<ClassID>", and an index entry.
+//
+// A load that fails (truncated, damaged or foreign data) raises the error
+// and leaves the record as it was before the load, and the buffer's read
+// position where the record's block began.
+class KVBASE_EXPORT CRecord : public CAutoObject {
+ public:
+  ~CRecord() override;
+  virtual QString ClassID() const = 0;
+
+  // With pBuffer empty a new buffer is made and handed back. pAppend False
+  // clears the buffer first; True writes after what it holds.
+  void SaveToBuffer(std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend) const;
+  // Nothing happens without a buffer. pAppend False reads from the start of
+  // the buffer; True reads on from its read position.
+  void LoadFromBuffer(const std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend);
+  // Writes the record's block at the end of pBuffer / reads it at the read
+  // position: what nested records use inside their owner's block.
+  void Save(CDataBuffer& pBuffer) const;
+  void Load(CDataBuffer& pBuffer);
+
+  virtual std::shared_ptr<CRecordIndex> RecordID() const;
+  // Takes over the content of a record of the same class; another class
+  // fails with "DBInvRecType".
+  void CopyFrom(const CRecord& pOther);
+  // A new record of the same class with the same content.
+  std::shared_ptr<CRecord> CloneRecord() const;
+
+  // The version this build writes; reads accept 1 up to it.
+  virtual int32_t FormatVersion() const { return 1; }
+
+ protected:
+  // The record's items between the tags.
+  virtual void WriteItems(CDataBuffer& pBuffer) const = 0;
+  // Reads what WriteItems wrote (of version pVersion). May fail midway: the
+  // caller then reloads the previous content, so it only has to assign
+  // whole fields.
+  virtual void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) = 0;
+  // The name under which the record is stored; "" by default.
+  virtual QString IDText() const { return QString(); }
+
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+};
+
+using CRecordRef = std::shared_ptr<CRecord>;
+
+// Error numbers of the record layer, registered on first use.
+namespace RecordError {
+// "DBInvRecType": the data belongs to another class or to an unknown version.
+KVBASE_EXPORT int32_t InvRecType();
+// "DBBadRecord": the data is damaged (a frame tag or a value out of range).
+KVBASE_EXPORT int32_t BadRecord();
+}  // namespace RecordError
+
+// Record classes by class identifier: makes an empty record of a class (the
+// record file reader, clones) and gives the record type number the event
+// log names attachments by.
+class KVBASE_EXPORT CRecordTypes {
+ public:
+  using Factory = std::shared_ptr<CRecord> (*)();
+  static void Register(const QString& pClassID, Factory pFactory);
+  // nullptr for a class nobody registered.
+  static std::shared_ptr<CRecord> Create(const QString& pClassID);
+  // The fixed type number of a class identifier (compared without regard to
+  // case); 0 for an unknown class.
+  static int32_t TypeOf(const QString& pClassID);
+};
+
+// Registers a record class with a default constructor: put once in its .cpp.
+#define KV_REGISTER_RECORD(Class)                                                          \
+  namespace {                                                                              \
+  const bool kRegistered##Class = (CRecordTypes::Register(QStringLiteral(#Class),          \
+                                                          []() -> std::shared_ptr<CRecord> { \
+                                                            return std::make_shared<Class>(); \
+                                                          }),                              \
+                                   true);                                                  \
+  }
