@@ -15,6 +15,8 @@ struct PressCase {
   bool SelectedAfterRelease;
 };
 
+void PrintTo(const PressCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
 class PicButtonPress : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(PicButtonPress, LookFollowsTheBehaviourAndEveryPressIsReported) {

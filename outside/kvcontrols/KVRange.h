@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The range text of an entry or a column: what values it admits.
+//   "" or "*"          anything
+//   "[min;max]"        numbers from min to max, both included; "]" at the
+//                      start or "[" at the end leaves that end out
+//   ">x" ">=x" "<x" "<=x"  numbers above, from, below or up to x
+//   "{a;b;c}"          one of the items, compared without regard to case
+//                      (numerically when both are numbers)
+// Numbers in a range are written in the stored form ("." decimal point).
+class KVRange {
+ public:
+  enum class Kind { Any, Interval, List };
+
+  KVRange() = default;
+  explicit KVRange(const QString& pText);
+
+  Kind GetKind() const { return mKind; }
+  const QString& Text() const { return mText; }
+  const QStringList& Items() const { return mItems; }
+  // True when the text was understood; an unreadable range admits anything
+  // but keeps its text.
+  bool IsReadable() const { return mReadable; }
+
+  // Whether pText, as a user typed it or a value was written, fits the range
+  // for the data type (1 Boolean, 2 and 3 number, 4 text).
+  bool Accepts(const QString& pText, int pDataType) const;
+  bool AcceptsNumber(double pValue) const;
+  // 1-based position of pText among the items, 0 when absent.
+  int IndexOf(const QString& pText) const;
+  // The range for people: numbers in the display form.
+  QString DisplayText() const;
+
+ private:
+  QString mText;
+  Kind mKind = Kind::Any;
+  bool mReadable = true;
+  bool mHasMin = false;
+  bool mHasMax = false;
+  bool mMinIncluded = true;
+  bool mMaxIncluded = true;
+  double mMin = 0;
+  double mMax = 0;
+  QStringList mItems;
+};

@@ -1,0 +1,66 @@
+#include "KVText.h"
+
+#include <cmath>
+#include <QLocale>
+#include <QStringList>
+
+namespace {
+int DecimalsOf(const QString& pFormat) {
+  const int dot = pFormat.indexOf('.');
+  if (dot < 0) return 0;
+  int n = 0;
+  for (int i = dot + 1; i < pFormat.size() && (pFormat[i] == '0' || pFormat[i] == '#'); ++i) ++n;
+  return n;
+}
+
+QString Format(double pValue, const QString& pFormat, const QLocale& pLocale) {
+  if (KVText::IsNoValue(pValue)) return QStringLiteral("~");
+  if (pFormat.isEmpty()) return pLocale.toString(pValue, 'g', QLocale::FloatingPointShortest);
+  return pLocale.toString(pValue, 'f', DecimalsOf(pFormat));
+}
+
+QStringList ListItems(const QString& pList) {
+  QString body = pList.trimmed();
+  if (body.startsWith('{')) body.remove(0, 1);
+  if (body.endsWith('}')) body.chop(1);
+  return body.split(';');
+}
+}  // namespace
+
+namespace KVText {
+double NoValue() { return -1.0e300; }
+bool IsNoValue(double pValue) { return pValue == NoValue(); }
+
+QString FormatDisplay(double pValue, const QString& pFormat) {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return Format(pValue, pFormat, locale);
+}
+
+QString FormatStored(double pValue, const QString& pFormat) { return Format(pValue, pFormat, QLocale::c()); }
+
+bool ParseNumber(const QString& pText, double& pValue) {
+  const QString text = pText.trimmed();
+  if (text.isEmpty()) return false;
+  bool ok = false;
+  double value = QLocale().toDouble(text, &ok);
+  if (!ok) value = QLocale::c().toDouble(text, &ok);
+  if (!ok || !std::isfinite(value)) return false;
+  pValue = value;
+  return true;
+}
+
+bool ParseBool(const QString& pText, const QString& pList, bool& pValue) {
+  const QString text = pText.trimmed();
+  if (text.compare("True", Qt::CaseInsensitive) == 0) return pValue = true, true;
+  if (text.compare("False", Qt::CaseInsensitive) == 0) return pValue = false, true;
+  const QStringList items = ListItems(pList);
+  if (items.size() >= 2) {
+    if (text.compare(items[0].trimmed(), Qt::CaseInsensitive) == 0) return pValue = true, true;
+    if (text.compare(items[1].trimmed(), Qt::CaseInsensitive) == 0) return pValue = false, true;
+  }
+  double number = 0;
+  if (ParseNumber(text, number)) return pValue = number != 0, true;
+  return false;
+}
+}  // namespace KVText

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "KVEntry.h"
+#include "KVRange.h"
+
+namespace {
+struct ValidityCase {
+  const char* Name;
+  int DataType;
+  int CtrlType;
+  const char* Range;
+  Variant Value;
+  bool Valid;
+};
+
+void PrintTo(const ValidityCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+// An entry as the designer sets one up: data type, control type, range,
+// then a first value.
+void Design(KVEntry& pEntry, int pDataType, int pCtrlType, const char* pRange, const Variant& pValue) {
+  pEntry.SetDataType(pDataType);
+  pEntry.SetCtrlType(pCtrlType);
+  pEntry.SetRange(pRange);
+  pEntry.SetValue(pValue);
+}
+
+class EntryValidity : public ::testing::TestWithParam<ValidityCase> {};
+
+TEST_P(EntryValidity, JudgesTheValueAgainstRangeAndTypeAndMarksItself) {
+  const ValidityCase& c = GetParam();
+  KVEntry entry;
+  Design(entry, c.DataType, c.CtrlType, c.Range, c.Value);
+  EXPECT_EQ(entry.IsValid(), c.Valid);
+  EXPECT_EQ(entry.IsMarked(), !c.Valid);
+  EXPECT_EQ(entry.Call("IsValid").ToBool(), c.Valid) << "by name as well";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, EntryValidity,
+    ::testing::Values(
+        ValidityCase{"LowerEdgeIncluded", 2, 1, "[0.02;9.98]", Variant(0.02), true},
+        ValidityCase{"UpperEdgeIncluded", 2, 1, "[0.02;9.98]", Variant(9.98), true},
+        ValidityCase{"BelowInterval", 2, 1, "[0.02;9.98]", Variant(0.0), false},
+        ValidityCase{"AboveInterval", 2, 1, "[0.02;9.98]", Variant(9.99), false},
+        ValidityCase{"OpenUpperEndLeftOut", 2, 1, "[0;1[", Variant(1.0), false},
+        ValidityCase{"GreaterThanZeroRejectsZero", 2, 1, ">0", Variant(0.0), false},
+        ValidityCase{"GreaterThanZeroTakesSmall", 2, 1, ">0", Variant(0.001), true},
+        ValidityCase{"AtLeastOneTakesOne", 2, 1, ">=1", Variant(1.0), true},
+        ValidityCase{"AtLeastOneRejectsLess", 3, 1, ">=1", Variant(0.5), false},
+        ValidityCase{"UpToTen", 2, 1, "<=10", Variant(10.0), true},
+        ValidityCase{"NumberTextIsReadAsNumber", 2, 1, "[1;5]", Variant("2.5"), true},
+        ValidityCase{"TextInNumberFieldIsInvalid", 2, 1, "", Variant("abc"), false},
+        ValidityCase{"EmptyNumberFieldIsInvalid", 2, 1, "", Variant(""), false},
+        ValidityCase{"NoRangeTakesAnyNumber", 2, 1, "", Variant(-5.0), true},
+        ValidityCase{"ChoiceInList", 4, 5, "{Medium;Low;High;Custom}", Variant("High"), true},
+        ValidityCase{"ChoiceWithOtherCase", 4, 5, "{Medium;Low;High;Custom}", Variant("high"), true},
+        ValidityCase{"ChoiceNotInList", 4, 5, "{Medium;Low;High;Custom}", Variant("Extreme"), false},
+        ValidityCase{"NumericChoiceComparedAsNumber", 2, 2, "{0.5;0.2;0.1}", Variant(0.20), true},
+        ValidityCase{"BooleanFieldTakesTrue", 1, 1, "", Variant(true), true},
+        ValidityCase{"BooleanFieldRejectsText", 1, 1, "", Variant("maybe"), false},
+        ValidityCase{"CheckBoxIsAlwaysValid", 1, 3, "{TRUE;FALSE}", Variant(false), true},
+        ValidityCase{"TextFieldTakesAnything", 4, 1, "", Variant("Sample 1"), true}),
+    [](const auto& pInfo) { return std::string(pInfo.param.Name); });
+
+TEST(Range, ShowsNumbersInTheDisplayFormAndKeepsItsText) {
+  KVRange interval("[0.02;9.98]");
+  EXPECT_EQ(interval.DisplayText(), "[0.02;9.98]");
+  EXPECT_EQ(KVRange(">=1").DisplayText(), ">=1");
+  KVRange list("{On;Off}");
+  EXPECT_EQ(list.Items(), (QStringList{"On", "Off"}));
+  EXPECT_EQ(list.IndexOf("off"), 2);
+  EXPECT_EQ(list.IndexOf("Maybe"), 0);
+  KVRange broken("[a;b]");
+  EXPECT_FALSE(broken.IsReadable());
+  EXPECT_TRUE(broken.Accepts("7", 2)) << "an unreadable range admits anything";
+  EXPECT_EQ(broken.Text(), "[a;b]");
+}
+
+class EntryNotifications : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mEntry.resize(200, 22);
+    mEntry.SetRange("[0.02;9.98]");
+    mEntry.SetInterval("0.02");
+    mEntry.SetOutFormat("0.0");
+  }
+  KVEntry mEntry;
+};
+
+TEST_F(EntryNotifications, ProgrammaticSetIsSilentAndKeepsTheFraction) {
+  QSignalSpy changed(&mEntry, &KVEntry::ValueChangedByUser);
+  QSignalSpy chosen(&mEntry, &KVEntry::ItemChosen);
+  int hostEvents = 0;
+  mEntry.SetEventSink([&](const QString&, Args&) { ++hostEvents; });
+  mEntry.SetValue(Variant(1.234));
+  mEntry.Let("Value", Variant(2.345));
+  EXPECT_EQ(mEntry.ShownText(), "2.3") << "the output format only shapes the display";
+  EXPECT_DOUBLE_EQ(mEntry.Value().ToDouble(), 2.345);
+  mEntry.SetCtrlType(KVEntry::CtrlChoiceList);
+  mEntry.SetRange("{A;B}");
+  mEntry.SetValue(Variant("b"));
+  EXPECT_EQ(mEntry.Value().ToString(), "B") << "a list answers with its own spelling";
+  EXPECT_EQ(changed.count() + chosen.count() + hostEvents, 0);
+}
+
+TEST_F(EntryNotifications, UserEditNotifiesOnceWhenFinished) {
+  QSignalSpy changed(&mEntry, &KVEntry::ValueChangedByUser);
+  QStringList hostEvents;
+  mEntry.SetEventSink([&](const QString& pName, Args&) { hostEvents << pName; });
+  mEntry.show();
+  mEntry.Field()->setFocus();
+  mEntry.Field()->selectAll();
+  QTest::keyClicks(mEntry.Field(), "12");
+  EXPECT_EQ(changed.count(), 0) << "no notification while typing";
+  EXPECT_DOUBLE_EQ(mEntry.Value().ToDouble(), 12.0) << "a reader sees what the field shows";
+  QTest::keyClick(mEntry.Field(), Qt::Key_Return);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(hostEvents, QStringList{"Change"});
+  EXPECT_TRUE(mEntry.IsMarked()) << "12 is outside the range and validation is on";
+  mEntry.UserEdit("12");
+  EXPECT_EQ(changed.count(), 1) << "finishing without a change notifies nothing";
+}
+
+TEST_F(EntryNotifications, ArrowKeysStepFromTheFullValue) {
+  QSignalSpy changed(&mEntry, &KVEntry::ValueChangedByUser);
+  mEntry.SetValue(Variant(0.04));
+  QTest::keyClick(mEntry.Field(), Qt::Key_Up);
+  EXPECT_NEAR(mEntry.Value().ToDouble(), 0.06, 1e-12);
+  QTest::keyClick(mEntry.Field(), Qt::Key_Down);
+  QTest::keyClick(mEntry.Field(), Qt::Key_Down);
+  EXPECT_NEAR(mEntry.Value().ToDouble(), 0.02, 1e-12);
+  EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(Entry, ChoiceListAndCheckBoxReportTheUsersChoice) {
+  KVEntry gain;
+  Design(gain, KVEntry::TypeText, KVEntry::CtrlChoiceList, "{Medium;Low;High;Custom}", Variant("Medium"));
+  QSignalSpy chosen(&gain, &KVEntry::ItemChosen);
+  gain.UserChoose(2);
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(gain.Value().ToString(), "High");
+  EXPECT_EQ(gain.List()->currentText(), "High");
+
+  KVEntry single;
+  Design(single, KVEntry::TypeBoolean, KVEntry::CtrlCheckBox, "{TRUE;FALSE}", Variant("TRUE"));
+  EXPECT_TRUE(single.Value().ToBool());
+  QSignalSpy ticked(&single, &KVEntry::ItemChosen);
+  single.show();
+  QTest::mouseClick(single.Check(), Qt::LeftButton, {}, QPoint(4, single.Check()->height() / 2));
+  EXPECT_EQ(ticked.count(), 1);
+  EXPECT_FALSE(single.Value().ToBool());
+}
+
+TEST(Entry, ValueOutsideTheNewListShowsButIsInvalid) {
+  KVEntry lamp;
+  Design(lamp, KVEntry::TypeText, KVEntry::CtrlChoiceList, "{On;Off}", Variant("On"));
+  lamp.SetRange("{Ein;Aus}");
+  EXPECT_EQ(lamp.ShownText(), "On");
+  EXPECT_FALSE(lamp.IsValid());
+  lamp.SetValue(Variant("Ein"));
+  EXPECT_FALSE(lamp.IsMarked()) << "a fitting value clears the mark";
+}
+
+TEST(Entry, LockedFieldIgnoresSteps) {
+  KVEntry entry;
+  entry.SetInterval("1");
+  entry.SetValue(Variant(5.0));
+  entry.SetLocked(true);
+  entry.UserStep(1);
+  EXPECT_DOUBLE_EQ(entry.Value().ToDouble(), 5.0);
+  EXPECT_TRUE(entry.Field()->isReadOnly());
+}
+}  // namespace
