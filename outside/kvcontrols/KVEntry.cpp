@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "CParamDef.h"
 #include "KVText.h"
 
 namespace {
@@ -65,6 +66,7 @@ void KVEntry::DefineMembers() {
   flag("LeftAligned", [this] { return LeftAligned(); }, [this](bool v) { SetLeftAligned(v); });
   DefineProperty("Value", [this](Args&) { return Value(); }, [this](Args&, const Variant& v) { SetValue(v); });
   DefineMethod("IsValid", [this](Args&) { return Variant(IsValid()); });
+  DefineProperty("ParamDef", [this](Args&) { return Variant(Variant::ObjectRef(ParamDef())); });
 }
 
 QString KVEntry::Caption() const { return mLabel->text(); }
@@ -234,6 +236,18 @@ void KVEntry::CommitField() {
   if (mValidate || mMarked) IsValid();
   Q_EMIT ValueChangedByUser();
   RaiseEvent("Change");
+}
+
+std::shared_ptr<CParamDef> KVEntry::ParamDef() const {
+  auto def = std::make_shared<CParamDef>();
+  def->SetID(mID);
+  def->SetDataType(mDataType);
+  def->SetCaption(Caption());
+  def->SetUnit(Unit());
+  def->SetEntryKind(mCtrlType);
+  def->SetFormat(mFormat);
+  def->SetRange(mRange.Text());
+  return def;
 }
 
 bool KVEntry::IsValid() {

@@ -1,9 +1,11 @@
 #pragma once
+#include <memory>
 #include <QString>
 
 #include "KVControl.h"
 #include "KVRange.h"
 
+class CParamDef;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -61,6 +63,10 @@ class KVEntry : public CKVControl {
   void SetInterval(const QString& pInterval);
   QString ID() const { return mID; }
   void SetID(const QString& pID) { mID = pID; }
+
+  // A definition describing the entry: its ID, data type, caption, unit,
+  // control type as entry kind, output format and range.
+  std::shared_ptr<CParamDef> ParamDef() const;
 
   // True when the value fits the data type and the range; marks the entry
   // when it does not, and clears the mark when it does.

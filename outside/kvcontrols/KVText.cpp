@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "KvNoValue.h"
+
 namespace {
 int DecimalsOf(const QString& pFormat) {
   const int dot = pFormat.indexOf('.');
@@ -28,7 +30,7 @@ QStringList ListItems(const QString& pList) {
 }  // namespace
 
 namespace KVText {
-double NoValue() { return -1.0e300; }
+double NoValue() { return kNoValueNumber; }
 bool IsNoValue(double pValue) { return pValue == NoValue(); }
 
 QString FormatDisplay(double pValue, const QString& pFormat) {

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "CParamDef.h"
 #include "KVEntry.h"
 #include "KVRange.h"
 
@@ -175,5 +176,24 @@ TEST(Entry, LockedFieldIgnoresSteps) {
   entry.UserStep(1);
   EXPECT_DOUBLE_EQ(entry.Value().ToDouble(), 5.0);
   EXPECT_TRUE(entry.Field()->isReadOnly());
+}
+}  // namespace
+
+namespace {
+TEST(Entry, ParamDefDescribesTheEntryUnderItsID) {
+  KVEntry entry;
+  entry.Let("ID", Variant("Interval"));
+  entry.SetCaption("Interval");
+  entry.SetUnit("s");
+  entry.SetOutFormat("0.00");
+  entry.SetRange("[0.02;9.98]");
+  auto def = entry.Get("ParamDef").ToObjectAs<CParamDef>();
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->ID(), "Interval");
+  EXPECT_EQ(def->DataType(), 2);
+  EXPECT_EQ(def->Unit(), "s");
+  EXPECT_EQ(def->Format(), "0.00");
+  EXPECT_EQ(def->Range(), "[0.02;9.98]");
+  EXPECT_EQ(def->EntryKind(), 1);
 }
 }  // namespace
