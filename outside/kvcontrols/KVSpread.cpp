@@ -1,0 +1,335 @@
+#include "KVSpread.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "CErrorService.h"
+#include "CParamDef.h"
+#include "KVSpreadModel.h"
+#include "KVText.h"
+
+namespace {
+struct PopupItem {
+  int Bit;
+  const char* Command;
+  const char* Text;
+};
+// Menu order; texts are what the user reads.
+const PopupItem kPopupItems[] = {
+    {KVSpread::PopupCopy, "Copy", "Copy"},
+    {KVSpread::PopupCopy, "SelectAll", "Select All"},
+    {KVSpread::PopupPaste, "Paste", "Paste"},
+    {KVSpread::PopupFill, "FillDown", "Fill Down"},
+    {KVSpread::PopupFill, "FillDownInc", "Fill Down with Increment"},
+    {KVSpread::PopupSave, "Save", "Save as Text File..."},
+    {KVSpread::PopupSetup, "Setup", "Setup Table..."},
+    {KVSpread::PopupToGraph, "ToGraph", "Display as Graph"},
+};
+
+QString PopupText(const QString& pCommand) {
+  for (const PopupItem& item : kPopupItems)
+    if (pCommand == QLatin1String(item.Command)) return QString::fromLatin1(item.Text);
+  return pCommand;
+}
+}  // namespace
+
+KVSpread::KVSpread(QWidget* pParent) : CKVControl(pParent), mModel(new KVSpreadModel(this)), mView(new QTableView(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(mView);
+  setFocusProxy(mView);
+  mView->setModel(mModel);
+  mView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  mView->setContextMenuPolicy(Qt::CustomContextMenu);
+  mView->verticalHeader()->setDefaultSectionSize(20);
+  SetSelectionMode(mSelection);
+  connect(mView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pAt) { ShowPopup(mView->viewport()->mapToGlobal(pAt)); });
+  connect(mModel, &KVSpreadModel::CellEdited, this, [this](int pCol, int pRow) {
+    Q_EMIT CellChanged(pCol, pRow);
+    RaiseEvent("CellChanged", Args{Variant(int32_t(pCol)), Variant(int32_t(pRow))});
+  });
+  connect(mModel, &QAbstractItemModel::columnsInserted, this, [this] { ApplyColumnWidths(); });
+  connect(mModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnWidths(); });
+  connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& pCurrent) {
+            if (mQuiet || !pCurrent.isValid() || mSelection == Selection::None) return;
+            Q_EMIT RowSelected(pCurrent.row() + 1);
+            RaiseEvent("RowSelected", Args{Variant(int32_t(pCurrent.row() + 1))});
+          });
+  DefineMembers();
+}
+
+KVSpread::~KVSpread() = default;
+
+void KVSpread::DefineMembers() {
+  auto toDef = [](const Variant& pValue) {
+    auto def = pValue.ToObjectAs<CParamDef>();
+    if (!def) CErrorService::Check(PlatformError::TypeMismatch);
+    return def;
+  };
+  DefineMethod("Clear", [this](Args&) {
+    Clear();
+    return Variant();
+  });
+  DefineProperty("NrRows", [this](Args&) { return Variant(int32_t(NrRows())); },
+                 [this](Args&, const Variant& v) { SetNrRows(v.ToLong()); });
+  DefineProperty("NrCols", [this](Args&) { return Variant(int32_t(NrCols())); },
+                 [this](Args&, const Variant& v) { SetNrCols(v.ToLong()); });
+  DefineMethod("AddColumn", [this, toDef](Args& a) {
+    RequireArgs(a, 1);
+    return Variant(int32_t(AddColumn(toDef(a[0]), a.size() > 1 ? a[1].ToLong() : 0)));
+  });
+  DefineProperty(
+      "ColDef",
+      [this](Args& a) {
+        RequireArgs(a, 1);
+        return Variant(Variant::ObjectRef(mModel->ColDef(a[0].ToLong())));
+      },
+      [this, toDef](Args& a, const Variant& v) {
+        RequireArgs(a, 1);
+        SetColDef(a[0].ToLong(), toDef(v));
+      });
+  DefineProperty(
+      "ColCaption",
+      [this](Args& a) {
+        RequireArgs(a, 1);
+        return Variant(mModel->ColCaption(a[0].ToLong()));
+      },
+      [this](Args& a, const Variant& v) {
+        RequireArgs(a, 1);
+        mModel->SetColCaption(a[0].ToLong(), v.ToString());
+      });
+  DefineProperty(
+      "RowCaption",
+      [this](Args& a) {
+        RequireArgs(a, 1);
+        return Variant(mModel->RowCaption(a[0].ToLong()));
+      },
+      [this](Args& a, const Variant& v) {
+        RequireArgs(a, 1);
+        mModel->SetRowCaption(a[0].ToLong(), v.ToString());
+      });
+  DefineMethod("AddRow", [this](Args&) {
+    AddRow();
+    return Variant();
+  });
+  DefineProperty(
+      "Cell",
+      [this](Args& a) {
+        RequireArgs(a, 2);
+        return Cell(a[0].ToLong(), a[1].ToLong());
+      },
+      [this](Args& a, const Variant& v) {
+        RequireArgs(a, 2);
+        SetCell(a[0].ToLong(), a[1].ToLong(), v);
+      });
+  DefineMethod("SelectRow", [this](Args& a) {
+    RequireArgs(a, 1);
+    SelectRow(a[0].ToLong());
+    return Variant();
+  });
+  DefineProperty("PopupCode", [this](Args&) { return Variant(int32_t(PopupCode())); },
+                 [this](Args&, const Variant& v) { SetPopupCode(v.ToLong()); });
+  DefineProperty("EnablePopup", [this](Args&) { return Variant(PopupEnabled()); },
+                 [this](Args&, const Variant& v) { SetPopupEnabled(v.ToBool()); });
+  DefineMethod("DoCommand", [this](Args& a) {
+    RequireArgs(a, 1);
+    QString command = a[0].ToString();
+    const bool known = DoCommand(command);
+    a[0] = Variant(command);
+    return Variant(known);
+  });
+  DefineMethod("SaveToFile", [this](Args& a) {
+    RequireArgs(a, 1);
+    return Variant(SaveToFile(a[0].ToString()));
+  });
+  DefineMethod("AnswerRequest", [this](Args&) {
+    AnswerRequest();
+    return Variant();
+  });
+}
+
+void KVSpread::Clear() { mModel->Clear(); }
+int KVSpread::NrRows() const { return mModel->NrRows(); }
+void KVSpread::SetNrRows(int pRows) { mModel->SetNrRows(pRows); }
+int KVSpread::NrCols() const { return mModel->NrCols(); }
+void KVSpread::SetNrCols(int pCols) { mModel->SetNrCols(pCols); }
+int KVSpread::AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
+  return mModel->AddColumn(pDef, pWidthTwips);
+}
+void KVSpread::SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef) { mModel->SetColDef(pCol, pDef); }
+void KVSpread::AddRow() { mModel->SetNrRows(mModel->NrRows() + 1); }
+Variant KVSpread::Cell(int pCol, int pRow) const { return mModel->Cell(pCol, pRow); }
+void KVSpread::SetCell(int pCol, int pRow, const Variant& pValue) { mModel->SetCell(pCol, pRow, pValue); }
+
+void KVSpread::ApplyColumnWidths() {
+  for (int c = 1; c <= mModel->NrCols(); ++c) {
+    const int width = mModel->ColWidth(c);
+    if (width > 0) mView->setColumnWidth(c - 1, TwipsToPixels(width));
+  }
+}
+
+void KVSpread::SelectRow(int pRow) {
+  mQuiet = true;
+  QItemSelectionModel* selection = mView->selectionModel();
+  selection->clearSelection();
+  if (pRow >= 1 && pRow <= mModel->NrRows() && mModel->NrCols() > 0) {
+    const QModelIndex at = mModel->index(pRow - 1, 0);
+    selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    mView->scrollTo(at);
+  } else {
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+  }
+  mQuiet = false;
+}
+
+QList<int> KVSpread::SelectedRows() const {
+  QList<int> rows;
+  for (const QModelIndex& index : mView->selectionModel()->selectedRows()) rows << index.row() + 1;
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void KVSpread::SetSelectionMode(Selection pMode) {
+  mSelection = pMode;
+  mView->setSelectionMode(pMode == Selection::None   ? QAbstractItemView::NoSelection
+                          : pMode == Selection::Rows ? QAbstractItemView::SingleSelection
+                                                     : QAbstractItemView::ExtendedSelection);
+}
+
+void KVSpread::SetRowCaptionsVisible(bool pVisible) { mView->verticalHeader()->setVisible(pVisible); }
+
+void KVSpread::SetLocked(bool pLocked) {
+  mModel->SetEditable(!pLocked);
+  mView->setEditTriggers(pLocked ? QAbstractItemView::NoEditTriggers
+                                 : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed);
+}
+
+QStringList KVSpread::PopupCommands() const {
+  QStringList commands;
+  if (!mPopupEnabled) return commands;
+  for (const PopupItem& item : kPopupItems)
+    if (mPopupCode & item.Bit) commands << QString::fromLatin1(item.Command);
+  return commands;
+}
+
+void KVSpread::ShowPopup(const QPoint& pAt) {
+  const QStringList commands = PopupCommands();
+  if (commands.isEmpty()) return;
+  QMenu menu(this);
+  for (const QString& command : commands) menu.addAction(PopupText(command))->setData(command);
+  if (QAction* chosen = menu.exec(pAt)) {
+    QString command = chosen->data().toString();
+    DoCommand(command);
+  }
+}
+
+bool KVSpread::DoCommand(QString& pCommand) {
+  const QString command = pCommand.section('=', 0, 0).trimmed();
+  auto is = [&command](const char* pName) { return command.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
+  if (is("Copy")) {
+    CopyRows();
+  } else if (is("SelectAll")) {
+    mView->selectAll();
+  } else if (is("Paste")) {
+    Paste();
+  } else if (is("FillDown")) {
+    FillDown(false);
+  } else if (is("FillDownInc")) {
+    FillDown(true);
+  } else if (is("Setup")) {
+    Q_EMIT Request();
+    RaiseEvent("Request");
+  } else if (is("ToGraph")) {
+    Q_EMIT ShowGraphRequested();
+    RaiseEvent("ShowGraph");
+  } else if (is("Save")) {
+    Q_EMIT SaveRequested();
+    RaiseEvent("Save");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void KVSpread::AnswerRequest() { mView->resizeColumnsToContents(); }
+
+void KVSpread::CopyRows() const {
+  QList<int> rows = SelectedRows();
+  if (rows.isEmpty())
+    for (int r = 1; r <= mModel->NrRows(); ++r) rows << r;
+  QStringList lines;
+  QStringList header;
+  for (int c = 1; c <= mModel->NrCols(); ++c) header << mModel->HeaderText(c);
+  lines << header.join('\t');
+  for (int r : rows) {
+    QStringList cells;
+    for (int c = 1; c <= mModel->NrCols(); ++c) cells << mModel->CellText(c, r);
+    lines << cells.join('\t');
+  }
+  QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void KVSpread::Paste() {
+  if (mModel->NrCols() == 0) return;
+  const QModelIndex current = mView->currentIndex();
+  const int firstRow = current.isValid() ? current.row() + 1 : 1;
+  const int firstCol = current.isValid() ? current.column() + 1 : 1;
+  QString text = QApplication::clipboard()->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QStringList lines = text.split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (int i = 0; i < lines.size(); ++i) {
+    const QStringList cells = lines[i].split('\t');
+    // Columns the grid does not have are left out: a paste must not invent
+    // untyped columns.
+    for (int j = 0; j < cells.size() && firstCol + j <= mModel->NrCols(); ++j)
+      mModel->SetCellText(firstCol + j, firstRow + i, cells[j]);
+  }
+}
+
+void KVSpread::FillDown(bool pIncrement) {
+  const QModelIndex current = mView->currentIndex();
+  if (!current.isValid()) return;
+  const int col = current.column() + 1;
+  QList<int> rows = SelectedRows();
+  if (rows.size() < 2) {
+    rows.clear();
+    for (int r = current.row() + 1; r <= mModel->NrRows(); ++r) rows << r;
+  }
+  if (rows.size() < 2) return;
+  const Variant first = mModel->Cell(col, rows[0]);
+  double step = 0;
+  if (pIncrement) {
+    const Variant second = mModel->Cell(col, rows[1]);
+    if (!first.IsNumeric() || !second.IsNumeric() || mModel->IsMissing(col, rows[0]) || mModel->IsMissing(col, rows[1]))
+      return;
+    step = second.ToDouble() - first.ToDouble();
+  }
+  for (int i = 1; i < rows.size(); ++i)
+    mModel->SetCell(col, rows[i], pIncrement ? Variant(first.ToDouble() + i * step) : first);
+}
+
+int32_t KVSpread::SaveToFile(const QString& pPath) const {
+  if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
+  QSaveFile file(pPath);
+  if (!file.open(QIODevice::WriteOnly)) {
+    switch (file.error()) {
+      case QFileDevice::PermissionsError: return PlatformError::PermissionDenied;
+      case QFileDevice::OpenError: return PlatformError::PathNotFound;
+      default: return PlatformError::PathFileAccess;
+    }
+  }
+  file.write(mModel->ToText(false).toUtf8());
+  if (!file.commit()) return PlatformError::DeviceIO;
+  return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <memory>
+#include <vector>
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include "Variant.h"
+
+class CParamDef;
+
+// The cells of a grid of typed columns, apart from any view. Columns and
+// rows are numbered from 1 in this interface, as the grid's callers count.
+//
+// A column's definition (a copy of the caller's) gives its caption, unit,
+// data type and display format. Cells hold values of the column's type; a
+// number cell never written, or holding the missing-value marker, is
+// missing and shows as "~".
+//
+// Out of range: reading a cell past the last row or column gives the
+// missing-value marker; writing one grows the grid (new columns are number
+// columns without caption); row or column numbers below 1 fail with 9.
+class KVSpreadModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit KVSpreadModel(QObject* pParent = nullptr);
+  ~KVSpreadModel() override;
+
+  int NrRows() const { return mRows; }
+  int NrCols() const { return static_cast<int>(mColumns.size()); }
+  // A smaller count drops the last rows or columns and keeps every other
+  // cell; a larger one adds missing cells.
+  void SetNrRows(int pRows);
+  void SetNrCols(int pCols);
+  void Clear();
+
+  int AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  std::shared_ptr<CParamDef> ColDef(int pCol) const;
+  void SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef);
+  int ColWidth(int pCol) const;  // twips, 0 when not given
+  QString ColCaption(int pCol) const;
+  void SetColCaption(int pCol, const QString& pCaption);
+  // The header text: "caption [unit]", or the caption alone without a unit.
+  QString HeaderText(int pCol) const;
+  QString RowCaption(int pRow) const;
+  void SetRowCaption(int pRow, const QString& pCaption);
+
+  Variant Cell(int pCol, int pRow) const;
+  void SetCell(int pCol, int pRow, const Variant& pValue);
+  // The cell as the grid shows it (display form, "~" for missing) and as a
+  // file holds it (stored form, "~" for missing).
+  QString CellText(int pCol, int pRow) const;
+  QString CellStoredText(int pCol, int pRow) const;
+  // Reads a text typed or pasted into a cell; false when it does not read
+  // as the column's type (the cell then keeps its value).
+  bool SetCellText(int pCol, int pRow, const QString& pText);
+  bool IsMissing(int pCol, int pRow) const;
+
+  // Every column as text: header row, then one row per grid row, cells
+  // separated by TAB, lines by CR LF.
+  QString ToText(bool pDisplayForm) const;
+
+  bool Editable() const { return mEditable; }
+  void SetEditable(bool pEditable) { mEditable = pEditable; }
+
+  // QAbstractTableModel
+  int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& pIndex, int pRole) const override;
+  bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole) override;
+  QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+
+ Q_SIGNALS:
+  // A user's edit of a cell (1-based), not a write by code.
+  void CellEdited(int pCol, int pRow);
+
+ private:
+  struct Column {
+    std::shared_ptr<CParamDef> Def;
+    int Width = 0;
+    std::vector<Variant> Cells;
+  };
+  void CheckCell(int pCol, int pRow) const;
+  Variant Coerce(const Column& pColumn, const Variant& pValue) const;
+  QString Text(int pCol, int pRow, bool pDisplay) const;
+  static std::shared_ptr<CParamDef> NumberColumnDef();
+
+  std::vector<Column> mColumns;
+  int mRows = 0;
+  QStringList mRowCaptions;
+  bool mEditable = true;
+};

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "CParamDef.h"
+#include "KVSpread.h"
+#include "KVSpreadModel.h"
+#include "KVText.h"
+#include "PlatformErrors.h"
+
+namespace {
+std::shared_ptr<CParamDef> Def(const char* pID, int pType, const char* pCaption, const char* pUnit, const char* pFormat) {
+  auto def = std::make_shared<CParamDef>();
+  def->SetID(pID);
+  def->SetDataType(pType);
+  def->SetCaption(pCaption);
+  def->SetUnit(pUnit);
+  def->SetFormat(pFormat);
+  return def;
+}
+
+// A time column and an intensity column, three rows, one point missing.
+class Spread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mGrid.AddColumn(Def("Time", 2, "Time", "s", "0.0"), 1300);
+    mGrid.AddColumn(Def("IntS1", 2, "Int(S1)", "", ""), 1300);
+    mGrid.SetNrRows(3);
+    for (int r = 1; r <= 3; ++r) mGrid.SetCell(1, r, Variant(0.5 * (r - 1)));
+    mGrid.SetCell(2, 1, Variant(10.25));
+    mGrid.SetCell(2, 3, Variant(12.0));
+  }
+  KVSpread mGrid;
+};
+
+TEST_F(Spread, MissingValuesReadAsTheMarkerAndShowAsTilde) {
+  EXPECT_EQ(mGrid.Cell(2, 2).ToDouble(), KVText::NoValue());
+  EXPECT_EQ(mGrid.Model().CellText(2, 2), "~");
+  mGrid.SetCell(2, 1, Variant(KVText::NoValue()));
+  EXPECT_EQ(mGrid.Model().CellText(2, 1), "~");
+  EXPECT_EQ(mGrid.Model().CellText(1, 2), "0.5") << "the column's format shapes the display";
+  EXPECT_EQ(mGrid.Model().HeaderText(1), "Time [s]");
+  EXPECT_EQ(mGrid.Model().HeaderText(2), "Int(S1)");
+}
+
+TEST_F(Spread, ShrinkingDropsOnlyTheTailAndGrowingKeepsCells) {
+  mGrid.SetNrRows(2);
+  mGrid.SetNrCols(1);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 2).ToDouble(), 0.5);
+  mGrid.SetNrCols(2);
+  mGrid.SetNrRows(3);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 1).ToDouble(), 0.0);
+  EXPECT_EQ(mGrid.Cell(2, 1).ToDouble(), KVText::NoValue()) << "a dropped column comes back empty";
+  EXPECT_EQ(mGrid.Cell(1, 3).ToDouble(), KVText::NoValue());
+  mGrid.AddRow();
+  EXPECT_EQ(mGrid.NrRows(), 4);
+}
+
+TEST_F(Spread, OutOfRangeReadsGiveTheMarkerAndWritesGrowTheGrid) {
+  EXPECT_EQ(mGrid.Cell(2, 10).ToDouble(), KVText::NoValue());
+  EXPECT_EQ(mGrid.Cell(5, 1).ToDouble(), KVText::NoValue());
+  EXPECT_EQ(mGrid.NrRows(), 3) << "reading grows nothing";
+  mGrid.Let("Cell", Variant(7.5), {Variant(int32_t(4)), Variant(int32_t(6))});
+  EXPECT_EQ(mGrid.NrRows(), 6);
+  EXPECT_EQ(mGrid.NrCols(), 4);
+  EXPECT_DOUBLE_EQ(mGrid.Get("Cell", {Variant(int32_t(4)), Variant(int32_t(6))}).ToDouble(), 7.5);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 1).ToDouble(), 10.25);
+  for (auto [col, row] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    try {
+      mGrid.Cell(col, row);
+      FAIL() << col << "," << row;
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Number(), PlatformError::SubscriptOutOfRange);
+    }
+  }
+}
+
+TEST_F(Spread, ColumnTakesACopyOfTheDefinition) {
+  auto def = Def("Name", 4, "Name", "", "");
+  const int col = mGrid.AddColumn(def, 0);
+  def->SetCaption("Changed later");
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(mGrid.Model().ColCaption(3), "Name");
+  mGrid.SetCell(3, 1, Variant("Sample 1"));
+  EXPECT_EQ(mGrid.Cell(3, 1).ToString(), "Sample 1");
+  EXPECT_EQ(mGrid.Cell(3, 2).ToString(), "") << "an empty text cell reads as empty text";
+  mGrid.SetColDef(3, Def("Int3", 2, "Int", "", ""));
+  mGrid.SetCell(3, 2, Variant("4.5"));
+  EXPECT_DOUBLE_EQ(mGrid.Cell(3, 2).ToDouble(), 4.5) << "text written into a number column is read";
+}
+
+TEST_F(Spread, SavesTabSeparatedTextWithHeaderAndMarker) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("table.txt");
+  EXPECT_EQ(mGrid.Call("SaveToFile", {Variant(path)}).ToLong(), 0);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), "Time [s]\tInt(S1)\r\n0.0\t10.25\r\n0.5\t~\r\n1.0\t12\r\n");
+  EXPECT_EQ(mGrid.SaveToFile(dir.filePath("missing/folder/table.txt")), PlatformError::PathNotFound);
+  EXPECT_EQ(mGrid.SaveToFile(""), PlatformError::BadFileName);
+}
+
+TEST_F(Spread, SelectRowIsSilentAndZeroSelectsNone) {
+  QSignalSpy selected(&mGrid, &KVSpread::RowSelected);
+  mGrid.Call("SelectRow", {Variant(int32_t(2))});
+  EXPECT_EQ(mGrid.SelectedRows(), QList<int>{2});
+  mGrid.SelectRow(0);
+  EXPECT_TRUE(mGrid.SelectedRows().isEmpty());
+  mGrid.SelectRow(9);
+  EXPECT_TRUE(mGrid.SelectedRows().isEmpty()) << "a row the grid lacks selects none";
+  EXPECT_EQ(selected.count(), 0);
+  // The user's click does notify.
+  mGrid.View()->selectionModel()->setCurrentIndex(mGrid.Model().index(2, 0), QItemSelectionModel::ClearAndSelect);
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected.at(0).at(0).toInt(), 3);
+}
+
+TEST_F(Spread, UserEditNotifiesAndRejectsTextInNumberColumns) {
+  QSignalSpy changed(&mGrid, &KVSpread::CellChanged);
+  EXPECT_TRUE(mGrid.Model().setData(mGrid.Model().index(1, 1), QString("11.5"), Qt::EditRole));
+  EXPECT_FALSE(mGrid.Model().setData(mGrid.Model().index(1, 1), QString("abc"), Qt::EditRole));
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 2).ToDouble(), 11.5);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(changed.at(0).at(1).toInt(), 2);
+  mGrid.SetCell(2, 2, Variant(1.0));
+  EXPECT_EQ(changed.count(), 1) << "a write by code is no user's edit";
+}
+
+struct CommandCase {
+  const char* Command;
+  const char* Event;
+};
+
+TEST_F(Spread, RequestCommandsAskTheHost) {
+  QStringList events;
+  mGrid.SetEventSink([&](const QString& pName, Args&) { events << pName; });
+  QSignalSpy graph(&mGrid, &KVSpread::ShowGraphRequested);
+  for (const CommandCase& c : {CommandCase{"ToGraph", "ShowGraph"}, CommandCase{"Save", "Save"},
+                               CommandCase{"setup", "Request"}}) {
+    events.clear();
+    QString command = c.Command;
+    EXPECT_TRUE(mGrid.DoCommand(command)) << c.Command;
+    EXPECT_EQ(events, QStringList{c.Event}) << c.Command;
+  }
+  EXPECT_EQ(graph.count(), 1);
+  QString unknown = "EditCol";
+  EXPECT_FALSE(mGrid.DoCommand(unknown));
+}
+
+TEST_F(Spread, CopyPasteAndFillDown) {
+  mGrid.SelectRow(1);
+  QString copy = "Copy";
+  mGrid.DoCommand(copy);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Time [s]\tInt(S1)\r\n0.0\t10.25\r\n");
+
+  QApplication::clipboard()->setText("1\t2\r\n3\t~\r\n");
+  mGrid.View()->setCurrentIndex(mGrid.Model().index(1, 0));
+  QString paste = "Paste";
+  mGrid.DoCommand(paste);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 2).ToDouble(), 1.0);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 2).ToDouble(), 2.0);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 3).ToDouble(), 3.0);
+  EXPECT_TRUE(mGrid.Model().IsMissing(2, 3));
+
+  mGrid.SetNrRows(5);
+  mGrid.View()->setCurrentIndex(mGrid.Model().index(0, 0));
+  QString fill = "FillDownInc";
+  mGrid.DoCommand(fill);  // from row 1 (0.0) and row 2 (1.0) on
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 5).ToDouble(), 4.0);
+  mGrid.View()->setCurrentIndex(mGrid.Model().index(0, 1));
+  fill = "FillDown";
+  mGrid.DoCommand(fill);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 4).ToDouble(), 10.25);
+}
+
+TEST_F(Spread, PopupOffersTheCommandsOfItsCode) {
+  mGrid.Let("PopupCode", Variant(int32_t(76)));
+  EXPECT_EQ(mGrid.PopupCommands(), (QStringList{"Copy", "SelectAll", "Save", "ToGraph"}));
+  mGrid.Let("EnablePopup", Variant(false));
+  EXPECT_TRUE(mGrid.PopupCommands().isEmpty());
+}
+}  // namespace
