@@ -37,4 +37,9 @@ class KVBASE_EXPORT CAppServices {
 
   static bool Busy();
   static void SetBusy(bool pBusy);
+
+  // A rights text ("Load;Create;Modify;Delete", "-" for none) as the action
+  // mask that CRights::SetRights stores. An unknown action word raises 5, so
+  // a misspelt right never silently grants or drops something.
+  static int32_t ParseRights(const QString& pText);
 };
