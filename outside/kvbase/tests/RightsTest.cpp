@@ -7,7 +7,7 @@
 #include "CRights.h"
 #include "CUser.h"
 #include "CUserGroups.h"
-#include "RecordDamage.h"
+#include "RecordTestUtil.h"
 
 namespace {
 
@@ -167,10 +167,10 @@ TEST(UserGroups, RoundTripKeepsNamesAndRights) {
   groups.Add(Administrator());
   groups.Add(RoutineUser());
   CUserGroups copy;
-  ASSERT_EQ(RecordDamage::LoadBytes(copy, RecordDamage::Bytes(groups)), 0);
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(groups)), 0);
   ASSERT_EQ(copy.Count(), 2);
   EXPECT_EQ(copy.Item(2)->Name(), "Routine User");
   EXPECT_EQ(copy.Item(2)->Rights()->GetRights("CResults"), CRights::kLoad | CRights::kCreate);
   EXPECT_FALSE(copy.Item(2)->Rights()->HasRight("CProcess", "Create"));
-  RecordDamage::ExpectDamageFailsCleanly(groups, [] { return std::make_shared<CUserGroups>(); });
+  RecordTest::ExpectDamageFailsCleanly(groups, [] { return std::make_shared<CUserGroups>(); });
 }

@@ -6,13 +6,11 @@
 #include "CModuleInfo.h"
 #include "CProjectGroups.h"
 #include "CUser.h"
-#include "RecordDamage.h"
+#include "RecordTestUtil.h"
 
 namespace {
 
-double Serial(int pYear, int pMonth, int pDay, int pHour = 0, int pMinute = 0, int pSecond = 0) {
-  return Variant::SerialFromDateTime(QDateTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute, pSecond)));
-}
+using RecordTest::Serial;
 
 std::shared_ptr<CUser> SampleUser() {
   auto user = std::make_shared<CUser>();
@@ -65,7 +63,7 @@ std::shared_ptr<CEventLog> SampleLog() {
 TEST(User, RoundTripKeepsIdentityGroupNamesAndOwnRights) {
   auto user = SampleUser();
   CUser copy;
-  ASSERT_EQ(RecordDamage::LoadBytes(copy, RecordDamage::Bytes(*user)), 0);
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*user)), 0);
   EXPECT_EQ(copy.LoginName(), "anna");
   EXPECT_EQ(copy.DisplayName(), user->DisplayName());
   EXPECT_TRUE(copy.Active());
@@ -113,7 +111,7 @@ TEST(User, ProjectFoldersComeFromTheAttachedGroup) {
   groups.Item(1)->Folders()->SetItem(1, "/srv/methods/team");
   EXPECT_EQ(user.ProjectFolders(1)->Item(1), "/srv/methods/team");
   CProjectGroups copy;
-  ASSERT_EQ(RecordDamage::LoadBytes(copy, RecordDamage::Bytes(groups)), 0);
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(groups)), 0);
   EXPECT_EQ(copy.Item(1)->Folders()->Item(1), "/srv/methods/team");
   EXPECT_EQ(copy.Item(1)->ResultFolder(), "Default");
 }
@@ -121,7 +119,7 @@ TEST(User, ProjectFoldersComeFromTheAttachedGroup) {
 TEST(ModuleInfo, RowsLookupAndRoundTrip) {
   auto info = SampleModules();
   CModuleInfo copy;
-  ASSERT_EQ(RecordDamage::LoadBytes(copy, RecordDamage::Bytes(*info)), 0);
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*info)), 0);
   ASSERT_EQ(copy.ModuleCount(), 3);
   EXPECT_EQ(copy.ModuleProgID(1), "ZOLKTimeDrive.UCTimeDrive");
   EXPECT_EQ(copy.ModuleCaption(2), "Manual control");
@@ -179,7 +177,7 @@ TEST(EventLog, AppendByNameAndRoundTrip) {
   EXPECT_EQ(log->Entry(3), entry);
 
   CEventLog copy;
-  ASSERT_EQ(RecordDamage::LoadBytes(copy, RecordDamage::Bytes(*log)), 0);
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*log)), 0);
   ASSERT_EQ(copy.Count(), 3);
   EXPECT_EQ(copy.RecordID()->IDText(), "Events_2026-12");
   auto first = copy.Entry(1);
@@ -200,17 +198,17 @@ TEST(EventLog, AppendByNameAndRoundTrip) {
 }
 
 TEST(SystemRecords, DamagedInputFailsAndLeavesTheTargetUsable) {
-  RecordDamage::ExpectDamageFailsCleanly(*SampleUser(), [] { return std::make_shared<CUser>(); });
-  RecordDamage::ExpectDamageFailsCleanly(*SampleModules(), [] { return std::make_shared<CModuleInfo>(); });
-  RecordDamage::ExpectDamageFailsCleanly(*SampleLog(), [] { return std::make_shared<CEventLog>(); });
+  RecordTest::ExpectDamageFailsCleanly(*SampleUser(), [] { return std::make_shared<CUser>(); });
+  RecordTest::ExpectDamageFailsCleanly(*SampleModules(), [] { return std::make_shared<CModuleInfo>(); });
+  RecordTest::ExpectDamageFailsCleanly(*SampleLog(), [] { return std::make_shared<CEventLog>(); });
 }
 
 TEST(SystemRecords, ForeignRecordIsRefusedWithTheRecordTypeError) {
   CModuleInfo target;
   target.AddProduct("kept");
-  const QByteArray before = RecordDamage::Bytes(target);
-  EXPECT_EQ(RecordDamage::LoadBytes(target, RecordDamage::Bytes(*SampleUser())), RecordError::InvRecType());
-  EXPECT_EQ(RecordDamage::Bytes(target), before);
+  const QByteArray before = RecordTest::Bytes(target);
+  EXPECT_EQ(RecordTest::LoadBytes(target, RecordTest::Bytes(*SampleUser())), RecordError::InvRecType());
+  EXPECT_EQ(RecordTest::Bytes(target), before);
   CUser user;
-  EXPECT_EQ(RecordDamage::LoadBytes(user, RecordDamage::Bytes(*SampleLog())), RecordError::InvRecType());
+  EXPECT_EQ(RecordTest::LoadBytes(user, RecordTest::Bytes(*SampleLog())), RecordError::InvRecType());
 }

@@ -1,18 +1,23 @@
 #pragma once
-// Checks shared by the record tests: a record read from damaged bytes fails
-// with an error number and keeps what it held.
+// Shared by the record tests: dates, the bytes of a record, and the check
+// that a record read from damaged bytes fails and keeps what it held.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "CDataBuffer.h"
 #include "CRecord.h"
 #include "CErrorService.h"
 
-namespace RecordDamage {
+namespace RecordTest {
+
+inline double Serial(int pYear, int pMonth, int pDay, int pHour = 0, int pMinute = 0, int pSecond = 0) {
+  return Variant::SerialFromDateTime(QDateTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute, pSecond)));
+}
 
 inline QByteArray Bytes(const CRecord& pRecord) {
   std::shared_ptr<CDataBuffer> buffer;
@@ -59,4 +64,4 @@ inline void ExpectDamageFailsCleanly(const CRecord& pSource, const std::function
   EXPECT_EQ(Bytes(*target), whole);
 }
 
-}  // namespace RecordDamage
+}  // namespace RecordTest

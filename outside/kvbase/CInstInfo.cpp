@@ -1,0 +1,110 @@
+#include "CInstInfo.h"
+
+#include "CDataBuffer.h"
+#include "KvMemberTable.h"
+#include "KvNoValue.h"
+#include "KvRecordList.h"
+
+KV_REGISTER_RECORD(CInstInfo)
+
+CInstInfo::CInstInfo() : mValidationDate(kNoValueNumber), mProps(std::make_shared<CParamSet>()) {}
+
+void CInstInfo::SetProp(const QString& pKey, const Variant& pValue) {
+  const int32_t index = mProps->IndexOf(pKey);
+  if (index > 0) {
+    mProps->SetValue(index, pValue);
+    return;
+  }
+  mProps->SetValueOf(pKey, Variant(pValue.ToString()));
+}
+
+void CInstInfo::SetPropCount(int32_t pCount) {
+  if (pCount < 0 || pCount > PropCount()) CErrorService::Check(PlatformError::InvalidCall);
+  while (PropCount() > pCount) mProps->Remove(PropCount());
+}
+
+void CInstInfo::SetCalibCount(int32_t pCount) { KvList::Resize(mCalib, pCount); }
+
+CCurveRef CInstInfo::Calib(int32_t pIndex) const {
+  KvList::CheckIndex(pIndex, mCalib.size());
+  return mCalib[pIndex - 1];
+}
+
+int32_t CInstInfo::CalibIndex(const QString& pID) const {
+  return KvList::IndexOfName(mCalib, pID, [](const CCurveRef& c) { return c->ID(); });
+}
+
+int32_t CInstInfo::StoreCalib(const CCurve& pCurve) {
+  CCurveRef copy = pCurve.Clone();
+  const int32_t at = CalibIndex(pCurve.ID());
+  if (at > 0) {
+    mCalib[at - 1] = copy;
+    return at;
+  }
+  KvList::CheckNewCount(CalibCount() + 1);
+  mCalib.append(copy);
+  return CalibCount();
+}
+
+void CInstInfo::WriteItems(CDataBuffer& pBuffer) const {
+  pBuffer.WriteString(mName);
+  pBuffer.WriteString(mInstType);
+  pBuffer.WriteString(mSerialNo);
+  pBuffer.WriteDate(mValidationDate);
+  mProps->Save(pBuffer);
+  KvList::WriteRecords(pBuffer, mCalib);
+}
+
+void CInstInfo::ReadItems(CDataBuffer& pBuffer, int32_t) {
+  QString name = pBuffer.ReadString();
+  QString type = pBuffer.ReadString();
+  QString serial = pBuffer.ReadString();
+  const double validated = pBuffer.ReadDate();
+  CParamSet props;
+  props.Load(pBuffer);
+  auto calib = KvList::ReadRecords<CCurve>(pBuffer);
+  mName = name;
+  mInstType = type;
+  mSerialNo = serial;
+  mValidationDate = validated;
+  // The property set callers hold stays the same object.
+  *mProps = props;
+  mCalib = calib;
+}
+
+bool CInstInfo::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                         Variant& pResult) {
+  static const CMemberTable<CInstInfo> members =
+      CMemberTable<CInstInfo>()
+          .Get("Name", [](CInstInfo& o, Args&) { return Variant(o.Name()); })
+          .Let("Name", [](CInstInfo& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
+          .Get("InstType", [](CInstInfo& o, Args&) { return Variant(o.InstType()); })
+          .Let("InstType", [](CInstInfo& o, Args&, const Variant& v) { o.SetInstType(v.ToString()); })
+          .Get("SerialNo", [](CInstInfo& o, Args&) { return Variant(o.SerialNo()); })
+          .Let("SerialNo", [](CInstInfo& o, Args&, const Variant& v) { o.SetSerialNo(v.ToString()); })
+          .Get("ValidationDate", [](CInstInfo& o, Args&) { return Variant::FromSerialDate(o.ValidationDate()); })
+          .Let("ValidationDate",
+               [](CInstInfo& o, Args&, const Variant& v) { o.SetValidationDate(v.ToSerialDate()); })
+          .Get("Props", [](CInstInfo& o, Args&) { return Variant(Variant::ObjectRef(o.Props())); })
+          .Get("Prop", [](CInstInfo& o, Args& a) { return o.Prop(ArgAt(a, 0).ToString()); })
+          .Let("Prop", [](CInstInfo& o, Args& a, const Variant& v) { o.SetProp(ArgAt(a, 0).ToString(), v); })
+          .Get("PropCount", [](CInstInfo& o, Args&) { return Variant(o.PropCount()); })
+          .Let("PropCount", [](CInstInfo& o, Args&, const Variant& v) { o.SetPropCount(v.ToLong()); })
+          .Get("AddProp",
+               [](CInstInfo& o, Args& a) {
+                 auto def = ArgAt(a, 0).ToObjectAs<CParamDef>();
+                 if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+                 return Variant(o.AddProp(def, a.size() > 1 ? a[1] : Variant()));
+               })
+          .Get("CalibCount", [](CInstInfo& o, Args&) { return Variant(o.CalibCount()); })
+          .Let("CalibCount", [](CInstInfo& o, Args&, const Variant& v) { o.SetCalibCount(v.ToLong()); })
+          .Get("Calib", [](CInstInfo& o, Args& a) { return Variant(Variant::ObjectRef(o.Calib(ArgAt(a, 0).ToLong()))); })
+          .Get("CalibIndex", [](CInstInfo& o, Args& a) { return Variant(o.CalibIndex(ArgAt(a, 0).ToString())); })
+          .Get("StoreCalib", [](CInstInfo& o, Args& a) {
+            auto curve = ArgAt(a, 0).ToObjectAs<CCurve>();
+            if (!curve) CErrorService::Check(PlatformError::ObjectRequired);
+            return Variant(o.StoreCalib(*curve));
+          });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}

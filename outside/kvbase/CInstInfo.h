@@ -1,0 +1,67 @@
+#pragma once
+#include <memory>
+#include <QList>
+
+#include "CCurve.h"
+#include "CParamSet.h"
+#include "CRecord.h"
+
+// What the suite knows of one instrument: its name, type and serial number,
+// when it was last validated, its configuration properties (handed to the
+// instrument server as they are) and its calibration tables.
+// The record name is the type, "#" and the serial number ("ZOLK#Default").
+class KVBASE_EXPORT CInstInfo : public CRecord {
+ public:
+  CInstInfo();
+  QString ClassID() const override { return QStringLiteral("CInstInfo"); }
+
+  QString Name() const { return mName; }
+  void SetName(const QString& pName) { mName = pName; }
+  QString InstType() const { return mInstType; }
+  void SetInstType(const QString& pType) { mInstType = pType; }
+  QString SerialNo() const { return mSerialNo; }
+  void SetSerialNo(const QString& pSerialNo) { mSerialNo = pSerialNo; }
+  // Serial date; the missing-value marker of dates while the instrument has
+  // never been validated.
+  double ValidationDate() const { return mValidationDate; }
+  void SetValidationDate(double pDate) { mValidationDate = pDate; }
+
+  // The live property set.
+  CParamSetRef Props() const { return mProps; }
+  // The value of a property, empty when there is none.
+  Variant Prop(const QString& pKey) const { return mProps->ValueOf(pKey); }
+  // Sets a property's value; a missing key is added as a text property
+  // holding the value's text.
+  void SetProp(const QString& pKey, const Variant& pValue);
+  int32_t PropCount() const { return mProps->Count(); }
+  // Drops the last properties down to pCount (0 empties the set); a count
+  // above the present one is an invalid call (5).
+  void SetPropCount(int32_t pCount);
+  int32_t AddProp(const CParamDefRef& pDef, const Variant& pValue) { return mProps->Add(pDef, pValue); }
+
+  // Calibration tables, numbered from 1.
+  int32_t CalibCount() const { return static_cast<int32_t>(mCalib.size()); }
+  // A larger count appends empty curves; a smaller one drops the last.
+  void SetCalibCount(int32_t pCount);
+  // The table itself (not a copy); 9 outside 1..CalibCount.
+  CCurveRef Calib(int32_t pIndex) const;
+  // The first table whose id equals pID without regard to case; -1 if none.
+  int32_t CalibIndex(const QString& pID) const;
+  // Stores a copy of pCurve: it replaces the table of the same id (without
+  // regard to case) or is appended. Returns its position.
+  int32_t StoreCalib(const CCurve& pCurve);
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  QString IDText() const override { return mInstType + QLatin1Char('#') + mSerialNo; }
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  QString mName;
+  QString mInstType;
+  QString mSerialNo;
+  double mValidationDate;
+  CParamSetRef mProps;
+  QList<CCurveRef> mCalib;
+};

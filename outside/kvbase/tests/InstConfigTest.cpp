@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CConfig.h"
+#include "CInstInfo.h"
+#include "KvNoValue.h"
+#include "RecordTestUtil.h"
+
+namespace {
+
+using RecordTest::Serial;
+
+CParamDefRef Def(const QString& pID, int32_t pDataType) {
+  return CParamDef::Make(pID, pDataType, pID, QString(), 1, QString(), QString(), QString(), true, 0, 0);
+}
+
+std::shared_ptr<CConfig> SampleConfig() {
+  auto config = std::make_shared<CConfig>();
+  config->SetOwnerID("System");
+  config->SetText("RecordEvents", "True");
+  config->SetText("InstID", "ZOLK#0815");
+  config->Values()->Add(Def("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
+  config->Values()->Add(Def("Gain", CParamDef::TypeNumber), Variant(0.1));
+  config->Values()->Add(Def("Missing", CParamDef::TypeNumber), Variant(kNoValueNumber));
+  config->Values()->Add(Def("Since", CParamDef::TypeDate), Variant::FromSerialDate(Serial(2026, 12, 14, 8) + 0.5 / 86400));
+  return config;
+}
+
+std::shared_ptr<CCurve> Curve(const QString& pID, std::vector<double> pX, std::vector<double> pY) {
+  auto curve = std::make_shared<CCurve>();
+  curve->SetID(pID);
+  curve->X()->SetValues(std::move(pX));
+  curve->Y()->SetValues(std::move(pY));
+  return curve;
+}
+
+std::shared_ptr<CInstInfo> SampleInstrument() {
+  auto info = std::make_shared<CInstInfo>();
+  info->SetName("LS");
+  info->SetInstType("ZOLK");
+  info->SetSerialNo("0815");
+  info->SetValidationDate(Serial(2026, 11, 30, 16, 45, 10));
+  info->AddProp(Def("InstType", CParamDef::TypeText), Variant("ZOLK"));
+  info->AddProp(Def("ExSlit", CParamDef::TypeNumber), Variant(2.5));
+  info->SetProp("OpticalAcc", "FastFilter");
+  info->StoreCalib(*Curve("EMCorrID", {250.0, 251.0, 252.0}, {1.0, kNoValueNumber, 0.97}));
+  info->StoreCalib(*Curve("TempCorrID", {}, {}));
+  return info;
+}
+
+}  // namespace
+
+TEST(Config, RecordNameIsTheOwnerID) {
+  for (const char* owner : {"System", "KVAcquisition", "anna", ""}) {
+    CConfig config;
+    config.SetOwnerID(owner);
+    EXPECT_EQ(config.RecordID()->IDText(), owner);
+    EXPECT_EQ(config.Call("RecordID").ToObject()->Get("IDText").ToString(), owner);
+  }
+}
+
+TEST(Config, TextSettings) {
+  CConfig config;
+  EXPECT_EQ(config.GetText("RecordEvents", "False"), "False");
+  config.SetText("RecordEvents", "True");
+  // The first stored key is found: the set counts from 1.
+  EXPECT_EQ(config.Values()->IndexOf("RecordEvents"), 1);
+  EXPECT_EQ(config.GetText("recordevents", "False"), "True");
+  EXPECT_EQ(config.Values()->Def(1)->DataType(), CParamDef::TypeText);
+
+  // An existing setting of another type keeps its definition.
+  config.Values()->Add(Def("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
+  EXPECT_EQ(config.GetText("AutoSaveBinary"), "True");
+  config.Call("SetText", {"AutoSaveBinary", "False"});
+  EXPECT_EQ(config.Values()->Def(2)->DataType(), CParamDef::TypeBoolean);
+  EXPECT_EQ(config.Call("GetText", {"AutoSaveBinary", "x"}).ToString(), "False");
+  EXPECT_EQ(config.Values()->Count(), 2);
+}
+
+TEST(Config, RoundTripIsExact) {
+  auto config = SampleConfig();
+  CConfig copy;
+  CParamSetRef heldValues = copy.Values();
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*config)), 0);
+  EXPECT_EQ(copy.OwnerID(), "System");
+  EXPECT_EQ(copy.Values(), heldValues);  // callers keep a live set
+  EXPECT_TRUE(copy.Values()->IsEqual(*config->Values()));
+  EXPECT_EQ(copy.Values()->ValueOf("Missing").ToDouble(), kNoValueNumber);
+  EXPECT_EQ(copy.Values()->ValueOf("Since").ToSerialDate(), config->Values()->ValueOf("Since").ToSerialDate());
+  EXPECT_EQ(RecordTest::Bytes(copy), RecordTest::Bytes(*config));
+
+  CConfig empty;
+  empty.SetOwnerID("User_x");
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(empty)), 0);
+  EXPECT_EQ(copy.Values()->Count(), 0);
+  EXPECT_EQ(copy.RecordID()->IDText(), "User_x");
+}
+
+TEST(InstInfo, IdentityAndProperties) {
+  auto info = SampleInstrument();
+  EXPECT_EQ(info->RecordID()->IDText(), "ZOLK#0815");
+  EXPECT_EQ(CInstInfo().ValidationDate(), kNoValueNumber);
+
+  EXPECT_TRUE(info->Prop("SampleAcc").IsEmpty());
+  // A missing key written becomes a text property with the value's text.
+  info->Let("Prop", Variant(3), {"ComPortLS"});
+  const int32_t added = info->Props()->IndexOf("ComPortLS");
+  ASSERT_GT(added, 0);
+  EXPECT_EQ(info->Props()->Def(added)->DataType(), CParamDef::TypeText);
+  EXPECT_EQ(info->Prop("comportls").ToString(), "3");
+  // An existing property takes the value as it is.
+  info->SetProp("ExSlit", 5.0);
+  EXPECT_EQ(info->Props()->Def(info->Props()->IndexOf("ExSlit"))->DataType(), CParamDef::TypeNumber);
+  EXPECT_EQ(info->Get("Prop", {"ExSlit"}).ToDouble(), 5.0);
+
+  EXPECT_EQ(info->PropCount(), 4);
+  EXPECT_THROW(info->SetPropCount(5), KvError);
+  info->Let("PropCount", 0);
+  EXPECT_EQ(info->PropCount(), 0);
+  info->AddProp(Def("InstSerial", CParamDef::TypeText), "0815");
+  EXPECT_EQ(info->Props()->IndexOf("InstSerial"), 1);
+}
+
+TEST(InstInfo, CalibrationTables) {
+  auto info = SampleInstrument();
+  ASSERT_EQ(info->CalibCount(), 2);
+  // Raising the count by one appends one empty table.
+  info->Let("CalibCount", info->Get("CalibCount").ToLong() + 1);
+  ASSERT_EQ(info->CalibCount(), 3);
+  EXPECT_EQ(info->Calib(3)->ID(), "");
+  EXPECT_EQ(info->Calib(3)->NrPoints(), 0);
+  info->Calib(3)->SetID("PeltierID");  // the table itself, not a copy
+  EXPECT_EQ(info->CalibIndex("peltierid"), 3);
+
+  // Storing a table whose id differs only in case replaces the old one.
+  EXPECT_EQ(info->StoreCalib(*Curve("emcorrid", {300.0}, {2.0})), 1);
+  EXPECT_EQ(info->CalibCount(), 3);
+  EXPECT_EQ(info->Calib(1)->X()->Item(1), 300.0);
+  EXPECT_EQ(info->StoreCalib(*Curve("ExCorrID", {1.0}, {1.0})), 4);
+  EXPECT_EQ(info->CalibIndex("NoSuchTable"), -1);
+  for (int32_t bad : {0, 5}) EXPECT_THROW(info->Calib(bad), KvError);
+  info->SetCalibCount(1);
+  EXPECT_EQ(info->CalibCount(), 1);
+  EXPECT_THROW(info->SetCalibCount(-1), KvError);
+}
+
+TEST(InstInfo, RoundTripAndCopyAreExactAndIndependent) {
+  auto info = SampleInstrument();
+  CInstInfo copy;
+  CParamSetRef heldProps = copy.Props();
+  ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*info)), 0);
+  EXPECT_EQ(copy.Props(), heldProps);
+  EXPECT_EQ(copy.Name(), "LS");
+  EXPECT_EQ(copy.ValidationDate(), info->ValidationDate());
+  EXPECT_TRUE(copy.Props()->IsEqual(*info->Props()));
+  ASSERT_EQ(copy.CalibCount(), 2);
+  EXPECT_TRUE(copy.Calib(1)->IsEqual(*info->Calib(1)));
+  EXPECT_EQ(copy.Calib(1)->Y()->Item(2), kNoValueNumber);
+  EXPECT_EQ(copy.Calib(2)->NrPoints(), 0);
+  EXPECT_EQ(RecordTest::Bytes(copy), RecordTest::Bytes(*info));
+
+  CInstInfo other;
+  other.Call("CopyFrom", {Variant(Variant::ObjectRef(info))});
+  other.Calib(1)->Y()->SetItem(1, 9.0);
+  other.SetProp("ExSlit", 10.0);
+  EXPECT_EQ(info->Calib(1)->Y()->Item(1), 1.0);
+  EXPECT_EQ(info->Prop("ExSlit").ToDouble(), 2.5);
+}
+
+TEST(InstConfig, DamagedInputFailsAndLeavesTheTargetUsable) {
+  RecordTest::ExpectDamageFailsCleanly(*SampleConfig(), [] { return std::make_shared<CConfig>(); });
+  RecordTest::ExpectDamageFailsCleanly(*SampleInstrument(), [] {
+    auto target = std::make_shared<CInstInfo>();
+    target->SetInstType("ZOLK");
+    target->SetCalibCount(1);
+    return target;
+  });
+  CInstInfo info;
+  EXPECT_EQ(RecordTest::LoadBytes(info, RecordTest::Bytes(*SampleConfig())), RecordError::InvRecType());
+}
