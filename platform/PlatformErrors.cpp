@@ -30,6 +30,8 @@ QString Text(int32_t pNumber) {
     case AutomationError: return QStringLiteral("Automation error");
     case ObjectVariableNotSet: return QStringLiteral("Object variable or With block variable not set");
     case ServerUnavailable: return QStringLiteral("The remote server machine does not exist or is unavailable");
+    case PrinterError: return QStringLiteral("Printer error");
+    case ClipboardUnavailable: return QStringLiteral("Can't open Clipboard");
     default: return QString();
   }
 }

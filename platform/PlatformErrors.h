@@ -30,7 +30,9 @@ constexpr int32_t MemberNotFound = 438;
 constexpr int32_t WrongArgCount = 450;
 constexpr int32_t AutomationError = 440;
 constexpr int32_t ObjectVariableNotSet = 91;
-constexpr int32_t ServerUnavailable = 462;   // the remote server machine does not exist or is unavailable
+constexpr int32_t ServerUnavailable = 462;
+constexpr int32_t PrinterError = 482;
+constexpr int32_t ClipboardUnavailable = 521;  // can't open the clipboard   // the remote server machine does not exist or is unavailable
 
 // Display text of a platform error number, "" when the number is not one of them.
 QString Text(int32_t pNumber);

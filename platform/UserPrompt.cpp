@@ -1,11 +1,12 @@
 #include "UserPrompt.h"
 
 #include "QtUserPrompt.h"
+#include "Seam.h"
 
 IUserPrompt::~IUserPrompt() = default;
 
 namespace {
-IUserPrompt* gPrompt = nullptr;
+CSeam<IUserPrompt> gPrompt;
 
 IUserPrompt& QtPrompt() {
   static CQtUserPrompt prompt;
@@ -13,13 +14,9 @@ IUserPrompt& QtPrompt() {
 }
 }  // namespace
 
-IUserPrompt& CUserPrompt::Instance() { return gPrompt ? *gPrompt : QtPrompt(); }
+IUserPrompt& CUserPrompt::Instance() { return gPrompt.Get(QtPrompt()); }
 
-IUserPrompt* CUserPrompt::Set(IUserPrompt* pPrompt) {
-  IUserPrompt* previous = gPrompt;
-  gPrompt = pPrompt;
-  return previous;
-}
+IUserPrompt* CUserPrompt::Set(IUserPrompt* pPrompt) { return gPrompt.Set(pPrompt); }
 
 int32_t CUserPrompt::MsgBox(const QString& pText, MsgButtons pButtons, MsgIcon pIcon, const QString& pTitle,
                             QWidget* pOwner) {

@@ -1,0 +1,89 @@
+#include "Desktop.h"
+
+#include <cmath>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include "PlatformErrors.h"
+#include "Seam.h"
+
+IDesktop::~IDesktop() = default;
+
+namespace {
+int32_t CheckFolder(const QString& pFolder) {
+  return QFileInfo(pFolder).isDir() ? 0 : PlatformError::PathNotFound;
+}
+
+class CQtDesktop : public IDesktop {
+ public:
+  void Beep() override { QApplication::beep(); }
+  int32_t OpenFolder(const QString& pFolder) override {
+    if (int32_t error = CheckFolder(pFolder)) return error;
+    // Handed over as a file URL, never through a shell, so a folder name
+    // cannot turn into a command.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(pFolder).absoluteFilePath()))
+               ? 0
+               : PlatformError::PathFileAccess;
+  }
+};
+
+CSeam<IDesktop> gDesktop;
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kDefaultDpi = 96.0;
+
+double ScreenDpi(bool pHorizontal) {
+  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+  if (!screen) return kDefaultDpi;
+  const double dpi = pHorizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
+  return dpi > 0 ? dpi : kDefaultDpi;
+}
+}  // namespace
+
+IDesktop& CDesktop::Instance() {
+  static CQtDesktop real;
+  return gDesktop.Get(real);
+}
+
+IDesktop* CDesktop::Set(IDesktop* pDesktop) { return gDesktop.Set(pDesktop); }
+
+int32_t CDesktop::SetClipboardText(const QString& pText) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return PlatformError::ClipboardUnavailable;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return PlatformError::ClipboardUnavailable;
+  clipboard->clear();
+  clipboard->setText(pText);
+  return 0;
+}
+
+QString CDesktop::ClipboardText() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QString();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard ? clipboard->text() : QString();
+}
+
+CRecordingDesktop::CRecordingDesktop() { mPrevious = CDesktop::Set(this); }
+
+CRecordingDesktop::~CRecordingDesktop() { CDesktop::Set(mPrevious); }
+
+int32_t CRecordingDesktop::OpenFolder(const QString& pFolder) {
+  if (int32_t error = CheckFolder(pFolder)) return error;
+  mOpenedFolders << pFolder;
+  return 0;
+}
+
+double CTwips::PerPixelX() { return PerPixelAt(ScreenDpi(true)); }
+double CTwips::PerPixelY() { return PerPixelAt(ScreenDpi(false)); }
+
+double CTwips::PerPixelAt(double pDotsPerInch) {
+  return kTwipsPerInch / (pDotsPerInch > 0 ? pDotsPerInch : kDefaultDpi);
+}
+
+int CTwips::ToPixels(double pTwips, double pTwipsPerPixel) {
+  return static_cast<int>(std::lround(pTwips / pTwipsPerPixel));
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+
+// What the program asks of the desktop it runs on: a beep, a folder shown
+// in the file manager, the clipboard, and screen units. Beep and folder go
+// through IDesktop so that tests can observe them without a desktop.
+class IDesktop {
+ public:
+  virtual ~IDesktop();
+  virtual void Beep() = 0;
+  // Shows the folder in the user's file manager; 0 or an error number.
+  virtual int32_t OpenFolder(const QString& pFolder) = 0;
+};
+
+class CDesktop {
+ public:
+  static IDesktop& Instance();
+  // Installs pDesktop (not owned; nullptr returns to the real desktop) and
+  // gives back the one it replaces.
+  static IDesktop* Set(IDesktop* pDesktop);
+
+  static void Beep() { Instance().Beep(); }
+  static int32_t OpenFolder(const QString& pFolder) { return Instance().OpenFolder(pFolder); }
+
+  // Plain text on the clipboard; 0 or an error number (no clipboard without
+  // a running application).
+  static int32_t SetClipboardText(const QString& pText);
+  static QString ClipboardText();
+};
+
+// Records what it is asked instead of doing it, for tests. Installs itself
+// while it lives. A folder that does not exist fails as it would for real.
+class CRecordingDesktop : public IDesktop {
+ public:
+  CRecordingDesktop();
+  ~CRecordingDesktop() override;
+  CRecordingDesktop(const CRecordingDesktop&) = delete;
+  CRecordingDesktop& operator=(const CRecordingDesktop&) = delete;
+
+  void Beep() override { ++mBeeps; }
+  int32_t OpenFolder(const QString& pFolder) override;
+
+  int Beeps() const { return mBeeps; }
+  const QStringList& OpenedFolders() const { return mOpenedFolders; }
+
+ private:
+  int mBeeps = 0;
+  QStringList mOpenedFolders;
+  IDesktop* mPrevious = nullptr;
+};
+
+// Window places and sizes are stored in twips, 1/1440 inch. They are
+// converted with the screen's logical resolution: 15 twips a pixel at 96 dpi.
+class CTwips {
+ public:
+  static double PerPixelX();
+  static double PerPixelY();
+  static int ToPixelsX(double pTwips) { return ToPixels(pTwips, PerPixelX()); }
+  static int ToPixelsY(double pTwips) { return ToPixels(pTwips, PerPixelY()); }
+  static double FromPixelsX(int pPixels) { return pPixels * PerPixelX(); }
+  static double FromPixelsY(int pPixels) { return pPixels * PerPixelY(); }
+
+  static double PerPixelAt(double pDotsPerInch);
+  // Rounded to the nearest pixel, halves away from zero.
+  static int ToPixels(double pTwips, double pTwipsPerPixel);
+};

@@ -1,0 +1,88 @@
+#include "Printing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include "PlatformErrors.h"
+#include "UserPrompt.h"
+
+namespace {
+QPrinter* gCurrent = nullptr;
+
+void DropCurrentPrinter() {
+  delete gCurrent;
+  gCurrent = nullptr;
+}
+
+// A printer that cannot take output fails before anything is drawn: a PDF
+// whose file cannot be written, or a printer that is not there.
+int32_t CheckOutput(QPrinter& pPrinter) {
+  const QString file = pPrinter.outputFileName();
+  if (!file.isEmpty() || pPrinter.outputFormat() == QPrinter::PdfFormat) {
+    if (file.isEmpty()) return PlatformError::PrinterError;
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists()) return PlatformError::PathNotFound;
+    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable()) return PlatformError::PermissionDenied;
+    return 0;
+  }
+  return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
+}
+
+int32_t FailureOf(QPrinter& pPrinter) {
+  return pPrinter.outputFormat() == QPrinter::PdfFormat ? PlatformError::PathFileAccess : PlatformError::PrinterError;
+}
+
+void ToPdf(QPrinter& pPrinter, const QString& pPath) {
+  pPrinter.setOutputFormat(QPrinter::PdfFormat);
+  pPrinter.setOutputFileName(pPath);
+}
+}  // namespace
+
+QPrinter& CPrinting::CurrentPrinter() {
+  if (!gCurrent) {
+    gCurrent = new QPrinter(QPrinter::HighResolution);
+    // The printer belongs to the window system's session and must go
+    // before the application does.
+    qAddPostRoutine(DropCurrentPrinter);
+  }
+  return *gCurrent;
+}
+
+bool CPrinting::ChoosePrinter(QWidget* pOwner) { return CUserPrompt::Instance().PrintSetup(pOwner, CurrentPrinter()); }
+
+int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
+  if (int32_t error = CheckOutput(pPrinter)) return error;
+  QPainter painter;
+  if (!painter.begin(&pPrinter)) return FailureOf(pPrinter);
+  try {
+    pPaint(painter, pPrinter);
+  } catch (const KvError& e) {
+    // The half-drawn job must not reach the printer.
+    pPrinter.abort();
+    painter.end();
+    return e.Number();
+  }
+  return painter.end() ? 0 : FailureOf(pPrinter);
+}
+
+int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
+  if (int32_t error = CheckOutput(pPrinter)) return error;
+  pDocument.print(&pPrinter);
+  return 0;
+}
+
+int32_t CPrinting::PrintToPdf(const QString& pPath, const PaintFn& pPaint) {
+  QPrinter printer(QPrinter::HighResolution);
+  ToPdf(printer, pPath);
+  return Print(printer, pPaint);
+}
+
+int32_t CPrinting::PrintToPdf(const QString& pPath, const QTextDocument& pDocument) {
+  QPrinter printer(QPrinter::HighResolution);
+  ToPdf(printer, pPath);
+  return Print(printer, pDocument);
+}

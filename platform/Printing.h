@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QTextDocument;
+class QWidget;
+
+// Printed output: to the program's current printer, chosen through the
+// print dialog, or to a PDF file. Failures come back as error numbers.
+class CPrinting {
+ public:
+  // Draws the pages; starts each page after the first with
+  // QPrinter::newPage. A KvError thrown here ends the job and its number
+  // is the result.
+  using PaintFn = std::function<void(QPainter& pPainter, QPrinter& pPrinter)>;
+
+  // The printer the program prints on; the print dialog changes it. Lives
+  // until the application object goes.
+  static QPrinter& CurrentPrinter();
+  // The print dialog over pOwner; false when the user cancelled, and then
+  // the current printer is as it was.
+  static bool ChoosePrinter(QWidget* pOwner);
+
+  static int32_t Print(QPrinter& pPrinter, const PaintFn& pPaint);
+  static int32_t Print(QPrinter& pPrinter, const QTextDocument& pDocument);
+  static int32_t PrintToPdf(const QString& pPath, const PaintFn& pPaint);
+  static int32_t PrintToPdf(const QString& pPath, const QTextDocument& pDocument);
+};

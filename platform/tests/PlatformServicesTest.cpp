@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include "AccountCheck.h"
+#include "Desktop.h"
+#include "IniFile.h"
+#include "PlatformErrors.h"
+#include "SystemInfo.h"
+
+namespace {
+void WriteFile(const QString& pPath, const QByteArray& pBytes) {
+  QFile file(pPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pBytes);
+}
+}  // namespace
+
+TEST(SingleInstance, TheSecondInstanceSeesTheFirstUntilItEnds) {
+  QTemporaryDir folder;
+  auto first = std::make_unique<CSingleInstance>("KVAcquisition", folder.path());
+  EXPECT_FALSE(first->PrevInstance());
+  {
+    CSingleInstance second("KVAcquisition", folder.path());
+    EXPECT_TRUE(second.PrevInstance());
+    CSingleInstance otherProgram("KVValidation", folder.path());
+    EXPECT_FALSE(otherProgram.PrevInstance());
+  }
+  first.reset();
+  CSingleInstance afterwards("KVAcquisition", folder.path());
+  EXPECT_FALSE(afterwards.PrevInstance());
+}
+
+TEST(SingleInstance, ALockLeftByAnEndedProcessIsFree) {
+  struct Case {
+    const char* Name;
+    QByteArray Holder;  // process id and program name in the lock file
+    bool PrevInstance;
+  };
+  const QByteArray self = QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                          QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+  // Process ids near the top of the range are not in use: what a crashed
+  // instance leaves behind.
+  const Case cases[] = {{"holder has ended", "999999999\nKVAcquisition", false}, {"holder runs", self, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir folder;
+    QString path;
+    { path = CSingleInstance("KVAcquisition", folder.path()).LockPath(); }
+    WriteFile(path, c.Holder + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    CSingleInstance next("KVAcquisition", folder.path());
+    EXPECT_EQ(next.PrevInstance(), c.PrevInstance);
+  }
+}
+
+TEST(SingleInstance, AnIdCannotLeadTheLockOutOfItsFolder) {
+  QTemporaryDir folder;
+  CSingleInstance instance("../../etc/KV Acq", folder.path());
+  EXPECT_EQ(QFileInfo(instance.LockPath()).absolutePath(), QDir(folder.path()).absolutePath());
+  EXPECT_TRUE(QFileInfo::exists(instance.LockPath()));
+}
+
+TEST(SystemInfo, AccountNameComesFromTheUserIdNotTheEnvironment) {
+  const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+  qputenv("USER", "impostor");
+  qputenv("LOGNAME", "impostor");
+  const QString name = CSystemInfo::AccountName();
+  qputenv("USER", user);
+  qputenv("LOGNAME", logname);
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(name, QString::fromLocal8Bit(entry->pw_name));
+}
+
+TEST(SystemInfo, ComputerNameIsTheHostInUpperCaseWithoutDomain) {
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const QString name = CSystemInfo::ComputerName();
+  EXPECT_FALSE(name.isEmpty());
+  EXPECT_EQ(name, QString::fromLocal8Bit(host).section('.', 0, 0).toUpper());
+}
+
+TEST(Desktop, BeepAndFolderGoThroughTheSeam) {
+  QTemporaryDir folder;
+  CRecordingDesktop desktop;
+  CDesktop::Beep();
+  EXPECT_EQ(CDesktop::OpenFolder(folder.path()), 0);
+  EXPECT_EQ(CDesktop::OpenFolder(folder.filePath("missing")), PlatformError::PathNotFound);
+  EXPECT_EQ(desktop.Beeps(), 1);
+  EXPECT_EQ(desktop.OpenedFolders(), QStringList{folder.path()});
+}
+
+TEST(Desktop, ClipboardKeepsTheTextWithItsLineEnds) {
+  const QString text = "Company:           Lab\r\nAnalyst:          Ann\r\n";
+  EXPECT_EQ(CDesktop::SetClipboardText(text), 0);
+  EXPECT_EQ(CDesktop::ClipboardText(), text);
+}
+
+TEST(Twips, ConvertWithTheScreenResolution) {
+  struct Case {
+    const char* Name;
+    double Dpi;
+    double Twips;
+    int Pixels;
+  };
+  const Case cases[] = {
+      {"96 dpi, 15 a pixel", 96, 1500, 100},
+      {"120 dpi, 12 a pixel", 120, 1200, 100},
+      {"144 dpi, 10 a pixel", 144, 6000, 600},
+      {"rounds to the nearest pixel", 96, 1507, 100},
+      {"half a pixel rounds away from zero", 96, 1507.5, 101},
+      {"negative places", 96, -300, -20},
+      {"no resolution known: 96 dpi", 0, 150, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CTwips::ToPixels(c.Twips, CTwips::PerPixelAt(c.Dpi)), c.Pixels);
+  }
+  // The screen's own factor turns pixels into twips and back.
+  EXPECT_GT(CTwips::PerPixelX(), 0);
+  EXPECT_EQ(CTwips::ToPixelsX(CTwips::FromPixelsX(640)), 640);
+  EXPECT_EQ(CTwips::ToPixelsY(CTwips::FromPixelsY(480)), 480);
+}
+
+TEST(IniFile, ReadsLikeTheProfileStringCall) {
+  QTemporaryDir folder;
+  const QString crlf = folder.filePath("Tavrix.Cfg");
+  WriteFile(crlf,
+            "; store location\r\n"
+            "[General]\r\n"
+            "DataDir=/wrong\r\n"
+            "[FileServer]\r\n"
+            "  DataDir = /srv/tavrix data  \r\n"
+            "Empty=\r\n"
+            "Quoted=\"  padded  \"\r\n"
+            "DataDir=/second\r\n"
+            "NoEquals\r\n");
+  const QString lf = folder.filePath("lf.cfg");
+  WriteFile(lf, "[fileserver]\ndatadir=/lf\n");
+  struct Case {
+    const char* Name;
+    QString File;
+    QString Section;
+    QString Key;
+    QString Expected;
+  };
+  const Case cases[] = {
+      {"exact names", crlf, "FileServer", "DataDir", "/srv/tavrix data"},
+      {"section and key in other case", crlf, "FILESERVER", "datadir", "/srv/tavrix data"},
+      {"the key of another section is not taken", crlf, "General", "DataDir", "/wrong"},
+      {"present but empty", crlf, "FileServer", "Empty", ""},
+      {"quotes dropped, blanks inside kept", crlf, "FileServer", "Quoted", "  padded  "},
+      {"missing key", crlf, "FileServer", "Missing", "."},
+      {"a line without '=' is no key", crlf, "FileServer", "NoEquals", "."},
+      {"missing section", crlf, "Other", "DataDir", "."},
+      {"LF line ends", lf, "FileServer", "DataDir", "/lf"},
+      {"missing file", folder.filePath("none.cfg"), "FileServer", "DataDir", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CIniFile::ReadString(c.File, c.Section, c.Key, "."), c.Expected);
+  }
+}
+
+TEST(AccountCheck, RefusesWhatItCannotVerify) {
+  std::vector<unsigned> delays;
+  CPamAccountCheck pam([&](unsigned us) { delays.push_back(us); });
+  struct Case {
+    const char* Name;
+    QString Service;
+    QString Account;
+  };
+  const Case cases[] = {
+      {"service name with a path", "../etc/passwd", "root"},
+      {"service name with a slash", "pam.d/login", "root"},
+      {"empty service", "", "root"},
+      {"empty account", "login", ""},
+      {"account that does not exist", "tavrix-test", "no-such-account-x9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_FALSE(pam.Verify(c.Service, c.Account, "password"));
+  }
+}
+
+TEST(AccountCheck, TheSeamAnswersForTheSystem) {
+  class Fixed : public IAccountCheck {
+   public:
+    bool Verify(const QString& pService, const QString& pAccount, const QString& pPassword) override {
+      Service = pService;
+      return pAccount == "ann" && pPassword == "right";
+    }
+    QString Service;
+  } fixed;
+  IAccountCheck* previous = CAccountCheck::Set(&fixed);
+  EXPECT_TRUE(CAccountCheck::Verify("kvacquisition", "ann", "right"));
+  EXPECT_FALSE(CAccountCheck::Verify("kvacquisition", "ann", "wrong"));
+  EXPECT_EQ(fixed.Service, "kvacquisition");
+  CAccountCheck::Set(previous);
+  EXPECT_NE(&CAccountCheck::Instance(), &fixed);
+}

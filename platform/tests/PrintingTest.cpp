@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include "PlatformErrors.h"
+#include "Printing.h"
+#include "ScriptedUserPrompt.h"
+
+namespace {
+QByteArray ReadAll(const QString& pPath) {
+  QFile file(pPath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page count a PDF states in its page tree.
+bool HasPages(const QByteArray& pPdf, int pCount) {
+  return pPdf.startsWith("%PDF") && pPdf.contains(QByteArray("/Count ").append(QByteArray::number(pCount)));
+}
+
+CPrinting::PaintFn Pages(int pCount) {
+  return [pCount](QPainter& painter, QPrinter& printer) {
+    for (int page = 1; page <= pCount; ++page) {
+      if (page > 1) printer.newPage();
+      painter.drawText(100, 100, QString("Instrument Validation, page %1").arg(page));
+    }
+  };
+}
+
+void FailTest(const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); }
+}  // namespace
+
+TEST(Printing, PagesAndDocumentsGoToAPdfFile) {
+  QTemporaryDir folder;
+  const QString painted = folder.filePath("painted.pdf");
+  EXPECT_EQ(CPrinting::PrintToPdf(painted, Pages(2)), 0);
+  EXPECT_TRUE(HasPages(ReadAll(painted), 2));
+
+  QTextDocument document;
+  document.setPlainText("Company:\tLab\nAnalyst:\tAnn");
+  const QString text = folder.filePath("document.pdf");
+  EXPECT_EQ(CPrinting::PrintToPdf(text, document), 0);
+  EXPECT_TRUE(HasPages(ReadAll(text), 1));
+}
+
+TEST(Printing, FailuresComeBackAsNumbers) {
+  QTemporaryDir folder;
+  const QString missingFolder = folder.filePath("missing/report.pdf");
+  EXPECT_EQ(CPrinting::PrintToPdf(missingFolder, Pages(1)), PlatformError::PathNotFound);
+  QTextDocument document;
+  EXPECT_EQ(CPrinting::PrintToPdf(missingFolder, document), PlatformError::PathNotFound);
+
+  // An error while drawing ends the job with its number.
+  const QString failed = folder.filePath("failed.pdf");
+  EXPECT_EQ(CPrinting::PrintToPdf(failed, [](QPainter&, QPrinter&) { throw KvError(PlatformError::InputPastEnd); }),
+            PlatformError::InputPastEnd);
+}
+
+TEST(Printing, TheChosenPrinterIsKeptAndACancelLeavesItAsItWas) {
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("chosen.pdf");
+  CScriptedUserPrompt prompt(FailTest);
+  prompt.AnswerPrintSetup([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(chosen);
+    printer.setPageOrientation(QPageLayout::Landscape);
+  });
+  prompt.CancelPrintSetup();
+
+  ASSERT_TRUE(CPrinting::ChoosePrinter(nullptr));
+  EXPECT_FALSE(CPrinting::ChoosePrinter(nullptr));
+  EXPECT_EQ(CPrinting::CurrentPrinter().outputFileName(), chosen);
+  EXPECT_EQ(CPrinting::CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(CPrinting::Print(CPrinting::CurrentPrinter(), Pages(3)), 0);
+  EXPECT_TRUE(HasPages(ReadAll(chosen), 3));
+}
