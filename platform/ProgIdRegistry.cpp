@@ -45,6 +45,20 @@ QStringList CProgIdRegistry::PluginPaths() const {
   return paths;
 }
 
+namespace {
+// Library files keep the case of their names, while ProgIDs are compared
+// without regard to case: a ProgID stored in another case still finds its
+// library, as long as the name is the same.
+QString LibraryFile(const QString& pFolder, const QString& pLibrary) {
+  const QDir folder(pFolder);
+  const QString name = QStringLiteral("lib%1.so").arg(pLibrary);
+  if (folder.exists(name)) return folder.filePath(name);
+  for (const QString& entry : folder.entryList({QStringLiteral("lib*.so")}, QDir::Files))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder.filePath(entry);
+  return QString();
+}
+}  // namespace
+
 void CProgIdRegistry::LoadLibraryFor(const QString& pProgId) {
   const QString library = pProgId.section(QLatin1Char('.'), 0, 0);
   // Only plain library names: a ProgID must not steer the loader to a path.
@@ -53,8 +67,8 @@ void CProgIdRegistry::LoadLibraryFor(const QString& pProgId) {
   if (mTriedLibraries.contains(library, Qt::CaseInsensitive)) return;
   mTriedLibraries << library;
   for (const QString& folder : PluginPaths()) {
-    const QString path = QDir(folder).filePath(QStringLiteral("lib%1.so").arg(library));
-    if (!QFileInfo::exists(path)) continue;
+    const QString path = LibraryFile(folder, library);
+    if (path.isEmpty()) continue;
     QLibrary lib(path);
     lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
     if (!lib.load()) continue;

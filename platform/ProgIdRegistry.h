@@ -28,8 +28,9 @@ class CProgIdRegistry {
   CAxControl* CreateControl(const QString& pProgId, QWidget* pParent);
   std::shared_ptr<CAutoObject> CreateObject(const QString& pProgId);
 
-  // Folders searched for plug-in libraries, in order. The program's own
-  // folder and $TAVRIX_PLUGIN_PATH (colon-separated) come first.
+  // Folders searched for plug-in libraries, in order: those of
+  // $TAVRIX_PLUGIN_PATH (colon-separated), those added, then the program's
+  // own folder.
   void AddPluginPath(const QString& pFolder);
   QStringList PluginPaths() const;
 

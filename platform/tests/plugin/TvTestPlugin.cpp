@@ -1,0 +1,25 @@
+// A control library as the host meets it: loaded by ProgID, registering
+// its one control through the exported entry point.
+#include "AxControl.h"
+#include "ProgIdRegistry.h"
+
+namespace {
+// Echoes what it is told as an event, so a test can follow a call by name
+// out of the library and back to the host.
+class Probe : public CAxControl {
+ public:
+  explicit Probe(QWidget* pParent) : CAxControl(pParent) {
+    DefineMethod("Ping", [this](Args& pArgs) {
+      RequireArgs(pArgs, 1);
+      Args event{pArgs[0], Variant(false)};
+      RaiseEvent("Pinged", event);
+      // The host may have changed the second argument of the event.
+      return event[1];
+    });
+  }
+};
+}  // namespace
+
+extern "C" Q_DECL_EXPORT void TavrixRegisterClasses(CProgIdRegistry* pRegistry) {
+  pRegistry->RegisterControl("TvTestPlugin.Probe", [](QWidget* pParent) -> CAxControl* { return new Probe(pParent); });
+}
