@@ -2,6 +2,7 @@
 
 #include "AutoObject.h"
 #include "AxControl.h"
+#include "ErrorOf.h"
 #include "PlatformErrors.h"
 #include "ProgIdRegistry.h"
 
@@ -26,14 +27,6 @@ class Counter : public CAutoObject {
   int32_t mValue = 0;
 };
 
-int32_t ErrorOf(const std::function<void()>& pFn) {
-  try {
-    pFn();
-  } catch (const KvError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 }  // namespace
 
 TEST(Automation, CallsMembersByNameWithoutRegardToCase) {

@@ -10,6 +10,7 @@
 
 #include "AccountCheck.h"
 #include "Desktop.h"
+#include "FileErrors.h"
 #include "IniFile.h"
 #include "PlatformErrors.h"
 #include "SystemInfo.h"
@@ -204,4 +205,28 @@ TEST(AccountCheck, TheSeamAnswersForTheSystem) {
   EXPECT_EQ(fixed.Service, "kvacquisition");
   CAccountCheck::Set(previous);
   EXPECT_NE(&CAccountCheck::Instance(), &fixed);
+}
+
+TEST(FileErrors, AFailedOpenGetsTheClassicNumber) {
+  QTemporaryDir folder;
+  WriteFile(folder.filePath("present.txt"), "x");
+  struct Case {
+    const char* Name;
+    QString Path;
+    QIODevice::OpenMode Mode;
+    int32_t Number;
+  };
+  const Case cases[] = {
+      {"no name", "", QIODevice::ReadOnly, PlatformError::BadFileName},
+      {"missing file to read", folder.filePath("absent.txt"), QIODevice::ReadOnly, PlatformError::FileNotFound},
+      {"missing folder to read from", folder.filePath("none/absent.txt"), QIODevice::ReadOnly, PlatformError::PathNotFound},
+      {"missing folder to write to", folder.filePath("none/out.txt"), QIODevice::WriteOnly, PlatformError::PathNotFound},
+      {"a folder in place of the file", folder.path(), QIODevice::ReadOnly, PlatformError::PathFileAccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile file(c.Path);
+    ASSERT_FALSE(file.open(c.Mode));
+    EXPECT_EQ(PlatformError::OfFileOpen(file, c.Mode), c.Number);
+  }
 }

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "AxControl.h"
+#include "ErrorOf.h"
 #include "PlatformErrors.h"
 #include "ProgIdRegistry.h"
 
-namespace {
-int32_t CreateError(const QString& pProgId, QWidget* pParent) {
-  try {
-    CProgIdRegistry::Instance().CreateControl(pProgId, pParent);
-  } catch (const KvError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-}  // namespace
 
 TEST(Plugin, AControlOfALibraryNotYetLoadedIsCreatedAndTalksToItsHost) {
   QWidget host;
@@ -49,7 +40,7 @@ TEST(Plugin, WhatCannotBeCreatedGivesTheClassicNumber) {
   QWidget host;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(CreateError(c.ProgId, &host), PlatformError::CannotCreateObject);
+    EXPECT_EQ(ErrorOf([&] { CProgIdRegistry::Instance().CreateControl(c.ProgId, &host); }), PlatformError::CannotCreateObject);
   }
   EXPECT_TRUE(host.children().isEmpty());
 }
