@@ -26,6 +26,8 @@ CScriptedUserPrompt::~CScriptedUserPrompt() {
     for (const Answer& answer : mScript) left << PromptKindName(answer.PromptKind);
     Fail(QStringLiteral("scripted answers never asked for: ") + left.join(QStringLiteral(", ")));
   }
+  if (!mOnFailure && mFailuresRead < mFailures.size())
+    qFatal("scripted prompt: %s", qPrintable(mFailures.mid(mFailuresRead).join(QStringLiteral("; "))));
 }
 
 void CScriptedUserPrompt::AnswerMessageBox(int32_t pAnswer) { mScript.push_back({Kind::MessageBox, pAnswer, {}, true, {}}); }

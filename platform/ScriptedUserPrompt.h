@@ -14,9 +14,10 @@
 // answer that is not one of the box's buttons, and answers left unused when
 // the script ends are failures: each goes to the failure handler (a test
 // passes one that fails the test, e.g. ADD_FAILURE) and is kept in
-// Failures(). An unexpected prompt then gets the answer that changes
-// nothing: Cancel where the box has it, otherwise its last button; a
-// cancelled dialog.
+// Failures(). Without a handler, failures nobody read through Failures()
+// end the process when the script ends, so none goes unnoticed. An
+// unexpected prompt gets the answer that changes nothing: Cancel where the
+// box has it, otherwise its last button; a cancelled dialog.
 class CScriptedUserPrompt : public IUserPrompt {
  public:
   enum class Kind { MessageBox, OpenFile, SaveFile, BrowseFolder, PrintSetup, InputText };
@@ -49,7 +50,10 @@ class CScriptedUserPrompt : public IUserPrompt {
   const QList<Record>& Asked() const { return mAsked; }
   // The texts of the message boxes asked so far, in order.
   QStringList MessageTexts() const;
-  const QStringList& Failures() const { return mFailures; }
+  const QStringList& Failures() const {
+    mFailuresRead = mFailures.size();
+    return mFailures;
+  }
   int Unanswered() const { return static_cast<int>(mScript.size()); }
 
   int32_t MessageBox(const MessageBoxRequest& pRequest) override;
@@ -78,6 +82,7 @@ class CScriptedUserPrompt : public IUserPrompt {
   std::deque<Answer> mScript;
   QList<Record> mAsked;
   QStringList mFailures;
+  mutable qsizetype mFailuresRead = 0;
   FailureHandler mOnFailure;
   IUserPrompt* mPrevious = nullptr;
 };

@@ -226,3 +226,23 @@ TEST(QtPrompt, CancelledDialogsGiveNothing) {
   OnModal<QDialog>([](QDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(prompt.InputText(TextInputRequest{}), std::nullopt);
 }
+
+TEST(ScriptedPromptDeathTest, FailuresNobodyReadEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CScriptedUserPrompt prompt;
+        CUserPrompt::MsgBox("Delete the result?", MsgButtons::YesNo);
+      },
+      "unexpected message box \"Delete the result\\?\"");
+  EXPECT_DEATH(
+      {
+        CScriptedUserPrompt prompt;
+        prompt.AnswerOpenFile(std::nullopt);
+      },
+      "never asked for: open file dialog");
+  // Read failures are the test's own business.
+  CScriptedUserPrompt prompt;
+  CUserPrompt::MsgBox("Delete the result?", MsgButtons::YesNo);
+  EXPECT_EQ(prompt.Failures().size(), 1);
+}
