@@ -17,11 +17,14 @@ CExtender::CExtender(const QString& pName, CAxControl* pControl, QObject* pParen
   if (pControl) {
     pControl->setObjectName(pName);
     pControl->SetEventSink([this](const QString& pEvent, Args& pArgs) {
+      // A host may remove the control, and with it this extender, from
+      // within its handler; nothing of the extender is touched after that.
+      QPointer<CExtender> self(this);
       if (mHandler) {
         EventHandler handler = mHandler;
         handler(*this, pEvent, pArgs);
       }
-      Q_EMIT ExtenderEvent(pEvent);
+      if (self) Q_EMIT ExtenderEvent(pEvent);
     });
   }
 }

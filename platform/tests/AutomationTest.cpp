@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "AutoObject.h"
 #include "AxControl.h"
 #include "ErrorOf.h"
@@ -72,4 +75,20 @@ TEST(Automation, ControlsAreCreatedByProgIdAndTheirEventsReachTheHost) {
   EXPECT_TRUE(args[1].ToBool());
   EXPECT_EQ(ErrorOf([&] { CProgIdRegistry::Instance().CreateControl("NoSuchLib.Thing", &host); }),
             PlatformError::CannotCreateObject);
+}
+
+TEST(Automation, AHostMayRemoveTheControlFromItsOwnEventHandler) {
+  QWidget host;
+  auto* control = new CAxControl(&host);
+  auto* extender = new CExtender("TabReport", control);
+  QPointer<CAxControl> watch(control);
+  int emitted = 0;
+  QObject::connect(extender, &CExtender::ExtenderEvent, [&] { ++emitted; });
+  extender->SetEventHandler([&](CExtender& sender, const QString&, Args&) { delete &sender; });
+  control->RaiseEvent("Closing");
+  EXPECT_EQ(emitted, 0);
+  // Later events of the control go nowhere.
+  control->RaiseEvent("Closing");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
 }
