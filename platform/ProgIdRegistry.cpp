@@ -34,6 +34,8 @@ bool CProgIdRegistry::IsRegistered(const QString& pProgId) const {
 
 void CProgIdRegistry::AddPluginPath(const QString& pFolder) {
   if (!mPaths.contains(pFolder)) mPaths << pFolder;
+  // A library not found so far may be in the new folder.
+  mTriedLibraries.clear();
 }
 
 QStringList CProgIdRegistry::PluginPaths() const {

@@ -64,7 +64,7 @@ std::optional<CScriptedUserPrompt::Answer> CScriptedUserPrompt::Take(Kind pKind,
   }
   if (mScript.front().PromptKind != pKind) {
     // The answer stays: the flow went astray before it.
-    Fail(QStringLiteral("unexpected ") + pWhat + QStringLiteral(": the script expects a ") +
+    Fail(QStringLiteral("unexpected ") + pWhat + QStringLiteral(": the next scripted answer is for the ") +
          PromptKindName(mScript.front().PromptKind));
     return std::nullopt;
   }
