@@ -1,0 +1,266 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "CParamDef.h"
+#include "LumCommand.h"
+#include "LumServerExport.h"
+#include "LumSignal.h"
+#include "LumSimSettings.h"
+#include "Variant.h"
+
+// One item of a configuration property set or of the instrument
+// information: key and value, with the definition it came with (kept so
+// that an echo gives the client back the same item).
+struct SLumConfigItem {
+  QString Key;
+  Variant Value;
+  CParamDefRef Def = nullptr;
+};
+
+// Linear interpolation of Y at pX0 in a table whose X run either way; the
+// end segments are extended.
+LUMSERVER_EXPORT double LumInterpolate(const std::vector<double>& pX, const std::vector<double>& pY, double pX0);
+
+// One item of the setup description. DataType: 1 Boolean, 2 number,
+// 3 integer, 4 text.
+struct SLumSetupItem {
+  QString Id;
+  QString Caption;
+  int32_t DataType = 4;
+  QString Unit;
+  QString Format;
+  QString Range;  // "{a;b}" choices or "[min;max]"
+};
+
+// A calibration table: X and Y of one curve, filed under its id.
+struct SLumCurve {
+  QString Id;
+  std::vector<double> X;
+  std::vector<double> Y;
+};
+
+// One command the instrument is carrying out. It is done when its end has
+// come on the instrument's clock or an emergency stop ended it.
+struct SLumAction {
+  QString Result;  // "" or a keyed answer, valid once Done
+  QString Answer;
+  bool Done = false;
+  int64_t EndMs = 0;  // instrument time of the end; kNever for an open end
+  std::function<void(SLumAction&)> Complete;  // applies the effect at the end
+  std::function<void()> Stop;                 // what an emergency stop leaves behind
+  QString Subsystem;
+
+  static constexpr int64_t kNever = INT64_MAX;
+};
+using LumActionPtr = std::shared_ptr<SLumAction>;
+
+// The simulated spectrometer with its accessories. It keeps no thread and
+// no timer: every state is computed from the application clock when it is
+// asked for, so a test on the virtual clock sees a 20 s scan finish as soon
+// as it waits 20 s.
+//
+// Instrument objects (one per client connection or per proxy) are numbered;
+// the instrument knows them only for the lock.
+class LUMSERVER_EXPORT CLumInstrument {
+ public:
+  explicit CLumInstrument(const SLumSimSettings& pSettings = SLumSimSettings::FromEnvironment());
+  ~CLumInstrument();
+  CLumInstrument(const CLumInstrument&) = delete;
+  CLumInstrument& operator=(const CLumInstrument&) = delete;
+
+  int OpenObject();
+  // Releases the object's lock.
+  void CloseObject(int pObject);
+
+  // Starts a command; the action may be done at once.
+  LumActionPtr Execute(int pObject, const QString& pCommand);
+  // Real time (application clock, ms) at which pAction will be due, so a
+  // caller knows how long to wait; INT64_MAX for an open end.
+  int64_t RealDueMs(const SLumAction& pAction) const;
+  // Completes every action whose end has come.
+  void Update();
+
+  void Initialize(const QList<SLumConfigItem>& pConfig);
+  void SetCalibration(const SLumCurve& pCurve);
+  bool Calibration(const QString& pId, SLumCurve& pCurve) const;
+  QList<SLumConfigItem> InstInfo() const;
+  QList<SLumSetupItem> SetupDesc() const;
+  // One value per setup item, in the description's order and types.
+  std::vector<Variant> CurrentSetup();
+  // 0 offline, 1 initialising, 2 ready, 3 ready with an action running.
+  void Status(int32_t& pStatus, double& pIntensity, double& pTemp);
+  bool InSimulation() const;
+
+  bool Locked() const { return mLockHolder != 0; }
+  QString SetLock(int pObject, bool pLock);
+  // Ends every running action and acquisition.
+  void EmergencyStop();
+  // Ends one action (an instrument object being reset).
+  void Cancel(const LumActionPtr& pAction);
+
+  const SLumSimSettings& Settings() const { return mSettings; }
+  QString Model() const { return mSettings.Model; }
+
+ private:
+  struct SMono {
+    double From = 0;
+    double To = 0;
+    int64_t Start = 0;
+    int64_t End = 0;
+    double At(int64_t pNow) const;
+  };
+  struct SAcquisition {
+    bool Scan = true;
+    int Count = 0;
+    int Delivered = 0;
+    int64_t Start = 0;
+    int64_t FirstMs = 0;  // when point 0 is ready, after Start
+    int64_t StepMs = 0;
+    int64_t StoppedAt = -1;  // instrument time of an emergency stop, -1 without
+    bool StopReported = false;
+    double Tau = 1;  // s of integration per point
+    // Wavelengths of point k: scan path or fixed.
+    std::function<void(int, double&, double&)> Path;
+    int64_t ReadyMs(int pIndex) const { return Start + FirstMs + StepMs * pIndex; }
+    bool Running(int64_t pNow) const { return StoppedAt < 0 && Count > 0 && pNow < ReadyMs(Count - 1); }
+  };
+  struct SScanSetup {
+    int Type = 0;
+    double Start = 0;
+    double End = 0;
+    double Interval = 0;
+    double Speed = 0;
+    bool Enabled = false;
+  };
+  struct STimeDrive {
+    QString Type = QStringLiteral("FixWave");
+    double Start = 0;
+    double End = 0;
+    double Interval = 0;
+    double Resp = 0;
+    bool Enabled = false;
+  };
+  struct SPeltier {
+    double Block = 22;     // degrees C at BlockAt
+    double Sample = 22;
+    int64_t At = 0;
+    double Target = 22;    // block target
+    double SetPoint = 22;
+    bool Regulating = false;
+  };
+
+  // Time.
+  int64_t RealNow() const;
+  int64_t Now() const;
+  int64_t Ms(double pSeconds) const { return static_cast<int64_t>(pSeconds * 1000 + 0.5); }
+
+  // Actions.
+  LumActionPtr Finished(const QString& pResult, const QString& pAnswer = QString());
+  LumActionPtr Timed(const QString& pSubsystem, double pSeconds, std::function<void(SLumAction&)> pComplete,
+                     std::function<void()> pStop = nullptr);
+  bool Running();
+
+  // Commands (LumInstrumentCommands.cpp).
+  LumActionPtr Dispatch(const SLumCommand& pCmd);
+  LumActionPtr SetProperty(const SLumCommand& pCmd);
+  LumActionPtr SetOptics(const SLumCommand& pCmd);
+  LumActionPtr SetAccessory(const SLumCommand& pCmd);
+  LumActionPtr GetProperty(const SLumCommand& pCmd);
+  LumActionPtr Enable(const SLumCommand& pCmd);
+  LumActionPtr Run(const SLumCommand& pCmd);
+  LumActionPtr AccessoryAction(const SLumCommand& pCmd);
+  LumActionPtr MoveMonochromators(double pEx, double pEm, bool pMoveEx, bool pMoveEm);
+  LumActionPtr MoveFilter(QString& pPosition, const QStringList& pNames, bool pFastAccessory, const QString& pName,
+                          const char* pSubsystem);
+  LumActionPtr ReadData(bool pScan);
+  LumActionPtr ReadIntensity();
+  QString AccessoryCheck(const char* pWord) const;
+  bool FailInjected(const SLumCommand& pCmd, QString& pResult);
+
+  // State helpers.
+  SLumOptics Optics(int64_t pNow, double pEx, double pEm) const;
+  double Reading(double pEx, double pEm, double pTau, int64_t pNow);
+  QString FormatPoint(double pValue) const;
+  double Temperature(int64_t pNow, double* pBlock = nullptr) const;
+  void SetPeltierTarget(double pSetPoint, int64_t pNow);
+  QStringList FilterNames(bool pExcitation, bool* pFast = nullptr) const;
+  QStringList SlitValues() const;
+  QString ConfigText(const QString& pKey) const;
+  bool HasWord(const QString& pKey, const char* pWord) const;
+  bool AccessoryFitted(const char* pWord) const;
+  bool PortAnswers(const QString& pKey) const;
+  QString CurrentText(const QString& pId);
+  void ApplyDefaults();
+  void EndAllActions();
+
+  SLumSimSettings mSettings;
+  std::mt19937_64 mRandom;
+  std::normal_distribution<double> mGauss{0.0, 1.0};
+
+  // Clock: instrument time runs TimeScale times slower than real time.
+  mutable int64_t mRealBase = 0;
+  mutable int64_t mInstBase = 0;
+  mutable int64_t mLastReal = 0;
+
+  int mNextObject = 1;
+  int mLockHolder = 0;
+  std::vector<LumActionPtr> mActions;
+  std::map<QString, int64_t> mBusyUntil;
+
+  // Instrument state.
+  bool mInitialized = false;
+  int64_t mReadyAt = 0;
+  QList<SLumConfigItem> mConfig;
+  QMap<QString, SLumCurve> mCalibration;  // by upper-case id
+  SMono mEx;
+  SMono mEm;
+  double mExSlit = 10;
+  double mEmSlit = 10;
+  bool mLampOn = true;
+  int64_t mLampOnSince = 0;
+  ELumMode mMode = ELumMode::Fluor;
+  double mPhosDelay = 1;
+  double mPhosCycle = 20;
+  double mPhosGate = 1;
+  int mPhosFlash = 1;
+  bool mExCorr = true;
+  double mVoltage = 775;
+  double mIntTime = 1;
+  QString mExFilter = QStringLiteral("Clear");
+  QString mEmFilter = QStringLiteral("Clear");
+  QString mCutFilter = QStringLiteral("Clear");
+  bool mMirrorIn = false;
+  bool mSubDC = false;
+  bool mDarkMeasured = false;
+  bool mHighRes = false;
+  bool mOverInvalid = false;
+  bool mEmCorr = false;
+  double mSimFactor = 0;
+  bool mTriggerEvent = false;
+  SScanSetup mScan;
+  STimeDrive mTD;
+  std::unique_ptr<SAcquisition> mAcq;
+
+  // Accessories.
+  QString mStirrer = QStringLiteral("Off");
+  SPeltier mPeltier;
+  double mTempAcc = 0.5;
+  bool mTempCorr = false;
+  bool mSipperReverse = false;
+  int mChangerPos = 1;
+  bool mNeedleDown = false;
+  double mAsX = 0;
+  double mAsY = 0;
+  double mWprX = 0;
+  double mWprY = 0;
+  double mWprCorr[4] = {1, 0, 1, 0};
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "LumServerExport.h"
+
+// One command text taken apart: "Verb Id=v1;v2", "Verb Id v1" or "Verb Id".
+// The verb comes back in its canonical spelling ("Set", "SetM", ...); the
+// id as written (callers compare it without regard to case).
+struct LUMSERVER_EXPORT SLumCommand {
+  QString Verb;
+  QString Id;
+  QStringList Values;  // the ";"-separated fields of the value; empty without one
+  bool HasValue = false;
+
+  bool IsVerb(const char* pVerb) const { return Verb.compare(QLatin1String(pVerb), Qt::CaseInsensitive) == 0; }
+  bool IsId(const char* pId) const { return Id.compare(QLatin1String(pId), Qt::CaseInsensitive) == 0; }
+};
+
+// Parses pText into pCommand. Returns "" or a keyed answer: LumSyntax for
+// an empty or malformed text or one holding control characters (a second
+// command glued on with a line break must never run), LumUnknownCmd for a
+// verb the instrument does not know.
+LUMSERVER_EXPORT QString ParseLumCommand(const QString& pText, SLumCommand& pCommand);
+
+// A number in the stored form ("." decimals); a lone "," is taken as the
+// decimal separator too, because some senders hand over display texts.
+LUMSERVER_EXPORT bool ParseLumNumber(const QString& pText, double& pValue);

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+
+#include "LumServerExport.h"
+
+// How the simulated instrument behaves beyond what a real one would let a
+// client change: its model, its random seed, its speed, and the faults a
+// test or a demonstration injects. Each knob is read from the environment
+// at start-up ("LUMSIM_" + the name in capitals with "_" between words,
+// e.g. LUMSIM_EXWL_ERROR), can come as a configuration property "Sim" +
+// name at Initialize, and as the command "Set Sim.<name>=<value>".
+struct LUMSERVER_EXPORT SLumSimSettings {
+  QString Model = QStringLiteral("QR6");
+  uint64_t Seed = 12345;
+  // Real seconds per instrument second: 0.01 runs a 600 s time drive in
+  // 6 s. Durations and data are in instrument time.
+  double TimeScale = 1;
+  double Noise = 1;        // 1 = the instrument's normal noise
+  double Drift = 0.5;      // lamp drift in % per hour
+  double ExWlError = 0;    // nm the excitation really stands off its setting
+  double EmWlError = 0;    // nm, the same for the emission side
+  bool Offline = false;    // the spectrometer does not answer: status 0
+  QString FailNext;        // "<verb or id>:<key>": the next match answers that key
+  QString AccOffline;      // accessory word ("Autosampler", "Peltier", ...) that does not answer
+  double TriggerDelay = 5; // instrument s until the remote contact closes; 0 = never
+  QStringList Ports;       // Com ports behind which a (non-simulated) instrument answers
+
+  static SLumSimSettings FromEnvironment();
+  // Sets the knob of that name (without regard to case); false when the
+  // name is unknown or the value does not fit it.
+  bool Set(const QString& pName, const QString& pValue);
+  static QStringList Names();
+};
