@@ -1,6 +1,8 @@
 #include "IInstrumentServer.h"
 
 #include "CErrorService.h"
+#include "CLumClient.h"
+#include "CLumServerObject.h"
 
 IInstrumentServer::~IInstrumentServer() = default;
 
@@ -13,9 +15,16 @@ CInstrumentServerFactory::Factory& InstalledFactory() {
 
 std::unique_ptr<IInstrumentServer> CInstrumentServerFactory::Create() {
   auto& factory = InstalledFactory();
+  if (!factory && qEnvironmentVariableIntValue("TAVRIX_LUMSERVER_INPROCESS") != 0) {
+    // The whole system in one process, for a demonstration without the
+    // server program: one simulated instrument for every object.
+    CLumServerObject::InstallInProcess();
+  }
   std::unique_ptr<IInstrumentServer> server;
   if (factory) {
     server = factory();
+  } else {
+    server = std::make_unique<CLumClient>();
   }
   // No object means no server to talk to: the caller sees the platform's
   // "cannot create object" as it would for an unregistered server.

@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <QByteArray>
+#include <QString>
+
+#include "IInstrumentServer.h"
+
+class QLocalSocket;
+namespace LumProtocol {
+struct SRequest;
+struct SReply;
+}  // namespace LumProtocol
+
+// An instrument object of the lumserver program. Creating one connects to
+// the server of this user, starting the program first when none runs.
+// Every call waits for its reply; a server that is gone or stops answering
+// fails the call with PlatformError::ServerUnavailable, and every later
+// call of this object fails the same way.
+class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
+ public:
+  // Raises KvError (CannotCreateObject) when no server can be reached.
+  CLumClient();
+  ~CLumClient() override;
+
+  void GetMessageTable(QByteArray& pBuffer) override;
+  QString BusyText() override;
+  QString EndOfDataText() override;
+  bool InSimulation() override;
+  void Initialize(const QByteArray& pConfig) override;
+  void Reset() override;
+  void GetSetupDesc(QByteArray& pBuffer) override;
+  void GetCurrentSetup(QByteArray& pBuffer) override;
+  void GetInstInfo(QByteArray& pBuffer) override;
+  void SetCalibration(const QByteArray& pCurve) override;
+  bool Locked() override;
+  void GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp) override;
+  QString SetLock(bool pLock) override;
+  void EmergencyStop() override;
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override;
+  QString StartCommand(const QString& pCmd) override;
+  QString PollCommand(QString& pAnsw) override;
+
+  // The program this process starts when no server runs:
+  // TAVRIX_LUMSERVER, or "lumserver" beside the running program.
+  static QString ServerProgram();
+  // Process id of the server this process started last, 0 when none.
+  static qint64 StartedServerPid();
+
+ private:
+  LumProtocol::SReply Call(const LumProtocol::SRequest& pRequest);
+  bool Connect();
+  bool StartServer();
+
+  std::unique_ptr<QLocalSocket> mSocket;
+  QByteArray mIncoming;
+  bool mBroken = false;
+};

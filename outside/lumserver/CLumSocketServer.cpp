@@ -1,0 +1,210 @@
+#include "CLumSocketServer.h"
+
+#include <algorithm>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "AppClock.h"
+#include "CErrorService.h"
+#include "CLumServerObject.h"
+#include "LumProtocol.h"
+
+using namespace LumProtocol;
+
+struct CLumSocketServer::SConnection {
+  QLocalSocket* Socket = nullptr;
+  std::unique_ptr<CLumServerObject> Object;
+  QByteArray Incoming;
+  LumActionPtr Pending;  // a direct command whose reply is still due
+  int64_t LastSentMs = 0;
+};
+
+CLumSocketServer::CLumSocketServer(std::shared_ptr<CLumInstrument> pInstrument, QObject* pParent)
+    : QObject(pParent), mInstrument(std::move(pInstrument)), mServer(new QLocalServer(this)),
+      mPendingTimer(new CAppTimer(this)), mGraceTimer(new CAppTimer(this)) {
+  // Only this user's programs may drive the instrument.
+  mServer->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(mServer, &QLocalServer::newConnection, this, &CLumSocketServer::OnNewConnection);
+  mPendingTimer->SetSingleShot(true);
+  connect(mPendingTimer, &CAppTimer::Timeout, this, &CLumSocketServer::CheckPending);
+  mGraceTimer->SetSingleShot(true);
+  connect(mGraceTimer, &CAppTimer::Timeout, this, [this]() {
+    if (mConnections.empty()) {
+      Q_EMIT Idle();
+    }
+  });
+}
+
+CLumSocketServer::~CLumSocketServer() {
+  for (auto& connection : mConnections) {
+    connection->Socket->disconnect(this);
+  }
+}
+
+bool CLumSocketServer::Listen(const QString& pName, bool& pOtherRunning) {
+  pOtherRunning = false;
+  if (mServer->listen(pName)) {
+    WaitForFirstClient();
+    return true;
+  }
+  // The name is taken: by a live server, or by a socket file a crashed one
+  // left behind.
+  QLocalSocket probe;
+  probe.connectToServer(pName);
+  if (probe.waitForConnected(1000)) {
+    pOtherRunning = true;
+    return false;
+  }
+  QLocalServer::removeServer(pName);
+  if (!mServer->listen(pName)) {
+    return false;
+  }
+  WaitForFirstClient();
+  return true;
+}
+
+// The client that started the server connects only after it heard that the
+// server listens; however short the grace period, that client must find it.
+void CLumSocketServer::WaitForFirstClient() {
+  constexpr int64_t kFirstClientMs = 10000;
+  mGraceTimer->SetInterval(std::max(mGraceMs, kFirstClientMs));
+  mGraceTimer->Start();
+}
+
+void CLumSocketServer::OnNewConnection() {
+  while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+    auto connection = std::make_unique<SConnection>();
+    connection->Socket = socket;
+    connection->Object = std::make_unique<CLumServerObject>(mInstrument);
+    SConnection* raw = connection.get();
+    mConnections.push_back(std::move(connection));
+    mGraceTimer->Stop();
+    connect(socket, &QLocalSocket::readyRead, this, [this, raw]() { OnReadyRead(raw); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, raw]() { OnDisconnected(raw); });
+  }
+}
+
+void CLumSocketServer::OnDisconnected(SConnection* pConnection) {
+  auto it = std::find_if(mConnections.begin(), mConnections.end(),
+                         [pConnection](const auto& pHave) { return pHave.get() == pConnection; });
+  if (it == mConnections.end()) {
+    return;
+  }
+  // Dropping the object releases its lock.
+  (*it)->Socket->deleteLater();
+  mConnections.erase(it);
+  if (mConnections.empty()) {
+    mGraceTimer->SetInterval(mGraceMs);
+    mGraceTimer->Start();
+  }
+}
+
+void CLumSocketServer::OnReadyRead(SConnection* pConnection) {
+  pConnection->Incoming += pConnection->Socket->readAll();
+  QByteArray frame;
+  bool bad = false;
+  // A client waits for each reply, so a second request only comes after
+  // the first is answered; keep it until then all the same.
+  while (!pConnection->Pending && TakeFrame(pConnection->Incoming, frame, bad)) {
+    Handle(*pConnection, frame);
+  }
+  if (bad) {
+    pConnection->Socket->abort();
+  }
+}
+
+void CLumSocketServer::Handle(SConnection& pConnection, const QByteArray& pFrame) {
+  SRequest request;
+  SReply reply;
+  if (!Decode(pFrame, request)) {
+    pConnection.Socket->abort();
+    return;
+  }
+  CLumServerObject& object = *pConnection.Object;
+  try {
+    switch (request.Op) {
+      case EOp::GetMessageTable: object.GetMessageTable(reply.Bytes); break;
+      case EOp::BusyText: reply.Result = object.BusyText(); break;
+      case EOp::EndOfDataText: reply.Result = object.EndOfDataText(); break;
+      case EOp::InSimulation: reply.Flag = object.InSimulation(); break;
+      case EOp::Initialize: object.Initialize(request.Bytes); break;
+      case EOp::Reset: object.Reset(); break;
+      case EOp::GetSetupDesc: object.GetSetupDesc(reply.Bytes); break;
+      case EOp::GetCurrentSetup: object.GetCurrentSetup(reply.Bytes); break;
+      case EOp::GetInstInfo: object.GetInstInfo(reply.Bytes); break;
+      case EOp::SetCalibration: object.SetCalibration(request.Bytes); break;
+      case EOp::Locked: reply.Flag = object.Locked(); break;
+      case EOp::GetStatus: object.GetStatus(reply.Status, reply.Intensity, reply.Temp); break;
+      case EOp::SetLock: reply.Result = object.SetLock(request.Flag); break;
+      case EOp::EmergencyStop: object.EmergencyStop(); break;
+      case EOp::StartCommand: reply.Result = object.StartCommand(request.Text); break;
+      case EOp::PollCommand: reply.Result = object.PollCommand(reply.Answer); break;
+      case EOp::ExecCommand: {
+        LumActionPtr action = object.StartDirect(request.Text);
+        if (!action->Done) {
+          pConnection.Pending = action;
+          pConnection.LastSentMs = CAppClock::Instance().NowMs();
+          CheckPending();
+          return;
+        }
+        reply.Result = action->Result;
+        reply.Answer = action->Answer;
+        break;
+      }
+    }
+  } catch (const KvError& e) {
+    reply.Error = e.Number();
+    reply.ErrorKey = CErrorService::Key(e.Number());
+  }
+  pConnection.Socket->write(Frame(reply));
+  pConnection.LastSentMs = CAppClock::Instance().NowMs();
+  // A stop or a trigger from this client may have ended another's command.
+  CheckPending();
+}
+
+void CLumSocketServer::CheckPending() {
+  mInstrument->Update();
+  const int64_t now = CAppClock::Instance().NowMs();
+  for (auto& connection : mConnections) {
+    if (!connection->Pending) {
+      continue;
+    }
+    SReply reply;
+    if (connection->Pending->Done) {
+      reply.Result = connection->Pending->Result;
+      reply.Answer = connection->Pending->Answer;
+      connection->Pending.reset();
+    } else if (now - connection->LastSentMs >= kHeartbeatMs) {
+      reply.Kind = EKind::Heartbeat;
+    } else {
+      continue;
+    }
+    connection->Socket->write(Frame(reply));
+    connection->LastSentMs = now;
+    if (!connection->Pending) {
+      // Requests that came while the command ran.
+      SConnection* raw = connection.get();
+      QMetaObject::invokeMethod(this, [this, raw]() {
+        auto it = std::find_if(mConnections.begin(), mConnections.end(),
+                               [raw](const auto& pHave) { return pHave.get() == raw; });
+        if (it != mConnections.end()) OnReadyRead(raw);
+      }, Qt::QueuedConnection);
+    }
+  }
+  ArmPendingTimer();
+}
+
+void CLumSocketServer::ArmPendingTimer() {
+  const int64_t now = CAppClock::Instance().NowMs();
+  int64_t next = INT64_MAX;
+  for (auto& connection : mConnections) {
+    if (connection->Pending) {
+      next = std::min({next, mInstrument->RealDueMs(*connection->Pending), connection->LastSentMs + kHeartbeatMs});
+    }
+  }
+  mPendingTimer->Stop();
+  if (next != INT64_MAX) {
+    mPendingTimer->SetInterval(std::max<int64_t>(next - now, 1));
+    mPendingTimer->Start();
+  }
+}

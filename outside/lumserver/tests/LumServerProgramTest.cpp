@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QProcess>
+
+#include "CLumClient.h"
+#include "LumProtocol.h"
+#include "LumTestBench.h"
+
+namespace {
+// Every test gets a server of its own under a name no other run uses. The
+// instrument runs a million times faster than real time, so moves and the
+// initialisation are over before the next request arrives and no test has
+// to wait for them. With no grace period the server ends as soon as its
+// last client has gone; a server still alive after the test is ended by id.
+class LumServerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int sRun = 0;
+    qputenv("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-lumtest-") + QByteArray::number(QCoreApplication::applicationPid()) +
+                                         "-" + QByteArray::number(++sRun));
+    qputenv("TAVRIX_LUMSERVER_GRACE_MS", "0");
+    qputenv("LUMSIM_TIME_SCALE", "0.000001");
+    CInstrumentServerFactory::SetFactory({});
+  }
+  void TearDown() override {
+    const qint64 pid = CLumClient::StartedServerPid();
+    if (pid > 0) {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    // A killed server leaves its socket file behind.
+    QLocalServer::removeServer(LumProtocol::SocketName());
+    qunsetenv("TAVRIX_LUMSERVER_NAME");
+    qunsetenv("TAVRIX_LUMSERVER_GRACE_MS");
+    qunsetenv("LUMSIM_TIME_SCALE");
+  }
+
+  static int32_t Status(IInstrumentServer& pObject) {
+    int32_t status = 0;
+    double intensity = 0;
+    double temp = 0;
+    // Initialisation takes 3 instrument seconds, 3 microseconds here; a few
+    // reads at most.
+    for (int i = 0; i < 1000; ++i) {
+      pObject.GetStatus(status, intensity, temp);
+      if (status != 1) break;
+    }
+    return status;
+  }
+};
+
+TEST_F(LumServerProgram, TwoClientProcessesSeeOneInstrument) {
+  auto first = CInstrumentServerFactory::Create();  // starts the server
+  first->Initialize(LumTestBench::Config({{QStringLiteral("SampleAcc"), QStringLiteral("{CellHolder}")}}));
+  ASSERT_EQ(Status(*first), 2);
+  QString answer;
+  ASSERT_EQ(first->ExecCommand(QStringLiteral("SetM Wl=555.0;600.0"), answer), QString());
+
+  // A second program reads the position the first one set.
+  QProcess other;
+  other.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumctl")),
+              {QStringLiteral("Get ExWl"), QStringLiteral("Get EmWl")});
+  ASSERT_TRUE(other.waitForFinished(20000)) << "lumctl did not finish";
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(other.readAllStandardOutput()), QStringLiteral("|555.0\n|600.0\n"));
+
+  // Two objects in this process as well: one lock, held by its owner.
+  auto second = CInstrumentServerFactory::Create();
+  EXPECT_EQ(first->SetLock(true), QString());
+  EXPECT_TRUE(second->Locked());
+  EXPECT_EQ(LumMsg::KeyOf(second->SetLock(true)), QStringLiteral("LumLocked"));
+  first.reset();  // the closed connection gives the lock back
+  EXPECT_FALSE(second->Locked());
+  EXPECT_EQ(second->SetLock(true), QString());
+}
+
+TEST_F(LumServerProgram, StartedCommandsAndBuffersTravelWhole) {
+  auto object = CInstrumentServerFactory::Create();
+  object->Initialize(LumTestBench::Config({}));
+  ASSERT_EQ(Status(*object), 2);
+  EXPECT_EQ(object->BusyText(), LumMsg::BusyText());
+  EXPECT_EQ(object->EndOfDataText(), LumMsg::EndOfDataText());
+  EXPECT_TRUE(object->InSimulation());
+  ASSERT_EQ(object->StartCommand(QStringLiteral("Get Int")), QString());
+  QString answer;
+  QString result = LumMsg::BusyText();
+  for (int i = 0; i < 1000 && result == LumMsg::BusyText(); ++i) {
+    result = object->PollCommand(answer);
+  }
+  EXPECT_EQ(result, QString());
+  EXPECT_EQ(answer.split(QLatin1Char(',')).size(), 3);
+  QByteArray bytes;
+  object->GetInstInfo(bytes);
+  CDataBuffer buffer;
+  buffer.SetBytes(bytes);
+  CParamSet info;
+  info.Load(buffer);
+  EXPECT_EQ(info.ValueOf(QStringLiteral("InstType")).ToString(), QStringLiteral("ZOLK"));
+  // A damaged record fails the call in the server and reaches the caller
+  // as the same error it would raise here.
+  try {
+    object->SetCalibration(QByteArray("not a curve"));
+    ADD_FAILURE() << "a damaged curve must fail";
+  } catch (const KvError& e) {
+    EXPECT_NE(e.Number(), PlatformError::ServerUnavailable);
+  }
+  EXPECT_EQ(object->ExecCommand(QStringLiteral("Get Lamp"), answer), QString());
+}
+
+TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
+  auto object = CInstrumentServerFactory::Create();
+  object->Initialize(LumTestBench::Config({}));
+  ASSERT_GT(CLumClient::StartedServerPid(), 0);
+  ::kill(static_cast<pid_t>(CLumClient::StartedServerPid()), SIGKILL);
+  for (int call = 0; call < 2; ++call) {
+    try {
+      QString answer;
+      object->ExecCommand(QStringLiteral("Get Lamp"), answer);
+      ADD_FAILURE() << "a call to a dead server must fail";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Number(), PlatformError::ServerUnavailable);
+    }
+  }
+}
+}  // namespace
