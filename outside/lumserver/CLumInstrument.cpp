@@ -419,12 +419,8 @@ bool CLumInstrument::Calibration(const QString& pId, SLumCurve& pCurve) const {
   return true;
 }
 
-QList<SLumConfigItem> CLumInstrument::InstInfo() const {
-  int32_t status = 0;
-  double intensity = 0;
-  double temp = 0;
-  const_cast<CLumInstrument*>(this)->Status(status, intensity, temp);
-  const bool online = mInitialized && status != 0;
+QList<SLumConfigItem> CLumInstrument::InstInfo() {
+  const bool online = mInitialized && StatusCode() != 0;
   QList<SLumConfigItem> info = {
       {QStringLiteral("InstType"), QStringLiteral("ZOLK")},
       {QStringLiteral("InstSerial"), online ? mSettings.Model + QStringLiteral("-0001") : QStringLiteral("~")},
@@ -436,22 +432,23 @@ QList<SLumConfigItem> CLumInstrument::InstInfo() const {
 
 // ---------------------------------------------------------------- status
 
-void CLumInstrument::Status(int32_t& pStatus, double& pIntensity, double& pTemp) {
+int32_t CLumInstrument::StatusCode() {
   Update();
   const int64_t now = Now();
-  pTemp = Temperature(now);
-  pIntensity = 0;
-  const bool portOk = PortAnswers(QStringLiteral("ComPortLS"));
-  if (!mInitialized || mSettings.Offline || (now >= mReadyAt && !portOk)) {
-    pStatus = 0;
-    return;
+  if (!mInitialized || mSettings.Offline || (now >= mReadyAt && !PortAnswers(QStringLiteral("ComPortLS")))) {
+    return 0;
   }
   if (now < mReadyAt) {
-    pStatus = 1;
-    return;
+    return 1;
   }
-  pStatus = Running() ? 3 : 2;
-  pIntensity = Reading(mEx.At(now), mEm.At(now), 0.1, now);
+  return Running() ? 3 : 2;
+}
+
+void CLumInstrument::Status(int32_t& pStatus, double& pIntensity, double& pTemp) {
+  pStatus = StatusCode();
+  const int64_t now = Now();
+  pTemp = Temperature(now);
+  pIntensity = pStatus > 1 ? Reading(mEx.At(now), mEm.At(now), 0.1, now) : 0;
 }
 
 // ---------------------------------------------------------------- signal

@@ -92,12 +92,13 @@ class LUMSERVER_EXPORT CLumInstrument {
   void Initialize(const QList<SLumConfigItem>& pConfig);
   void SetCalibration(const SLumCurve& pCurve);
   bool Calibration(const QString& pId, SLumCurve& pCurve) const;
-  QList<SLumConfigItem> InstInfo() const;
+  QList<SLumConfigItem> InstInfo();
   QList<SLumSetupItem> SetupDesc() const;
   // One value per setup item, in the description's order and types.
   std::vector<Variant> CurrentSetup();
   // 0 offline, 1 initialising, 2 ready, 3 ready with an action running.
   void Status(int32_t& pStatus, double& pIntensity, double& pTemp);
+  int32_t StatusCode();
   bool InSimulation() const;
 
   bool Locked() const { return mLockHolder != 0; }

@@ -113,10 +113,7 @@ LumActionPtr CLumInstrument::Execute(int pObject, const QString& pCommand) {
     }
     return Finished(QString());
   }
-  int32_t status = 0;
-  double intensity = 0;
-  double temp = 0;
-  Status(status, intensity, temp);
+  const int32_t status = StatusCode();
   if (status == 0) {
     return Finished(LumMsg::Answer(LumMsg::Offline));
   }
