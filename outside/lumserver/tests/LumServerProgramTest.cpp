@@ -111,6 +111,29 @@ TEST_F(LumServerProgram, StartedCommandsAndBuffersTravelWhole) {
   EXPECT_EQ(object->ExecCommand(QStringLiteral("Get Lamp"), answer), QString());
 }
 
+TEST_F(LumServerProgram, EmergencyStopEndsAnotherClientsDirectCommand) {
+  qputenv("LUMSIM_TRIGGER_DELAY", "0");  // the contact never closes by itself
+  auto object = CInstrumentServerFactory::Create();
+  qunsetenv("LUMSIM_TRIGGER_DELAY");
+  object->Initialize(LumTestBench::Config({}));
+  ASSERT_EQ(Status(*object), 2);
+  // Another program waits for the trigger as a direct command: its reply
+  // stays due in the server until the wait ends.
+  QProcess other;
+  other.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumctl")),
+              {QStringLiteral("Wait Trigger")});
+  ASSERT_TRUE(other.waitForStarted(10000));
+  int32_t status = 0;
+  for (int i = 0; i < 100000 && status != 3; ++i) {
+    status = Status(*object);
+  }
+  ASSERT_EQ(status, 3) << "the other program's wait never started";
+  object->EmergencyStop();
+  ASSERT_TRUE(other.waitForFinished(20000)) << "lumctl did not finish";
+  EXPECT_TRUE(QString::fromUtf8(other.readAllStandardOutput()).startsWith(QLatin1String("LumStopped:")));
+  EXPECT_EQ(Status(*object), 2);
+}
+
 TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
   auto object = CInstrumentServerFactory::Create();
   object->Initialize(LumTestBench::Config({}));
