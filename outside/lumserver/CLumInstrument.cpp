@@ -153,11 +153,17 @@ LumActionPtr CLumInstrument::Timed(const QString& pSubsystem, double pSeconds,
                                    std::function<void(SLumAction&)> pComplete, std::function<void()> pStop) {
   const int64_t now = Now();
   auto action = std::make_shared<SLumAction>();
-  // An action on a subsystem that is still moving waits for it.
-  int64_t& busy = mBusyUntil[pSubsystem];
-  const int64_t start = std::max(now, busy);
-  action->EndMs = pSeconds < 0 ? SLumAction::kNever : start + Ms(pSeconds);
-  busy = action->EndMs;
+  if (pSeconds < 0 || pSubsystem.isEmpty()) {
+    // An open end (waiting for the remote contact) queues nothing behind
+    // it; every waiter ends at the same closure.
+    action->EndMs = pSeconds < 0 ? SLumAction::kNever : now + Ms(pSeconds);
+  } else {
+    // An action on a subsystem that is still moving waits for it.
+    int64_t& busy = mBusyUntil[pSubsystem];
+    const int64_t start = std::max(now, busy);
+    action->EndMs = start + Ms(pSeconds);
+    busy = action->EndMs;
+  }
   action->Complete = std::move(pComplete);
   action->Stop = std::move(pStop);
   action->Subsystem = pSubsystem;
@@ -207,6 +213,11 @@ void CLumInstrument::Cancel(const LumActionPtr& pAction) {
     return;
   }
   mActions.erase(it);
+  // The subsystem is free again unless another action queued behind it.
+  auto busy = mBusyUntil.find(pAction->Subsystem);
+  if (busy != mBusyUntil.end() && busy->second == pAction->EndMs) {
+    busy->second = Now();
+  }
   if (pAction->Stop) {
     pAction->Stop();
   }

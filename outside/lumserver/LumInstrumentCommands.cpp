@@ -162,7 +162,9 @@ LumActionPtr CLumInstrument::Dispatch(const SLumCommand& pCmd) {
       return Finished(LumMsg::Answer(LumMsg::UnknownProp, pCmd.Id));
     }
     const double delay = mSettings.TriggerDelay;
-    return Timed(QStringLiteral("Trigger"), delay > 0 ? delay : -1, [this](SLumAction&) { mTriggerEvent = true; });
+    auto action = Timed(QString(), delay > 0 ? delay : -1, [this](SLumAction&) { mTriggerEvent = true; });
+    action->Subsystem = QStringLiteral("Trigger");
+    return action;
   }
   return AccessoryAction(pCmd);
 }

@@ -96,6 +96,16 @@ TEST(StartedCommand, TriggerWaitEndsWhenTheContactClosesOrByStop) {
   ASSERT_EQ(bench.Object.StartCommand(QStringLiteral("Wait Trigger")), QString());
   other.EmergencyStop();
   EXPECT_EQ(PollKey(bench.Object), QStringLiteral("LumStopped"));
+
+  // With a delay the contact closes by itself; two waiters end together.
+  EXPECT_EQ(LumTestBench::Exec(other, QStringLiteral("Set Sim.TriggerDelay=2")), QString());
+  ASSERT_EQ(bench.Object.StartCommand(QStringLiteral("Wait Trigger")), QString());
+  ASSERT_EQ(other.StartCommand(QStringLiteral("Wait Trigger")), QString());
+  TestClock().Advance(1900);
+  EXPECT_EQ(PollKey(bench.Object), QStringLiteral("*BUSY*"));
+  TestClock().Advance(100);
+  EXPECT_EQ(PollKey(bench.Object), QString());
+  EXPECT_EQ(PollKey(other), QString());
 }
 
 TEST(StartedCommand, ResetEndsOnlyThisObjectsCommandAndReleasesItsLock) {
