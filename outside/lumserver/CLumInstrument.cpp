@@ -231,6 +231,11 @@ void CLumInstrument::EmergencyStop() {
   EndAllActions();
   if (mAcq && mAcq->Running(now)) {
     mAcq->StoppedAt = now;
+    // A scan's gratings stop where the scan had got to.
+    const double ex = mEx.At(now);
+    const double em = mEm.At(now);
+    mEx = SMono{ex, ex, now, now};
+    mEm = SMono{em, em, now, now};
   }
 }
 

@@ -127,6 +127,9 @@ TEST(Scan, EmergencyStopMidScanGivesTheMeasuredPointsThenStopped) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(bench.Exec(QStringLiteral("Get Scan.Intensity"), &answer), QStringLiteral("LumStopped"));
   }
+  // The scanned grating stayed where the scan had got to (3 s at 2 nm/s).
+  bench.Exec(QStringLiteral("Get EmWl"), &answer);
+  EXPECT_NEAR(answer.toDouble(), 386, 0.6);
   ASSERT_EQ(bench.Exec(QStringLiteral("Run Scan")), QString());
   QStringList points;
   EXPECT_EQ(bench.ReadAll(QStringLiteral("Scan.Intensity"), points), QStringLiteral("LumEOD"));
