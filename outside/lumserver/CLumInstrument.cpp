@@ -239,6 +239,24 @@ void CLumInstrument::EmergencyStop() {
   }
 }
 
+bool CLumInstrument::ApplySetting(const QString& pName, const QString& pValue) {
+  const bool scale = pName.compare(QLatin1String("TimeScale"), Qt::CaseInsensitive) == 0;
+  const int64_t now = Now();
+  const int64_t real = RealNow();
+  if (!mSettings.Set(pName, pValue)) {
+    return false;
+  }
+  if (scale) {
+    // Instrument time goes on from where it is, at the new pace.
+    mInstBase = now;
+    mRealBase = real;
+  }
+  if (pName.compare(QLatin1String("Seed"), Qt::CaseInsensitive) == 0) {
+    mRandom.seed(mSettings.Seed);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- objects and lock
 
 int CLumInstrument::OpenObject() { return mNextObject++; }
@@ -375,11 +393,8 @@ void CLumInstrument::Initialize(const QList<SLumConfigItem>& pConfig) {
     if (IsIdentityKey(item.Key)) {
       continue;
     }
-    if (item.Key.startsWith(QLatin1String("Sim"), Qt::CaseInsensitive) &&
-        mSettings.Set(item.Key.mid(3), item.Value.ToString())) {
-      if (item.Key.mid(3).compare(QLatin1String("Seed"), Qt::CaseInsensitive) == 0) {
-        mRandom.seed(mSettings.Seed);
-      }
+    if (item.Key.startsWith(QLatin1String("Sim"), Qt::CaseInsensitive)) {
+      ApplySetting(item.Key.mid(3), item.Value.ToString());
     }
     config.push_back(item);
   }

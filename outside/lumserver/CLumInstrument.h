@@ -187,6 +187,9 @@ class LUMSERVER_EXPORT CLumInstrument {
   QString AccessoryCheck(const char* pWord) const;
   bool FailInjected(const SLumCommand& pCmd, QString& pResult);
 
+  // Sets a start-up setting or test knob while running.
+  bool ApplySetting(const QString& pName, const QString& pValue);
+
   // State helpers.
   SLumOptics Optics(int64_t pNow, double pEx, double pEm) const;
   double Reading(double pEx, double pEm, double pTau, int64_t pNow);

@@ -100,18 +100,7 @@ LumActionPtr CLumInstrument::Execute(int pObject, const QString& pCommand) {
       Update();
       return Finished(QString());
     }
-    if (Same(name, "TimeScale")) {
-      // Rebase so that instrument time goes on from where it is.
-      mInstBase = Now();
-      mRealBase = RealNow();
-    }
-    if (!mSettings.Set(name, value)) {
-      return Finished(Invalid(cmd));
-    }
-    if (Same(name, "Seed")) {
-      mRandom.seed(mSettings.Seed);
-    }
-    return Finished(QString());
+    return Finished(ApplySetting(name, value) ? QString() : Invalid(cmd));
   }
   const int32_t status = StatusCode();
   if (status == 0) {

@@ -137,3 +137,31 @@ TEST(Lock, BelongsToTheObjectThatTookItAndEndsWithIt) {
   EXPECT_EQ(second.SetLock(true), QString());
 }
 }  // namespace
+
+namespace {
+TEST(TimeScale, SpeedsUpTheRestOfARunningMove) {
+  LumTestBench bench;
+  CLumServerObject other(bench.Instrument);
+  // 400 -> 800 nm: 2.2 s of instrument time.
+  ASSERT_EQ(bench.Object.StartCommand(QStringLiteral("Set ExWl=800")), QString());
+  TestClock().Advance(1000);
+  ASSERT_EQ(LumTestBench::Exec(other, QStringLiteral("Set Sim.TimeScale=0.01")), QString());
+  EXPECT_EQ(PollKey(bench.Object), QStringLiteral("*BUSY*"));
+  TestClock().Advance(11);
+  EXPECT_EQ(PollKey(bench.Object), QStringLiteral("*BUSY*"));
+  TestClock().Advance(1);
+  EXPECT_EQ(PollKey(bench.Object), QString());
+  EXPECT_EQ(LumTestBench::Exec(other, QStringLiteral("Set Sim.TimeScale=0")), QStringLiteral("LumInvValue"));
+}
+
+TEST(TimeScale, ComesWithTheConfigurationToo) {
+  // A 3 s initialisation at a hundredth of real time.
+  LumTestBench bench({}, {{QStringLiteral("SimTimeScale"), QStringLiteral("0.01")}}, false);
+  int32_t status = 0;
+  double intensity = 0;
+  double temp = 0;
+  TestClock().Advance(30);
+  bench.Object.GetStatus(status, intensity, temp);
+  EXPECT_EQ(status, 2);
+}
+}  // namespace
