@@ -1,14 +1,57 @@
 #include "CAppServices.h"
 
 #include <cmath>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+#include <QLabel>
+#include <QPointer>
+#include <QUuid>
 
 #include "AppClock.h"
+#include "CDataServices.h"
 #include "CErrorService.h"
+
+IStatusSink::~IStatusSink() = default;
 
 namespace {
 bool gAbort = false;
 bool gBusy = false;
+
+// One of the two panels: where its text goes and the text last shown.
+struct Panel {
+  IStatusSink* Sink = nullptr;
+  int32_t Index = 0;
+  QPointer<QLabel> Label;
+  QString Text;
+
+  void Bind(IStatusSink* pSink, int32_t pIndex, QLabel* pLabel) {
+    Sink = pSink;
+    Index = pIndex;
+    Label = pLabel;
+  }
+  void Show(const QString& pText) {
+    Text = pText;
+    if (Label) Label->setText(pText);
+    else if (Sink) Sink->ShowPanelText(Index, pText);
+  }
+};
+
+Panel gErrorPanel;
+Panel gStatusPanel;
 }  // namespace
+
+int32_t CAppServices::Initialize() {
+  gAbort = false;
+  gBusy = false;
+  CDataServices::SetStopRequested(false);
+  gErrorPanel.Text.clear();
+  gStatusPanel.Text.clear();
+  int32_t handle = 0;
+  AbortError(handle);
+  CDataServices::StopError(handle);
+  return 0;
+}
 
 void CAppServices::Wait(double pSeconds) {
   IAppClock& clock = CAppClock::Instance();
@@ -42,3 +85,24 @@ int32_t CAppServices::AbortError(int32_t& pHandle) {
 
 bool CAppServices::Busy() { return gBusy; }
 void CAppServices::SetBusy(bool pBusy) { gBusy = pBusy; }
+
+void CAppServices::BindErrorPanel(IStatusSink* pSink, int32_t pPanel) { gErrorPanel.Bind(pSink, pPanel, nullptr); }
+void CAppServices::BindErrorPanel(QLabel* pLabel) { gErrorPanel.Bind(nullptr, 0, pLabel); }
+void CAppServices::BindStatusPanel(IStatusSink* pSink, int32_t pPanel) { gStatusPanel.Bind(pSink, pPanel, nullptr); }
+void CAppServices::BindStatusPanel(QLabel* pLabel) { gStatusPanel.Bind(nullptr, 0, pLabel); }
+void CAppServices::ShowError(const QString& pText) { gErrorPanel.Show(pText); }
+void CAppServices::ShowStatus(const QString& pText) { gStatusPanel.Show(pText); }
+QString CAppServices::ErrorShown() { return gErrorPanel.Text; }
+QString CAppServices::StatusShown() { return gStatusPanel.Text; }
+
+QString CAppServices::WindowsUser() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+    return QString::number(geteuid());
+  return QString::fromLocal8Bit(found->pw_name);
+}
+
+QString CAppServices::NewIdentity() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }

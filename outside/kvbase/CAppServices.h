@@ -6,11 +6,25 @@
 #include "KvBaseExport.h"
 
 class CParamDef;
+class QLabel;
+
+// Where the host shows the texts of the error and the status panel (its
+// status bar, say). The host unbinds a sink before it destroys it.
+class KVBASE_EXPORT IStatusSink {
+ public:
+  virtual ~IStatusSink();
+  virtual void ShowPanelText(int32_t pPanel, const QString& pText) = 0;
+};
 
 // Process-wide application services: the clock and the waits that keep the
-// windows alive, the abort flag and the busy flag.
+// windows alive, the abort flag, the busy flag, the status and error panels
+// and the identity of the user and of new records.
 class KVBASE_EXPORT CAppServices {
  public:
+  // Start-up of the services: clears the flags and the panel texts and
+  // registers the base library's own messages. Returns 0.
+  static int32_t Initialize();
+
   // Returns after pSeconds on the application clock; events are handled
   // meanwhile, so a handler may run (and wait itself) during the wait.
   static void Wait(double pSeconds);
@@ -42,4 +56,24 @@ class KVBASE_EXPORT CAppServices {
   // mask that CRights::SetRights stores. An unknown action word raises 5, so
   // a misspelt right never silently grants or drops something.
   static int32_t ParseRights(const QString& pText);
+
+  // Error and status texts go to the bound panel (a label, or panel pPanel
+  // of a sink); with none bound they are only kept. nullptr unbinds. A label
+  // that is destroyed unbinds itself.
+  static void BindErrorPanel(IStatusSink* pSink, int32_t pPanel);
+  static void BindErrorPanel(QLabel* pLabel);
+  static void BindStatusPanel(IStatusSink* pSink, int32_t pPanel);
+  static void BindStatusPanel(QLabel* pLabel);
+  // Shows a text in the panel; "" clears it.
+  static void ShowError(const QString& pText);
+  static void ShowStatus(const QString& pText);
+  // The texts last shown.
+  static QString ErrorShown();
+  static QString StatusShown();
+
+  // The login name of the account the process runs under, from its user id
+  // (never from the environment, which the user can set at will).
+  static QString WindowsUser();
+  // A fresh identity text for a new record: a GUID in braces, upper case.
+  static QString NewIdentity();
 };

@@ -105,7 +105,7 @@ QString CErrorService::ErrorText(int32_t pNumber) {
     text = PlatformError::Text(pNumber);
     if (text.isEmpty()) text = QStringLiteral("Error %1").arg(pNumber);
   }
-  if (!context.isEmpty()) text += QLatin1Char('\n') + context;
+  if (!context.isEmpty()) text += QStringLiteral(" (") + context + QLatin1Char(')');
   return text;
 }
 

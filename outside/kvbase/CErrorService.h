@@ -26,8 +26,9 @@ class KVBASE_EXPORT CErrorService {
   // Raises a number that is not 0 as a KvError; 0 does nothing.
   static void Check(int32_t pNumber, const QString& pSource = QStringLiteral("*"));
   // Display text of a number: a registered message's (localised) text, a
-  // platform error's text, or "Error <n>". With a context set, the context
-  // follows the text on a new line.
+  // platform error's text, or "Error <n>". With a context set (the file or
+  // command that failed), it follows in parentheses on the same line, so
+  // the text fits a status-bar panel: "File not found (C:/data/a.mth)".
   static QString ErrorText(int32_t pNumber);
   static QString Key(int32_t pNumber);
   static QString Group(int32_t pNumber);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include "CAppServices.h"
+#include "CDataServices.h"
 #include "CErrorService.h"
 #include "TestClock.h"
 
@@ -55,4 +61,97 @@ TEST(AppClock, WaitUntilComparesAcrossTheWrap) {
   EXPECT_EQ(CAppServices::Clock(), 250);
   CAppServices::WaitUntil(100);  // already past: returns at once
   EXPECT_EQ(CAppServices::Clock(), 250);
+}
+
+TEST(ErrorService, ContextFollowsTheTextOnOneLineUntilCleared) {
+  int32_t handle = 0;
+  CErrorService::RegisterError("System", "DBNoRecord", "Record does not exist", 0, handle);
+  const int32_t number = CErrorService::ErrNumber(handle);
+  CErrorService::SetContext("/store/Data/Methods/a.mth");
+  EXPECT_EQ(CErrorService::ErrorText(number), "Record does not exist (/store/Data/Methods/a.mth)");
+  CErrorService::SetContext("");
+  EXPECT_EQ(CErrorService::ErrorText(number), "Record does not exist");
+  EXPECT_EQ(CErrorService::ErrorText(0), "");
+  EXPECT_EQ(CErrorService::ErrorText(123456), "Error 123456");
+}
+
+TEST(ErrorService, UnknownHandleGivesItsOwnNumberNotZero) {
+  for (int32_t bad : {0, -5, 1 << 30}) {
+    int32_t number = CErrorService::ErrNumber(bad);
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(CErrorService::Key(number), "UnknownHandle");
+    EXPECT_THROW(CErrorService::Check(number, "*"), KvError);
+  }
+  EXPECT_EQ(CErrorService::ErrNumber(0), CErrorService::ErrNumber(-5));
+}
+
+TEST(ErrorService, AbortAndStopMessagesAreDistinct) {
+  int32_t abort = 0, stop = 0, again = 0;
+  CAppServices::AbortError(abort);
+  CDataServices::StopError(stop);
+  CAppServices::AbortError(again);
+  EXPECT_EQ(abort, again);
+  EXPECT_NE(CErrorService::ErrNumber(abort), CErrorService::ErrNumber(stop));
+}
+
+// A host's status bar with numbered panels.
+class StatusBarProbe : public IStatusSink {
+ public:
+  QHash<int32_t, QString> Panels;
+  void ShowPanelText(int32_t pPanel, const QString& pText) override { Panels[pPanel] = pText; }
+};
+
+TEST(AppServices, ErrorAndStatusTextsReachTheBoundPanel) {
+  StatusBarProbe bar;
+  CAppServices::BindErrorPanel(&bar, 2);
+  CAppServices::BindStatusPanel(&bar, 1);
+  CAppServices::ShowStatus("Measuring sample 3");
+  CAppServices::ShowError("Instrument is offline");
+  EXPECT_EQ(bar.Panels[1], "Measuring sample 3");
+  EXPECT_EQ(bar.Panels[2], "Instrument is offline");
+  CAppServices::ShowError("");
+  EXPECT_EQ(bar.Panels[2], "");
+
+  {
+    QLabel label;
+    CAppServices::BindStatusPanel(&label);
+    CAppServices::ShowStatus("Ready");
+    EXPECT_EQ(label.text(), "Ready");
+  }
+  CAppServices::ShowStatus("after the label is gone");  // must not touch the destroyed label
+  EXPECT_EQ(CAppServices::StatusShown(), "after the label is gone");
+
+  CAppServices::BindErrorPanel(nullptr, 0);
+  CAppServices::ShowError("kept only");
+  EXPECT_EQ(bar.Panels[2], "");
+  EXPECT_EQ(CAppServices::ErrorShown(), "kept only");
+  CAppServices::BindStatusPanel(nullptr);
+}
+
+TEST(AppServices, InitializeClearsTheFlags) {
+  CAppServices::SetAbortRequested(true);
+  CAppServices::SetBusy(true);
+  CDataServices::SetStopRequested(true);
+  EXPECT_EQ(CAppServices::Initialize(), 0);
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  EXPECT_FALSE(CAppServices::Busy());
+  EXPECT_FALSE(CDataServices::StopRequested());
+}
+
+TEST(AppServices, UserComesFromTheProcessNotTheEnvironment) {
+  const QByteArray saved = qgetenv("USER");
+  qputenv("USER", "someone-else");
+  EXPECT_EQ(CAppServices::WindowsUser(), QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+  qputenv("USER", saved);
+}
+
+TEST(AppServices, NewIdentityIsAFreshGuidText) {
+  QSet<QString> seen;
+  const QRegularExpression guid("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
+  for (int i = 0; i < 100; ++i) {
+    QString id = CAppServices::NewIdentity();
+    EXPECT_TRUE(guid.match(id).hasMatch()) << id.toStdString();
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 100);
 }

@@ -1,0 +1,437 @@
+#include "CConvert.h"
+
+#include <cmath>
+#include <limits>
+#include <QLocale>
+
+#include "CErrorService.h"
+#include "CLocalizer.h"
+#include "CStringUtil.h"
+
+namespace {
+constexpr double kNoNumber = -1.0e300;
+constexpr double kNoDate = -657434.0;  // 1 Jan 100, before any instrument existed
+const QString kMissing = QStringLiteral("~");
+const QString kDefaultBoolList = QStringLiteral("{True;False}");
+
+[[noreturn]] void Raise(int32_t pNumber) {
+  CErrorService::Check(pNumber);
+  throw KvError(pNumber);  // not reached: Check raises every number but 0
+}
+
+QLocale StoredLocale() {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  return c;
+}
+
+bool IsDisplay(int32_t pForm) { return pForm != CConvert::kStoredForm; }
+
+// ---- numbers ---------------------------------------------------------------
+
+// A number format split into what the writer needs.
+struct NumberFormat {
+  QString Prefix, Suffix;
+  int MinInt = 1;        // "0" digits before the point
+  int MinDec = 0;        // "0" digits after the point
+  int MaxDec = 0;        // "0" and "#" digits after the point
+  bool Group = false;    // "," in the integer part
+  bool Percent = false;
+  int ExpDigits = -1;    // digits of the exponent; -1 without one
+  bool ExpPlus = false;  // "E+": the exponent always gets its sign
+};
+
+NumberFormat ParseNumberFormat(const QString& pFormat) {
+  NumberFormat f;
+  f.MinInt = 0;
+  bool inNumber = false, afterPoint = false, done = false, quoted = false;
+  for (qsizetype i = 0; i < pFormat.size(); ++i) {
+    QChar c = pFormat.at(i);
+    if (c == QLatin1Char('"')) {
+      quoted = !quoted;
+      continue;
+    }
+    bool numberChar = !quoted && !done &&
+                      (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(','));
+    if (!quoted && !done && inNumber && (c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < pFormat.size() &&
+        (pFormat.at(i + 1) == QLatin1Char('+') || pFormat.at(i + 1) == QLatin1Char('-'))) {
+      f.ExpPlus = pFormat.at(i + 1) == QLatin1Char('+');
+      f.ExpDigits = 0;
+      i += 2;
+      while (i < pFormat.size() && pFormat.at(i) == QLatin1Char('0')) {
+        ++f.ExpDigits;
+        ++i;
+      }
+      --i;
+      done = true;
+      continue;
+    }
+    if (numberChar) {
+      inNumber = true;
+      if (c == QLatin1Char('.')) {
+        afterPoint = true;
+      } else if (c == QLatin1Char(',')) {
+        if (!afterPoint) f.Group = true;
+      } else if (afterPoint) {
+        ++f.MaxDec;
+        if (c == QLatin1Char('0')) f.MinDec = f.MaxDec;
+      } else if (c == QLatin1Char('0')) {
+        ++f.MinInt;
+      }
+      continue;
+    }
+    if (!quoted && c == QLatin1Char('%')) f.Percent = true;
+    if (inNumber) {
+      done = true;
+      f.Suffix += c;
+    } else {
+      f.Prefix += c;
+    }
+  }
+  return f;
+}
+
+// Inserts "," every three digits of the integer part of a C-form number.
+QString GroupDigits(const QString& pDigits) {
+  QString out;
+  qsizetype n = pDigits.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(',');
+    out += pDigits.at(i);
+  }
+  return out;
+}
+
+// The C-form text (".", "," and "-") of a value in a parsed format.
+QString FormatFixed(double pValue, const NumberFormat& pFormat) {
+  double value = pFormat.Percent ? pValue * 100.0 : pValue;
+  QString exponent;
+  if (pFormat.ExpDigits >= 0) {
+    int exp = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    int intDigits = pFormat.MinInt > 0 ? pFormat.MinInt : 1;
+    exp -= intDigits - 1;
+    double mantissa = value / std::pow(10.0, exp);
+    // Rounding may carry into a new digit (9.99 -> 10.0).
+    if (std::fabs(QString::number(mantissa, 'f', pFormat.MaxDec).toDouble()) >= std::pow(10.0, intDigits)) {
+      ++exp;
+      mantissa /= 10.0;
+    }
+    value = mantissa;
+    QString digits = QString::number(std::abs(exp)).rightJustified(std::max(1, pFormat.ExpDigits), QLatin1Char('0'));
+    exponent = QStringLiteral("E") + (exp < 0 ? QStringLiteral("-") : (pFormat.ExpPlus ? QStringLiteral("+") : QString())) +
+               digits;
+  }
+  QString text = QString::number(std::fabs(value), 'f', pFormat.MaxDec);
+  bool negative = std::signbit(value) && text.toDouble() != 0.0;
+  QString intPart = text.section(QLatin1Char('.'), 0, 0);
+  QString decPart = text.section(QLatin1Char('.'), 1, 1);
+  while (decPart.size() > pFormat.MinDec && decPart.endsWith(QLatin1Char('0'))) decPart.chop(1);
+  if (intPart == QLatin1String("0") && pFormat.MinInt == 0 && !decPart.isEmpty()) intPart.clear();
+  intPart = intPart.rightJustified(pFormat.MinInt, QLatin1Char('0'));
+  if (pFormat.Group) intPart = GroupDigits(intPart);
+  QString number = intPart;
+  if (!decPart.isEmpty()) number += QLatin1Char('.') + decPart;
+  if (number.isEmpty()) number = QStringLiteral("0");
+  return pFormat.Prefix + (negative ? QStringLiteral("-") : QString()) + number + exponent + pFormat.Suffix;
+}
+
+// The shortest text that reads back to the same number, in C form.
+QString FormatGeneral(double pValue) {
+  double magnitude = std::fabs(pValue);
+  if (pValue == 0.0) return QStringLiteral("0");
+  if (magnitude >= 1e-4 && magnitude < 1e15) return QString::number(pValue, 'f', QLocale::FloatingPointShortest);
+  return QString::number(pValue, 'e', QLocale::FloatingPointShortest);
+}
+
+QString FormatSignificant(double pValue, int pDigits) {
+  if (pDigits < 1) pDigits = 1;
+  if (pValue == 0.0) return QStringLiteral("0");
+  int exp = static_cast<int>(std::floor(std::log10(std::fabs(pValue))));
+  int decimals = pDigits - 1 - exp;
+  if (exp >= 15 || decimals > 15) return QString::number(pValue, 'e', pDigits - 1);
+  if (decimals >= 0) return QString::number(pValue, 'f', decimals);
+  double scale = std::pow(10.0, -decimals);
+  return QString::number(std::round(pValue / scale) * scale, 'f', 0);
+}
+
+// Turns a C-form number text into the display form of the default locale.
+QString ToDisplay(const QString& pText) {
+  QLocale locale;
+  QString out;
+  for (QChar c : pText) {
+    if (c == QLatin1Char('.')) out += locale.decimalPoint();
+    else if (c == QLatin1Char(',')) out += locale.groupSeparator();
+    else if (c == QLatin1Char('-')) out += locale.negativeSign();
+    else out += c;
+  }
+  return out;
+}
+
+QString FormatNumber(double pValue, const QString& pFormat, int32_t pForm) {
+  if (!std::isfinite(pValue) || pValue == kNoNumber) return kMissing;
+  QString text;
+  if (pFormat.isEmpty()) {
+    text = FormatGeneral(pValue);
+  } else if (pFormat.size() > 2 && pFormat.startsWith(QLatin1String("Sf"), Qt::CaseInsensitive) &&
+             pFormat.mid(2).toInt() > 0) {
+    text = FormatSignificant(pValue, pFormat.mid(2).toInt());
+  } else {
+    NumberFormat format = ParseNumberFormat(pFormat);
+    if (!IsDisplay(pForm)) format.Group = false;  // stored numbers never group
+    text = FormatFixed(pValue, format);
+  }
+  return IsDisplay(pForm) ? ToDisplay(text) : text;
+}
+
+// ---- dates -----------------------------------------------------------------
+
+QString FourDigitYears(QString pFormat) {
+  if (!pFormat.contains(QLatin1String("yyyy"))) pFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return pFormat;
+}
+
+QString FormatPattern(const QDateTime& pDate, const QString& pPattern) {
+  QLocale locale;
+  const QDate date = pDate.date();
+  const QTime time = pDate.time();
+  QString out;
+  bool afterHour = false;
+  for (qsizetype i = 0; i < pPattern.size();) {
+    QChar c = pPattern.at(i);
+    if (c == QLatin1Char('"')) {
+      qsizetype end = pPattern.indexOf(QLatin1Char('"'), i + 1);
+      if (end < 0) end = pPattern.size();
+      out += pPattern.mid(i + 1, end - i - 1);
+      i = end + 1;
+      continue;
+    }
+    QChar lower = c.toLower();
+    qsizetype run = 1;
+    while (i + run < pPattern.size() && pPattern.at(i + run).toLower() == lower) ++run;
+    auto two = [](int pValue) { return QString::number(pValue).rightJustified(2, QLatin1Char('0')); };
+    switch (lower.unicode()) {
+      case 'd':
+        if (run >= 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+        else if (run == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+        else out += run == 2 ? two(date.day()) : QString::number(date.day());
+        afterHour = false;
+        break;
+      case 'm':
+        if (afterHour && run <= 2) {
+          out += run == 2 ? two(time.minute()) : QString::number(time.minute());
+        } else if (run >= 4) {
+          out += locale.monthName(date.month(), QLocale::LongFormat);
+        } else if (run == 3) {
+          out += locale.monthName(date.month(), QLocale::ShortFormat);
+        } else {
+          out += run == 2 ? two(date.month()) : QString::number(date.month());
+        }
+        afterHour = false;
+        break;
+      case 'y':
+        out += run >= 3 ? QString::number(date.year()).rightJustified(4, QLatin1Char('0')) : two(date.year() % 100);
+        afterHour = false;
+        break;
+      case 'h':
+        out += run >= 2 ? two(time.hour()) : QString::number(time.hour());
+        afterHour = true;
+        break;
+      case 'n':
+        out += run >= 2 ? two(time.minute()) : QString::number(time.minute());
+        afterHour = false;
+        break;
+      case 's':
+        out += run >= 2 ? two(time.second()) : QString::number(time.second());
+        afterHour = false;
+        break;
+      default:
+        out += pPattern.mid(i, run);
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+QString FormatNamedDate(const QDateTime& pDate, const QString& pPattern) {
+  QLocale locale;
+  const QString pattern = pPattern.trimmed();
+  if (pattern.isEmpty() || pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
+    QString text = locale.toString(pDate.date(), FourDigitYears(locale.dateFormat(QLocale::ShortFormat)));
+    if (pDate.time() != QTime(0, 0)) text += QLatin1Char(' ') + pDate.time().toString(QStringLiteral("HH:mm:ss"));
+    return text;
+  }
+  if (pattern.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
+    return locale.toString(pDate.date(), FourDigitYears(locale.dateFormat(QLocale::ShortFormat)));
+  if (pattern.compare(QLatin1String("Long Date"), Qt::CaseInsensitive) == 0)
+    return locale.toString(pDate.date(), QLocale::LongFormat);
+  if (pattern.compare(QLatin1String("Short Time"), Qt::CaseInsensitive) == 0)
+    return pDate.time().toString(QStringLiteral("HH:mm"));
+  if (pattern.compare(QLatin1String("Long Time"), Qt::CaseInsensitive) == 0)
+    return pDate.time().toString(QStringLiteral("HH:mm:ss"));
+  return FormatPattern(pDate, pattern);
+}
+
+const QString kStoredDate = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Whole seconds, so that a serial a hair below a full second does not show
+// the second before.
+QDateTime DateFromSerial(double pSerial) {
+  QDateTime date = Variant::DateTimeFromSerial(pSerial);
+  int ms = date.time().msec();
+  return date.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+}
+
+const char* const kTypeNames[] = {"Boolean", "Number", "Integer", "Text", "Date"};
+}  // namespace
+
+// ---- parsing -----------------------------------------------------------------
+
+bool CConvert::ParseBool(const QString& pText, const QString& pList) {
+  const QString list = pList.isEmpty() ? kDefaultBoolList : pList;
+  const QString text = pText.trimmed();
+  if (text.isEmpty()) return false;
+  if (text.compare(CStringUtil::ItemAt(1, list).trimmed(), Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(CStringUtil::ItemAt(2, list).trimmed(), Qt::CaseInsensitive) == 0) return false;
+  if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+  bool ok = false;
+  double number = StoredLocale().toDouble(text, &ok);
+  return ok && number != 0.0;
+}
+
+int32_t CConvert::ParseLong(const QString& pText) {
+  const QString text = pText.trimmed();
+  if (text.isEmpty()) return 0;
+  if (text == kMissing) return static_cast<int32_t>(NoValue(3));
+  bool ok = false;
+  qlonglong value = StoredLocale().toLongLong(text, &ok);
+  if (!ok) {
+    // Digits that only overflow 64 bits are still an overflow, not a
+    // mismatch.
+    QString digits = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    bool allDigits = !digits.isEmpty();
+    for (QChar c : digits) allDigits = allDigits && c.isDigit() && c.unicode() < 128;
+    Raise(allDigits ? PlatformError::Overflow : PlatformError::TypeMismatch);
+  }
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    Raise(PlatformError::Overflow);
+  return static_cast<int32_t>(value);
+}
+
+double CConvert::ParseDouble(const QString& pText, int32_t pForm) {
+  const QString text = pText.trimmed();
+  if (text.isEmpty() || text == kMissing) return NoValue(2);
+  bool ok = false;
+  double value = 0;
+  if (IsDisplay(pForm)) {
+    value = QLocale().toDouble(text, &ok);
+    // A number typed the stored way still reads where the locale's own
+    // form does not match it.
+    if (!ok) value = StoredLocale().toDouble(text, &ok);
+  } else {
+    value = StoredLocale().toDouble(text, &ok);
+  }
+  if (!ok || !std::isfinite(value)) Raise(PlatformError::TypeMismatch);
+  return value;
+}
+
+double CConvert::ParseDate(const QString& pText, int32_t pForm) {
+  const QString text = pText.trimmed();
+  if (text.isEmpty() || text == kMissing) return NoValue(5);
+  QDateTime date;
+  const QStringList storedForms = {kStoredDate, QStringLiteral("yyyy-MM-dd")};
+  for (const QString& form : storedForms) {
+    date = QDateTime::fromString(text, form);
+    if (date.isValid()) break;
+  }
+  if (!date.isValid() && IsDisplay(pForm)) {
+    QLocale locale;
+    const QString shortDate = FourDigitYears(locale.dateFormat(QLocale::ShortFormat));
+    const QStringList displayForms = {shortDate + QStringLiteral(" HH:mm:ss"), shortDate,
+                                      locale.dateFormat(QLocale::ShortFormat)};
+    for (const QString& form : displayForms) {
+      date = locale.toDateTime(text, form);
+      if (date.isValid()) break;
+    }
+  }
+  if (!date.isValid()) Raise(PlatformError::TypeMismatch);
+  return Variant::SerialFromDateTime(date);
+}
+
+Variant CConvert::ParseValue(const QString& pText, int32_t pDataType, const QString& pFormat, int32_t pForm) {
+  switch (pDataType) {
+    case 1: return Variant(ParseBool(pText, pFormat));
+    case 2: return Variant(ParseDouble(pText, pForm));
+    case 3: return Variant(ParseLong(pText));
+    case 5: return Variant::FromSerialDate(ParseDate(pText, pForm));
+    default: return Variant(pText);
+  }
+}
+
+// ---- formatting --------------------------------------------------------------
+
+QString CConvert::FormatBool(bool pValue, const QString& pList) {
+  return CStringUtil::ItemAt(pValue ? 1 : 2, pList.isEmpty() ? kDefaultBoolList : pList);
+}
+
+QString CConvert::FormatLong(int32_t pValue, const QString& pFormat) {
+  if (pValue == static_cast<int32_t>(NoValue(3))) return kMissing;
+  if (pFormat.isEmpty()) return QString::number(pValue);
+  return FormatNumber(static_cast<double>(pValue), pFormat, kStoredForm);
+}
+
+QString CConvert::FormatDouble(double pValue, const QString& pFormat, int32_t pForm) {
+  return FormatNumber(pValue, pFormat, pForm);
+}
+
+QString CConvert::FormatDate(double pSerial, const QString& pPattern) {
+  if (pSerial == NoValue(5) || !std::isfinite(pSerial)) return kMissing;
+  return FormatNamedDate(DateFromSerial(pSerial), pPattern);
+}
+
+QString CConvert::FormatDate(const QDateTime& pDate, const QString& pPattern) {
+  if (!pDate.isValid()) return kMissing;
+  return FormatNamedDate(pDate, pPattern);
+}
+
+QString CConvert::FormatValue(const Variant& pValue, int32_t pDataType, const QString& pFormat, int32_t pForm) {
+  if (pValue.IsEmpty() || pValue.IsNull()) return QString();
+  switch (pDataType) {
+    case 1: return FormatBool(pValue.ToBool(), pFormat);
+    case 2: return FormatDouble(pValue.ToDouble(), pFormat, pForm);
+    case 3: return FormatLong(pValue.ToLong(), pFormat);
+    case 5: {
+      double serial = pValue.ToSerialDate();
+      if (pFormat.isEmpty() && !IsDisplay(pForm)) {
+        if (serial == NoValue(5)) return kMissing;
+        return DateFromSerial(serial).toString(kStoredDate);
+      }
+      return FormatDate(serial, pFormat);
+    }
+    default: return pValue.ToString();
+  }
+}
+
+double CConvert::NoValue(int32_t pDataType) {
+  switch (pDataType) {
+    case 2: return kNoNumber;
+    case 3: return static_cast<double>(std::numeric_limits<int32_t>::min());
+    case 5: return kNoDate;
+    default: return 0.0;
+  }
+}
+
+QString CConvert::TypeName(int32_t pDataType) {
+  if (pDataType < 1 || pDataType > 5) return QString();
+  return CLocalizer::GetText(QLatin1String(kTypeNames[pDataType - 1]));
+}
+
+int32_t CConvert::ParseTypeName(const QString& pName) {
+  const QString name = pName.trimmed();
+  for (int32_t type = 1; type <= 5; ++type) {
+    if (name.compare(QLatin1String(kTypeNames[type - 1]), Qt::CaseInsensitive) == 0 ||
+        name.compare(TypeName(type), Qt::CaseInsensitive) == 0)
+      return type;
+  }
+  return 0;
+}

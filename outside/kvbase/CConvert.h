@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <QDateTime>
+#include <QString>
+
+#include "KvBaseExport.h"
+#include "../../platform/Variant.h"
+
+// Conversions between values and their texts.
+//
+// Two forms: the stored form (pForm 0) is what files, settings and
+// instrument commands hold: "." as decimal point, no grouping, the same on
+// every machine whatever its language. The display form (pForm -1, any
+// value but 0 counts as display) follows the user's locale (the default
+// QLocale). A missing value is written "~" in both forms and reads back as
+// the missing-value marker.
+//
+// Number formats: "" is the shortest text that reads back to the same
+// number; "0", "0.0", "##0.0", "0.0000" give fixed decimals ("0" digits are
+// always written, "#" digits only when not zero); "," in the integer part
+// groups thousands (display form only); "0.00E+00" writes an exponent;
+// "SfN" rounds to N significant digits.
+//
+// Date patterns: "" (date, and the time when it is not midnight), "Short
+// Date", "Long Date", "Short Time", "Long Time", or a pattern of d, dd, ddd,
+// dddd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn (minutes), s, ss; "m" and
+// "mm" right after an hour are minutes too. Other characters are copied.
+//
+// Data types: 1 Boolean, 2 number, 3 integer, 4 text, 5 date. Dates are the
+// platform's serial day numbers (days since 1899-12-30, time as fraction).
+//
+// Text that does not parse raises "Type mismatch" (13); a whole number too
+// large for 32 bits raises "Overflow" (6).
+class KVBASE_EXPORT CConvert {
+ public:
+  static constexpr int32_t kDisplayForm = -1;
+  static constexpr int32_t kStoredForm = 0;
+
+  // The first item of pList (default "{True;False}") is True, the second
+  // False, compared without regard to case; "True", "False" and numbers
+  // (not 0 is True) are understood with any list. Anything else, the empty
+  // text included, is False.
+  static bool ParseBool(const QString& pText, const QString& pList = QString());
+  // A whole number with an optional sign. "" reads as 0; a fraction
+  // ("12.5") is a type mismatch, since whole-number fields never hold one.
+  static int32_t ParseLong(const QString& pText);
+  // "" and "~" read as NoValue(2).
+  static double ParseDouble(const QString& pText, int32_t pForm = kStoredForm);
+  // "" and "~" read as NoValue(5).
+  static double ParseDate(const QString& pText, int32_t pForm = kStoredForm);
+  // A text of data type pDataType; pFormat is the Boolean list for type 1.
+  static Variant ParseValue(const QString& pText, int32_t pDataType, const QString& pFormat = QString(),
+                            int32_t pForm = kStoredForm);
+
+  // First item of pList (default "{True;False}") for True, second for False.
+  static QString FormatBool(bool pValue, const QString& pList = QString());
+  static QString FormatLong(int32_t pValue, const QString& pFormat = QString());
+  static QString FormatDouble(double pValue, const QString& pFormat = QString(), int32_t pForm = kStoredForm);
+  static QString FormatDate(double pSerial, const QString& pPattern = QString());
+  static QString FormatDate(const QDateTime& pDate, const QString& pPattern = QString());
+  // A value of data type pDataType. A date in the stored form with an empty
+  // pattern is "yyyy-mm-dd hh:nn:ss", which ParseDate reads back.
+  static QString FormatValue(const Variant& pValue, int32_t pDataType, const QString& pFormat = QString(),
+                             int32_t pForm = kStoredForm);
+
+  // The missing-value marker of a data type: a finite number no reading
+  // takes, so that callers can compare with ==. Number: -1e300; date: the
+  // serial of 1 Jan 100; integer: the smallest 32-bit number; Boolean and
+  // text: 0.
+  static double NoValue(int32_t pDataType = 2);
+  static bool IsNoValue(double pValue, int32_t pDataType = 2) { return pValue == NoValue(pDataType); }
+
+  // Localised display name of a data type ("Boolean", "Number", "Integer",
+  // "Text", "Date"), "" for an unknown type; ParseTypeName reads the English
+  // or the localised name back (0 when unknown).
+  static QString TypeName(int32_t pDataType);
+  static int32_t ParseTypeName(const QString& pName);
+  static bool IsNumericType(int32_t pDataType) { return pDataType == 2 || pDataType == 3; }
+};

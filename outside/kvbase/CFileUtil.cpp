@@ -1,0 +1,68 @@
+#include "CFileUtil.h"
+
+#include <algorithm>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+qsizetype LastSeparator(const QString& pPath) {
+  return std::max(pPath.lastIndexOf(QLatin1Char('/')), pPath.lastIndexOf(QLatin1Char('\\')));
+}
+
+// Position of the dot that starts the extension of the last name, -1 when
+// the name has none.
+qsizetype ExtensionDot(const QString& pPath) {
+  qsizetype nameStart = LastSeparator(pPath) + 1;
+  qsizetype dot = pPath.lastIndexOf(QLatin1Char('.'));
+  return dot > nameStart ? dot : -1;
+}
+}  // namespace
+
+QString CFileUtil::NativeSeparators(const QString& pPath) {
+  QString path = pPath;
+  return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString CFileUtil::StripDirectory(const QString& pPath) { return pPath.mid(LastSeparator(pPath) + 1); }
+
+QString CFileUtil::StripExtension(const QString& pPath) {
+  qsizetype dot = ExtensionDot(pPath);
+  return dot < 0 ? pPath : pPath.left(dot);
+}
+
+QString CFileUtil::Extension(const QString& pPath) {
+  qsizetype dot = ExtensionDot(pPath);
+  return dot < 0 ? QString() : pPath.mid(dot + 1);
+}
+
+QString CFileUtil::FullPath(const QString& pPath) {
+  QString path = NativeSeparators(pPath);
+  if (path.isEmpty()) path = QStringLiteral(".");
+  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+bool CFileUtil::FileExists(const QString& pPath) {
+  if (pPath.isEmpty()) return false;
+  return QFileInfo(NativeSeparators(pPath)).isFile();
+}
+
+QStringList CFileUtil::ListFiles(const QString& pPattern, bool pFilesOnly) {
+  QString pattern = NativeSeparators(pPattern);
+  qsizetype cut = pattern.lastIndexOf(QLatin1Char('/'));
+  QString folder = cut < 0 ? QStringLiteral(".") : pattern.left(cut);
+  if (folder.isEmpty()) folder = QStringLiteral("/");
+  QString wildcard = pattern.mid(cut + 1);
+  if (wildcard.isEmpty()) wildcard = QStringLiteral("*");
+  QRegularExpression match(QRegularExpression::wildcardToRegularExpression(wildcard),
+                           QRegularExpression::CaseInsensitiveOption);
+  QDir dir(folder);
+  QDir::Filters filters = QDir::Files | QDir::Hidden;
+  if (!pFilesOnly) filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+  QStringList result;
+  const QFileInfoList entries = dir.entryInfoList(filters, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (match.match(entry.fileName()).hasMatch()) result << entry.absoluteFilePath();
+  }
+  return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "KvBaseExport.h"
+
+// File-name helpers. Names may come from stores and settings written on
+// another system, so both "\" and "/" separate folders; a dot inside a
+// folder name never counts as the start of an extension.
+class KVBASE_EXPORT CFileUtil {
+ public:
+  // The name after the last folder separator ("a\b.c/d.txt" gives "d.txt").
+  static QString StripDirectory(const QString& pPath);
+  // The path without the extension of its last name; the folder stays
+  // ("C:\data.v2\run.res" gives "C:\data.v2\run"). A name that starts with
+  // its only dot (".cfg") has no extension.
+  static QString StripExtension(const QString& pPath);
+  // The extension of the last name without its dot; "" when it has none.
+  static QString Extension(const QString& pPath);
+  // The path made absolute against the current folder, with "/" separators
+  // and "." and ".." resolved. "" gives the current folder.
+  static QString FullPath(const QString& pPath);
+  // True for an existing file (not a folder).
+  static bool FileExists(const QString& pPath);
+  // The full paths of the entries that match a wildcard pattern such as
+  // "Data/Methods/*.mth", sorted by name. The wildcard part is matched
+  // without regard to case, so a store copied from another system is still
+  // listed. With pFilesOnly folders are left out. A folder that does not
+  // exist lists nothing.
+  static QStringList ListFiles(const QString& pPattern, bool pFilesOnly = true);
+  // The path with every "\" turned into "/".
+  static QString NativeSeparators(const QString& pPath);
+};

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <QLocale>
+
+#include "CConvert.h"
+#include "CErrorService.h"
+
+namespace {
+// Runs a test under a German user: "," as decimal point and "." for
+// grouping, in Qt and, where the system has the locale, in the C library.
+class GermanUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mSavedLocale = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    mSavedNumeric = current ? current : "C";
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+      if (std::setlocale(LC_NUMERIC, name)) break;
+  }
+  void TearDown() override {
+    QLocale::setDefault(mSavedLocale);
+    std::setlocale(LC_NUMERIC, mSavedNumeric.c_str());
+  }
+  QLocale mSavedLocale;
+  std::string mSavedNumeric;
+};
+
+int32_t ErrorOf(const std::function<void()>& pCall) {
+  try {
+    pCall();
+  } catch (const KvError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+double Serial(int pYear, int pMonth, int pDay, int pHour = 0, int pMinute = 0, int pSecond = 0) {
+  return Variant::SerialFromDateTime(QDateTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute, pSecond)));
+}
+
+TEST_F(GermanUser, NumbersInBothForms) {
+  struct Case {
+    const char* Name;
+    double Value;
+    QString Format;
+    QString Stored;
+    QString Display;
+  } cases[] = {
+      {"one decimal", 1234.5678, "0.0", "1234.6", "1234,6"},
+      {"fixed two decimals", 0.25, "0.00", "0.25", "0,25"},
+      {"wavelength", 450, "0.0", "450.0", "450,0"},
+      {"four decimals", 12.34564, "0.0000", "12.3456", "12,3456"},
+      {"optional leading digits", 5, "##0.0", "5.0", "5,0"},
+      {"negative rounding to zero has no sign", -0.04, "0.0", "0.0", "0,0"},
+      {"negative", -3.75, "0.0", "-3.8", "-3,8"},
+      {"whole number", 699.6, "0", "700", "700"},
+      {"grouping only on screen", 1234567.891, "#,##0.00", "1234567.89", "1.234.567,89"},
+      {"general", 153.2, "", "153.2", "153,2"},
+      {"general step", 0.02, "", "0.02", "0,02"},
+      {"general keeps every digit", 1.0 / 3.0, "", "0.3333333333333333", "0,3333333333333333"},
+      {"general tiny", 1e-7, "", "1e-07", "1e-07"},
+      {"significant digits", 12345.678, "Sf3", "12300", "12300"},
+      {"significant digits below one", 0.0012345, "Sf3", "0.00123", "0,00123"},
+      {"exponent", 1234.5, "0.00E+00", "1.23E+03", "1,23E+03"},
+      {"missing value", CConvert::NoValue(2), "0.0", "~", "~"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CConvert::FormatDouble(c.Value, c.Format, CConvert::kStoredForm), c.Stored) << c.Name;
+    EXPECT_EQ(CConvert::FormatDouble(c.Value, c.Format, CConvert::kDisplayForm), c.Display) << c.Name;
+  }
+}
+
+TEST_F(GermanUser, StoredNumbersReadBackTheSameWhateverTheLocale) {
+  for (double value : {0.2, -1.5, 1.0 / 3.0, 6.02e23, 1e-7, 153.2, 0.0}) {
+    QString text = CConvert::FormatDouble(value, "", 0);
+    EXPECT_FALSE(text.contains(',')) << text.toStdString();
+    EXPECT_EQ(CConvert::ParseDouble(text, 0), value) << text.toStdString();
+  }
+  EXPECT_EQ(CConvert::ParseDouble("1,5", CConvert::kDisplayForm), 1.5);
+  EXPECT_EQ(CConvert::ParseDouble("1.234,5", CConvert::kDisplayForm), 1234.5);
+  EXPECT_EQ(CConvert::ParseDouble(CConvert::FormatDouble(0.2, "", -1), -1), 0.2);
+}
+
+TEST(Convert, ParseDoubleStoredForm) {
+  struct Good {
+    QString Text;
+    double Value;
+  } good[] = {{" 12.5 ", 12.5}, {"-3", -3}, {"1e3", 1000}, {"+0.5", 0.5}, {"153.2", 153.2}};
+  for (const Good& c : good) EXPECT_EQ(CConvert::ParseDouble(c.Text, 0), c.Value) << c.Text.toStdString();
+  // A field without a value reads as the missing-value marker.
+  EXPECT_EQ(CConvert::ParseDouble("", 0), CConvert::NoValue(2));
+  EXPECT_EQ(CConvert::ParseDouble("~", 0), CConvert::NoValue(2));
+
+  for (QString bad : {"abc", "1.2.3", "12a", "1,5", "1,000", "inf", "nan", "--1", "1e400"})
+    EXPECT_EQ(ErrorOf([&] { CConvert::ParseDouble(bad, 0); }), PlatformError::TypeMismatch) << bad.toStdString();
+}
+
+TEST(Convert, ParseLongTakesWholeNumbersOnly) {
+  struct Case {
+    QString Text;
+    int32_t Value;
+    int32_t Error;
+  } cases[] = {
+      {"1200", 1200, 0},
+      {"-3", -3, 0},
+      {" 42 ", 42, 0},
+      {"+7", 7, 0},
+      {"", 0, 0},
+      {"2147483647", 2147483647, 0},
+      {"12.5", 0, PlatformError::TypeMismatch},
+      {"abc", 0, PlatformError::TypeMismatch},
+      {"1,200", 0, PlatformError::TypeMismatch},
+      {"2147483648", 0, PlatformError::Overflow},
+      {"-2147483649", 0, PlatformError::Overflow},
+      {"99999999999999999999", 0, PlatformError::Overflow},
+  };
+  for (const Case& c : cases) {
+    int32_t value = 0;
+    EXPECT_EQ(ErrorOf([&] { value = CConvert::ParseLong(c.Text); }), c.Error) << c.Text.toStdString();
+    if (c.Error == 0) EXPECT_EQ(value, c.Value) << c.Text.toStdString();
+  }
+}
+
+TEST(Convert, BooleansByTheirList) {
+  struct Case {
+    QString Text;
+    QString List;
+    bool Value;
+  } cases[] = {
+      {"True", "", true},     {"true", "", true},     {"False", "", false},  {"", "", false},
+      {"garbage", "", false}, {"-1", "", true},       {"0", "", false},      {"on", "{On;Off}", true},
+      {"Off", "{On;Off}", false}, {"True", "{On;Off}", true}, {"Normal", "{Reverse;Normal}", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CConvert::ParseBool(c.Text, c.List), c.Value) << c.Text.toStdString() << " in " << c.List.toStdString();
+
+  EXPECT_EQ(CConvert::FormatBool(true, ""), "True");
+  EXPECT_EQ(CConvert::FormatBool(false, ""), "False");
+  EXPECT_EQ(CConvert::FormatBool(false, "{On;Off}"), "Off");
+  EXPECT_EQ(CConvert::FormatBool(true, "{Reverse;Normal}"), "Reverse");
+}
+
+TEST(Convert, FormatLong) {
+  EXPECT_EQ(CConvert::FormatLong(1200, ""), "1200");
+  EXPECT_EQ(CConvert::FormatLong(-3, ""), "-3");
+  EXPECT_EQ(CConvert::FormatLong(5, "00"), "05");
+  EXPECT_EQ(CConvert::FormatLong(123, "00"), "123");
+  EXPECT_EQ(CConvert::FormatLong(static_cast<int32_t>(CConvert::NoValue(3)), ""), "~");
+  EXPECT_EQ(CConvert::ParseLong("~"), static_cast<int32_t>(CConvert::NoValue(3)));
+}
+
+TEST_F(GermanUser, DatePatterns) {
+  const double when = Serial(2026, 3, 7, 9, 5, 3);
+  struct Case {
+    QString Pattern;
+    QString Text;
+  } cases[] = {
+      {"dd_hh:nn:ss", "07_09:05:03"},
+      {"dd.mm.yyyy hh:nn:ss", "07.03.2026 09:05:03"},
+      {"mm/dd/yyyy", "03/07/2026"},
+      {"yyyymmdd", "20260307"},
+      {"hh:mm", "09:05"},  // "mm" after an hour is minutes
+      {"d.m.yy", "7.3.26"},
+      {"Short Date", "07.03.2026"},
+      {"Short Time", "09:05"},
+      {"", "07.03.2026 09:05:03"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CConvert::FormatDate(when, c.Pattern), c.Text) << c.Pattern.toStdString();
+  EXPECT_EQ(CConvert::FormatDate(Serial(2026, 3, 7), ""), "07.03.2026");
+  EXPECT_EQ(CConvert::FormatDate(CConvert::NoValue(5), "Short Date"), "~");
+  // A serial a hair below the full second shows that second.
+  EXPECT_EQ(CConvert::FormatDate(when - 0.0004 / 86400.0, "hh:nn:ss"), "09:05:03");
+}
+
+TEST_F(GermanUser, ValuesByDataTypeInStoredForm) {
+  const double when = Serial(2026, 3, 7, 9, 5, 3);
+  struct Case {
+    int32_t Type;
+    Variant Value;
+    QString Format;
+    QString Stored;
+  } cases[] = {
+      {1, Variant(true), "", "True"},
+      {1, Variant(false), "{On;Off}", "Off"},
+      {2, Variant(1234.5), "0.00", "1234.50"},
+      {2, Variant(0.2), "", "0.2"},
+      {3, Variant(int32_t(42)), "", "42"},
+      {4, Variant("a;b"), "", "a;b"},
+      {5, Variant::FromSerialDate(when), "", "2026-03-07 09:05:03"},
+  };
+  for (const Case& c : cases) {
+    QString text = CConvert::FormatValue(c.Value, c.Type, c.Format, CConvert::kStoredForm);
+    EXPECT_EQ(text, c.Stored) << "type " << c.Type;
+    Variant back = CConvert::ParseValue(text, c.Type, c.Format, CConvert::kStoredForm);
+    if (c.Type == 5) EXPECT_NEAR(back.ToSerialDate(), when, 1e-9);
+    else if (c.Type == 2) EXPECT_EQ(back.ToDouble(), c.Value.ToDouble());
+    else EXPECT_EQ(back.ToString(), c.Value.ToString()) << "type " << c.Type;
+  }
+  EXPECT_EQ(CConvert::FormatValue(Variant(1234.5), 2, "0.00", CConvert::kDisplayForm), "1234,50");
+  EXPECT_EQ(CConvert::FormatValue(Variant(), 2, "0.0", 0), "");
+  EXPECT_EQ(CConvert::ParseDate("~"), CConvert::NoValue(5));
+
+  EXPECT_EQ(ErrorOf([] { CConvert::ParseValue("x", 2); }), PlatformError::TypeMismatch);
+  EXPECT_EQ(ErrorOf([] { CConvert::ParseValue("1.5", 3); }), PlatformError::TypeMismatch);
+  EXPECT_EQ(ErrorOf([] { CConvert::ParseValue("2026-13-07", 5); }), PlatformError::TypeMismatch);
+}
+
+TEST(Convert, MissingValueMarkerIsAFiniteNumberComparedByEquality) {
+  for (int32_t type : {2, 3, 5}) {
+    double marker = CConvert::NoValue(type);
+    EXPECT_TRUE(std::isfinite(marker)) << type;
+    EXPECT_TRUE(marker == CConvert::NoValue(type)) << type;
+    EXPECT_TRUE(CConvert::IsNoValue(marker, type));
+  }
+  EXPECT_FALSE(CConvert::IsNoValue(0.0, 2));
+  EXPECT_EQ(CConvert::ParseDouble(CConvert::FormatDouble(CConvert::NoValue(2), "0.0", 0), 0), CConvert::NoValue(2));
+}
+
+TEST(Convert, TypeNamesReadBack) {
+  for (int32_t type = 1; type <= 5; ++type) {
+    EXPECT_FALSE(CConvert::TypeName(type).isEmpty());
+    EXPECT_EQ(CConvert::ParseTypeName(CConvert::TypeName(type)), type);
+  }
+  EXPECT_EQ(CConvert::ParseTypeName("text"), 4);
+  EXPECT_EQ(CConvert::ParseTypeName("Colour"), 0);
+  EXPECT_TRUE(CConvert::IsNumericType(2));
+  EXPECT_TRUE(CConvert::IsNumericType(3));
+  EXPECT_FALSE(CConvert::IsNumericType(5));
+}
+}  // namespace

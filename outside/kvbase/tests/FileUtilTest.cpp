@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "CFileUtil.h"
+
+namespace {
+TEST(FileUtil, NamePartsWithEitherSeparator) {
+  struct Case {
+    const char* Name;
+    QString Path, Directory, Extension, NoExtension;
+  } cases[] = {
+      {"backslashes", "C:\\Data\\Methods\\Run1.mth", "Run1.mth", "mth", "C:\\Data\\Methods\\Run1"},
+      {"slashes", "/store/Data/Run1.res", "Run1.res", "res", "/store/Data/Run1"},
+      {"mixed", "C:\\store/Data\\a.b.txt", "a.b.txt", "txt", "C:\\store/Data\\a.b"},
+      {"dot in folder only", "C:\\data.v2\\Run1", "Run1", "", "C:\\data.v2\\Run1"},
+      {"dot in folder and name", "/x/data.v2/Run1.mth", "Run1.mth", "mth", "/x/data.v2/Run1"},
+      {"no folder", "plate.wpc", "plate.wpc", "wpc", "plate"},
+      {"name starting with its dot", "/home/u/.cfg", ".cfg", "", "/home/u/.cfg"},
+      {"trailing separator", "C:\\Data\\", "", "", "C:\\Data\\"},
+      {"empty", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CFileUtil::StripDirectory(c.Path), c.Directory) << c.Name;
+    EXPECT_EQ(CFileUtil::Extension(c.Path), c.Extension) << c.Name;
+    EXPECT_EQ(CFileUtil::StripExtension(c.Path), c.NoExtension) << c.Name;
+  }
+  EXPECT_EQ(CFileUtil::StripDirectory(CFileUtil::StripExtension("C:\\trays\\Tray 60.tdf")), "Tray 60");
+}
+
+class FileUtilFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    QDir(mDir.path()).mkpath("Data.v2/Methods/sub.mth");
+    for (const char* name : {"b.mth", "A.MTH", "notes.txt"}) {
+      QFile file(mDir.path() + "/Data.v2/Methods/" + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+  }
+  QString Folder() const { return mDir.path() + "/Data.v2/Methods"; }
+  QTemporaryDir mDir;
+};
+
+TEST_F(FileUtilFolder, ListFilesMatchesTheWildcardWithoutRegardToCase) {
+  QString pattern = Folder() + "\\*.mth";  // a Windows-style separator before the wildcard
+  EXPECT_EQ(CFileUtil::ListFiles(pattern, true), (QStringList{Folder() + "/A.MTH", Folder() + "/b.mth"}));
+  EXPECT_EQ(CFileUtil::ListFiles(pattern, false).size(), 3);  // the folder "sub.mth" too
+  EXPECT_TRUE(CFileUtil::ListFiles(mDir.path() + "/missing/*.mth").isEmpty());
+}
+
+TEST_F(FileUtilFolder, FileExistsOnlyForFiles) {
+  EXPECT_TRUE(CFileUtil::FileExists(Folder() + "/b.mth"));
+  EXPECT_TRUE(CFileUtil::FileExists(QString(Folder() + "/b.mth").replace('/', '\\')));
+  EXPECT_FALSE(CFileUtil::FileExists(Folder() + "/sub.mth"));
+  EXPECT_FALSE(CFileUtil::FileExists(Folder() + "/none.mth"));
+  EXPECT_FALSE(CFileUtil::FileExists(""));
+}
+
+TEST_F(FileUtilFolder, FullPathIsAbsoluteAndClean) {
+  QString saved = QDir::currentPath();
+  QDir::setCurrent(mDir.path());
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(CFileUtil::FullPath("Data.v2\\Methods\\..\\Methods\\b.mth"), here + "/Data.v2/Methods/b.mth");
+  EXPECT_EQ(CFileUtil::FullPath("."), here);
+  EXPECT_EQ(CFileUtil::FullPath(""), here);
+  EXPECT_EQ(CFileUtil::FullPath("/abs/x/../y"), "/abs/y");
+  QDir::setCurrent(saved);
+}
+}  // namespace
