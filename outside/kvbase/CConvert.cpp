@@ -7,10 +7,10 @@
 #include "CErrorService.h"
 #include "CLocalizer.h"
 #include "CStringUtil.h"
+#include "KvNoValue.h"
 
 namespace {
-constexpr double kNoNumber = -1.0e300;
-constexpr double kNoDate = -657434.0;  // 1 Jan 100, before any instrument existed
+constexpr double kNoNumber = kNoValueNumber;
 const QString kMissing = QStringLiteral("~");
 const QString kDefaultBoolList = QStringLiteral("{True;False}");
 
@@ -302,7 +302,6 @@ bool CConvert::ParseBool(const QString& pText, const QString& pList) {
 int32_t CConvert::ParseLong(const QString& pText) {
   const QString text = pText.trimmed();
   if (text.isEmpty()) return 0;
-  if (text == kMissing) return static_cast<int32_t>(NoValue(3));
   bool ok = false;
   qlonglong value = StoredLocale().toLongLong(text, &ok);
   if (!ok) {
@@ -362,7 +361,7 @@ Variant CConvert::ParseValue(const QString& pText, int32_t pDataType, const QStr
   switch (pDataType) {
     case 1: return Variant(ParseBool(pText, pFormat));
     case 2: return Variant(ParseDouble(pText, pForm));
-    case 3: return Variant(ParseLong(pText));
+    case 3: return pText.trimmed() == kMissing ? Variant(NoValue(3)) : Variant(ParseLong(pText));
     case 5: return Variant::FromSerialDate(ParseDate(pText, pForm));
     default: return Variant(pText);
   }
@@ -375,7 +374,6 @@ QString CConvert::FormatBool(bool pValue, const QString& pList) {
 }
 
 QString CConvert::FormatLong(int32_t pValue, const QString& pFormat) {
-  if (pValue == static_cast<int32_t>(NoValue(3))) return kMissing;
   if (pFormat.isEmpty()) return QString::number(pValue);
   return FormatNumber(static_cast<double>(pValue), pFormat, kStoredForm);
 }
@@ -399,7 +397,9 @@ QString CConvert::FormatValue(const Variant& pValue, int32_t pDataType, const QS
   switch (pDataType) {
     case 1: return FormatBool(pValue.ToBool(), pFormat);
     case 2: return FormatDouble(pValue.ToDouble(), pFormat, pForm);
-    case 3: return FormatLong(pValue.ToLong(), pFormat);
+    case 3:
+      if (pValue.ToDouble() == NoValue(3)) return kMissing;
+      return FormatLong(pValue.ToLong(), pFormat);
     case 5: {
       double serial = pValue.ToSerialDate();
       if (pFormat.isEmpty() && !IsDisplay(pForm)) {
@@ -414,9 +414,9 @@ QString CConvert::FormatValue(const Variant& pValue, int32_t pDataType, const QS
 
 double CConvert::NoValue(int32_t pDataType) {
   switch (pDataType) {
-    case 2: return kNoNumber;
-    case 3: return static_cast<double>(std::numeric_limits<int32_t>::min());
-    case 5: return kNoDate;
+    case 2:
+    case 3:
+    case 5: return kNoNumber;
     default: return 0.0;
   }
 }

@@ -43,6 +43,7 @@ class KVBASE_EXPORT CConvert {
   static bool ParseBool(const QString& pText, const QString& pList = QString());
   // A whole number with an optional sign. "" reads as 0; a fraction
   // ("12.5") is a type mismatch, since whole-number fields never hold one.
+  // (ParseValue of type 3 reads "~" as the missing-value marker.)
   static int32_t ParseLong(const QString& pText);
   // "" and "~" read as NoValue(2).
   static double ParseDouble(const QString& pText, int32_t pForm = kStoredForm);
@@ -64,9 +65,9 @@ class KVBASE_EXPORT CConvert {
                              int32_t pForm = kStoredForm);
 
   // The missing-value marker of a data type: a finite number no reading
-  // takes, so that callers can compare with ==. Number: -1e300; date: the
-  // serial of 1 Jan 100; integer: the smallest 32-bit number; Boolean and
-  // text: 0.
+  // takes, so that callers can compare with ==; the one vectors and
+  // parameter sets fill missing values with (kNoValueNumber) for numbers,
+  // integers and dates. Boolean and text have none: 0.
   static double NoValue(int32_t pDataType = 2);
   static bool IsNoValue(double pValue, int32_t pDataType = 2) { return pValue == NoValue(pDataType); }
 

@@ -7,6 +7,7 @@
 
 #include "CConvert.h"
 #include "CErrorService.h"
+#include "KvNoValue.h"
 
 namespace {
 // Runs a test under a German user: "," as decimal point and "." for
@@ -149,8 +150,8 @@ TEST(Convert, FormatLong) {
   EXPECT_EQ(CConvert::FormatLong(-3, ""), "-3");
   EXPECT_EQ(CConvert::FormatLong(5, "00"), "05");
   EXPECT_EQ(CConvert::FormatLong(123, "00"), "123");
-  EXPECT_EQ(CConvert::FormatLong(static_cast<int32_t>(CConvert::NoValue(3)), ""), "~");
-  EXPECT_EQ(CConvert::ParseLong("~"), static_cast<int32_t>(CConvert::NoValue(3)));
+  EXPECT_EQ(CConvert::FormatValue(Variant(CConvert::NoValue(3)), 3, "", 0), "~");
+  EXPECT_EQ(CConvert::ParseValue("~", 3).ToDouble(), CConvert::NoValue(3));
 }
 
 TEST_F(GermanUser, DatePatterns) {
@@ -217,6 +218,9 @@ TEST(Convert, MissingValueMarkerIsAFiniteNumberComparedByEquality) {
     EXPECT_TRUE(CConvert::IsNoValue(marker, type));
   }
   EXPECT_FALSE(CConvert::IsNoValue(0.0, 2));
+  // The same marker that new vectors and parameter sets are filled with.
+  EXPECT_EQ(CConvert::NoValue(2), kNoValueNumber);
+  EXPECT_EQ(CConvert::FormatValue(KvNoValueOf(5), 5, "", 0), "~");
   EXPECT_EQ(CConvert::ParseDouble(CConvert::FormatDouble(CConvert::NoValue(2), "0.0", 0), 0), CConvert::NoValue(2));
 }
 
