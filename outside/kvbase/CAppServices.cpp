@@ -1,13 +1,11 @@
 #include "CAppServices.h"
 
 #include <cmath>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 #include <QLabel>
 #include <QPointer>
 #include <QUuid>
 
+#include "../../platform/SystemInfo.h"
 #include "AppClock.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
@@ -95,14 +93,6 @@ void CAppServices::ShowStatus(const QString& pText) { gStatusPanel.Show(pText); 
 QString CAppServices::ErrorShown() { return gErrorPanel.Text; }
 QString CAppServices::StatusShown() { return gStatusPanel.Text; }
 
-QString CAppServices::WindowsUser() {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
-    return QString::number(geteuid());
-  return QString::fromLocal8Bit(found->pw_name);
-}
+QString CAppServices::WindowsUser() { return CSystemInfo::AccountName(); }
 
 QString CAppServices::NewIdentity() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }

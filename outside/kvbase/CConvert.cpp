@@ -6,6 +6,7 @@
 
 #include "CErrorService.h"
 #include "CLocalizer.h"
+#include "CParamDef.h"
 #include "CStringUtil.h"
 #include "KvNoValue.h"
 
@@ -410,6 +411,18 @@ QString CConvert::FormatValue(const Variant& pValue, int32_t pDataType, const QS
     }
     default: return pValue.ToString();
   }
+}
+
+QString CConvert::FormatByDef(const Variant& pValue, const CParamDef* pDef, int32_t pForm) {
+  if (!pDef) return pValue.IsEmpty() || pValue.IsNull() ? QString() : pValue.ToString();
+  QString format = pDef->Format();
+  if (pDef->DataType() == CParamDef::TypeBoolean && CStringUtil::ItemAt(2, format).isEmpty()) {
+    CStringParts items;
+    bool twoItemRange = pDef->Range().trimmed().startsWith(QLatin1Char('{')) &&
+                        CStringUtil::SplitList(pDef->Range(), items) == 2;
+    format = twoItemRange ? pDef->Range() : QString();
+  }
+  return FormatValue(pValue, pDef->DataType(), format, pForm);
 }
 
 double CConvert::NoValue(int32_t pDataType) {

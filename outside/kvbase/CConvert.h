@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <QDateTime>
 #include <QString>
 
@@ -31,6 +32,8 @@
 //
 // Text that does not parse raises "Type mismatch" (13); a whole number too
 // large for 32 bits raises "Overflow" (6).
+class CParamDef;
+
 class KVBASE_EXPORT CConvert {
  public:
   static constexpr int32_t kDisplayForm = -1;
@@ -63,6 +66,16 @@ class KVBASE_EXPORT CConvert {
   // pattern is "yyyy-mm-dd hh:nn:ss", which ParseDate reads back.
   static QString FormatValue(const Variant& pValue, int32_t pDataType, const QString& pFormat = QString(),
                              int32_t pForm = kStoredForm);
+
+  // A value shown by its definition: its data type and format; a Boolean
+  // by the definition's format or, when that is no list, by its range if
+  // that is a two-item list ("{On;Off}"). Without a definition the value's
+  // own text.
+  static QString FormatByDef(const Variant& pValue, const CParamDef* pDef, int32_t pForm = kStoredForm);
+  static QString FormatByDef(const Variant& pValue, const std::shared_ptr<CParamDef>& pDef,
+                             int32_t pForm = kStoredForm) {
+    return FormatByDef(pValue, pDef.get(), pForm);
+  }
 
   // The missing-value marker of a data type: a finite number no reading
   // takes, so that callers can compare with ==; the one vectors and

@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
+#include "CDataBuffer.h"
 #include "CErrorService.h"
+
+KV_REGISTER_RECORD(CGuiResource)
 
 namespace {
 bool SameName(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
@@ -156,4 +159,49 @@ QString CGuiResource::ToText() const {
     }
   }
   return out;
+}
+
+// Sections, each with its entries, each with its properties; every list
+// preceded by its count.
+void CGuiResource::WriteItems(CDataBuffer& pBuffer) const {
+  pBuffer.WriteLong(Count());
+  for (const CGuiSection& section : mSections) {
+    pBuffer.WriteString(section.Name());
+    pBuffer.WriteLong(section.Count());
+    for (int32_t e = 1; e <= section.Count(); ++e) {
+      const CGuiEntry& entry = section.Item(e);
+      pBuffer.WriteString(entry.ControlName());
+      pBuffer.WriteString(entry.Index());
+      pBuffer.WriteLong(entry.PropertyCount());
+      for (int32_t p = 1; p <= entry.PropertyCount(); ++p) {
+        pBuffer.WriteString(entry.PropertyName(p));
+        pBuffer.WriteString(entry.PropertyText(p));
+      }
+    }
+  }
+}
+
+void CGuiResource::ReadItems(CDataBuffer& pBuffer, int32_t pVersion) {
+  Q_UNUSED(pVersion);
+  std::vector<CGuiSection> sections;
+  // The smallest item of each list, so a damaged count fails before
+  // anything is allocated for it: an empty name and a count; two empty
+  // texts and a count; two empty texts.
+  const int32_t sectionCount = pBuffer.ReadCount(8);
+  for (int32_t s = 0; s < sectionCount; ++s) {
+    CGuiSection section(pBuffer.ReadString());
+    const int32_t entryCount = pBuffer.ReadCount(12);
+    for (int32_t e = 0; e < entryCount; ++e) {
+      QString control = pBuffer.ReadString();
+      QString index = pBuffer.ReadString();
+      CGuiEntry& entry = section.AddEntry(control, index);
+      const int32_t propertyCount = pBuffer.ReadCount(8);
+      for (int32_t p = 0; p < propertyCount; ++p) {
+        QString name = pBuffer.ReadString();
+        entry.SetPropertyText(name, pBuffer.ReadString());
+      }
+    }
+    sections.push_back(std::move(section));
+  }
+  mSections = std::move(sections);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 #include <QString>
 
+#include "CRecord.h"
 #include "KvBaseExport.h"
 
 // The window texts of a language resource.
@@ -56,8 +57,11 @@ class KVBASE_EXPORT CGuiSection {
   std::vector<CGuiEntry> mEntries;
 };
 
-class KVBASE_EXPORT CGuiResource {
+// A record: language resources carry it in their data buffer after the
+// message lists (LoadFromBuffer with the append flag reads on from there).
+class KVBASE_EXPORT CGuiResource : public CRecord {
  public:
+  QString ClassID() const override { return QStringLiteral("CGuiResource"); }
   int32_t Count() const { return static_cast<int32_t>(mSections.size()); }
   const CGuiSection& Item(int32_t pIndex) const;
   // Index of the section of that name, -1 when there is none.
@@ -81,6 +85,12 @@ class KVBASE_EXPORT CGuiResource {
   void LoadFromText(const QString& pText);
   QString ToText() const;
 
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+
  private:
   std::vector<CGuiSection> mSections;
 };
+
+using CGuiResourceRef = std::shared_ptr<CGuiResource>;

@@ -17,7 +17,7 @@ namespace {
 struct Texts {
   QHash<QString, QString> Messages;       // key -> text
   QHash<QString, QString> ErrorMessages;  // "group\tkey" or "\tkey" (lower case) -> text
-  CGuiResource Table;
+  CGuiResourceRef Table = std::make_shared<CGuiResource>();
 };
 
 Texts& State() {
@@ -85,7 +85,7 @@ QString CLocalizer::ControlIndex(const QObject* pControl) {
 
 void CLocalizer::LocalizeForm(QWidget* pForm) {
   if (!pForm) return;
-  const CGuiResource& table = State().Table;
+  const CGuiResource& table = *State().Table;
   int32_t index = table.IndexOf(SectionName(pForm, true));
   if (index < 0) return;
   const CGuiSection& section = table.Item(index);
@@ -95,7 +95,7 @@ void CLocalizer::LocalizeForm(QWidget* pForm) {
 
 bool CLocalizer::LocalizeControl(QWidget* pControl, const QString& pSection) {
   if (!pControl) return false;
-  const CGuiResource& table = State().Table;
+  const CGuiResource& table = *State().Table;
   int32_t index = table.IndexOf(pSection.isEmpty() ? SectionName(pControl, false) : pSection);
   if (index < 0) return false;
   LocalizeChildren(pControl, table.Item(index));
@@ -132,7 +132,8 @@ int32_t CLocalizer::SetProperty(QObject* pControl, const QString& pProperty, con
   return PlatformError::MemberNotFound;
 }
 
-CGuiResource& CLocalizer::LangTable() { return State().Table; }
+CGuiResource& CLocalizer::LangTable() { return *State().Table; }
+CGuiResourceRef CLocalizer::LangTableRef() { return State().Table; }
 
 void CLocalizer::SetMessages(const QStringList& pMessages, const QStringList& pErrMessages) {
   Texts& state = State();
@@ -161,5 +162,5 @@ void CLocalizer::Reset() {
   Texts& state = State();
   state.Messages.clear();
   state.ErrorMessages.clear();
-  state.Table.Clear();
+  state.Table->Clear();
 }

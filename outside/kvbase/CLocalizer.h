@@ -44,6 +44,7 @@ class KVBASE_EXPORT CLocalizer {
 
   // The window-text table; language resources are loaded straight into it.
   static CGuiResource& LangTable();
+  static CGuiResourceRef LangTableRef();
   // Takes the messages and error messages of a language resource. Lists of
   // several resources add up; a key given again takes the newer text.
   static void SetMessages(const QStringList& pMessages, const QStringList& pErrMessages);

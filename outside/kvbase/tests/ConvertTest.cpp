@@ -7,6 +7,7 @@
 
 #include "CConvert.h"
 #include "CErrorService.h"
+#include "CParamDef.h"
 #include "KvNoValue.h"
 
 namespace {
@@ -234,5 +235,28 @@ TEST(Convert, TypeNamesReadBack) {
   EXPECT_TRUE(CConvert::IsNumericType(2));
   EXPECT_TRUE(CConvert::IsNumericType(3));
   EXPECT_FALSE(CConvert::IsNumericType(5));
+}
+TEST_F(GermanUser, ValuesShownByTheirDefinition) {
+  struct Case {
+    const char* Name;
+    CParamDefRef Def;
+    Variant Value;
+    QString Display;
+  } cases[] = {
+      {"number by its format", CParamDef::Make("Int", 2, "", "", 1, "0.0000", "", "", true, 0, 0), Variant(1.5),
+       "1,5000"},
+      {"Boolean by its list range", CParamDef::Make("Lamp", 1, "", "", 1, "", "{On;Off}", "", true, 0, 0),
+       Variant(false), "Off"},
+      {"Boolean without a list", CParamDef::Make("Flag", 1, "", "", 1, "", "", "", true, 0, 0), Variant(true),
+       "True"},
+      {"Boolean by its format list", CParamDef::Make("Flag", 1, "", "", 1, "{Yes;No}", "[0;1]", "", true, 0, 0),
+       Variant(true), "Yes"},
+      {"text as it is", CParamDef::Make("ScanType", 4, "", "", 1, "", "{Excitation;Emission}", "", true, 0, 0),
+       Variant("Emission"), "Emission"},
+      {"missing number", CParamDef::Make("Int", 2, "", "", 1, "0.0", "", "", true, 0, 0),
+       Variant(CConvert::NoValue(2)), "~"},
+      {"no definition", nullptr, Variant("as is"), "as is"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CConvert::FormatByDef(c.Value, c.Def, CConvert::kDisplayForm), c.Display) << c.Name;
 }
 }  // namespace

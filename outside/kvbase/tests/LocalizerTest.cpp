@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "../../../platform/AxControl.h"
+#include "CDataBuffer.h"
 #include "CErrorService.h"
 #include "CLocalizer.h"
 
@@ -188,5 +189,33 @@ TEST_F(Localizer, TextFormRoundTripsAndRejectsGarbage) {
     }
     EXPECT_EQ(target.Count(), 1) << bad;
   }
+}
+TEST_F(Localizer, TableTravelsInADataBufferAfterOtherBlocks) {
+  CGuiResource table;
+  table.LoadFromText(kGermanForm);
+  table.LoadFromText("[UCRead]\nKVERead.Caption=Lesen\nLblStep(2).ToolTipText=\n");
+
+  // A language resource holds the message lists first; the table reads on
+  // where they end.
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->WriteString("messages before the table");
+  table.SaveToBuffer(buffer, true);
+  buffer->Rewind();
+  EXPECT_EQ(buffer->ReadString(), "messages before the table");
+  CGuiResource& loaded = CLocalizer::LangTable();
+  loaded.LoadFromBuffer(buffer, true);
+  EXPECT_EQ(loaded.ToText(), table.ToText());
+  EXPECT_TRUE(buffer->AtEnd());
+  Form form;
+  CLocalizer::LocalizeForm(&form.Window);
+  EXPECT_EQ(form.Window.windowTitle(), "Optionen");
+
+  // Damaged data raises and leaves the table as it was.
+  QByteArray bytes = buffer->GetBytes();
+  auto damaged = std::make_shared<CDataBuffer>();
+  damaged->SetBytes(bytes.left(bytes.size() - 20));
+  damaged->ReadString();
+  EXPECT_THROW(loaded.LoadFromBuffer(damaged, true), KvError);
+  EXPECT_EQ(loaded.ToText(), table.ToText());
 }
 }  // namespace
