@@ -6,6 +6,7 @@
 
 #include "CErrorService.h"
 #include "CPicButton.h"
+#include "FontArg.h"
 #include "KVControl.h"
 #include "ToolbarArt.h"
 #include "WbErrors.h"
@@ -52,17 +53,6 @@ const char* const kZooms[] = {"25", "50", "75", "100", "125", "150", "200", "250
 
 // The localised text of a key; without a language resource the key itself.
 QString LocalText(const QString& pKey) { return pKey; }
-
-// Reads a font handed over by name: an object with Name, Size, Bold, Italic.
-QFont FontFromObject(const Variant& pValue) {
-  const Variant::ObjectRef object = pValue.ToObject();
-  if (!object) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  QFont font(object->Get(QStringLiteral("Name")).ToString());
-  font.setPointSizeF(object->Get(QStringLiteral("Size")).ToDouble());
-  font.setBold(object->Get(QStringLiteral("Bold")).ToBool());
-  font.setItalic(object->Get(QStringLiteral("Italic")).ToBool());
-  return font;
-}
 
 // Shows pText in pList when the list holds it (exactly, case counts).
 void ShowListText(QComboBox* pList, const QString& pText) {

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QtTest/QTest>
+
+#include "C1Tab.h"
+#include "CRecord.h"
+#include "KVSpread.h"
+#include "KVSpreadModel.h"
+#include "PlatformErrors.h"
+#include "UCResults.h"
+#include "WbTestSupport.h"
+
+namespace {
+
+// Result and experiment records as the list reaches them, by member name.
+// The base library's own classes are used once it registers them.
+class CProbeAcqData : public CAutoObject {
+ public:
+  CProbeAcqData() {
+    DefineProperty("Name", [this](Args&) { return Variant(mName); },
+                   [this](Args&, const Variant& pValue) { mName = pValue.ToString(); });
+  }
+
+ private:
+  QString mName;
+};
+
+class CProbeResults : public CRecord {
+ public:
+  CProbeResults() : mAcqData(std::make_shared<CProbeAcqData>()) {
+    DefineProperty("Name", [this](Args&) { return Variant(mName); },
+                   [this](Args&, const Variant& pValue) { mName = pValue.ToString(); });
+    DefineProperty("Comment", [this](Args&) { return Variant(mComment); },
+                   [this](Args&, const Variant& pValue) { mComment = pValue.ToString(); });
+    DefineProperty("AcqData", [this](Args&) { return Variant(Variant::ObjectRef(mAcqData)); });
+  }
+  QString ClassID() const override { return QStringLiteral("CResults"); }
+
+ protected:
+  void WriteItems(CDataBuffer&) const override {}
+  void ReadItems(CDataBuffer&, int32_t) override {}
+
+ private:
+  QString mName;
+  QString mComment;
+  std::shared_ptr<CProbeAcqData> mAcqData;
+};
+
+class CProbeExperiment : public CRecord {
+ public:
+  CProbeExperiment() {
+    DefineProperty("Count", [this](Args&) { return Variant(int32_t(mItems.size())); });
+    DefineProperty("Item", [this](Args& pArgs) { return Variant(mItems.at(size_t(ArgAt(pArgs, 0).ToLong() - 1))); });
+    DefineMethod("Add", [this](Args& pArgs) {
+      mItems.push_back(ArgAt(pArgs, 0).ToObject());
+      return Variant(int32_t(mItems.size()));
+    });
+    DefineMethod("Remove", [this](Args& pArgs) {
+      mItems.erase(mItems.begin() + (ArgAt(pArgs, 0).ToLong() - 1));
+      return Variant(int32_t(0));
+    });
+    DefineMethod("Clear", [this](Args&) {
+      mItems.clear();
+      return Variant();
+    });
+  }
+  QString ClassID() const override { return QStringLiteral("CExperiment"); }
+
+ protected:
+  void WriteItems(CDataBuffer&) const override {}
+  void ReadItems(CDataBuffer&, int32_t) override {}
+
+ private:
+  std::vector<Variant::ObjectRef> mItems;
+};
+
+void RegisterRecordsIfMissing() {
+  if (!CRecordTypes::Create("CExperiment")) {
+    CRecordTypes::Register("CExperiment", []() -> std::shared_ptr<CRecord> { return std::make_shared<CProbeExperiment>(); });
+  }
+  if (!CRecordTypes::Create("CResults")) {
+    CRecordTypes::Register("CResults", []() -> std::shared_ptr<CRecord> { return std::make_shared<CProbeResults>(); });
+  }
+}
+
+Variant::ObjectRef NewResult(const QString& pName, const QString& pComment = QString()) {
+  RegisterRecordsIfMissing();
+  Variant::ObjectRef result = CRecordTypes::Create("CResults");
+  result->Let("Name", Variant(pName));
+  result->Let("Comment", Variant(pComment));
+  return result;
+}
+
+class ResultsTest : public ::testing::Test {
+ protected:
+  ResultsTest() : mList((RegisterRecordsIfMissing(), nullptr)), mEvents(&mList) { mList.show(); }
+
+  void AddNamed(const QStringList& pNames) {
+    for (const QString& name : pNames) mList.AddResult(NewResult(name, "c " + name));
+  }
+  QStringList Rows() const {
+    QStringList rows;
+    for (int row = 1; row <= mList.Grid()->NrRows(); ++row) {
+      rows << mList.Grid()->Model().RowCaption(row) + ':' + mList.Grid()->Cell(1, row).ToString();
+    }
+    return rows;
+  }
+  // A click on a row, as the user makes it.
+  void ClickRow(int pRow) {
+    QTableView* view = mList.Grid()->View();
+    const QRect cell = view->visualRect(view->model()->index(pRow - 1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  // A name or comment typed into the grid.
+  void Type(int pCol, int pRow, const QString& pText) {
+    QAbstractItemModel* model = mList.Grid()->View()->model();
+    model->setData(model->index(pRow - 1, pCol - 1), pText, Qt::EditRole);
+  }
+
+  UCResults mList;
+  CEventRecorder mEvents;
+};
+
+TEST_F(ResultsTest, AddResultKeepsNamesUniqueAndTheSelection) {
+  AddNamed({"Result", "Result", "Result", "result", "Result007", "Result007", "B20241213001", "B20241213001"});
+  EXPECT_EQ(Rows(), (QStringList{"1:Result", "2:Result1", "3:Result2", "4:result", "5:Result007", "6:Result8",
+                                 "7:B20241213001", "8:B20241213002"}));
+  EXPECT_EQ(mList.ResultRef(8)->Get("Name").ToString(), "B20241213002") << "the result carries its new name";
+  EXPECT_EQ(mList.Selected(), 0);
+  EXPECT_EQ(mList.SelResultRef(), nullptr);
+  EXPECT_EQ(mList.AddResult(NewResult("")), 9);
+  EXPECT_EQ(mList.AddResult(NewResult("")), 10);
+  EXPECT_EQ(mList.Grid()->Cell(1, 10).ToString(), "1");
+  EXPECT_TRUE(mEvents.Take().isEmpty());
+}
+
+TEST_F(ResultsTest, SelectionEventsNameTheResultBeingLeftFirst) {
+  AddNamed({"A", "B", "C"});
+  QStringList selectedDuringEvents;
+  mEvents.React = [&](const QString& pName, Args&) {
+    selectedDuringEvents << QStringLiteral("%1:%2").arg(pName).arg(mList.Selected());
+  };
+  ClickRow(2);
+  EXPECT_EQ(mEvents.Take(), QStringList{"ResultSelected(2)"}) << "nothing was selected before";
+  ClickRow(3);
+  EXPECT_EQ(mEvents.Take(), (QStringList{"ResultUnselected(2)", "ResultSelected(3)"}));
+  EXPECT_EQ(selectedDuringEvents, (QStringList{"ResultSelected:2", "ResultUnselected:2", "ResultSelected:3"}));
+  EXPECT_EQ(mList.SelResultRef()->Get("Name").ToString(), "C");
+
+  mList.SelectResult(3);
+  EXPECT_EQ(mEvents.Take(), (QStringList{"ResultUnselected(3)", "ResultSelected(3)"})) << "the same index again";
+  mList.SelectResult(0);
+  EXPECT_EQ(mEvents.Take(), (QStringList{"ResultUnselected(3)", "ResultSelected(0)"}));
+
+  // Writing Selected is silent, and a row the grid lacks changes nothing.
+  mList.SetSelected(1);
+  EXPECT_EQ(mList.Selected(), 1);
+  EXPECT_EQ(mList.Grid()->SelectedRows(), QList<int>{1});
+  for (int value : {4, -1}) {
+    mList.SetSelected(value);
+    EXPECT_EQ(mList.Selected(), 1) << value;
+  }
+  EXPECT_TRUE(mEvents.Take().isEmpty());
+}
+
+TEST_F(ResultsTest, RemoveResultRenumbersAndRaisesOnlyResultCleared) {
+  AddNamed({"A", "B", "C"});
+  mList.SelectResult(2);
+  mEvents.Take();
+  for (int index : {0, -3}) {
+    EXPECT_EQ(mList.RemoveResult(index), 0);
+    EXPECT_EQ(Rows().size(), 3);
+  }
+  EXPECT_TRUE(mEvents.Take().isEmpty());
+
+  EXPECT_EQ(mList.RemoveResult(1), 0);
+  EXPECT_EQ(Rows(), (QStringList{"1:B", "2:C"}));
+  EXPECT_EQ(mList.Selected(), 0);
+  EXPECT_TRUE(mList.Grid()->SelectedRows().isEmpty());
+  EXPECT_EQ(mEvents.Take(), QStringList{"ResultCleared()"});
+
+  mList.ClearExperiment();
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_EQ(mEvents.Take(), QStringList{"ResultCleared()"});
+}
+
+TEST_F(ResultsTest, EditedNamesGoBackIntoTheResults) {
+  AddNamed({"A", "B"});
+  mList.SelectResult(2);
+  mEvents.Take();
+
+  Type(1, 1, "B");  // typed names are not made unique
+  EXPECT_EQ(mList.ResultRef(1)->Get("Name").ToString(), "B");
+  EXPECT_EQ(mList.ResultRef(1)->Get("AcqData", Args{Variant(int32_t(1))}).ToObject()->Get("Name").ToString(), "B");
+  EXPECT_TRUE(mEvents.Take().isEmpty()) << "another result's name";
+
+  Type(1, 2, "Renamed");
+  EXPECT_EQ(mEvents.Take(), QStringList{"ResultSelected(2)"}) << "the selected result is loaded again";
+  EXPECT_EQ(mList.ResultRef(2)->Get("AcqData", Args{Variant(int32_t(1))}).ToObject()->Get("Name").ToString(),
+            "Renamed");
+
+  Type(2, 2, "new comment");
+  EXPECT_EQ(mList.ResultRef(2)->Get("Comment").ToString(), "new comment");
+  EXPECT_TRUE(mEvents.Take().isEmpty());
+}
+
+TEST_F(ResultsTest, UpdateResultsAndDisplayTableKeepGridAndRecordsInStep) {
+  AddNamed({"A"});
+  mList.Grid()->SetCell(2, 1, Variant("from the grid"));
+  mList.UpdateResults();
+  EXPECT_EQ(mList.ResultRef(1)->Get("Comment").ToString(), "from the grid");
+
+  // An experiment filled elsewhere (a loaded file) shows after DisplayTable.
+  mList.ExperimentRef()->Call("Add", Args{Variant(NewResult("Loaded"))});
+  mList.DisplayTable();
+  EXPECT_EQ(Rows(), (QStringList{"1:A", "2:Loaded"}));
+}
+
+TEST_F(ResultsTest, CaptionsLockAndHostCalls) {
+  mList.SetCaption("Experiment Data");
+  EXPECT_EQ(mList.CaptionTab()->Caption(), "Experiment Data");
+  mList.Let("ColCaption", Variant("Bezeichnung"), Args{Variant(int32_t(1))});
+  EXPECT_EQ(mList.ColCaption(1), "Bezeichnung");
+  EXPECT_THROW(mList.ColCaption(3), KvError);
+  mList.Let("TabLocked", Variant(true));
+  EXPECT_FALSE(mList.Grid()->isEnabled());
+  const Variant index = mList.Call("AddResult", Args{Variant(NewResult("X"))});
+  EXPECT_EQ(index.ToLong(), 1);
+  EXPECT_TRUE(mList.Get("SelResultRef").ToObject() == nullptr);
+  EXPECT_EQ(mList.Call("GetUnusedName", Args{Variant("X")}).ToString(), "X1");
+  EXPECT_NO_THROW(mList.ReleaseExtender());
+}
+
+}  // namespace
