@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include "CErrorService.h"
+#include "CLocalizer.h"
 #include "CPicButton.h"
 #include "FontArg.h"
 #include "KVControl.h"
@@ -50,9 +51,6 @@ constexpr int kEditingRight = 6210 + 570;     // right edge of "FormatChar"
 
 const char* const kSizes[] = {"6", "7", "8", "9", "10", "11", "12", "13", "14", "16", "18", "20"};
 const char* const kZooms[] = {"25", "50", "75", "100", "125", "150", "200", "250", "400"};
-
-// The localised text of a key; without a language resource the key itself.
-QString LocalText(const QString& pKey) { return pKey; }
 
 // Shows pText in pList when the list holds it (exactly, case counts).
 void ShowListText(QComboBox* pList, const QString& pText) {
@@ -170,11 +168,11 @@ void TBReport::UpdateDisplayedPage(int32_t pPage) {
   if (pPage == 1) {
     button->SetIcon(mTemplateIcon, QStringLiteral("ShowTemplate"));
     button->SetId(QStringLiteral("ShowTemplate"));
-    button->setToolTip(LocalText(QStringLiteral("ShowTemplate")));
+    button->setToolTip(CLocalizer::GetText(QStringLiteral("ShowTemplate"), QString()));
   } else if (pPage == 2) {
     button->SetIcon(mReportIcon, QStringLiteral("ShowReport"));
     button->SetId(QStringLiteral("ShowReport"));
-    button->setToolTip(LocalText(QStringLiteral("ShowReport")));
+    button->setToolTip(CLocalizer::GetText(QStringLiteral("ShowReport"), QString()));
   }
 }
 

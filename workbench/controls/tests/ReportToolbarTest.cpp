@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "CLocalizer.h"
 #include "CPicButton.h"
 #include "PlatformErrors.h"
 #include "TBReport.h"
@@ -71,6 +72,12 @@ TEST(TBReportTest, PageButtonSwitchesAfterItsReport) {
   EXPECT_EQ(page->Id(), "ShowTemplate");
   bar.UpdateDisplayedPage(3);
   EXPECT_EQ(page->Id(), "ShowTemplate");
+
+  // The tooltip is the language resource's text of the page's key.
+  CLocalizer::SetMessages({"ShowReport\tBericht zeigen"}, {});
+  bar.UpdateDisplayedPage(2);
+  EXPECT_EQ(page->toolTip(), "Bericht zeigen");
+  CLocalizer::Reset();
 }
 
 TEST(TBReportTest, UpdateFontShowsWhatTheListsHoldWithoutReporting) {
