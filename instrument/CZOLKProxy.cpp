@@ -1,0 +1,262 @@
+#include "CZOLKProxy.h"
+
+#include <random>
+#include <vector>
+
+#include "CAppServices.h"
+#include "CConvert.h"
+#include "CCurve.h"
+#include "CDataBuffer.h"
+#include "CDataServices.h"
+#include "CErrorService.h"
+#include "CInstInfo.h"
+#include "CLocalizer.h"
+#include "CParamSet.h"
+#include "CSetupDesc.h"
+#include "CStringUtil.h"
+#include "IInstrumentServer.h"
+
+namespace {
+int32_t gInstOfflineHandle = 0;
+int32_t gInstBusyHandle = 0;
+
+// Every deliverable that carries the proxy knows its messages from the
+// moment the library is loaded.
+const bool gMessagesRegistered = (CZOLKProxy::RegisterMessages(), true);
+
+// A status below this is not ready: 0 offline, 1 initialising.
+constexpr int32_t kStatusOffline = 0;
+constexpr int32_t kStatusInitialising = 1;
+// Seconds between two status reads while the instrument initialises.
+constexpr double kInitPollSeconds = 1.0;
+
+// Bytes of the smallest message record: three empty strings and the flag.
+constexpr int32_t kMinMessageBytes = 4 * 4;
+
+struct Message {
+  QString Group;
+  QString Key;
+  QString Text;
+  int32_t Flag;
+};
+}  // namespace
+
+struct CZOLKProxy::RandomSource {
+  std::mt19937 Engine{std::random_device{}()};
+};
+
+void CZOLKProxy::RegisterMessages() {
+  CErrorService::RegisterError(QStringLiteral("AcqModule"), QStringLiteral("InstOffline"),
+                               QStringLiteral("Instrument is offline"), 0, gInstOfflineHandle);
+  CErrorService::RegisterError(QStringLiteral("AcqModule"), QStringLiteral("InstBusy"),
+                               QStringLiteral("The instrument is still busy with another command"), 0,
+                               gInstBusyHandle);
+}
+
+int32_t CZOLKProxy::InstOfflineError() {
+  if (gInstOfflineHandle == 0) RegisterMessages();
+  return CErrorService::ErrNumber(gInstOfflineHandle);
+}
+
+int32_t CZOLKProxy::InstBusyError() {
+  if (gInstBusyHandle == 0) RegisterMessages();
+  return CErrorService::ErrNumber(gInstBusyHandle);
+}
+
+CZOLKProxy::CZOLKProxy() : CZOLKProxy(CInstrumentServerFactory::Create()) {}
+
+CZOLKProxy::CZOLKProxy(std::unique_ptr<IInstrumentServer> pServer)
+    : mServer(std::move(pServer)), mRandom(std::make_unique<RandomSource>()) {
+  Q_UNUSED(gMessagesRegistered);
+  DefineAutomation();
+}
+
+CZOLKProxy::~CZOLKProxy() {
+  if (!mServer) return;
+  // The server releases only a lock this object holds, so ending one proxy
+  // never unlocks the instrument under another proxy's measurement.
+  try {
+    mServer->SetLock(false);
+  } catch (const KvError&) {
+    // A server that is gone holds no lock of ours.
+  }
+}
+
+void CZOLKProxy::SeedRandom(uint32_t pSeed) { mRandom->Engine.seed(pSeed); }
+
+std::shared_ptr<CDataBuffer> CZOLKProxy::Fetch(void (IInstrumentServer::*pTransfer)(QByteArray&)) {
+  QByteArray bytes;
+  (Srv().*pTransfer)(bytes);
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->SetBytes(bytes);
+  return buffer;
+}
+
+IInstrumentServer& CZOLKProxy::Srv() {
+  if (!mServer) throw KvError(PlatformError::ObjectVariableNotSet);
+  return *mServer;
+}
+
+int32_t CZOLKProxy::KeyedNumber(const QString& pAnswer) {
+  // "Key:text": the number belongs to the key; the text may differ between
+  // answers of the same key.
+  QString text = pAnswer;
+  const QString key = CStringUtil::GetToken(text, QStringLiteral(":"));
+  return CErrorService::ErrNumber(CErrorService::LookupError(key, text));
+}
+
+int32_t CZOLKProxy::ErrCodeFromText(const QString& pText) { return pText.isEmpty() ? 0 : KeyedNumber(pText); }
+
+int32_t CZOLKProxy::ErrCodeEOD() { return KeyedNumber(Srv().EndOfDataText()); }
+
+void CZOLKProxy::Reset() { Srv().Reset(); }
+
+int32_t CZOLKProxy::Initialize(const CInstInfo& pInfo) {
+  try {
+    IInstrumentServer& server = Srv();
+    // The whole table is read before any message is registered, so a
+    // damaged table registers nothing.
+    auto buffer = Fetch(&IInstrumentServer::GetMessageTable);
+    const int32_t count = buffer->ReadCount(kMinMessageBytes);
+    std::vector<Message> messages;
+    messages.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      Message message;
+      message.Group = buffer->ReadString();
+      message.Key = buffer->ReadString();
+      message.Text = buffer->ReadString();
+      message.Flag = buffer->ReadLong();
+      messages.push_back(message);
+    }
+    for (const Message& message : messages) {
+      int32_t handle = 0;
+      CErrorService::RegisterError(message.Group, message.Key, message.Text, message.Flag, handle);
+    }
+
+    pInfo.Props()->SaveToBuffer(buffer, false);
+    server.Initialize(buffer->GetBytes());
+
+    // One call per calibration table, in index order, after the
+    // configuration they belong to.
+    for (int32_t i = 1; i <= pInfo.CalibCount(); ++i) {
+      pInfo.Calib(i)->SaveToBuffer(buffer, false);
+      server.SetCalibration(buffer->GetBytes());
+    }
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CZOLKProxy::WaitInitialized() {
+  try {
+    int32_t status = 0;
+    double intensity = 0;
+    double temp = 0;
+    for (;;) {
+      Srv().GetStatus(status, intensity, temp);
+      if (status != kStatusInitialising || CAppServices::AbortRequested()) break;
+      CAppServices::Wait(kInitPollSeconds);
+    }
+    // An abort wins even over a ready instrument: the user asked to stop.
+    if (CAppServices::AbortRequested()) {
+      int32_t handle = 0;
+      CAppServices::AbortError(handle);
+      return CErrorService::ErrNumber(handle);
+    }
+    if (status == kStatusOffline) return InstOfflineError();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CZOLKProxy::GetInstSetupDesc(CSetupDesc& pSetup) {
+  try {
+    const auto buffer = Fetch(&IInstrumentServer::GetSetupDesc);
+    // Loaded into a fresh description first: the panel must never see a
+    // description that only part of the transfer reached.
+    CSetupDesc loaded;
+    loaded.LoadFromBuffer(buffer, false);
+    for (int32_t i = 1; i <= loaded.Count(); ++i) {
+      CParamDefRef item = loaded.Item(i);
+      item->SetCaption(CLocalizer::GetText(item->Caption(), QString()));
+    }
+    pSetup.CopyFrom(loaded);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CZOLKProxy::GetInstInfo(CInstInfo& pInfo) {
+  try {
+    const auto buffer = Fetch(&IInstrumentServer::GetInstInfo);
+    CParamSet read;
+    read.LoadFromBuffer(buffer, false);
+    // Only a complete read replaces the configuration: an emptied one would
+    // be saved as such by the next "save configuration".
+    pInfo.SetPropCount(0);
+    pInfo.SetInstType(read.ValueOf(QStringLiteral("InstType")).ToString());
+    pInfo.SetSerialNo(read.ValueOf(QStringLiteral("InstSerial")).ToString());
+    for (int32_t i = 1; i <= read.Count(); ++i) pInfo.AddProp(read.Def(i), read.Value(i));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void CZOLKProxy::GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp) {
+  Srv().GetStatus(pStatus, pIntensity, pTemp);
+}
+
+int32_t CZOLKProxy::UpdateCalibration(const CCurve& pCalib) {
+  try {
+    std::shared_ptr<CDataBuffer> buffer;
+    pCalib.SaveToBuffer(buffer, false);
+    Srv().SetCalibration(buffer->GetBytes());
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CZOLKProxy::SetLock(bool pLock) { return ErrCodeFromText(Srv().SetLock(pLock)); }
+
+bool CZOLKProxy::Locked() { return Srv().Locked(); }
+
+void CZOLKProxy::EmergencyStop() { Srv().EmergencyStop(); }
+
+int32_t CZOLKProxy::UpdateCurrSetup(CParamSet& pInfo) {
+  try {
+    const auto buffer = Fetch(&IInstrumentServer::GetCurrentSetup);
+    // One value per item, in the order of the setup description; values read
+    // before a failure stay stored.
+    for (int32_t i = 1; i <= pInfo.Count(); ++i) pInfo.SetValue(i, buffer->ReadValue(pInfo.Def(i)->DataType()));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+bool CZOLKProxy::IsInSimulation() { return Srv().InSimulation(); }
+
+void CZOLKProxy::SetSimConc(int32_t pDataType, const CParamSet& pSampleInfo) {
+  if (!IsInSimulation()) return;
+  double factor = 0;
+  if (pDataType == 1) {
+    // A standard's signal follows its expected concentration.
+    const int32_t index = pSampleInfo.IndexOf(CDataServices::ConcKey());
+    factor = index > 0 ? pSampleInfo.Value(index).ToDouble() / 100.0 : 5.0;
+  } else {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    factor = 0.1 + 0.8 * unit(mRandom->Engine);
+  }
+  SendProperty(QStringLiteral("SimFactor"), CConvert::FormatDouble(factor, QString(), CConvert::kStoredForm));
+}
+
+void CZOLKProxy::SetSimVal(int32_t pDataType, double pSimVal) {
+  Q_UNUSED(pDataType);
+  if (!IsInSimulation()) return;
+  SendProperty(QStringLiteral("SimFactor"), CConvert::FormatDouble(pSimVal, QString(), CConvert::kStoredForm));
+}

@@ -1,0 +1,127 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "AutoObject.h"
+#include "Variant.h"
+
+class IInstrumentServer;
+class CInstInfo;
+class CSetupDesc;
+class CParamSet;
+class CParamDef;
+class CCurve;
+class CDataBuffer;
+
+// The one way into the instrument. Each proxy owns its own instrument object
+// of the instrument server; all of them act on the one instrument the server
+// drives, so initialisation, lock, current setup and the running command are
+// the server's state, not the proxy's.
+//
+// Members that return a number return 0 for success or the error number of
+// the first failure. Members that return nothing raise their failure as a
+// KvError (a server object that cannot be reached keeps the platform's own
+// number).
+//
+// The instrument panel calls ExecCommandSynch, ExecCommandAsynch,
+// SendProperty, SendPropertyED, ReadProperty and UpdateCalibration by name;
+// arguments passed by reference are written back into the call's Args.
+class CZOLKProxy : public CAutoObject {
+ public:
+  // Creates the proxy with a fresh instrument object of the server.
+  CZOLKProxy();
+  // Takes the given instrument object; nullptr gives a proxy without one,
+  // which does nothing when it ends.
+  explicit CZOLKProxy(std::unique_ptr<IInstrumentServer> pServer);
+  CZOLKProxy(const CZOLKProxy&) = delete;
+  CZOLKProxy& operator=(const CZOLKProxy&) = delete;
+  // Releases this instrument object's lock, then the object.
+  ~CZOLKProxy() override;
+
+  // Registers the proxy's own messages ("AcqModule"/"InstOffline" and
+  // "AcqModule"/"InstBusy"); the library does so when it is loaded, and the
+  // call may be repeated.
+  static void RegisterMessages();
+  static int32_t InstOfflineError();
+  static int32_t InstBusyError();
+
+  // --- object, initialisation, status, lock, emergency stop ---
+  IInstrumentServer* Server() const { return mServer.get(); }
+  int32_t ErrCodeEOD();
+  void Reset();
+  int32_t Initialize(const CInstInfo& pInfo);
+  int32_t WaitInitialized();
+  int32_t GetInstSetupDesc(CSetupDesc& pSetup);
+  int32_t GetInstInfo(CInstInfo& pInfo);
+  void GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp);
+  int32_t UpdateCalibration(const CCurve& pCalib);
+  int32_t SetLock(bool pLock);
+  bool Locked();
+  void EmergencyStop();
+  int32_t UpdateCurrSetup(CParamSet& pInfo);
+  bool IsInSimulation();
+  void SetSimConc(int32_t pDataType, const CParamSet& pSampleInfo);
+  void SetSimVal(int32_t pDataType, double pSimVal);
+  // The random source of SetSimConc; tests seed it to get a known factor.
+  void SeedRandom(uint32_t pSeed);
+
+  // --- command language and command execution ---
+  int32_t SendSetup(const CParamSet& pSetup);
+  int32_t SendPropertyED(const CParamDef& pDesc, const Variant& pInfo);
+  int32_t SendProperty(const QString& pID, const QString& pArg);
+  int32_t ReadSetup(CParamSet& pStatus);
+  int32_t ReadPropertyED(const CParamDef& pDesc, Variant& pInfo);
+  int32_t ReadProperty(const QString& pID, QString& pAnsw);
+  int32_t ExecCommandSynch(const QString& pCmd, QString& pAnsw);
+  int32_t StartCommandAsynch(const QString& pCmd);
+  // pAnsw only receives the poll's answer; it does not reach the caller.
+  int32_t WaitCommandAsynch(QString pAnsw);
+  int32_t ExecCommandAsynch(const QString& pCmd, QString& pAnsw);
+  int32_t ExecCommandAsynchGraceStop(const QString& pCmd, QString& pAnsw);
+
+  // --- measurement setups and scan start wavelength ---
+  int32_t SetupStatus(const CParamSet& pStatus, bool pAutoLamp, const CSetupDesc& pSetup);
+  int32_t SetupScan(int32_t pScanType, double pScanStart, double pScanEnd, double pScanStep, double pScanSpeed,
+                    double pWLFixed);
+  int32_t SetupTimedrive(int32_t pTDType, double pScanStart, double pScanEnd, double pScanStep, double pScanResp);
+  int32_t SetScanStartWL(int32_t pScType, double pScStart, double pScFixed);
+  int32_t GotoScanStartWL();
+  int32_t GotoScanStartWLAsynch();
+  int32_t WaitScanStartWL();
+
+  // Remembered scan start, nanometres.
+  double ExStartWL() const { return mExStartWL; }
+  double EmStartWL() const { return mEmStartWL; }
+
+ private:
+  enum class StopOn { Abort, AbortOrStopRequest };
+
+  static int32_t KeyedNumber(const QString& pAnswer);
+  static int32_t ErrCodeFromText(const QString& pText);
+  static double ConstEnergyEmWl(double pExWl, double pWaveNumberDiff);
+  IInstrumentServer& Srv();
+  // A transfer from the server in a buffer of this process, read from its
+  // first byte.
+  std::shared_ptr<CDataBuffer> Fetch(void (IInstrumentServer::*pTransfer)(QByteArray&));
+  // Writes the properties of a setup group in order, then enables the group.
+  int32_t SendGroup(const QList<QPair<QString, QString>>& pProperties, const QString& pGroup);
+  // Starts pCmd and polls it to its end.
+  int32_t RunStarted(const QString& pCmd, QString& pAnsw, StopOn pStopOn);
+  // Polls the started command until the server stops answering pBusy.
+  int32_t PollToEnd(const QString& pBusy, QString& pAnsw, double pInterval, StopOn pStopOn);
+  QString StartWLCommand() const;
+  void DefineAutomation();
+
+  std::unique_ptr<IInstrumentServer> mServer;
+  double mExStartWL = 0;
+  double mEmStartWL = 0;
+  // True while a poll loop of this proxy waits; the server keeps one started
+  // command per instrument object, so a second start would be polled in place
+  // of the first.
+  bool mWaiting = false;
+  struct RandomSource;
+  std::unique_ptr<RandomSource> mRandom;
+};

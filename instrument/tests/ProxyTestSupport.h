@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+#include <ostream>
+#include <QString>
+#include <QStringList>
+
+#include "CParamDef.h"
+
+// Readable failure messages for Qt's texts.
+inline void PrintTo(const QString& pText, std::ostream* pOut) { *pOut << '"' << pText.toStdString() << '"'; }
+inline void PrintTo(const QStringList& pList, std::ostream* pOut) {
+  *pOut << '[' << pList.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+// A definition with what the proxy reads of it.
+inline CParamDefRef MakeDef(const QString& pID, int32_t pType, const QString& pFormat = QString(),
+                            const QString& pCaption = QString()) {
+  auto def = std::make_shared<CParamDef>();
+  def->SetID(pID);
+  def->SetDataType(pType);
+  def->SetFormat(pFormat);
+  def->SetCaption(pCaption);
+  return def;
+}
