@@ -22,9 +22,9 @@ class CDataBuffer;
 // the server's state, not the proxy's.
 //
 // Members that return a number return 0 for success or the error number of
-// the first failure. Members that return nothing raise their failure as a
-// KvError (a server object that cannot be reached keeps the platform's own
-// number).
+// the first failure; only ErrCodeEOD and SetLock raise a server call that
+// itself fails. Members that return nothing raise their failure as a KvError
+// (a server object that cannot be reached keeps the platform's own number).
 //
 // The instrument panel calls ExecCommandSynch, ExecCommandAsynch,
 // SendProperty, SendPropertyED, ReadProperty and UpdateCalibration by name;
