@@ -29,26 +29,12 @@ C1Tab::C1Tab(QWidget* pParent) : CKVControl(pParent), mBar(new QTabBar(this)) {
     return Variant();
   });
   DefineProperty("TabCount", [this](Args&) { return Variant(int32_t(TabCount())); });
-  // Per-tab properties take the tab's position as their one argument.
-  auto perTab = [this](const QString& pName, std::function<Variant(int)> pGet,
-                       std::function<void(int, const Variant&)> pLet) {
-    DefineProperty(
-        pName,
-        [pGet](Args& a) {
-          RequireArgs(a, 1);
-          return pGet(a[0].ToLong());
-        },
-        [pLet](Args& a, const Variant& v) {
-          RequireArgs(a, 1);
-          pLet(a[0].ToLong(), v);
-        });
-  };
-  perTab("TabCaption", [this](int p) { return Variant(TabCaption(p)); },
-         [this](int p, const Variant& v) { SetTabCaption(p, v.ToString()); });
-  perTab("TabVisible", [this](int p) { return Variant(TabVisible(p)); },
-         [this](int p, const Variant& v) { SetTabVisible(p, v.ToBool()); });
-  perTab("TabEnabled", [this](int p) { return Variant(TabEnabled(p)); },
-         [this](int p, const Variant& v) { SetTabEnabled(p, v.ToBool()); });
+  DefineIndexedProperty("TabCaption", [this](int p) { return Variant(TabCaption(p)); },
+                        [this](int p, const Variant& v) { SetTabCaption(p, v.ToString()); });
+  DefineIndexedProperty("TabVisible", [this](int p) { return Variant(TabVisible(p)); },
+                        [this](int p, const Variant& v) { SetTabVisible(p, v.ToBool()); });
+  DefineIndexedProperty("TabEnabled", [this](int p) { return Variant(TabEnabled(p)); },
+                        [this](int p, const Variant& v) { SetTabEnabled(p, v.ToBool()); });
   DefineProperty("CurrTab", [this](Args&) { return Variant(int32_t(CurrTab())); },
                  [this](Args&, const Variant& v) { SetCurrTab(v.ToLong()); });
   DefineProperty("Caption", [this](Args&) { return Variant(Caption()); },

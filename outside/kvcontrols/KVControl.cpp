@@ -39,3 +39,20 @@ void CKVControl::SetWidthTwips(int pTwips) { resize(std::max(0, TwipsToPixels(pT
 void CKVControl::SetHeightTwips(int pTwips) { resize(width(), std::max(0, TwipsToPixels(pTwips))); }
 
 void CKVControl::ReleaseExtender() { SetEventSink(nullptr); }
+
+void CKVControl::DefineIndexedProperty(const QString& pName, IndexedGet pGet, IndexedLet pLet) {
+  LetFn let;
+  if (pLet) {
+    let = [pLet](Args& a, const Variant& v) {
+      RequireArgs(a, 1);
+      pLet(a[0].ToLong(), v);
+    };
+  }
+  DefineProperty(
+      pName,
+      [pGet](Args& a) {
+        RequireArgs(a, 1);
+        return pGet(a[0].ToLong());
+      },
+      std::move(let));
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QString>
 
 #include "AxControl.h"
@@ -27,4 +28,11 @@ class CKVControl : public CAxControl {
 
   static int TwipsToPixels(int pTwips);
   static int PixelsToTwips(int pPixels);
+
+ protected:
+  // A property by name whose one argument is a number (a tab position, a
+  // column, an axis).
+  using IndexedGet = std::function<Variant(int)>;
+  using IndexedLet = std::function<void(int, const Variant&)>;
+  void DefineIndexedProperty(const QString& pName, IndexedGet pGet, IndexedLet pLet = nullptr);
 };

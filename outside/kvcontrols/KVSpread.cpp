@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -13,16 +12,12 @@
 #include "CErrorService.h"
 #include "CParamDef.h"
 #include "KVSpreadModel.h"
+#include "KVPopup.h"
 #include "KVText.h"
 
 namespace {
-struct PopupItem {
-  int Bit;
-  const char* Command;
-  const char* Text;
-};
 // Menu order; texts are what the user reads.
-const PopupItem kPopupItems[] = {
+const KVPopupItem kPopupItems[] = {
     {KVSpread::PopupCopy, "Copy", "Copy"},
     {KVSpread::PopupCopy, "SelectAll", "Select All"},
     {KVSpread::PopupPaste, "Paste", "Paste"},
@@ -32,12 +27,6 @@ const PopupItem kPopupItems[] = {
     {KVSpread::PopupSetup, "Setup", "Setup Table..."},
     {KVSpread::PopupToGraph, "ToGraph", "Display as Graph"},
 };
-
-QString PopupText(const QString& pCommand) {
-  for (const PopupItem& item : kPopupItems)
-    if (pCommand == QLatin1String(item.Command)) return QString::fromLatin1(item.Text);
-  return pCommand;
-}
 }  // namespace
 
 KVSpread::KVSpread(QWidget* pParent) : CKVControl(pParent), mModel(new KVSpreadModel(this)), mView(new QTableView(this)) {
@@ -87,36 +76,13 @@ void KVSpread::DefineMembers() {
     RequireArgs(a, 1);
     return Variant(int32_t(AddColumn(toDef(a[0]), a.size() > 1 ? a[1].ToLong() : 0)));
   });
-  DefineProperty(
-      "ColDef",
-      [this](Args& a) {
-        RequireArgs(a, 1);
-        return Variant(Variant::ObjectRef(mModel->ColDef(a[0].ToLong())));
-      },
-      [this, toDef](Args& a, const Variant& v) {
-        RequireArgs(a, 1);
-        SetColDef(a[0].ToLong(), toDef(v));
-      });
-  DefineProperty(
-      "ColCaption",
-      [this](Args& a) {
-        RequireArgs(a, 1);
-        return Variant(mModel->ColCaption(a[0].ToLong()));
-      },
-      [this](Args& a, const Variant& v) {
-        RequireArgs(a, 1);
-        mModel->SetColCaption(a[0].ToLong(), v.ToString());
-      });
-  DefineProperty(
-      "RowCaption",
-      [this](Args& a) {
-        RequireArgs(a, 1);
-        return Variant(mModel->RowCaption(a[0].ToLong()));
-      },
-      [this](Args& a, const Variant& v) {
-        RequireArgs(a, 1);
-        mModel->SetRowCaption(a[0].ToLong(), v.ToString());
-      });
+  DefineIndexedProperty(
+      "ColDef", [this](int c) { return Variant(Variant::ObjectRef(mModel->ColDef(c))); },
+      [this, toDef](int c, const Variant& v) { SetColDef(c, toDef(v)); });
+  DefineIndexedProperty("ColCaption", [this](int c) { return Variant(mModel->ColCaption(c)); },
+                        [this](int c, const Variant& v) { mModel->SetColCaption(c, v.ToString()); });
+  DefineIndexedProperty("RowCaption", [this](int r) { return Variant(mModel->RowCaption(r)); },
+                        [this](int r, const Variant& v) { mModel->SetRowCaption(r, v.ToString()); });
   DefineMethod("AddRow", [this](Args&) {
     AddRow();
     return Variant();
@@ -215,22 +181,12 @@ void KVSpread::SetLocked(bool pLocked) {
 }
 
 QStringList KVSpread::PopupCommands() const {
-  QStringList commands;
-  if (!mPopupEnabled) return commands;
-  for (const PopupItem& item : kPopupItems)
-    if (mPopupCode & item.Bit) commands << QString::fromLatin1(item.Command);
-  return commands;
+  return mPopupEnabled ? KVPopup::Commands(kPopupItems, mPopupCode) : QStringList();
 }
 
 void KVSpread::ShowPopup(const QPoint& pAt) {
-  const QStringList commands = PopupCommands();
-  if (commands.isEmpty()) return;
-  QMenu menu(this);
-  for (const QString& command : commands) menu.addAction(PopupText(command))->setData(command);
-  if (QAction* chosen = menu.exec(pAt)) {
-    QString command = chosen->data().toString();
-    DoCommand(command);
-  }
+  QString command = KVPopup::Exec(this, kPopupItems, PopupCommands(), pAt);
+  if (!command.isEmpty()) DoCommand(command);
 }
 
 bool KVSpread::DoCommand(QString& pCommand) {

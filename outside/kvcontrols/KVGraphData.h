@@ -1,0 +1,101 @@
+#pragma once
+#include <vector>
+#include <QRectF>
+#include <QString>
+
+// The curves, axes, cursor and selection of a graph, apart from drawing.
+// Curves and axes are numbered from 1 (axis 1 the x axis, axis 2 the y axis).
+
+struct KVCurve {
+  QString Name;
+  std::vector<double> X;
+  std::vector<double> Y;
+  // The curve's place on the y axis in the colour map.
+  double Z = 0;
+  // X never decreases over the drawn points, so the drawing can look up
+  // the visible part and thin it per pixel column.
+  bool Sorted = true;
+  // Extent of the drawn points; HasData is false without any.
+  bool HasData = false;
+  double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
+
+  // Points are drawn only where both X and Y have an item: while a curve
+  // grows, X may already hold the whole grid.
+  int Points() const { return static_cast<int>(std::min(X.size(), Y.size())); }
+};
+
+struct KVAxis {
+  QString Caption;
+  QString Unit;
+  QString Format;
+  double Min = 0;  // the set ends
+  double Max = 1;
+  bool AutoMax = false;
+  QString Title() const { return Unit.isEmpty() ? Caption : Caption + QStringLiteral(" [") + Unit + QStringLiteral("]"); }
+};
+
+class KVGraphData {
+ public:
+  enum class Mode { Curves = 0, ColourMap = 1 };
+
+  int AddCurve(const QString& pName);
+  void Clear();
+  int CurveCount() const { return static_cast<int>(mCurves.size()); }
+  // 1-based; other numbers fail with 9.
+  const KVCurve& Curve(int pIndex) const;
+  // Takes the pairs; returns true when the curve only grew, its points so
+  // far unchanged (the drawing may then add the new part alone).
+  bool SetCurveData(int pIndex, std::vector<double> pX, std::vector<double> pY);
+  void SetCurveZ(int pIndex, double pZ);
+
+  // Axis 1 or 2; other numbers fail with 9.
+  KVAxis& Axis(int pAxis);
+  const KVAxis& Axis(int pAxis) const;
+  // Setting an end leaves any zoom or automatic scaling of that axis, so
+  // the graph shows what was set.
+  void SetAxisMin(int pAxis, double pValue);
+  void SetAxisMax(int pAxis, double pValue);
+  void SetAutoMax(int pAxis, bool pOn);
+
+  // The ends the graph shows now: the set ends, the maximum following the
+  // data with AutoMax, the data's extent after AutoScale, or the zoom.
+  void PresentEnds(int pAxis, double& pMin, double& pMax) const;
+  // The extent of every curve's points on an axis (on axis 2 the curves'
+  // places in the colour map); false without data.
+  bool DataExtent(int pAxis, double& pMin, double& pMax) const;
+  void AutoScale(int pAxis);
+  void ZoomTo(const QRectF& pData);
+  // Scales the shown ranges about their centres (0.5 halves them).
+  void ZoomBy(double pFactor);
+  void FullView();
+  bool Zoomed() const { return mZoomed; }
+
+  Mode GetMode() const { return mMode; }
+  void SetMode(Mode pMode) { mMode = pMode; }
+
+  bool CursorShown(int pAxis) const { return mCursorShown[AxisSlot(pAxis)]; }
+  void ShowCursor(int pAxis, bool pShow);
+  double CursorPos(int pAxis) const { return mCursorPos[AxisSlot(pAxis)]; }
+  void SetCursorPos(int pAxis, double pPos) { mCursorPos[AxisSlot(pAxis)] = pPos; }
+
+  // Selected curves in the order they were selected.
+  const std::vector<int>& Selected() const { return mSelected; }
+  bool IsSelected(int pIndex) const;
+  void Select(int pIndex, bool pAdd);
+  void Deselect(int pIndex);
+  void ClearSelection() { mSelected.clear(); }
+
+ private:
+  static int AxisSlot(int pAxis);
+  static void Measure(KVCurve& pCurve);
+
+  std::vector<KVCurve> mCurves;
+  KVAxis mAxes[2];
+  bool mAutoScaled[2] = {false, false};
+  bool mZoomed = false;
+  QRectF mZoom;
+  Mode mMode = Mode::Curves;
+  bool mCursorShown[2] = {false, false};
+  double mCursorPos[2] = {0, 0};
+  std::vector<int> mSelected;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <vector>
+#include <QColor>
+#include <QRect>
+
+#include "KVGraphData.h"
+
+class QPainter;
+class QPen;
+
+// Where the data's ranges lie on the widget.
+struct KVPlotFrame {
+  QRect Plot;
+  double X0 = 0, X1 = 1, Y0 = 0, Y1 = 1;
+  double Px(double pX) const { return Plot.left() + (pX - X0) / (X1 - X0) * Plot.width(); }
+  double Py(double pY) const { return Plot.top() + Plot.height() - (pY - Y0) / (Y1 - Y0) * Plot.height(); }
+  double DataX(double pPx) const { return X0 + (pPx - Plot.left()) / Plot.width() * (X1 - X0); }
+  double DataY(double pPy) const { return Y0 + (Plot.top() + Plot.height() - pPy) / Plot.height() * (Y1 - Y0); }
+};
+
+// Drawing of a graph's parts. Curves are thinned per pixel column: each
+// column gets its first, lowest, highest and last point, so 10,000 points on
+// a few hundred pixels cost a few hundred line pieces and look the same.
+namespace KVGraphPainter {
+// Tick values on nice steps (1, 2, 5 times a power of ten) within lo..hi.
+std::vector<double> Ticks(double pLo, double pHi, int pMaxTicks);
+QString TickText(double pValue, const QString& pFormat);
+void DrawAxes(QPainter& pPainter, const KVPlotFrame& pFrame, const KVAxis& pX, const KVAxis& pY, bool pGridLines,
+              const QColor& pGridColour);
+// Draws points pFrom (0-based) to the end; pFrom > 0 continues a curve from
+// its point pFrom - 1.
+void DrawCurve(QPainter& pPainter, const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFrom);
+// Every curve as a band of colour at its place on the y axis, the colour
+// telling the value between the lowest and the highest of all curves.
+void DrawColourMap(QPainter& pPainter, const KVPlotFrame& pFrame, const KVGraphData& pData);
+// 0 blue, through cyan, green and yellow, to 1 red.
+QColor MapColour(double pFraction);
+// Value of a curve at x by linear interpolation between its points; false
+// outside its points or next to a missing one.
+bool ValueAt(const KVCurve& pCurve, double pX, double& pValue);
+}  // namespace KVGraphPainter
