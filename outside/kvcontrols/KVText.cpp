@@ -4,23 +4,9 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "KvNoValue.h"
+#include "CConvert.h"
 
 namespace {
-int DecimalsOf(const QString& pFormat) {
-  const int dot = pFormat.indexOf('.');
-  if (dot < 0) return 0;
-  int n = 0;
-  for (int i = dot + 1; i < pFormat.size() && (pFormat[i] == '0' || pFormat[i] == '#'); ++i) ++n;
-  return n;
-}
-
-QString Format(double pValue, const QString& pFormat, const QLocale& pLocale) {
-  if (KVText::IsNoValue(pValue)) return QStringLiteral("~");
-  if (pFormat.isEmpty()) return pLocale.toString(pValue, 'g', QLocale::FloatingPointShortest);
-  return pLocale.toString(pValue, 'f', DecimalsOf(pFormat));
-}
-
 QStringList ListItems(const QString& pList) {
   QString body = pList.trimmed();
   if (body.startsWith('{')) body.remove(0, 1);
@@ -30,16 +16,16 @@ QStringList ListItems(const QString& pList) {
 }  // namespace
 
 namespace KVText {
-double NoValue() { return kNoValueNumber; }
+double NoValue() { return CConvert::NoValue(2); }
 bool IsNoValue(double pValue) { return pValue == NoValue(); }
 
 QString FormatDisplay(double pValue, const QString& pFormat) {
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return Format(pValue, pFormat, locale);
+  return CConvert::FormatDouble(pValue, pFormat, CConvert::kDisplayForm);
 }
 
-QString FormatStored(double pValue, const QString& pFormat) { return Format(pValue, pFormat, QLocale::c()); }
+QString FormatStored(double pValue, const QString& pFormat) {
+  return CConvert::FormatDouble(pValue, pFormat, CConvert::kStoredForm);
+}
 
 bool ParseNumber(const QString& pText, double& pValue) {
   const QString text = pText.trimmed();
