@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-// 96 dots per inch, 1440 twips per inch.
-constexpr int kTwipsPerPixel = 15;
-}  // namespace
+#include "Desktop.h"
 
 CKVControl::CKVControl(QWidget* pParent) : CAxControl(pParent) {
   DefineProperty("Visible", [this](Args&) { return Variant(!isHidden()); },
@@ -26,17 +23,17 @@ CKVControl::CKVControl(QWidget* pParent) : CAxControl(pParent) {
   });
 }
 
-int CKVControl::TwipsToPixels(int pTwips) { return static_cast<int>(std::lround(pTwips / double(kTwipsPerPixel))); }
-int CKVControl::PixelsToTwips(int pPixels) { return pPixels * kTwipsPerPixel; }
+int CKVControl::TwipsToPixels(int pTwips) { return CTwips::ToPixelsX(pTwips); }
+int CKVControl::PixelsToTwips(int pPixels) { return static_cast<int>(std::lround(CTwips::FromPixelsX(pPixels))); }
 
 int CKVControl::LeftTwips() const { return PixelsToTwips(x()); }
-int CKVControl::TopTwips() const { return PixelsToTwips(y()); }
+int CKVControl::TopTwips() const { return static_cast<int>(std::lround(CTwips::FromPixelsY(y()))); }
 int CKVControl::WidthTwips() const { return PixelsToTwips(width()); }
-int CKVControl::HeightTwips() const { return PixelsToTwips(height()); }
+int CKVControl::HeightTwips() const { return static_cast<int>(std::lround(CTwips::FromPixelsY(height()))); }
 void CKVControl::SetLeftTwips(int pTwips) { move(TwipsToPixels(pTwips), y()); }
-void CKVControl::SetTopTwips(int pTwips) { move(x(), TwipsToPixels(pTwips)); }
+void CKVControl::SetTopTwips(int pTwips) { move(x(), CTwips::ToPixelsY(pTwips)); }
 void CKVControl::SetWidthTwips(int pTwips) { resize(std::max(0, TwipsToPixels(pTwips)), height()); }
-void CKVControl::SetHeightTwips(int pTwips) { resize(width(), std::max(0, TwipsToPixels(pTwips))); }
+void CKVControl::SetHeightTwips(int pTwips) { resize(width(), std::max(0, CTwips::ToPixelsY(pTwips))); }
 
 void CKVControl::ReleaseExtender() { SetEventSink(nullptr); }
 
