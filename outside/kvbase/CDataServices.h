@@ -1,8 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <QString>
 
 #include "KvBaseExport.h"
+
+class CRecord;
+class CSignature;
 
 // Process-wide data services: the stop request that the toolbar's Stop
 // button sets and that measurement loops test.
@@ -27,4 +31,17 @@ class KVBASE_EXPORT CDataServices {
   static QString InstNameKey() { return QStringLiteral("Name"); }
   static QString InstIDKey() { return QStringLiteral("ID"); }
   static QString LastValidatedKey() { return QStringLiteral("Last validated"); }
+
+  // Record services (CDataServicesRecords.cpp).
+  // A stamp of pUser for pAction dated now.
+  static std::shared_ptr<CSignature> NewStamp(const QString& pUser, const QString& pAction, int32_t pFlag);
+  // Writes pRecord as a record file: written to a temporary file beside
+  // pPath and renamed over it, so a failed save leaves the old file whole.
+  static void SaveRecordFile(const QString& pPath, const CRecord& pRecord);
+  // Reads a record file into pRecord. With pRecord empty, a record of the
+  // file's class is made and handed back; a record of another class fails
+  // with "DBInvRecType". A failed load leaves pRecord as it was.
+  static void LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
+  // The fixed record type number of a class identifier; 0 when unknown.
+  static int32_t RecordTypeOf(const QString& pClassID);
 };

@@ -8,10 +8,6 @@
 
 KV_REGISTER_RECORD(CParamSet)
 
-void KvCheckIndex(int32_t pIndex, int32_t pCount) {
-  if (pIndex < 1 || pIndex > pCount) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-}
-
 const CParamSet::Entry& CParamSet::At(int32_t pIndex) const {
   KvCheckIndex(pIndex, Count());
   return mItems[static_cast<size_t>(pIndex - 1)];

@@ -61,7 +61,3 @@ class KVBASE_EXPORT CParamSet : public CRecord {
 };
 
 using CParamSetRef = std::shared_ptr<CParamSet>;
-
-// Index checks of 1-based lists: an index outside 1..count fails with
-// "Subscript out of range" (9).
-KVBASE_EXPORT void KvCheckIndex(int32_t pIndex, int32_t pCount);

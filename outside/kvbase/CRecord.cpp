@@ -45,6 +45,19 @@ int32_t RegisterSystemError(const char* pKey, const char* pText) {
 }
 }  // namespace
 
+void KvCheckIndex(int32_t pIndex, int32_t pCount) {
+  if (pIndex < 1 || pIndex > pCount) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+}
+
+void KvWriteCount(CDataBuffer& pBuffer, size_t pCount) {
+  if (pCount > static_cast<size_t>(INT32_MAX)) CErrorService::Check(PlatformError::Overflow);
+  pBuffer.WriteLong(static_cast<int32_t>(pCount));
+}
+
+// A record block is at least its two tags: two string lengths and a few
+// bytes of class name.
+int32_t KvReadCount(CDataBuffer& pBuffer) { return pBuffer.ReadCount(10); }
+
 int32_t RecordError::InvRecType() {
   static const int32_t number = RegisterSystemError("DBInvRecType", "Invalid record type");
   return number;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QString>
 
 #include "AutoObject.h"
@@ -79,6 +80,33 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
 };
 
 using CRecordRef = std::shared_ptr<CRecord>;
+
+// Lists of records of one class inside an owner's block: a Long count and
+// the blocks. The count is checked against the rest of the buffer before
+// anything is allocated for it.
+KVBASE_EXPORT void KvWriteCount(CDataBuffer& pBuffer, size_t pCount);
+KVBASE_EXPORT int32_t KvReadCount(CDataBuffer& pBuffer);
+
+template <class T> void KvWriteRecords(CDataBuffer& pBuffer, const std::vector<std::shared_ptr<T>>& pItems) {
+  KvWriteCount(pBuffer, pItems.size());
+  for (const auto& item : pItems) item->Save(pBuffer);
+}
+
+template <class T> std::vector<std::shared_ptr<T>> KvReadRecords(CDataBuffer& pBuffer) {
+  const int32_t count = KvReadCount(pBuffer);
+  std::vector<std::shared_ptr<T>> items;
+  items.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    auto item = std::make_shared<T>();
+    item->Load(pBuffer);
+    items.push_back(item);
+  }
+  return items;
+}
+
+// Index checks of 1-based lists: an index outside 1..count fails with
+// "Subscript out of range" (9).
+KVBASE_EXPORT void KvCheckIndex(int32_t pIndex, int32_t pCount);
 
 // Error numbers of the record layer, registered on first use.
 namespace RecordError {

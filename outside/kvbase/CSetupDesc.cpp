@@ -29,22 +29,9 @@ int32_t CSetupDesc::IndexOf(const QString& pID) const {
   return -1;
 }
 
-void CSetupDesc::WriteItems(CDataBuffer& pBuffer) const {
-  pBuffer.WriteLong(Count());
-  for (const CParamDefRef& def : mDefs) def->Save(pBuffer);
-}
+void CSetupDesc::WriteItems(CDataBuffer& pBuffer) const { KvWriteRecords(pBuffer, mDefs); }
 
-void CSetupDesc::ReadItems(CDataBuffer& pBuffer, int32_t) {
-  int32_t count = pBuffer.ReadCount(16);
-  std::vector<CParamDefRef> defs;
-  defs.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    auto def = std::make_shared<CParamDef>();
-    def->Load(pBuffer);
-    defs.push_back(def);
-  }
-  mDefs = std::move(defs);
-}
+void CSetupDesc::ReadItems(CDataBuffer& pBuffer, int32_t) { mDefs = KvReadRecords<CParamDef>(pBuffer); }
 
 bool CSetupDesc::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
                           Variant& pResult) {

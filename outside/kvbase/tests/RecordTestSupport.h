@@ -6,6 +6,7 @@
 
 #include "CDataBuffer.h"
 #include "CRecord.h"
+#include "PlatformErrors.h"
 
 // The error number pFn raises; 0 when it returns normally.
 inline int32_t ErrorOf(const std::function<void()>& pFn) {
