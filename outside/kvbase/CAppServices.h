@@ -6,6 +6,7 @@
 #include "KvBaseExport.h"
 
 class CParamDef;
+class CResultDef;
 class QLabel;
 
 // Where the host shows the texts of the error and the status panel (its
@@ -48,6 +49,12 @@ class KVBASE_EXPORT CAppServices {
                                                       const QString& pFormat, const QString& pRange,
                                                       const QString& pDescription, bool pVisible, int32_t pWidth,
                                                       int32_t pFlags);
+  // A result definition: identifier, data type, caption, unit, format.
+  static std::shared_ptr<CResultDef> NewResultDef(const QString& pID, int32_t pDataType, const QString& pCaption,
+                                                  const QString& pUnit, const QString& pFormat);
+  // The definition of a curve axis that shows pResult's values; pSecond, a
+  // further definition, lends its caption when pResult has none.
+  static std::shared_ptr<CParamDef> NewAxisDef(const CParamDef& pResult, const CParamDef* pSecond);
 
   static bool Busy();
   static void SetBusy(bool pBusy);

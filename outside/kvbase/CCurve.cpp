@@ -15,9 +15,7 @@ void WriteOptionalDef(CDataBuffer& pBuffer, const CParamDefRef& pDef) {
 
 CParamDefRef ReadOptionalDef(CDataBuffer& pBuffer) {
   if (!pBuffer.ReadBool()) return nullptr;
-  auto def = std::make_shared<CParamDef>();
-  def->Load(pBuffer);
-  return def;
+  return KvReadRecord<CParamDef>(pBuffer);
 }
 
 bool SameDef(const CParamDefRef& pA, const CParamDefRef& pB) {

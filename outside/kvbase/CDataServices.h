@@ -6,6 +6,9 @@
 #include "KvBaseExport.h"
 
 class CRecord;
+class CResultSelector;
+class COnlineGraph;
+class Variant;
 class CSignature;
 
 // Process-wide data services: the stop request that the toolbar's Stop
@@ -44,4 +47,12 @@ class KVBASE_EXPORT CDataServices {
   static void LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
   // The fixed record type number of a class identifier; 0 when unknown.
   static int32_t RecordTypeOf(const QString& pClassID);
+  // A selector of results for an online display (see CResultSelector).
+  static void NewResultSelector(const QString& pFilter, const QString& pSource, const QString& pKind,
+                                const QString& pItems, std::shared_ptr<CResultSelector>& pSelector);
+  // An online result definition: a graph titled pTitle of what pSelector
+  // selects, on the graph axes pAxes.
+  static std::shared_ptr<COnlineGraph> NewOnlineGraph(const QString& pTitle,
+                                                      const std::shared_ptr<CResultSelector>& pSelector,
+                                                      const Variant& pAxes, const QString& pOptions);
 };

@@ -7,6 +7,7 @@
 #include "CDataBuffer.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
+#include "COnlineResult.h"
 #include "CRecord.h"
 #include "CSignature.h"
 
@@ -74,4 +75,20 @@ void CDataServices::LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord
     pRecord->CopyFrom(*loaded);
   else
     pRecord = loaded;
+}
+
+void CDataServices::NewResultSelector(const QString& pFilter, const QString& pSource, const QString& pKind,
+                                      const QString& pItems, std::shared_ptr<CResultSelector>& pSelector) {
+  pSelector = std::make_shared<CResultSelector>(pFilter, pSource, pKind, pItems);
+}
+
+std::shared_ptr<COnlineGraph> CDataServices::NewOnlineGraph(const QString& pTitle,
+                                                            const std::shared_ptr<CResultSelector>& pSelector,
+                                                            const Variant& pAxes, const QString& pOptions) {
+  auto graph = std::make_shared<COnlineGraph>();
+  graph->SetTitle(pTitle);
+  graph->SetSelector(pSelector ? pSelector : std::make_shared<CResultSelector>());
+  graph->SetAxes(pAxes);
+  graph->SetOptions(pOptions);
+  return graph;
 }

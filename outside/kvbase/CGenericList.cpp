@@ -153,8 +153,7 @@ void CGenericList::ReadItems(CDataBuffer& pBuffer, int32_t) {
   columns.reserve(static_cast<size_t>(cols));
   for (int32_t c = 0; c < cols; ++c) {
     Column column;
-    column.Def = std::make_shared<CParamDef>();
-    column.Def->Load(pBuffer);
+    column.Def = KvReadRecord<CParamDef>(pBuffer);
     column.Values.reserve(static_cast<size_t>(rows));
     for (int32_t r = 0; r < rows; ++r) column.Values.push_back(KvReadItem(pBuffer));
     columns.push_back(std::move(column));

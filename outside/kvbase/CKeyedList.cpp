@@ -15,16 +15,12 @@ void KvWriteItem(CDataBuffer& pBuffer, const Variant& pItem) {
   auto record = pItem.ToObjectAs<CRecord>();
   if (!record) CErrorService::Check(PlatformError::TypeMismatch);
   pBuffer.WriteBool(true);
-  pBuffer.WriteString(record->ClassID());
   record->Save(pBuffer);
 }
 
 Variant KvReadItem(CDataBuffer& pBuffer) {
   if (!pBuffer.ReadBool()) return pBuffer.ReadVariant();
-  std::shared_ptr<CRecord> record = CRecordTypes::Create(pBuffer.ReadString());
-  if (!record) CErrorService::Check(RecordError::InvRecType());
-  record->Load(pBuffer);
-  return Variant(Variant::ObjectRef(record));
+  return Variant(Variant::ObjectRef(KvReadAnyRecord(pBuffer)));
 }
 
 int32_t CKeyedList::Add(const QString& pKey, const Variant& pItem) {

@@ -24,8 +24,7 @@ class KVBASE_EXPORT CKeyedList : public CRecord {
   void Clear() { mItems.clear(); }
 
  protected:
-  // Values travel as variants, objects as their class identifier and their
-  // block; an object that is not a record cannot be saved (13).
+  // Values travel as variants, objects as their record block; an object that is not a record cannot be saved (13).
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;

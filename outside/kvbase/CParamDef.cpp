@@ -1,6 +1,7 @@
 #include "CParamDef.h"
 
 #include "CDataBuffer.h"
+#include "CResultDef.h"
 #include "KvMemberTable.h"
 
 KV_REGISTER_RECORD(CParamDef)
@@ -24,7 +25,7 @@ std::shared_ptr<CParamDef> CParamDef::Make(const QString& pID, int32_t pDataType
   return def;
 }
 
-std::shared_ptr<CParamDef> CParamDef::DisplayDef() const { return Clone(); }
+std::shared_ptr<CParamDef> CParamDef::DisplayDef() const { return CResultDef::FromParamDef(*this); }
 
 std::shared_ptr<CParamDef> CParamDef::Clone() const { return std::static_pointer_cast<CParamDef>(CloneRecord()); }
 

@@ -56,9 +56,9 @@ class KVBASE_EXPORT CParamDef : public CRecord {
   bool MethodFlag() const { return mFlags & FlagMethod; }
   void SetMethodFlag(bool pOn) { SetFlag(FlagMethod, pOn); }
 
-  // The definition a value is shown by: a copy of this one (a result
-  // definition gives its own display format).
-  virtual std::shared_ptr<CParamDef> DisplayDef() const;
+  // The definition a value is shown by, and that serves as a method's
+  // result definition: a result definition with this one's fields.
+  std::shared_ptr<CParamDef> DisplayDef() const;
   // Every stored field equal, texts compared exactly.
   bool IsEqual(const CParamDef& pOther) const;
   std::shared_ptr<CParamDef> Clone() const;

@@ -19,6 +19,21 @@ int32_t CParamSet::Add(const CParamDefRef& pDef, const Variant& pValue) {
   return Count();
 }
 
+void CParamSet::SetCount(int32_t pCount) {
+  if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
+  while (Count() > pCount) mItems.pop_back();
+  while (Count() < pCount)
+    mItems.push_back(Entry{CParamDef::Make(QString(), CParamDef::TypeText, QString(), QString(), 1, QString(),
+                                           QString(), QString(), true, 0, 0),
+                           Variant()});
+}
+
+void CParamSet::SetDef(int32_t pIndex, const CParamDefRef& pDef) {
+  KvCheckIndex(pIndex, Count());
+  if (!pDef) CErrorService::Check(PlatformError::ObjectRequired);
+  mItems[static_cast<size_t>(pIndex - 1)].Def = pDef;
+}
+
 void CParamSet::Remove(int32_t pIndex) {
   KvCheckIndex(pIndex, Count());
   mItems.erase(mItems.begin() + (pIndex - 1));
@@ -113,8 +128,7 @@ void CParamSet::ReadItems(CDataBuffer& pBuffer, int32_t) {
   std::vector<Entry> items;
   items.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
-    auto def = std::make_shared<CParamDef>();
-    def->Load(pBuffer);
+    auto def = KvReadRecord<CParamDef>(pBuffer);
     Variant value = pBuffer.ReadVariant();
     items.push_back(Entry{def, value});
   }

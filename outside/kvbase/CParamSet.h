@@ -20,6 +20,10 @@ class KVBASE_EXPORT CParamSet : public CRecord {
   // Removes the item at pIndex; the later items move up.
   void Remove(int32_t pIndex);
   void Clear() { mItems.clear(); }
+  // A raised count appends items with a text definition without identifier
+  // and an empty value; a lowered one drops the last items.
+  void SetCount(int32_t pCount);
+  void SetDef(int32_t pIndex, const CParamDefRef& pDef);
   int32_t IndexOf(const QString& pID) const;
 
   CParamDefRef Def(int32_t pIndex) const;

@@ -58,6 +58,31 @@ void KvWriteCount(CDataBuffer& pBuffer, size_t pCount) {
 // bytes of class name.
 int32_t KvReadCount(CDataBuffer& pBuffer) { return pBuffer.ReadCount(10); }
 
+void KvFailRecordType() {
+  CErrorService::Check(RecordError::InvRecType());
+  throw KvError(RecordError::InvRecType());
+}
+
+std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer) {
+  const int32_t start = pBuffer.ReadPosition();
+  const QString tag = pBuffer.ReadTag();
+  pBuffer.SetReadPosition(start);
+  const qsizetype hash = tag.lastIndexOf(QLatin1Char('#'));
+  std::shared_ptr<CRecord> record = hash > 0 ? CRecordTypes::Create(tag.left(hash)) : nullptr;
+  if (!record) KvFailRecordType();
+  record->Load(pBuffer);
+  return record;
+}
+
+void KvWriteOptionalRecord(CDataBuffer& pBuffer, const std::shared_ptr<CRecord>& pRecord) {
+  pBuffer.WriteBool(pRecord != nullptr);
+  if (pRecord) pRecord->Save(pBuffer);
+}
+
+std::shared_ptr<CRecord> KvReadOptionalRecord(CDataBuffer& pBuffer) {
+  return pBuffer.ReadBool() ? KvReadAnyRecord(pBuffer) : nullptr;
+}
+
 int32_t RecordError::InvRecType() {
   static const int32_t number = RegisterSystemError("DBInvRecType", "Invalid record type");
   return number;

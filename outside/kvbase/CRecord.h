@@ -92,15 +92,27 @@ template <class T> void KvWriteRecords(CDataBuffer& pBuffer, const std::vector<s
   for (const auto& item : pItems) item->Save(pBuffer);
 }
 
+[[noreturn]] KVBASE_EXPORT void KvFailRecordType();
+
+// Reads the record block at the read position as a record of the class its
+// opening tag names (a list of definitions may hold result definitions).
+KVBASE_EXPORT std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer);
+// A record of class T or of a class derived from it; another class fails
+// with "DBInvRecType".
+template <class T> std::shared_ptr<T> KvReadRecord(CDataBuffer& pBuffer) {
+  auto record = std::dynamic_pointer_cast<T>(KvReadAnyRecord(pBuffer));
+  if (!record) KvFailRecordType();
+  return record;
+}
+// A record that may be missing: a presence flag and the block.
+KVBASE_EXPORT void KvWriteOptionalRecord(CDataBuffer& pBuffer, const std::shared_ptr<CRecord>& pRecord);
+KVBASE_EXPORT std::shared_ptr<CRecord> KvReadOptionalRecord(CDataBuffer& pBuffer);
+
 template <class T> std::vector<std::shared_ptr<T>> KvReadRecords(CDataBuffer& pBuffer) {
   const int32_t count = KvReadCount(pBuffer);
   std::vector<std::shared_ptr<T>> items;
   items.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    auto item = std::make_shared<T>();
-    item->Load(pBuffer);
-    items.push_back(item);
-  }
+  for (int32_t i = 0; i < count; ++i) items.push_back(KvReadRecord<T>(pBuffer));
   return items;
 }
 

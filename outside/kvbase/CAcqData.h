@@ -1,0 +1,158 @@
+#pragma once
+#include <vector>
+
+#include "CCurve.h"
+#include "CGenericList.h"
+#include "CMatrix.h"
+#include "CMethAcquis.h"
+#include "CParamSet.h"
+#include "CSignatureList.h"
+
+// The calculated results kept with acquisition data: a table of values.
+class KVBASE_EXPORT CResultSet : public CGenericList {
+ public:
+  QString ClassID() const override { return QStringLiteral("CResultSet"); }
+};
+
+using CResultSetRef = std::shared_ptr<CResultSet>;
+
+// One stored point of one item. A point of a two-axis item has its index
+// on the second axis in Point2; a one-axis point has Point2 0.
+struct CAcqRecord {
+  int32_t Item = 0;
+  int32_t Point = 0;
+  int32_t Point2 = 0;
+  int32_t ResType = 0;  // 1 standard, 3 sample
+  std::vector<double> Values;  // one per channel (result definition)
+  double Extra = 0;
+};
+
+// The acquisition data of one result: the copy of the method it was
+// measured with, the batch information, the standards and the samples (one
+// information row and a measured and an excluded flag each), the stored
+// points, the instruments used, stamps and correction curves.
+// Item numbers count from 1 within their kind; result type 1 is a
+// standard, 3 a sample. The axes and channels are those of the method copy.
+class KVBASE_EXPORT CAcqData : public CRecord {
+ public:
+  enum : int32_t { ResStandard = 1, ResSample = 3 };
+  CAcqData();
+  QString ClassID() const override { return QStringLiteral("CAcqData"); }
+
+  QString Name() const { return mName; }
+  void SetName(const QString& pName) { mName = pName; }
+  QString Identity() const { return mIdentity; }
+  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
+  CSignatureListRef Stamps() const { return mStamps; }
+  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
+
+  // The method copy (never nullptr). SetMethod keeps a copy of pMethod.
+  CMethAcquisRef Method() const { return mMethod; }
+  void SetMethod(const CMethAcquis& pMethod);
+  // Information tables with the columns of the method copy and no rows;
+  // the batch information becomes the method's. Stored points stay.
+  void SetupFromMethod();
+
+  // Instruments used: identity sets, 1-based; setting one past the end
+  // appends.
+  int32_t InstInfoCount() const { return static_cast<int32_t>(mInstInfos.size()); }
+  CParamSetRef InstInfo(int32_t pIndex) const;
+  void SetInstInfo(int32_t pIndex, const CParamSet& pInfo);
+
+  // Batch information.
+  CParamSetRef BatchInfo() const { return mBatchInfo; }
+  void SetBatchInfo(const CParamSet& pInfo);
+
+  // Standards and samples. AddStd and AddSample append an item with the
+  // information's values (columns it names that the table lacks are added)
+  // and answer its number.
+  int32_t AddStd(const CParamSet& pInfo) { return AddItem(ResStandard, pInfo); }
+  int32_t AddSample(const CParamSet& pInfo) { return AddItem(ResSample, pInfo); }
+  CGenericListRef StdTable() const { return mStdTable; }
+  CGenericListRef SampleTable() const { return mSampleTable; }
+  int32_t StdCount() const { return mStdTable->RowCount(); }
+  int32_t SampleCount() const { return mSampleTable->RowCount(); }
+  // The item's sample identifier ("" when the table has no such column).
+  QString StdID(int32_t pIndex) const { return ItemID(ResStandard, pIndex); }
+  QString SampleID(int32_t pIndex) const { return ItemID(ResSample, pIndex); }
+  // The information of item pIndex of kind pResType as a new set.
+  CParamSetRef ItemInfo(int32_t pResType, int32_t pIndex) const;
+  void SetStdInfo(int32_t pRow, const CParamSet& pInfo) { mStdTable->SetRowParams(pRow, pInfo); }
+  void SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { mSampleTable->SetRowParams(pRow, pInfo); }
+  bool Measured(int32_t pResType, int32_t pIndex) const;
+  void SetMeasured(int32_t pResType, int32_t pIndex, bool pOn);
+  bool Excluded(int32_t pResType, int32_t pIndex) const;
+  void SetExcluded(int32_t pResType, int32_t pIndex, bool pOn);
+  // Removes the excluded standards and samples with their points; the
+  // later items move up and their points are renumbered.
+  void DeleteExcluded();
+
+  // Instrument setup of the run (the method copy's parameters).
+  int32_t SetupCount() const { return mMethod->ParamCount(); }
+  CParamDefRef SetupDef(int32_t pIndex) const { return mMethod->ParamDef(pIndex); }
+  Variant SetupValue(int32_t pIndex) const { return mMethod->ParamValue(pIndex); }
+  // Axes and channels of the method copy.
+  int32_t ScanDimCount() const { return mMethod->AxisCount(); }
+  int32_t PointCount(int32_t pAxis) const;
+  int32_t SubAxisCount(int32_t pAxis) const { return mMethod->SubAxisCount(pAxis); }
+  CParamDefRef AxisDef(int32_t pAxis, int32_t pSubAxis) const { return mMethod->AxisDef(pAxis, pSubAxis); }
+  double AxisValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const;
+  int32_t ChannelCount() const { return mMethod->ResultDefCount(); }
+  CResultDefRef ChannelDef(int32_t pIndex) const { return mMethod->ResultDef(pIndex); }
+
+  // Stored points.
+  void StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra);
+  void StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType, const CVector& pValues);
+  int32_t RecordCount() const { return static_cast<int32_t>(mRecords.size()); }
+  const CAcqRecord& Record(int32_t pIndex) const;
+  // The curve of an item on axis 1: X the axis values, Y the item's values
+  // of channel pChannel. Y has as many points as the axis; points that were
+  // not stored are the missing-value marker. Without an axis the curve runs
+  // over the stored point numbers.
+  void Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const;
+  // The map of a two-axis item: X the values of axis 1, one matrix column
+  // per point of axis 2 over the points of axis 1.
+  void Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const;
+
+  // Correction curves; a raised count appends empty curves.
+  int32_t CorrectionCount() const { return static_cast<int32_t>(mCorrections.size()); }
+  void SetCorrectionCount(int32_t pCount);
+  CCurveRef Correction(int32_t pIndex) const;
+
+  CResultSetRef Results() const { return mResults; }
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  QString IDText() const override { return mName; }
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  struct Flags {
+    bool Measured = false;
+    bool Excluded = false;
+  };
+  int32_t AddItem(int32_t pResType, const CParamSet& pInfo);
+  QString ItemID(int32_t pResType, int32_t pIndex) const;
+  const CGenericListRef& TableOf(int32_t pResType) const;
+  std::vector<Flags>& FlagsOf(int32_t pResType, int32_t pIndex);
+  Flags FlagsAt(int32_t pResType, int32_t pIndex) const;
+  // The points of axis 1 of a curve: the axis's, or the highest stored point.
+  int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
+
+  QString mName;
+  QString mIdentity;
+  CSignatureListRef mStamps;
+  CMethAcquisRef mMethod;
+  std::vector<CParamSetRef> mInstInfos;
+  CParamSetRef mBatchInfo;
+  CGenericListRef mStdTable;
+  CGenericListRef mSampleTable;
+  std::vector<Flags> mStdFlags;     // grown to the table's rows on use
+  std::vector<Flags> mSampleFlags;
+  std::vector<CAcqRecord> mRecords;
+  std::vector<CCurveRef> mCorrections;
+  CResultSetRef mResults;
+};
+
+using CAcqDataRef = std::shared_ptr<CAcqData>;

@@ -1,0 +1,135 @@
+#include "CResults.h"
+
+#include "CDataBuffer.h"
+#include "CErrorService.h"
+#include "KvMemberTable.h"
+
+KV_REGISTER_RECORD(CResults)
+KV_REGISTER_RECORD(CExperiment)
+
+CResults::CResults()
+    : mStamps(std::make_shared<CSignatureList>()),
+      mProcess(std::make_shared<CProcess>()),
+      mAcqData{std::make_shared<CAcqData>()} {}
+
+void CResults::SetProcess(const CProcessRef& pProcess) {
+  if (!pProcess) CErrorService::Check(PlatformError::ObjectRequired);
+  mProcess = pProcess;
+  const CAcqDataRef& data = mAcqData.front();
+  if (data->RecordCount() > 0) return;
+  for (int32_t i = pProcess->EntryCount(); i >= 1; --i) {
+    auto method = std::dynamic_pointer_cast<CMethAcquis>(pProcess->Entry(i)->Method());
+    if (!method) continue;
+    data->SetMethod(*method);
+    data->SetupFromMethod();
+    return;
+  }
+}
+
+CAcqDataRef CResults::AcqData(int32_t pIndex) const {
+  KvCheckIndex(pIndex, AcqDataCount());
+  return mAcqData[static_cast<size_t>(pIndex - 1)];
+}
+
+void CResults::WriteItems(CDataBuffer& pBuffer) const {
+  pBuffer.WriteString(mName);
+  pBuffer.WriteString(mIdentity);
+  pBuffer.WriteString(mComment);
+  mStamps->Save(pBuffer);
+  mProcess->Save(pBuffer);
+  KvWriteRecords(pBuffer, mAcqData);
+}
+
+void CResults::ReadItems(CDataBuffer& pBuffer, int32_t) {
+  QString name = pBuffer.ReadString();
+  QString identity = pBuffer.ReadString();
+  QString comment = pBuffer.ReadString();
+  auto stamps = std::make_shared<CSignatureList>();
+  stamps->Load(pBuffer);
+  auto process = std::make_shared<CProcess>();
+  process->Load(pBuffer);
+  auto data = KvReadRecords<CAcqData>(pBuffer);
+  // A result always has its acquisition data.
+  if (data.empty()) CErrorService::Check(RecordError::BadRecord());
+  mName = name;
+  mIdentity = identity;
+  mComment = comment;
+  mStamps = stamps;
+  mProcess = process;
+  mAcqData = std::move(data);
+}
+
+bool CResults::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {
+  using T = CResults;
+  using V = const Variant&;
+  static const CMemberTable<T> members =
+      CMemberTable<T>()
+          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
+          .Let("Name", [](T& o, Args&, V v) { o.SetName(v.ToString()); })
+          .Get("Identity", [](T& o, Args&) { return Variant(o.Identity()); })
+          .Let("Identity", [](T& o, Args&, V v) { o.SetIdentity(v.ToString()); })
+          .Get("Comment", [](T& o, Args&) { return Variant(o.Comment()); })
+          .Let("Comment", [](T& o, Args&, V v) { o.SetComment(v.ToString()); })
+          .Get("Stamps", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Stamps())); })
+          .Get("AddStamp",
+               [](T& o, Args& a) {
+                 o.AddStamp(ArgAt(a, 0).ToObjectAs<CSignature>());
+                 return Variant();
+               })
+          .Get("Process", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Process())); })
+          .Let("Process", [](T& o, Args&, V v) { o.SetProcess(v.ToObjectAs<CProcess>()); })
+          .Get("SetProcess",
+               [](T& o, Args& a) {
+                 o.SetProcess(ArgAt(a, 0).ToObjectAs<CProcess>());
+                 return Variant();
+               })
+          .Get("AcqData", [](T& o, Args& a) {
+            return Variant(Variant::ObjectRef(o.AcqData(a.empty() ? 1 : a[0].ToLong())));
+          });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}
+
+int32_t CExperiment::Add(const CResultsRef& pResult) {
+  if (!pResult) CErrorService::Check(PlatformError::ObjectRequired);
+  mItems.push_back(pResult);
+  return Count();
+}
+
+CResultsRef CExperiment::Item(int32_t pIndex) const {
+  KvCheckIndex(pIndex, Count());
+  return mItems[static_cast<size_t>(pIndex - 1)];
+}
+
+void CExperiment::Remove(int32_t pIndex) {
+  KvCheckIndex(pIndex, Count());
+  mItems.erase(mItems.begin() + (pIndex - 1));
+}
+
+void CExperiment::WriteItems(CDataBuffer& pBuffer) const {
+  pBuffer.WriteString(mName);
+  KvWriteRecords(pBuffer, mItems);
+}
+
+void CExperiment::ReadItems(CDataBuffer& pBuffer, int32_t) {
+  QString name = pBuffer.ReadString();
+  auto items = KvReadRecords<CResults>(pBuffer);
+  mName = name;
+  mItems = std::move(items);
+}
+
+bool CExperiment::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                           Variant& pResult) {
+  using T = CExperiment;
+  static const CMemberTable<T> members =
+      CMemberTable<T>()
+          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
+          .Let("Name", [](T& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
+          .Get("Count", [](T& o, Args&) { return Variant(o.Count()); })
+          .Get("Item", [](T& o, Args& a) { return Variant(Variant::ObjectRef(o.Item(ArgAt(a, 0).ToLong()))); })
+          .Get("Add", [](T& o, Args& a) { return Variant(o.Add(ArgAt(a, 0).ToObjectAs<CResults>())); })
+          .Get("Remove", [](T& o, Args& a) { o.Remove(ArgAt(a, 0).ToLong()); return Variant(); })
+          .Get("Clear", [](T& o, Args&) { o.Clear(); return Variant(); });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}

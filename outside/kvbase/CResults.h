@@ -1,0 +1,74 @@
+#pragma once
+#include <vector>
+
+#include "CAcqData.h"
+#include "CProcess.h"
+
+// One result: its name, identity, comment and stamps, the method it was
+// measured with and its acquisition data (AcqData(1)).
+class KVBASE_EXPORT CResults : public CRecord {
+ public:
+  CResults();
+  QString ClassID() const override { return QStringLiteral("CResults"); }
+  QString Name() const { return mName; }
+  void SetName(const QString& pName) { mName = pName; }
+  QString Identity() const { return mIdentity; }
+  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
+  QString Comment() const { return mComment; }
+  void SetComment(const QString& pComment) { mComment = pComment; }
+  CSignatureListRef Stamps() const { return mStamps; }
+  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
+
+  // The method; never nullptr.
+  CProcessRef Process() const { return mProcess; }
+  // The result keeps pProcess itself as its method. While the data holds no
+  // stored point yet, the data's method copy becomes the process's
+  // acquisition sub-method (its last "CMethAcquis" entry) and the data's
+  // tables are set up from it; measured data keep the method they were
+  // measured with.
+  void SetProcess(const CProcessRef& pProcess);
+  int32_t AcqDataCount() const { return static_cast<int32_t>(mAcqData.size()); }
+  CAcqDataRef AcqData(int32_t pIndex) const;
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  QString IDText() const override { return mName; }
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  QString mName;
+  QString mIdentity;
+  QString mComment;
+  CSignatureListRef mStamps;
+  CProcessRef mProcess;
+  std::vector<CAcqDataRef> mAcqData;
+};
+
+using CResultsRef = std::shared_ptr<CResults>;
+
+// The results of an experiment, numbered from 1.
+class KVBASE_EXPORT CExperiment : public CRecord {
+ public:
+  QString ClassID() const override { return QStringLiteral("CExperiment"); }
+  QString Name() const { return mName; }
+  void SetName(const QString& pName) { mName = pName; }
+  int32_t Count() const { return static_cast<int32_t>(mItems.size()); }
+  // Keeps the result object; returns its position.
+  int32_t Add(const CResultsRef& pResult);
+  CResultsRef Item(int32_t pIndex) const;
+  void Remove(int32_t pIndex);
+  void Clear() { mItems.clear(); }
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  QString IDText() const override { return mName; }
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  QString mName;
+  std::vector<CResultsRef> mItems;
+};
+
+using CExperimentRef = std::shared_ptr<CExperiment>;

@@ -1,0 +1,197 @@
+#include "CSpectrumFile.h"
+
+#include <cmath>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "CAcqData.h"
+#include "CErrorService.h"
+#include "CGenericList.h"
+#include "CParamSet.h"
+#include "KvNoValue.h"
+
+namespace {
+const QString kMagic = QStringLiteral("#ZQAscii");
+const QString kMissing = QStringLiteral("~");
+
+QString FormatNumber(double pValue) {
+  if (pValue == kNoValueNumber || !std::isfinite(pValue)) return kMissing;
+  return QString::number(pValue, 'g', 17);
+}
+
+// A number cell: "~" is the missing value; anything else must parse whole.
+bool ParseNumber(const QString& pText, double& pValue) {
+  if (pText == kMissing) {
+    pValue = kNoValueNumber;
+    return true;
+  }
+  bool ok = false;
+  pValue = pText.toDouble(&ok);
+  return ok;
+}
+
+CParamDefRef Column(const QString& pID, int32_t pType) {
+  return CParamDef::Make(pID, pType, pID, QString(), 1, QString(), QString(), QString(), true, 0, 0);
+}
+
+QString KindOf(const QString& pPath) {
+  const QString ext = QFileInfo(pPath).suffix().toLower();
+  if (ext == QLatin1String("td")) return QStringLiteral("Timedrive");
+  if (ext == QLatin1String("cor")) return QStringLiteral("Correction");
+  return QStringLiteral("Spectrum");
+}
+
+QStringList ReadLines(const QString& pPath, int32_t& pError) {
+  QFile file(pPath);
+  if (!file.exists()) {
+    pError = PlatformError::FileNotFound;
+    return {};
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    pError = PlatformError::PathFileAccess;
+    return {};
+  }
+  QString text = QString::fromUtf8(file.readAll());
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  pError = 0;
+  return text.split(QLatin1Char('\n'));
+}
+
+const QRegularExpression& XYSeparator() {
+  static const QRegularExpression separator(QStringLiteral("[\\s;,]+"));
+  return separator;
+}
+}  // namespace
+
+int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData, const QString& pFormat,
+                                     int32_t& pError) {
+  pError = 0;
+  try {
+    if (pFormat.compare(QLatin1String("ZQAscii"), Qt::CaseInsensitive) != 0)
+      CErrorService::Check(PlatformError::InvalidCall);
+    struct Series {
+      QString Caption;
+      std::vector<double> Y;
+    };
+    std::vector<Series> series;
+    std::vector<double> x;
+    for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+      const int32_t count = resType == CAcqData::ResStandard ? pData.StdCount() : pData.SampleCount();
+      for (int32_t i = 1; i <= count; ++i) {
+        CVector cx, cy;
+        pData.Curve(resType, i, 1, cx, cy);
+        if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
+        series.push_back(Series{resType == CAcqData::ResStandard ? pData.StdID(i) : pData.SampleID(i), cy.Values()});
+      }
+    }
+    QString xCaption = QStringLiteral("X");
+    if (pData.ScanDimCount() >= 1 && pData.SubAxisCount(1) >= 1) xCaption = pData.AxisDef(1, 1)->ID();
+
+    const QString eol = QStringLiteral("\r\n");
+    QString text = kMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
+    auto info = [&](const QString& pKey, const QString& pValue) {
+      // Keys and values are single-line fields.
+      QString value = pValue;
+      value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      value.replace(QLatin1Char('\t'), QLatin1Char(' '));
+      text += pKey + QLatin1Char('\t') + value + eol;
+    };
+    info(QStringLiteral("Kind"), KindOf(pPath));
+    info(QStringLiteral("Name"), pData.Name());
+    info(QStringLiteral("Identity"), pData.Identity());
+    text += QStringLiteral("[Data]") + eol + xCaption;
+    for (const Series& s : series) text += QLatin1Char('\t') + QString(s.Caption).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text += eol;
+    for (size_t p = 0; p < x.size(); ++p) {
+      text += FormatNumber(x[p]);
+      for (const Series& s : series) text += QLatin1Char('\t') + FormatNumber(p < s.Y.size() ? s.Y[p] : kNoValueNumber);
+      text += eol;
+    }
+
+    QSaveFile out(pPath);
+    if (!out.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+    const QByteArray bytes = text.toUtf8();
+    if (out.write(bytes) != bytes.size()) {
+      out.cancelWriting();
+      CErrorService::Check(PlatformError::DeviceIO);
+    }
+    if (!out.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+  } catch (const KvError& e) {
+    pError = e.Number();
+  }
+  return pError;
+}
+
+QString CSpectrumFile::FileFormat(const QString& pPath) {
+  int32_t error = 0;
+  const QStringList lines = ReadLines(pPath, error);
+  if (error != 0 || lines.isEmpty()) return QString();
+  if (lines.first().startsWith(kMagic)) return QStringLiteral("ZQAscii");
+  const QStringList fields = lines.first().trimmed().split(XYSeparator(), Qt::SkipEmptyParts);
+  double value = 0;
+  if (fields.size() >= 2 && ParseNumber(fields[0], value) && ParseNumber(fields[1], value))
+    return QStringLiteral("XYText");
+  return QString();
+}
+
+int32_t CSpectrumFile::ReadSpectrum(const QString& pPath, CParamSet& pInfo, CGenericList& pData,
+                                    const QString& pFormat) {
+  int32_t error = 0;
+  const QStringList lines = ReadLines(pPath, error);
+  if (error != 0) return error;
+  const int32_t damaged = RecordError::BadRecord();
+
+  CParamSet info;
+  CGenericList data;
+  auto addRow = [&](const QStringList& pFields) {
+    if (pFields.size() != data.ColCount()) return false;
+    int32_t row = data.AddRow();
+    for (int32_t c = 1; c <= data.ColCount(); ++c) {
+      double value = 0;
+      if (!ParseNumber(pFields[c - 1].trimmed(), value)) return false;
+      data.SetValue(c, row, Variant(value));
+    }
+    return true;
+  };
+
+  if (pFormat.compare(QLatin1String("XYText"), Qt::CaseInsensitive) == 0) {
+    data.AddColumn(Column(QStringLiteral("X"), 2));
+    data.AddColumn(Column(QStringLiteral("Y"), 2));
+    for (const QString& line : lines) {
+      if (line.trimmed().isEmpty()) continue;
+      if (!addRow(line.trimmed().split(XYSeparator(), Qt::SkipEmptyParts).mid(0, 2))) return damaged;
+    }
+  } else if (pFormat.compare(QLatin1String("ZQAscii"), Qt::CaseInsensitive) == 0) {
+    if (lines.isEmpty() || !lines.first().startsWith(kMagic)) return damaged;
+    enum { None, Info, Header, Rows } section = None;
+    for (int i = 1; i < lines.size(); ++i) {
+      const QString& line = lines[i];
+      if (line == QLatin1String("[Info]")) {
+        section = Info;
+      } else if (line == QLatin1String("[Data]")) {
+        section = Header;
+      } else if (line.isEmpty()) {
+        continue;
+      } else if (section == Info) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 1) return damaged;
+        info.SetValueOf(line.left(tab), Variant(line.mid(tab + 1)));
+      } else if (section == Header) {
+        for (const QString& caption : line.split(QLatin1Char('\t'))) data.AddColumn(Column(caption, 2));
+        section = Rows;
+      } else if (section == Rows) {
+        if (!addRow(line.split(QLatin1Char('\t')))) return damaged;
+      } else {
+        return damaged;
+      }
+    }
+    if (data.ColCount() == 0) return damaged;
+  } else {
+    return PlatformError::InvalidCall;
+  }
+  pInfo.CopyFrom(info);
+  pData.CopyFrom(data);
+  return 0;
+}

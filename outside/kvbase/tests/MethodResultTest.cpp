@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "CAcqData.h"
+#include "CAppServices.h"
+#include "CDataServices.h"
+#include "COnlineResult.h"
+#include "CProcess.h"
+#include "CResults.h"
+#include "KvNoValue.h"
+#include "RecordTestSupport.h"
+
+namespace {
+CParamDefRef Def(const QString& pID, int32_t pType) {
+  return CAppServices::NewParamDef(pID, pType, pID, "", 1, "", "", "", true, 0, 0);
+}
+
+// A two-axis method: 3 emission points by 2 excitation steps, one channel.
+std::shared_ptr<CMethAcquis> MapMethod() {
+  auto m = std::make_shared<CMethAcquis>();
+  m->SetName("Map");
+  m->SetModuleTag("ZOLKScan3D:1.00.00");
+  m->SetMethodType("FL3D");
+  m->SetParamValueOf("WLStart1", 2, Variant(250.0));
+  m->SetParamValueOf("CalibType", 4, Variant("References"));
+  m->SetAccValueOf("YAutoMax", 1, Variant(true));
+  m->SetSetupCount(1);
+  m->Setup(1)->Add(Def("Serial", 4), Variant("0815"));
+  m->SetAxisCount(2);
+  for (int axis = 1; axis <= 2; ++axis) {
+    m->SetSubAxisCount(axis, 1);
+    m->SetAxisDef(axis, 1, Def(axis == 1 ? "EmWl" : "ExWl", 2));
+  }
+  m->SetPointCount(1, 3);
+  for (int j = 1; j <= 3; ++j) m->SetPointValue(1, 1, j, 300 + 0.5 * (j - 1));
+  m->SetPointCount(2, 2);
+  m->SetPointValue(2, 1, 1, 250);
+  m->SetPointValue(2, 1, 2, 255);
+  m->SetResultDefCount(1);
+  m->SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.0000"));
+  std::shared_ptr<CResultSelector> selector;
+  CDataServices::NewResultSelector("", "Acq", "Any", "EmWl;Int", selector);
+  m->SetOnlineResultCount(1);
+  m->SetOnlineResult(1, CDataServices::NewOnlineGraph("Online Results", selector, Variant(), ""));
+  m->StdTable()->AddColumn(Def("SampleID", 4));
+  m->StdTable()->AddColumn(Def("Expected", 2));
+  m->SampleTable()->AddColumn(Def("SampleID", 4));
+  m->BatchInfo()->Add(Def("BatchInfo", 4), Variant("batch 7"));
+  return m;
+}
+
+CParamSet Info(const QString& pID) {
+  CParamSet info;
+  info.Add(Def("SampleID", 4), Variant(pID));
+  return info;
+}
+
+CVector One(double pValue) { return CVector({pValue}); }
+}  // namespace
+
+TEST(MethAcquis, ParametersByKeyAxesAndTables) {
+  auto m = MapMethod();
+  EXPECT_EQ(m->ParamIndex("wlstart1"), 1);
+  EXPECT_EQ(m->ParamIndex("None"), -1);
+  EXPECT_EQ(m->ParamValueOf("WLStart1", Variant(-1.0)), Variant(250.0));
+  EXPECT_EQ(m->ParamValueOf("WLEnd1", Variant(-1.0)), Variant(-1.0));
+  EXPECT_EQ(m->SetupValues()->Def(2)->DataType(), 4);
+  EXPECT_EQ(m->AccValueOf("YAutoMax", Variant(false)), Variant(true));
+  // Appending a parameter the way entries do: raise the count, then define.
+  m->SetParamCount(m->ParamCount() + 1);
+  m->SetParamDef(3, Def("Response", 2));
+  m->SetParamValue(3, Variant(0.5));
+  EXPECT_EQ(m->ParamIndex("Response"), 3);
+  EXPECT_EQ(m->AxisTable(1)->RowCount(), 3);
+  EXPECT_EQ(m->PointValue(1, 1, 3), 301.0);
+  m->SetPointCount(1, 4);
+  EXPECT_EQ(m->PointValue(1, 1, 4), kNoValueNumber);
+  EXPECT_EQ(ErrorOf([&] { m->PointValue(3, 1, 1); }), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(m->Get("AppId").ToString(), "ZOLKScan3D:1.00.00");
+  EXPECT_EQ(m->Get("StdColIndex", {Variant("expected")}).ToLong(), 2);
+}
+
+TEST(MethAcquis, EqualityIgnoresIdentityAndStampsAndCopiesAreDeep) {
+  auto a = MapMethod();
+  auto b = MapMethod();
+  b->SetIdentity("{NEW}");
+  b->AddStamp(CDataServices::NewStamp("anna", "Created", 1));
+  EXPECT_TRUE(a->IsEqual(*b));
+  EXPECT_TRUE(a->Call("IsEqual", {Variant(Variant::ObjectRef(b))}).ToBool());
+  b->SetPointValue(2, 1, 2, 260);
+  EXPECT_FALSE(a->IsEqual(*b));
+
+  CMethAcquis copy;
+  copy.Call("CopyFrom", {Variant(Variant::ObjectRef(b))});
+  EXPECT_TRUE(copy.IsEqual(*b));
+  EXPECT_EQ(copy.Identity(), "{NEW}");
+  EXPECT_EQ(copy.Stamps()->Count(), 1);
+  copy.AxisTable(1)->SetValue(1, 1, Variant(1.0));
+  EXPECT_EQ(b->PointValue(1, 1, 1), 300.0);
+  // The online definition and the result definition come back as their own
+  // classes.
+  EXPECT_EQ(copy.OnlineResult(1)->ClassID(), "COnlineGraph");
+  EXPECT_EQ(std::static_pointer_cast<COnlineGraph>(copy.OnlineResult(1))->Selector()->Items(), "EmWl;Int");
+  EXPECT_EQ(copy.ResultDef(1)->Format(), "0.0000");
+
+  CMethCalc calc;
+  EXPECT_FALSE(calc.Call("IsEqual", {Variant(Variant::ObjectRef(a))}).ToBool());
+}
+
+TEST(AcqData, CurvesOfPartlyMeasuredItemsRunOverTheWholeAxis) {
+  CAcqData data;
+  auto m = MapMethod();
+  m->SetAxisCount(1);
+  data.SetMethod(*m);
+  data.SetupFromMethod();
+  EXPECT_EQ(data.StdCount(), 0);
+  EXPECT_EQ(data.StdTable()->ColCount(), 2);
+  int32_t std1 = data.AddStd(Info("Std1"));
+  int32_t s1 = data.AddSample(Info("S1"));
+  int32_t s2 = data.AddSample(Info("S2"));
+  EXPECT_EQ(std1, 1);
+  EXPECT_EQ(s2, 2);
+  EXPECT_EQ(data.SampleID(s2), "S2");
+  data.StoreValues(std1, 1, 1, One(10), 0);
+  data.StoreValues(s1, 1, 3, One(20), 0);
+  data.StoreValues(s1, 2, 3, One(21), 0);  // point 3 never measured
+  EXPECT_EQ(data.RecordCount(), 3);
+
+  CVector x, y;
+  data.Curve(3, s1, 1, x, y);
+  EXPECT_EQ(x.Values(), (std::vector<double>{300, 300.5, 301}));
+  EXPECT_EQ(y.Values(), (std::vector<double>{20, 21, kNoValueNumber}));
+  data.Curve(3, s2, 1, x, y);
+  EXPECT_EQ(y.Values(), (std::vector<double>(3, kNoValueNumber)));
+  EXPECT_EQ(data.ItemInfo(3, s1)->ValueOf("SampleID"), Variant("S1"));
+  EXPECT_EQ(ErrorOf([&] { data.StoreValues(1, 1, 2, One(1), 0); }), PlatformError::InvalidCall);
+}
+
+TEST(AcqData, MapsFillOneColumnPerSecondAxisPoint) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  int32_t item = data.AddStd(Info("Std1"));
+  data.StoreMapValues(item, 2, 1, 1, One(5));
+  data.StoreMapValues(item, 3, 2, 1, One(6));
+  CVector x;
+  CMatrix matrix;
+  data.Map(1, item, 1, x, matrix);
+  EXPECT_EQ(x.Count(), 3);
+  ASSERT_EQ(matrix.ColCount(), 2);
+  EXPECT_EQ(matrix.Column(1)->Values(), (std::vector<double>{kNoValueNumber, 5, kNoValueNumber}));
+  EXPECT_EQ(matrix.Column(2)->Values(), (std::vector<double>{kNoValueNumber, kNoValueNumber, 6}));
+  EXPECT_EQ(data.AxisValue(2, 1, 2), 255.0);
+}
+
+TEST(AcqData, DeleteExcludedRenumbersTheRemainingItems) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  for (const char* id : {"S1", "S2", "S3"}) {
+    int32_t n = data.AddSample(Info(id));
+    data.StoreValues(n, 1, 3, One(n * 10.0), 0);
+    data.SetMeasured(3, n, true);
+  }
+  data.AddStd(Info("Std1"));
+  data.StoreValues(1, 1, 1, One(1), 0);
+  data.SetExcluded(3, 2, true);
+  data.DeleteExcluded();
+  ASSERT_EQ(data.SampleCount(), 2);
+  EXPECT_EQ(data.SampleID(2), "S3");
+  EXPECT_FALSE(data.Excluded(3, 2));
+  EXPECT_TRUE(data.Measured(3, 2));
+  EXPECT_EQ(data.StdCount(), 1);
+  CVector x, y;
+  data.Curve(3, 2, 1, x, y);
+  EXPECT_EQ(y.Item(1), 30.0);
+  EXPECT_EQ(data.RecordCount(), 3);
+}
+
+TEST(AcqData, RoundTripWithCurvesMapsFlagsAndCorrections) {
+  CAcqData data;
+  data.SetName("Result 1");
+  data.SetIdentity("{ID}");
+  data.AddStamp(std::make_shared<CSignature>("anna", "Created", 46000.25));
+  data.SetMethod(*MapMethod());
+  data.SetupFromMethod();
+  CParamSet identity;
+  identity.Add(Def("Name", 4), Variant("LS"));
+  data.SetInstInfo(1, identity);
+  int32_t item = data.AddSample(Info("S1"));
+  data.SetExcluded(3, item, true);
+  data.StoreMapValues(item, 1, 2, 3, One(7));
+  data.StoreValues(item, 2, 3, CVector({1.5, kNoValueNumber}), 9);
+  data.SetCorrectionCount(1);
+  data.Correction(1)->SetID("EMCorrID");
+  data.Correction(1)->SetNrPoints(2);
+  data.Results()->AddColumn(Def("Conc", 2));
+
+  CAcqData loaded;
+  ExpectEveryTruncationFails(data, loaded);
+  EXPECT_EQ(loaded.Name(), "Result 1");
+  EXPECT_EQ(loaded.InstInfo(1)->ValueOf("Name"), Variant("LS"));
+  EXPECT_TRUE(loaded.Excluded(3, 1));
+  EXPECT_EQ(loaded.Record(2).Values, (std::vector<double>{1.5, kNoValueNumber}));
+  EXPECT_EQ(loaded.Record(2).Extra, 9.0);
+  EXPECT_EQ(loaded.Record(1).Point2, 2);
+  EXPECT_EQ(loaded.Correction(1)->ID(), "EMCorrID");
+  EXPECT_TRUE(loaded.Method()->IsEqual(*data.Method()));
+  EXPECT_EQ(loaded.BatchInfo()->ValueOf("BatchInfo"), Variant("batch 7"));
+}
+
+TEST(Results, ProcessGivesTheDataItsMethodUntilPointsAreStored) {
+  auto process = std::make_shared<CProcess>();
+  process->SetName("Method A");
+  process->SetEntryCount(2);
+  process->SetEntry(1, std::make_shared<CMethCalc>(), 0);
+  process->SetEntry(2, MapMethod(), 0);
+  EXPECT_EQ(process->Entry(2)->ClassName(), "CMethAcquis");
+  EXPECT_EQ(process->Entry(1)->Get("ClassName").ToString(), "CMethCalc");
+
+  CResults result;
+  result.SetProcess(process);
+  auto data = result.AcqData(1);
+  EXPECT_EQ(data->ScanDimCount(), 2);
+  EXPECT_EQ(data->SampleTable()->ColCount(), 1);
+  data->StoreValues(data->AddSample(Info("S1")), 1, 3, One(1), 0);
+
+  auto other = std::make_shared<CProcess>();
+  other->SetEntryCount(1);
+  other->SetEntry(1, std::make_shared<CMethAcquis>(), 0);
+  result.SetProcess(other);
+  EXPECT_EQ(result.Process(), other);
+  EXPECT_EQ(data->ScanDimCount(), 2);  // measured data keep their method
+  EXPECT_EQ(ErrorOf([&] { result.AcqData(2); }), PlatformError::SubscriptOutOfRange);
+}
+
+TEST(Results, ExperimentRoundTripAndDamagedInput) {
+  auto process = std::make_shared<CProcess>();
+  process->SetName("Method A");
+  process->SetIdentity("{P}");
+  process->SetInstType("ZOLK");
+  process->SetAuxData(QByteArray("\0\1\2", 3));
+  process->AddStamp(std::make_shared<CSignature>("anna", "Created", 46000.5));
+  process->SetEntryCount(3);
+  process->SetEntry(1, MapMethod(), 0);
+  auto calc = std::make_shared<CMethCalc>();
+  calc->SetParamValueOf("Fit", 4, Variant("Linear"));
+  process->SetEntry(2, calc, 0);  // entry 3 stays without sub-method
+
+  auto result = std::make_shared<CResults>();
+  result->SetName("R1");
+  result->SetComment("Created today");
+  result->SetProcess(process);
+  result->AcqData(1)->StoreValues(result->AcqData(1)->AddStd(Info("Std1")), 2, 1, One(3), 0);
+  CExperiment experiment;
+  experiment.SetName("Exp");
+  EXPECT_EQ(experiment.Add(result), 1);
+  EXPECT_EQ(experiment.Add(std::make_shared<CResults>()), 2);
+
+  CExperiment loaded;
+  ExpectEveryTruncationFails(experiment, loaded);
+  ASSERT_EQ(loaded.Count(), 2);
+  auto r = loaded.Item(1);
+  EXPECT_EQ(r->Name(), "R1");
+  EXPECT_EQ(r->Process()->AuxData(), QByteArray("\0\1\2", 3));
+  EXPECT_EQ(r->Process()->Entry(3)->ClassName(), "");
+  auto loadedCalc = std::dynamic_pointer_cast<CMethCalc>(r->Process()->Entry(2)->Method());
+  ASSERT_TRUE(loadedCalc);
+  EXPECT_EQ(loadedCalc->ParamValueOf("fit", Variant()), Variant("Linear"));
+  EXPECT_EQ(r->AcqData(1)->Record(1).Point, 2);
+  loaded.Remove(1);
+  EXPECT_EQ(loaded.Item(1)->Name(), "");
+  loaded.Clear();
+  EXPECT_EQ(loaded.Count(), 0);
+
+  // A result block whose data list is empty is damaged.
+  CDataBuffer empty;
+  empty.WriteTag("CResults#1");
+  for (int i = 0; i < 3; ++i) empty.WriteString("");
+  CSignatureList().Save(empty);
+  CProcess().Save(empty);
+  empty.WriteLong(0);
+  empty.WriteTag("\\CResults");
+  CResults target;
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(target, empty.GetBytes()), RecordError::BadRecord());
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "CAcqData.h"
+#include "CAppServices.h"
+#include "CGenericList.h"
+#include "CParamSet.h"
+#include "CSpectrumFile.h"
+#include "KvNoValue.h"
+#include "RecordTestSupport.h"
+
+namespace {
+void WriteText(const QString& pPath, const QByteArray& pText) {
+  QFile file(pPath);
+  file.open(QIODevice::WriteOnly);
+  file.write(pText);
+}
+
+QByteArray ReadText(const QString& pPath) {
+  QFile file(pPath);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+}  // namespace
+
+TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
+  QTemporaryDir dir;
+  CMethAcquis method;
+  method.SetAxisCount(1);
+  method.SetSubAxisCount(1, 1);
+  method.SetAxisDef(1, 1, CAppServices::NewParamDef("EmWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
+  method.SetPointCount(1, 3);
+  for (int j = 1; j <= 3; ++j) method.SetPointValue(1, 1, j, 400 + 0.1 * j);
+  CAcqData data;
+  data.SetName("Result 1");
+  data.SetMethod(method);
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant("S1"));
+  int32_t item = data.AddSample(info);
+  data.StoreValues(item, 1, 3, CVector({1.0 / 3}), 0);
+  data.StoreValues(item, 3, 3, CVector({-2e-7}), 0);
+
+  const QString path = dir.filePath("r1.sp");
+  int32_t error = -1;
+  EXPECT_EQ(CSpectrumFile::ExportAcqData(path, data, "ZQAscii", error), 0);
+  EXPECT_EQ(error, 0);
+  const QByteArray text = ReadText(path);
+  EXPECT_TRUE(text.startsWith("#ZQAscii 1\r\n[Info]\r\nKind\tSpectrum\r\n"));
+  EXPECT_TRUE(text.contains("EmWl\tS1\r\n"));
+
+  EXPECT_EQ(CSpectrumFile::FileFormat(path), "ZQAscii");
+  CParamSet readInfo;
+  CGenericList table;
+  ASSERT_EQ(CSpectrumFile::ReadSpectrum(path, readInfo, table, "ZQAscii"), 0);
+  EXPECT_EQ(readInfo.ValueOf("Name"), Variant("Result 1"));
+  ASSERT_EQ(table.ColCount(), 2);
+  ASSERT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(table.Value(1, 2).ToDouble(), 400.2);
+  EXPECT_EQ(table.Value(2, 1).ToDouble(), 1.0 / 3);
+  EXPECT_EQ(table.Value(2, 2).ToDouble(), kNoValueNumber);
+  EXPECT_EQ(table.Value(2, 3).ToDouble(), -2e-7);
+
+  EXPECT_NE(CSpectrumFile::ExportAcqData(dir.filePath("no/dir/x.td"), data, "ZQAscii", error), 0);
+  EXPECT_NE(error, 0);
+}
+
+TEST(SpectrumFile, PlainCorrectionTablesAndDamagedFiles) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("lamp.cor");
+  WriteText(plain, "300 0.5\r\n310\t0.75\n320;1.0\n\n");
+  EXPECT_EQ(CSpectrumFile::FileFormat(plain), "XYText");
+  CParamSet info;
+  CGenericList table;
+  ASSERT_EQ(CSpectrumFile::ReadSpectrum(plain, info, table, CSpectrumFile::FileFormat(plain)), 0);
+  EXPECT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(table.Value(2, 3).ToDouble(), 1.0);
+
+  struct Case {
+    const char* Name;
+    QByteArray Text;
+  };
+  const std::vector<Case> damaged = {
+      {"text in a number cell", "#ZQAscii 1\r\n[Data]\r\nX\tY\r\n1\tabc\r\n"},
+      {"a row with a missing cell", "#ZQAscii 1\r\n[Data]\r\nX\tY\r\n1\r\n"},
+      {"an info line without a value", "#ZQAscii 1\r\n[Info]\r\nKind\r\n[Data]\r\nX\r\n"},
+      {"no data section", "#ZQAscii 1\r\n[Info]\r\nKind\tSpectrum\r\n"},
+  };
+  for (const Case& c : damaged) {
+    const QString path = dir.filePath("bad.sp");
+    WriteText(path, c.Text);
+    EXPECT_EQ(CSpectrumFile::ReadSpectrum(path, info, table, "ZQAscii"), RecordError::BadRecord()) << c.Name;
+    EXPECT_EQ(table.RowCount(), 3) << c.Name;  // the table kept what it held
+  }
+  EXPECT_EQ(CSpectrumFile::ReadSpectrum(dir.filePath("none.cor"), info, table, "XYText"),
+            PlatformError::FileNotFound);
+  EXPECT_EQ(CSpectrumFile::FileFormat(dir.filePath("none.cor")), "");
+}
