@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CDataBuffer.h"
+#include "CDataServices.h"
 #include "CErrorService.h"
 #include "KvMemberTable.h"
 #include "KvNoValue.h"
@@ -11,9 +12,6 @@ KV_REGISTER_RECORD(CResultSet)
 KV_REGISTER_RECORD(CAcqData)
 
 namespace {
-// The information column that names an item.
-const QString kSampleIDKey = QStringLiteral("SampleID");
-
 void CheckResType(int32_t pResType) {
   if (pResType != CAcqData::ResStandard && pResType != CAcqData::ResSample)
     CErrorService::Check(PlatformError::InvalidCall);
@@ -75,7 +73,7 @@ int32_t CAcqData::AddItem(int32_t pResType, const CParamSet& pInfo) {
 QString CAcqData::ItemID(int32_t pResType, int32_t pIndex) const {
   const CGenericListRef& table = TableOf(pResType);
   KvCheckIndex(pIndex, table->RowCount());
-  int32_t col = table->IndexOf(kSampleIDKey);
+  int32_t col = table->IndexOf(CDataServices::SampleIDKey());
   return col > 0 ? table->Value(col, pIndex).ToString() : QString();
 }
 
