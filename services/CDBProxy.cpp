@@ -1,0 +1,389 @@
+#include "CDBProxy.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "CConfig.h"
+#include "CDataServices.h"
+#include "CErrorService.h"
+#include "CFileUtil.h"
+#include "CInstInfo.h"
+#include "CModuleInfo.h"
+#include "CProjectGroups.h"
+#include "CStringList.h"
+#include "DlgFile.h"
+#include "IniFile.h"
+#include "StoreConfig.h"
+
+namespace {
+
+struct MessageDef {
+  const char* Key;
+  const char* Text;
+  bool Flag;
+};
+
+// Registered in this order; the enum CDBProxy::Message follows it.
+const MessageDef kMessages[CDBProxy::MessageCount] = {
+    {"DBErr", "Data base error", true},
+    {"DBOpenErr", "Cannot open data base", true},
+    {"DBRecExists", "Record does already exist", true},
+    {"DBRecTampered", "Record is corrupted", true},
+    {"DBNoRecord", "Record does not exist", true},
+    {"DBInvRecID", "Record is invalid. Record cannot be saved", false},
+    {"DBInvalid", "Invalid database type", false},
+    {"DBRecLocked", "Record is locked", true},
+    {"DBCompress", "Cannot compress files", false},
+    {"DBInvRecType", "Record type invalid, record cannot be loaded", true},
+    {"InvRightLoad", "User has no permission to read record", true},
+    {"InvRightCreate", "User has no permission to write record", true},
+    {"InvRightModify", "User has no permission to modify record", true},
+    {"InvRightDelete", "User has no permission to delete record", true},
+};
+
+// The profile call's buffer holds 255 characters with its NUL.
+constexpr int kMaxDataDir = 254;
+
+CDBProxy::RecordTable Row(const char* pID, const char* pArea, const char* pFolder, const char* pClass,
+                          const char* pExt, bool pFlag1, bool pFlag2) {
+  return {QString::fromLatin1(pID), QString::fromLatin1(pArea),  QString::fromLatin1(pFolder),
+          QString::fromLatin1(pClass), QLatin1Char('.') + QString::fromLatin1(pExt), pFlag1, pFlag2};
+}
+
+QString ClassOf(const CRecordRef& pRecord) {
+  if (!pRecord) CErrorService::Check(PlatformError::ObjectRequired);
+  return pRecord->ClassID();
+}
+
+int32_t Failed(const KvError& pError, const QString& pContext) {
+  CErrorService::SetContext(pContext);
+  return pError.Number();
+}
+
+}  // namespace
+
+CDBProxy::CDBProxy(const QString& pCfgFile) : mCfgFile(pCfgFile.isEmpty() ? CStoreConfig::CfgFilePath() : pCfgFile) {
+  mTables = {
+      Row("Resource", "System", "Resource", "CResource", "rsc", false, false),
+      Row("InstInfo", "System", "Instruments", "CInstInfo", "cfg", false, false),
+      Row("ModInfo", "System", "Setup", "CModuleInfo", "cfg", false, true),
+      Row("AppInfo", "System", "Config", "CAppInfo", "cfg", false, true),
+      Row("Config", "System", "Config", "CConfig", "cfg", false, false),
+      Row("UserInfo", "System", "User", "CUserInfo", "cfg", false, true),
+      Row("User", "System", "User", "CUser", "usr", false, false),
+      Row("RightGroup", "System", "Rights", "CUserGroup", "rgt", false, false),
+      Row("Project", "System", "Projects", "CProjectGroup", "prj", false, false),
+      Row("Result", "Data", "Results", "CResults", "res", true, true),
+      Row("Process", "Data", "Methods", "CProcess", "mth", false, true),
+      Row("Events", "Data", "Protocol", "CEventLog", "evt", false, false),
+      Row("Validation", "Data", "Validation", "CDataValid", "vld", false, false),
+      Row("Docu", "System", "Documentation", "", "", false, false),
+      Row("Temporary", "System", "Temp", "", "", false, false),
+      Row("Exchange", "Data", "Exchange", "", "", false, false),
+  };
+  for (int i = 0; i < MessageCount; ++i)
+    CErrorService::RegisterError(QStringLiteral("System"), QString::fromLatin1(kMessages[i].Key),
+                                 QString::fromLatin1(kMessages[i].Text), kMessages[i].Flag ? 1 : 0, mHandles[i]);
+}
+
+CDBProxy::~CDBProxy() = default;
+
+int32_t CDBProxy::ErrorNumber(Message pMessage) const { return CErrorService::ErrNumber(mHandles[pMessage]); }
+
+void CDBProxy::Setup(const QString&) {
+  QString dataDir = CIniFile::ReadString(mCfgFile, QStringLiteral("FileServer"), QStringLiteral("DataDir"),
+                                         QStringLiteral("."));
+  mBaseDir = CFileUtil::FullPath(dataDir.left(kMaxDataDir));
+}
+
+const CDBProxy::RecordTable& CDBProxy::Table(int32_t pIndex) const {
+  KvCheckIndex(pIndex, TableCount());
+  return mTables[pIndex - 1];
+}
+
+int32_t CDBProxy::TableIndex(const QString& pTableID) const {
+  for (int i = 0; i < mTables.size(); ++i)
+    if (mTables[i].TableID.compare(pTableID, Qt::CaseInsensitive) == 0) return i + 1;
+  return -1;
+}
+
+int32_t CDBProxy::TableOfClass(const QString& pClassID) const {
+  for (int i = 0; i < mTables.size(); ++i)
+    if (mTables[i].ClassID.compare(pClassID, Qt::CaseInsensitive) == 0) return i + 1;
+  return -1;
+}
+
+QString CDBProxy::Directory(const QString& pTableID) const {
+  const int32_t index = TableIndex(pTableID);
+  if (index < 1) return QString();
+  const RecordTable& table = Table(index);
+  return mBaseDir + QLatin1Char('/') + table.Area + QLatin1Char('/') + table.Folder;
+}
+
+int32_t CDBProxy::GetTableContents(const QString& pTableID, CStringList& pContents) const {
+  const int32_t index = TableIndex(pTableID);
+  if (index < 1) return 0;
+  try {
+    const QStringList files =
+        CFileUtil::ListFiles(Directory(pTableID) + QStringLiteral("/*") + Table(index).Extension, true);
+    for (const QString& file : files) {
+      const QString name = CFileUtil::StripDirectory(file);
+      if (!name.isEmpty()) pContents.Add(name);
+    }
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+std::shared_ptr<CStringList> CDBProxy::AvailInstruments() const {
+  auto list = std::make_shared<CStringList>();
+  GetTableContents(QStringLiteral("InstInfo"), *list);
+  return list;
+}
+
+bool CDBProxy::IsValidRecordName(const QString& pName) {
+  if (pName.contains(QLatin1Char('/')) || pName.contains(QLatin1Char('\\')) || pName.contains(QStringLiteral("..")))
+    return false;
+  for (QChar c : pName)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;  // NUL and the other control characters
+  return true;
+}
+
+QString CDBProxy::RecordPath(const QString& pClassID, const QString& pFileName) const {
+  const int32_t index = TableOfClass(pClassID);
+  if (index < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  if (!IsValidRecordName(pFileName)) CErrorService::Check(ErrorNumber(DBInvRecID));
+  const RecordTable& table = Table(index);
+  return mBaseDir + QLatin1Char('/') + table.Area + QLatin1Char('/') + table.Folder + QLatin1Char('/') + pFileName +
+         table.Extension;
+}
+
+void CDBProxy::Require(const QString& pClassID, const QString& pAction, Message pMessage) const {
+  CErrorService::Check(CheckRight(pClassID, pAction, pMessage));
+}
+
+int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRef& pRecord) {
+  QString path;
+  try {
+    const QString classID = ClassOf(pRecord);
+    if (pKind != LoadKind::Forced) Require(classID, QStringLiteral("Load"), InvRightLoad);
+    path = pKind == LoadKind::Import ? pFileName : RecordPath(classID, pFileName);
+    if (!CFileUtil::FileExists(path)) CErrorService::Check(ErrorNumber(DBNoRecord));
+    CRecordRef target = pRecord;
+    CDataServices::LoadRecordFile(path, target);
+    return 0;
+  } catch (const KvError& error) {
+    return Failed(error, path.isEmpty() ? pFileName : path);
+  }
+}
+
+int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRef& pRecord) {
+  QString path;
+  try {
+    const QString classID = ClassOf(pRecord);
+    if (pKind != SaveKind::Forced) Require(classID, QStringLiteral("Create"), InvRightCreate);
+    path = pKind == SaveKind::Export ? pFileName : RecordPath(classID, pFileName);
+    if (pKind != SaveKind::Forced && CFileUtil::FileExists(path))
+      Require(classID, QStringLiteral("Modify"), InvRightModify);
+    CDataServices::SaveRecordFile(path, *pRecord);
+    return 0;
+  } catch (const KvError& error) {
+    return Failed(error, path.isEmpty() ? pFileName : path);
+  }
+}
+
+int32_t CDBProxy::LoadRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Load(LoadKind::Checked, pFileName, pRecord);
+}
+
+int32_t CDBProxy::ForceLoadRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Load(LoadKind::Forced, pFileName, pRecord);
+}
+
+int32_t CDBProxy::ImportRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Load(LoadKind::Import, pFileName, pRecord);
+}
+
+int32_t CDBProxy::SaveRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Save(SaveKind::Checked, pFileName, pRecord);
+}
+
+int32_t CDBProxy::ForceSaveRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Save(SaveKind::Forced, pFileName, pRecord);
+}
+
+int32_t CDBProxy::ExportRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Save(SaveKind::Export, pFileName, pRecord);
+}
+
+int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  try {
+    const QString classID = ClassOf(pRecord);
+    // The name is checked before its extension goes, so ".." is not taken
+    // for a record named ".".
+    const QString file = CFileUtil::StripDirectory(pFileName);
+    if (TableOfClass(classID) > 0 && !IsValidRecordName(file)) CErrorService::Check(ErrorNumber(DBInvRecID));
+    const QString path = RecordPath(classID, CFileUtil::StripExtension(file));
+    if (!CFileUtil::FileExists(path)) return 0;
+    Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
+    if (!QFile::remove(path)) CErrorService::Check(PlatformError::PathFileAccess);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+// Configuration and system records.
+
+int32_t CDBProxy::LoadConfig(const QString& pPrefix, const QString& pOwnerID, const std::shared_ptr<CConfig>& pConfig) {
+  const int32_t result = ForceLoadRecord(pPrefix + pOwnerID, pConfig);
+  // Set even after a failed load, so that the next save writes the record
+  // under its owner's name.
+  if (pConfig) pConfig->SetOwnerID(pOwnerID);
+  return result;
+}
+
+QString CDBProxy::ConfigName(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig) {
+  return pPrefix + (pConfig ? pConfig->OwnerID() : QString());
+}
+
+int32_t CDBProxy::LoadUserConfig(const QString& pUserID, const std::shared_ptr<CConfig>& pConfig) {
+  return LoadConfig(QStringLiteral("User_"), pUserID, pConfig);
+}
+
+int32_t CDBProxy::SaveUserConfig(const std::shared_ptr<CConfig>& pConfig) {
+  return ForceSaveRecord(ConfigName(QStringLiteral("User_"), pConfig), pConfig);
+}
+
+int32_t CDBProxy::LoadAppConfig(const QString& pAppID, const std::shared_ptr<CConfig>& pConfig) {
+  return LoadConfig(QStringLiteral("App_"), pAppID, pConfig);
+}
+
+int32_t CDBProxy::SaveAppConfig(const std::shared_ptr<CConfig>& pConfig) {
+  return ForceSaveRecord(ConfigName(QStringLiteral("App_"), pConfig), pConfig);
+}
+
+int32_t CDBProxy::LoadSystemConfig(const std::shared_ptr<CConfig>& pConfig) {
+  return LoadConfig(QString(), QStringLiteral("System"), pConfig);
+}
+
+int32_t CDBProxy::SaveSystemConfig(const std::shared_ptr<CConfig>& pConfig) {
+  return SaveRecord(ConfigName(QString(), pConfig), pConfig);
+}
+
+int32_t CDBProxy::LoadModuleInfo(const std::shared_ptr<CModuleInfo>& pInfo) {
+  return ForceLoadRecord(pInfo ? pInfo->RecordID()->IDText() : QString(), pInfo);
+}
+
+int32_t CDBProxy::SaveModuleInfo(const std::shared_ptr<CModuleInfo>& pInfo) {
+  return SaveRecord(pInfo ? pInfo->RecordID()->IDText() : QString(), pInfo);
+}
+
+int32_t CDBProxy::LoadUserInfo(const CRecordRef& pUserInfo) {
+  return ForceLoadRecord(QStringLiteral("UserInfo"), pUserInfo);
+}
+
+int32_t CDBProxy::SaveUserInfo(const CRecordRef& pUserInfo) { return SaveRecord(QStringLiteral("UserInfo"), pUserInfo); }
+
+int32_t CDBProxy::LoadInstInfo(const std::shared_ptr<CInstInfo>& pInstInfo) {
+  return ForceLoadRecord(QStringLiteral("Inst_") + (pInstInfo ? pInstInfo->RecordID()->IDText() : QString()),
+                         pInstInfo);
+}
+
+int32_t CDBProxy::SaveInstInfo(const std::shared_ptr<CInstInfo>& pInstInfo) {
+  return SaveRecord(QStringLiteral("Inst_") + (pInstInfo ? pInstInfo->RecordID()->IDText() : QString()), pInstInfo);
+}
+
+int32_t CDBProxy::LoadProjectGroups(CProjectGroups& pProjectGroups) {
+  try {
+    pProjectGroups.SetCount(1);
+    pProjectGroups.Item(1)->SetName(QStringLiteral("None"));
+    pProjectGroups.Item(1)->SetDefaults();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CDBProxy::SaveProjectGroups(CProjectGroups&) { return 0; }
+
+// Record dialogs.
+
+int32_t CDBProxy::DlgLoadRecord(const QString& pTitle, const QString& pClassID, QString& pFName) {
+  const int32_t index = TableOfClass(pClassID);
+  int32_t result = -1;
+  if (index > 0) {
+    const QString ext = Table(index).Extension;
+    result = DlgFile::ShowOpenDialog(mOwner, pTitle, ext, Directory(Table(index).TableID), ext, pFName);
+  }
+  // The caller gets the record name, also after Cancel.
+  pFName = CFileUtil::StripExtension(CFileUtil::StripDirectory(pFName));
+  return result;
+}
+
+int32_t CDBProxy::DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName) {
+  const int32_t index = TableOfClass(pClassID);
+  int32_t result = -1;
+  if (index > 0) {
+    const QString ext = Table(index).Extension;
+    result = DlgFile::ShowSaveDialog(mOwner, pTitle, ext, Directory(Table(index).TableID), ext, pFName);
+  }
+  pFName = CFileUtil::StripExtension(CFileUtil::StripDirectory(pFName));
+  return result;
+}
+
+int32_t CDBProxy::DlgImportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath,
+                                  const QString& pExtn, QString& pFName) {
+  return DlgFile::ShowOpenDialog(mOwner, pTitle, pFilter, pPath, pExtn, pFName);
+}
+
+int32_t CDBProxy::DlgExportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath,
+                                  const QString& pExtn, QString& pFName) {
+  return DlgFile::ShowSaveDialog(mOwner, pTitle, pFilter, pPath, pExtn, pFName);
+}
+
+// Text files.
+
+int32_t CDBProxy::ImportAscii(const QString& pFileName, CStringList& pContents) {
+  try {
+    if (!CFileUtil::FileExists(pFileName)) CErrorService::Check(ErrorNumber(DBNoRecord));
+    QFile file(pFileName);
+    if (!file.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+    const QByteArray bytes = file.readAll();
+    pContents.Clear();
+    // A line is read before the end is tested: an empty file has no line.
+    if (bytes.isEmpty()) CErrorService::Check(PlatformError::InputPastEnd);
+    QList<QByteArray> lines = bytes.split('\n');
+    if (bytes.endsWith('\n')) lines.removeLast();
+    for (QByteArray line : lines) {
+      if (line.endsWith('\r')) line.chop(1);
+      QString text = QString::fromLocal8Bit(line);
+      qsizetype first = 0;
+      qsizetype last = text.size();
+      while (first < last && text[first] == QLatin1Char(' ')) ++first;
+      while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+      pContents.Add(text.mid(first, last - first));
+    }
+    return 0;
+  } catch (const KvError& error) {
+    return Failed(error, pFileName);
+  }
+}
+
+int32_t CDBProxy::ExportAscii(const QString& pFileName, const CStringList& pContents) {
+  try {
+    QSaveFile file(pFileName);
+    if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+    QByteArray bytes;
+    for (const QString& line : pContents.Items()) bytes += line.toLocal8Bit() + "\r\n";
+    if (file.write(bytes) != bytes.size()) {
+      file.cancelWriting();
+      CErrorService::Check(PlatformError::DeviceIO);
+    }
+    if (!file.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+    return 0;
+  } catch (const KvError& error) {
+    return Failed(error, pFileName);
+  }
+}

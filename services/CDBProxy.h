@@ -1,0 +1,172 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QList>
+#include <QString>
+
+#include "CRecord.h"
+
+class CConfig;
+class CEventEntry;
+class CGuiResource;
+class CInstInfo;
+class CModuleInfo;
+class CProjectGroups;
+class CStringList;
+class CUser;
+class CUserGroups;
+class QWidget;
+
+// The one gateway of a program to its record store: a tree of folders under
+// one base folder, one file per record. The proxy turns a table and a record
+// name into a path, checks the logged-in user's rights, and loads and saves
+// records through the record file reader and writer.
+//
+// Every member that returns an int32_t answers 0 or an error number and
+// never raises. Record names are file names without folder and extension;
+// a name that could leave its table folder is refused with "DBInvRecID".
+class CDBProxy {
+ public:
+  // One row of the store's table list.
+  struct RecordTable {
+    QString TableID;
+    QString Area;
+    QString Folder;
+    QString ClassID;    // "" for the folder-only tables
+    QString Extension;  // with its dot; "." alone for the folder-only tables
+    bool Flag1 = false;
+    bool Flag2 = false;
+  };
+
+  // The message keys the proxy registers (group "System"), in this order.
+  enum Message : int32_t {
+    DBErr,
+    DBOpenErr,
+    DBRecExists,
+    DBRecTampered,
+    DBNoRecord,
+    DBInvRecID,
+    DBInvalid,
+    DBRecLocked,
+    DBCompress,
+    DBInvRecType,
+    InvRightLoad,
+    InvRightCreate,
+    InvRightModify,
+    InvRightDelete,
+    MessageCount
+  };
+
+  // pCfgFile: the ini file that names the base folder; "" looks it up the
+  // usual way (see StoreConfig.h).
+  explicit CDBProxy(const QString& pCfgFile = QString());
+  ~CDBProxy();
+  CDBProxy(const CDBProxy&) = delete;
+  CDBProxy& operator=(const CDBProxy&) = delete;
+
+  // The number of one of the proxy's messages.
+  int32_t ErrorNumber(Message pMessage) const;
+
+  // Reads the base folder from the ini file; the identifier is not used.
+  void Setup(const QString& pDataServerID);
+  void SetHWnd(QWidget* pOwner) { mOwner = pOwner; }
+  QWidget* HWnd() const { return mOwner; }
+  QString BaseDir() const { return mBaseDir; }
+  QString CfgFile() const { return mCfgFile; }
+  // The folder of a table (id without regard to case); "" for an unknown id.
+  QString Directory(const QString& pTableID) const;
+  int32_t TableCount() const { return static_cast<int32_t>(mTables.size()); }
+  const RecordTable& Table(int32_t pIndex) const;  // 1-based
+  // The 1-based row of a table id or of a class identifier (without regard
+  // to case); -1 when none matches.
+  int32_t TableIndex(const QString& pTableID) const;
+  int32_t TableOfClass(const QString& pClassID) const;
+  // Appends the names of the table's files (folder removed) to pContents.
+  int32_t GetTableContents(const QString& pTableID, CStringList& pContents) const;
+  std::shared_ptr<CStringList> AvailInstruments() const;
+
+  // Configuration and system records.
+  int32_t LoadUserConfig(const QString& pUserID, const std::shared_ptr<CConfig>& pConfig);
+  int32_t SaveUserConfig(const std::shared_ptr<CConfig>& pConfig);
+  int32_t LoadAppConfig(const QString& pAppID, const std::shared_ptr<CConfig>& pConfig);
+  int32_t SaveAppConfig(const std::shared_ptr<CConfig>& pConfig);
+  int32_t LoadSystemConfig(const std::shared_ptr<CConfig>& pConfig);
+  int32_t SaveSystemConfig(const std::shared_ptr<CConfig>& pConfig);
+  int32_t LoadModuleInfo(const std::shared_ptr<CModuleInfo>& pInfo);
+  int32_t SaveModuleInfo(const std::shared_ptr<CModuleInfo>& pInfo);
+  // The user list: any record of the class "CUserInfo".
+  int32_t LoadUserInfo(const CRecordRef& pUserInfo);
+  int32_t SaveUserInfo(const CRecordRef& pUserInfo);
+  int32_t LoadInstInfo(const std::shared_ptr<CInstInfo>& pInstInfo);
+  int32_t SaveInstInfo(const std::shared_ptr<CInstInfo>& pInstInfo);
+  int32_t LoadProjectGroups(CProjectGroups& pProjectGroups);
+  int32_t SaveProjectGroups(CProjectGroups& pProjectGroups);
+  // The three built-in right groups; they are never stored.
+  int32_t LoadRightGroups(CUserGroups& pRightGroups);
+  int32_t SaveRightGroups(CUserGroups& pRightGroups);
+
+  // Record operations. The table follows from the record's ClassID. The
+  // table-relative members take a record name, Import and Export a full
+  // path. A load fills the object passed; a failed load leaves it as it was.
+  int32_t LoadRecord(const QString& pFileName, const CRecordRef& pRecord);
+  int32_t ForceLoadRecord(const QString& pFileName, const CRecordRef& pRecord);
+  int32_t ImportRecord(const QString& pFileName, const CRecordRef& pRecord);
+  int32_t SaveRecord(const QString& pFileName, const CRecordRef& pRecord);
+  int32_t ForceSaveRecord(const QString& pFileName, const CRecordRef& pRecord);
+  int32_t ExportRecord(const QString& pFileName, const CRecordRef& pRecord);
+  // pFileName may be a full path or a name with extension: only the record
+  // name counts, and the file in the table folder is deleted.
+  int32_t DeleteRecord(const QString& pFileName, const CRecordRef& pRecord);
+
+  // Record dialogs: 0 when a file was chosen, -1 otherwise.
+  int32_t DlgLoadRecord(const QString& pTitle, const QString& pClassID, QString& pFName);
+  int32_t DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName);
+  int32_t DlgImportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath, const QString& pExtn,
+                          QString& pFName);
+  int32_t DlgExportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath, const QString& pExtn,
+                          QString& pFName);
+
+  // Text files: one entry per line, CR LF. Reading trims the blanks around
+  // each line (tabs stay); an existing empty file gives 62.
+  int32_t ImportAscii(const QString& pFileName, CStringList& pContents);
+  int32_t ExportAscii(const QString& pFileName, const CStringList& pContents);
+
+  // Rights, language resources and the event log (CDBProxyStore.cpp).
+  void Login(const std::shared_ptr<CUser>& pUser) { mUser = pUser; }
+  void Logout() { mUser.reset(); }
+  std::shared_ptr<CUser> LoggedInUser() const { return mUser; }
+  // Reads System/Resource/<name>.res into the three targets. No file: 0
+  // with the targets untouched.
+  int32_t LoadResource(const QString& pResourceName, CGuiResource& pGUIRes, CStringList& pErrMsg, CStringList& pMsg);
+  // Numbers the entry and appends it to the event log of its period.
+  int32_t SaveEvent(const std::shared_ptr<CEventEntry>& pEvent);
+
+  // True for a name that stays inside its table folder.
+  static bool IsValidRecordName(const QString& pName);
+  // The counter file's lock: retries and their spacing.
+  static constexpr int kLockTries = 10;
+  static constexpr double kLockRetrySeconds = 0.1;
+
+ private:
+  enum class LoadKind { Checked, Forced, Import };
+  enum class SaveKind { Checked, Forced, Export };
+  int32_t LoadConfig(const QString& pPrefix, const QString& pOwnerID, const std::shared_ptr<CConfig>& pConfig);
+  static QString ConfigName(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig);
+  int32_t Load(LoadKind pKind, const QString& pFileName, const CRecordRef& pRecord);
+  int32_t Save(SaveKind pKind, const QString& pFileName, const CRecordRef& pRecord);
+  // Raises what CheckRight answers.
+  void Require(const QString& pClassID, const QString& pAction, Message pMessage) const;
+  int32_t CheckRight(const QString& pClassID, const QString& pAction, Message pMessage) const;
+  // The path of a record name in the table of a class; raises 9 for a class
+  // without table and "DBInvRecID" for a name that could leave the folder.
+  QString RecordPath(const QString& pClassID, const QString& pFileName) const;
+  // Opens the counter file with an exclusive lock; the descriptor or -1.
+  static int OpenLockedFile(const QString& pPath, int32_t& pError);
+
+  int32_t mHandles[MessageCount] = {};
+  QWidget* mOwner = nullptr;
+  QString mCfgFile;
+  QString mBaseDir;
+  QList<RecordTable> mTables;
+  std::shared_ptr<CUser> mUser;
+};

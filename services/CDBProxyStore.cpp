@@ -1,0 +1,177 @@
+// Rights, language resources and the event log of the record store.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <QFile>
+
+#include "CAppServices.h"
+#include "CDBProxy.h"
+#include "CDataBuffer.h"
+#include "CErrorService.h"
+#include "CEventEntry.h"
+#include "CEventLog.h"
+#include "CFileUtil.h"
+#include "CGuiResource.h"
+#include "CStringList.h"
+#include "CUser.h"
+#include "CUserGroups.h"
+#include "LangResource.h"
+
+namespace {
+
+struct GroupRights {
+  const char* Name;
+  const char* Rights[5];
+};
+
+// The classes every group names, in the order their rights are set.
+const char* const kRightClasses[5] = {"CProcess", "CResults", "Admin.exe", "Acquis.exe", "Valid.exe"};
+
+const GroupRights kGroups[3] = {
+    {"Administrator", {"Load;Create;Modify;Delete", "Load;Create;Modify;Delete", "Execute", "Execute", "Execute"}},
+    {"Analyst", {"Load;Create", "Load;Create", "-", "Execute", "Execute"}},
+    {"Routine User", {"Load", "Load;Create", "-", "Execute", "Execute"}},
+};
+
+// Closes a descriptor on every path out of SaveEvent; closing drops the
+// lock with it.
+class CFdGuard {
+ public:
+  explicit CFdGuard(int pFd) : mFd(pFd) {}
+  ~CFdGuard() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  CFdGuard(const CFdGuard&) = delete;
+  CFdGuard& operator=(const CFdGuard&) = delete;
+
+ private:
+  int mFd;
+};
+
+int32_t ReadLongLE(const char* pBytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(pBytes);
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+}  // namespace
+
+int32_t CDBProxy::CheckRight(const QString& pClassID, const QString& pAction, Message pMessage) const {
+  if (!mUser) return 0;
+  if (mUser->HasRight(pClassID, pAction)) return 0;
+  return ErrorNumber(pMessage);
+}
+
+int32_t CDBProxy::LoadRightGroups(CUserGroups& pRightGroups) {
+  try {
+    pRightGroups.SetCount(3);
+    for (int g = 0; g < 3; ++g) {
+      const std::shared_ptr<CUserGroup> group = pRightGroups.Item(g + 1);
+      group->SetName(QString::fromLatin1(kGroups[g].Name));
+      for (int c = 0; c < 5; ++c)
+        group->Rights()->SetRights(QString::fromLatin1(kRightClasses[c]),
+                                   CAppServices::ParseRights(QString::fromLatin1(kGroups[g].Rights[c])));
+    }
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CDBProxy::SaveRightGroups(CUserGroups&) { return 0; }
+
+int32_t CDBProxy::LoadResource(const QString& pResourceName, CGuiResource& pGUIRes, CStringList& pErrMsg,
+                               CStringList& pMsg) {
+  try {
+    if (!IsValidRecordName(pResourceName)) CErrorService::Check(ErrorNumber(DBInvRecID));
+    const QString path = Directory(QStringLiteral("Resource")) + QLatin1Char('/') + pResourceName +
+                         QStringLiteral(".res");
+    if (!CFileUtil::FileExists(path)) return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    CDataBuffer frame;
+    frame.SetBytes(bytes);
+    frame.ReadLong();
+    const int32_t upper = frame.ReadLong();
+    // The block holds upper + 1 bytes and a 4-byte value follows it: a count
+    // the file cannot hold is damage, and nothing is allocated for it.
+    const int64_t blockSize = static_cast<int64_t>(upper) + 1;
+    if (blockSize < 0 || blockSize + 4 > frame.Remaining()) CErrorService::Check(PlatformError::InputPastEnd);
+    auto block = std::make_shared<CDataBuffer>();
+    block->SetBytes(bytes.mid(frame.ReadPosition(), static_cast<qsizetype>(blockSize)));
+
+    pMsg.LoadFromBuffer(block, false);
+    pErrMsg.LoadFromBuffer(block, true);
+    CLangResource::LoadGuiResource(*block, pGUIRes);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int CDBProxy::OpenLockedFile(const QString& pPath, int32_t& pError) {
+  const QByteArray path = QFile::encodeName(pPath);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    pError = errno == ENOENT ? PlatformError::PathNotFound : PlatformError::PathFileAccess;
+    return -1;
+  }
+  // flock belongs to the open file description: it shuts out a second open
+  // in this process as well as in any other, and no other descriptor of the
+  // file can drop it by closing.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    pError = PlatformError::PermissionDenied;
+    return -1;
+  }
+  pError = 0;
+  return fd;
+}
+
+int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
+  try {
+    if (!pEvent) CErrorService::Check(PlatformError::ObjectRequired);
+    const QString path = Directory(QStringLiteral("Events")) + QStringLiteral("/Event.cfg");
+    int fd = -1;
+    for (int attempt = 1; attempt <= kLockTries; ++attempt) {
+      int32_t openError = 0;
+      fd = OpenLockedFile(path, openError);
+      if (fd >= 0) break;
+      CAppServices::Wait(kLockRetrySeconds);
+    }
+    if (fd < 0) CErrorService::Check(ErrorNumber(DBRecLocked));
+    CFdGuard guard(fd);
+
+    char counter[4];
+    const ssize_t got = ::pread(fd, counter, sizeof counter, 0);
+    if (got < 0) CErrorService::Check(PlatformError::DeviceIO);
+    const int32_t last = got == static_cast<ssize_t>(sizeof counter) ? ReadLongLE(counter) : 0;
+    const int32_t number = last + 1;
+    pEvent->SetNumber(number);
+
+    auto log = std::make_shared<CEventLog>();
+    log->SetPeriod(pEvent->Date(), CEventLog::kMonth);
+    const QString name = log->RecordID()->IDText();
+    // Only a period without a log starts a new one; a log that is there but
+    // cannot be read must not be replaced by one holding only this event.
+    const int32_t loaded = ForceLoadRecord(name, log);
+    if (loaded != 0 && loaded != ErrorNumber(DBNoRecord)) CErrorService::Check(loaded);
+    log->SetCount(log->Count() + 1);
+    log->SetEntry(log->Count(), pEvent);
+    CErrorService::Check(ForceSaveRecord(name, log));
+
+    // The number counts only once the event is stored.
+    const char out[4] = {static_cast<char>(number & 0xFF), static_cast<char>((number >> 8) & 0xFF),
+                         static_cast<char>((number >> 16) & 0xFF), static_cast<char>((number >> 24) & 0xFF)};
+    if (::pwrite(fd, out, sizeof out, 0) != static_cast<ssize_t>(sizeof out))
+      CErrorService::Check(PlatformError::DeviceIO);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}

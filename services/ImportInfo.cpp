@@ -1,0 +1,113 @@
+#include "ImportInfo.h"
+
+#include <QLocale>
+
+#include "CAppServices.h"
+#include "CGenericList.h"
+#include "CMathUtil.h"
+#include "CStringList.h"
+#include "CStringUtil.h"
+
+namespace {
+
+const QChar kTab = QLatin1Char('\t');
+
+// The fields of a line; the empty field after the final TAB that every
+// line ends with is not one of them.
+CStringParts Fields(const QString& pLine) {
+  CStringParts parts;
+  CStringUtil::Split(pLine, QString(kTab), parts);
+  if (parts.Count() > 0 && pLine.endsWith(kTab)) {
+    QStringList list = parts.List();
+    list.removeLast();
+    return CStringParts(list);
+  }
+  return parts;
+}
+
+}  // namespace
+
+QString ImportInfo::CellText(const Variant& pValue) {
+  QString text;
+  switch (pValue.GetKind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+      return QString();
+    case Variant::Kind::Double:
+      text = QLocale::system().toString(pValue.ToDouble(), 'g', 15);
+      break;
+    case Variant::Kind::Date:
+      text = QLocale::system().toString(pValue.ToDateTime(), QLocale::ShortFormat);
+      break;
+    default:
+      text = pValue.ToString();
+  }
+  for (QChar& c : text)
+    if (c == kTab || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return text;
+}
+
+std::shared_ptr<CStringList> ImportInfo::TableToLines(const CGenericList& pTable) {
+  auto lines = std::make_shared<CStringList>();
+  try {
+    const int32_t rows = pTable.RowCount();
+    QStringList text;
+    for (int32_t r = 0; r <= rows; ++r) text.append(QString());
+    for (int32_t c = 1; c <= pTable.ColCount(); ++c) {
+      const CParamDefRef def = pTable.ColDef(c);
+      text[0] += CellText(Variant(def ? def->Caption() : QString())) + kTab;
+      for (int32_t r = 1; r <= rows; ++r) text[r] += CellText(pTable.Value(c, r)) + kTab;
+    }
+    for (const QString& line : text) lines->Add(line);
+  } catch (const KvError&) {
+    // What was built so far is the answer.
+  }
+  return lines;
+}
+
+int32_t ImportInfo::AddInfoSection(const CStringList& pSection, const QString& pHeader, CStringList& pTarget) {
+  try {
+    if (pSection.Count() <= 1) return 0;
+    pTarget.Add(pHeader);
+    for (const QString& line : pSection.Items()) pTarget.Add(line);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+std::shared_ptr<CStringList> ImportInfo::GetInfoSection(const QString& pHeader, const CStringList& pLines) {
+  auto section = std::make_shared<CStringList>();
+  const std::vector<QString>& lines = pLines.Items();
+  if (lines.size() < 2) return section;
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != pHeader) ++i;
+  for (++i; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (line.isEmpty() || line.startsWith(QLatin1Char('['))) break;
+    section->Add(line);
+  }
+  return section;
+}
+
+std::shared_ptr<CGenericList> ImportInfo::LinesToTable(const CStringList& pLines) {
+  auto table = std::make_shared<CGenericList>();
+  try {
+    if (pLines.Count() < 1) return table;
+    const CStringParts captions = Fields(pLines.Item(1));
+    table->SetColCount(captions.Count());
+    for (int32_t c = 1; c <= captions.Count(); ++c)
+      table->SetColDef(c, CAppServices::NewParamDef(captions[c], 4, QString(), QString(), 1, QString(), QString(),
+                                                    QString(), true, 0, 0));
+    if (table->ColCount() < 1) return table;
+    table->SetRowCount(pLines.Count() - 1);
+    for (int32_t k = 2; k <= pLines.Count(); ++k) {
+      const CStringParts fields = Fields(pLines.Item(k));
+      const int32_t n = CMathUtil::Min(table->ColCount(), fields.Count());
+      for (int32_t c = 1; c <= n; ++c) table->SetValue(c, k - 1, Variant(fields[c]));
+    }
+  } catch (const KvError&) {
+    // What was built so far is the answer.
+  }
+  return table;
+}

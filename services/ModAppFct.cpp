@@ -1,0 +1,149 @@
+#include "ModAppFct.h"
+
+#include "CAppServices.h"
+#include "CConfig.h"
+#include "CConvert.h"
+#include "CDBProxy.h"
+#include "CDataBuffer.h"
+#include "CDataServices.h"
+#include "CEventEntry.h"
+#include "CFolderList.h"
+#include "CLocalizer.h"
+#include "CModuleInfo.h"
+#include "CProjectGroups.h"
+#include "CUser.h"
+#include "CUserGroups.h"
+#include "UserPrompt.h"
+
+namespace {
+
+CAppState& TheState() {
+  static CAppState state;
+  return state;
+}
+
+QString SettingOf(const std::shared_ptr<CConfig>& pConfig, const QString& pKey, const QString& pDefault) {
+  if (!pConfig) return pDefault;
+  const CParamSetRef values = pConfig->Values();
+  const int32_t index = values->IndexOf(pKey);
+  if (index > 0) return values->Value(index).ToString();
+  return pDefault;
+}
+
+// A proposed folder is passed over when it is empty or names a "Default"
+// folder: such groups work in the store's own folders.
+bool Usable(const QString& pFolder) {
+  return !pFolder.isEmpty() && !pFolder.contains(QStringLiteral("Default"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+CAppState& ModAppFct::State() { return TheState(); }
+
+void ModAppFct::ResetState() { TheState() = CAppState(); }
+
+QString ModAppFct::GetUserSetting(const QString& pName, const QString& pDefault) {
+  try {
+    const CAppState& state = State();
+    return SettingOf(state.UserConfig, state.AppID + QLatin1Char('.') + pName, pDefault);
+  } catch (const KvError&) {
+    return pDefault;
+  }
+}
+
+int32_t ModAppFct::SetUserSetting(const QString& pName, const Variant& pValue) {
+  CAppState& state = State();
+  if (!state.UserConfig) return PlatformError::ObjectVariableNotSet;
+  try {
+    state.UserConfig->SetText(state.AppID + QLatin1Char('.') + pName, pValue.ToString());
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+  // Saved under the owner id the configuration was loaded for, whatever
+  // else was changed in memory meanwhile goes with it.
+  if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;
+  return state.DBProxy->SaveUserConfig(state.UserConfig);
+}
+
+QString ModAppFct::GetSystemSetting(const QString& pName, const QString& pDefault) {
+  try {
+    return SettingOf(State().SystemConfig, pName, pDefault);
+  } catch (const KvError&) {
+    return pDefault;
+  }
+}
+
+int32_t ModAppFct::SetSystemSetting(const QString& pName, const QString& pValue) {
+  CAppState& state = State();
+  if (!state.DBProxy || !state.SystemConfig) return PlatformError::ObjectVariableNotSet;
+  // Another program may have changed the system configuration since start;
+  // a missing record is simply created by the save.
+  state.DBProxy->LoadSystemConfig(state.SystemConfig);
+  try {
+    state.SystemConfig->SetText(pName, pValue);
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+  return state.DBProxy->SaveSystemConfig(state.SystemConfig);
+}
+
+QString ModAppFct::ProposedFolder(const QString& pTableID, bool pResults) {
+  const CAppState& state = State();
+  const QString tableFolder = state.DBProxy ? state.DBProxy->Directory(pTableID) : QString();
+  try {
+    const std::shared_ptr<CUser>& user = state.CurrentUser;
+    if (!user || user->ProjectGroupCount() < 1) return tableFolder;
+    QString folder;
+    if (pResults) {
+      folder = user->ProjectResultFolder(1);
+    } else {
+      const std::shared_ptr<CFolderList> folders = user->ProjectFolders(1);
+      if (!folders || folders->Count() < 1) return tableFolder;
+      folder = folders->Item(1);
+    }
+    return Usable(folder) ? folder : tableFolder;
+  } catch (const KvError&) {
+    return tableFolder;
+  }
+}
+
+QString ModAppFct::MethodDirectory() { return ProposedFolder(QStringLiteral("Process"), false); }
+
+QString ModAppFct::ResultDirectory() { return ProposedFolder(QStringLiteral("Result"), true); }
+
+void ModAppFct::AskInterruptMeasurement() {
+  const QString text =
+      CLocalizer::GetText(QStringLiteral("MsgEscape"), QStringLiteral("Do you really want to interrupt the measurement?"));
+  if (CUserPrompt::MsgBox(text, MsgButtons::YesNo, MsgIcon::Question, QString(), State().MainWindow) ==
+      MsgAnswer::Yes)
+    CAppServices::SetAbortRequested(true);
+}
+
+void ModAppFct::LogError(const QString& pText, const QString& pErrText) {
+  RecordEvent(pText + QStringLiteral(": ") + pErrText, true, nullptr);
+}
+
+void ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) { RecordEvent(pText, false, pObject); }
+
+void ModAppFct::RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject) {
+  const CAppState& state = State();
+  if (!state.RecordEvents || !state.DBProxy) return;
+  try {
+    auto entry = std::make_shared<CEventEntry>();
+    entry->SetText(pText);
+    entry->SetApplication(state.AppID);
+    entry->SetComputer(state.ComputerName);
+    entry->SetErrorFlag(pErrorFlag);
+    const QString user = state.CurrentUser ? state.CurrentUser->LoginName() : QString();
+    entry->SetCreated(CDataServices::NewStamp(user, QStringLiteral("Created"), 0));
+    if (pObject) {
+      std::shared_ptr<CDataBuffer> buffer;
+      pObject->SaveToBuffer(buffer, false);
+      entry->AddAttachment(QStringLiteral("P#") + CConvert::FormatLong(CDataServices::RecordTypeOf(pObject->ClassID())),
+                           buffer->GetBytes());
+    }
+    state.DBProxy->SaveEvent(entry);
+  } catch (const KvError&) {
+    // The program goes on as if the event had been recorded.
+  }
+}

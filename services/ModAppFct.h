@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QString>
+
+#include "CRecord.h"
+
+class CConfig;
+class CDBProxy;
+class CModuleInfo;
+class CProjectGroups;
+class CUser;
+class CUserGroups;
+class QWidget;
+
+// What a program shares for its lifetime: the record store gateway, the
+// configurations, the system records and the logged-in user. Start-up
+// creates and loads it, the settings and event services below read it,
+// shutdown saves and releases it. One per process.
+struct CAppState {
+  QString ComputerName;  // upper case
+  QString AppID;         // the program file's name without folder and extension
+  QString DataServerID;  // always ""
+  std::shared_ptr<CDBProxy> DBProxy;
+  std::shared_ptr<CConfig> UserConfig;    // "User_" + login name
+  std::shared_ptr<CConfig> AppConfig;     // "App_" + application id
+  std::shared_ptr<CConfig> SystemConfig;  // "System"
+  std::shared_ptr<CModuleInfo> ModuleInfo;
+  std::shared_ptr<CUserGroups> RightGroups;
+  std::shared_ptr<CProjectGroups> ProjectGroups;
+  CRecordRef UserInfo;  // the user list (class "CUserInfo")
+  std::shared_ptr<CUser> CurrentUser;
+  // The system setting "RecordEvents", read once at start-up.
+  bool RecordEvents = false;
+  QWidget* MainWindow = nullptr;
+};
+
+// The small services every window and command uses on top of the program's
+// state: settings, the proposed folders, the interrupt question and the
+// event log.
+class ModAppFct {
+ public:
+  // The process-wide state.
+  static CAppState& State();
+  // Releases everything the state holds and empties it.
+  static void ResetState();
+
+  // A user setting lives in the user configuration under the key
+  // application id + "." + pName; a system setting in the system
+  // configuration under pName itself. Reads give pDefault for a missing key.
+  static QString GetUserSetting(const QString& pName, const QString& pDefault = QString());
+  // Sets the key on the user configuration in memory and saves it, so that
+  // other changes made in memory are kept and stored with it. Failures are
+  // passed over (the value stays set in memory); the number is returned.
+  static int32_t SetUserSetting(const QString& pName, const Variant& pValue);
+  static QString GetSystemSetting(const QString& pName, const QString& pDefault = QString());
+  // Reloads the system configuration, sets the key and saves it. Returns 0
+  // or the error of the save, e.g. a refused right.
+  static int32_t SetSystemSetting(const QString& pName, const QString& pValue);
+
+  // The folders proposed for methods and results: the first project
+  // group's folder, or the store's own table folder when there is none or
+  // it names a "Default" folder.
+  static QString MethodDirectory();
+  static QString ResultDirectory();
+
+  // Asks whether to interrupt the running measurement; Yes sets the abort
+  // flag of the application services.
+  static void AskInterruptMeasurement();
+
+  // Event recording, only while the event recording flag is set; failures
+  // are passed over.
+  static void LogError(const QString& pText, const QString& pErrText);
+  static void LogEvent(const QString& pText, const CRecordRef& pObject = nullptr);
+  static void RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject);
+
+ private:
+  static QString ProposedFolder(const QString& pTableID, bool pResults);
+};

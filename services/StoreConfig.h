@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+// Where a program finds "Tavrix.Cfg", the ini file that names the record
+// store's base folder:
+//   1. $TAVRIX_CFG when it is set (used even when the file is missing, so a
+//      test or a second installation never falls back on another store);
+//   2. $XDG_CONFIG_HOME/tavrix/Tavrix.Cfg (default ~/.config/tavrix/...);
+//   3. /etc/tavrix/Tavrix.Cfg.
+// The first of 2 and 3 that exists is taken; with neither, the path of 2 is
+// answered (it does not exist, so the store is the current folder).
+class CStoreConfig {
+ public:
+  static QString CfgFilePath();
+  // The ini text that points at pBaseDir.
+  static QString CfgText(const QString& pBaseDir);
+  static constexpr const char* kFileName = "Tavrix.Cfg";
+};

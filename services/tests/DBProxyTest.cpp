@@ -1,0 +1,338 @@
+#include <QDir>
+#include <QFileInfo>
+
+#include "CConfig.h"
+#include "CFileUtil.h"
+#include "CInstInfo.h"
+#include "CModuleInfo.h"
+#include "CGuiResource.h"
+#include "CProjectGroups.h"
+#include "CStringList.h"
+#include "CUser.h"
+#include "ScriptedUserPrompt.h"
+#include "StoreConfig.h"
+#include "StoreTestSupport.h"
+
+namespace {
+
+std::shared_ptr<CConfig> ConfigWith(const QString& pKey, const QString& pValue) {
+  auto config = std::make_shared<CConfig>();
+  config->SetText(pKey, pValue);
+  return config;
+}
+
+// Every file below pFolder, relative to it.
+QStringList FilesBelow(const QString& pFolder) {
+  QStringList files;
+  QDir dir(pFolder);
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (info.isDir())
+      for (const QString& inner : FilesBelow(info.filePath())) files << info.fileName() + QLatin1Char('/') + inner;
+    else
+      files << info.fileName();
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, TablesAreFoundByIdAndByClassWithoutRegardToCase) {
+  struct Case {
+    const char* ClassID;
+    const char* Folder;
+    const char* Extension;
+  };
+  const Case cases[] = {
+      {"CConfig", "System/Config", ".cfg"},     {"cuserinfo", "System/User", ".cfg"},
+      {"CUser", "System/User", ".usr"},         {"CInstInfo", "System/Instruments", ".cfg"},
+      {"CModuleInfo", "System/Setup", ".cfg"},  {"CResults", "Data/Results", ".res"},
+      {"CPROCESS", "Data/Methods", ".mth"},     {"CEventLog", "Data/Protocol", ".evt"},
+      {"CDataValid", "Data/Validation", ".vld"}, {"CResource", "System/Resource", ".rsc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ClassID);
+    const int32_t index = mProxy->TableOfClass(QString::fromLatin1(c.ClassID));
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(mProxy->Directory(mProxy->Table(index).TableID), Path(QString::fromLatin1(c.Folder)));
+    EXPECT_EQ(mProxy->Table(index).Extension, QString::fromLatin1(c.Extension));
+  }
+  EXPECT_EQ(mProxy->TableCount(), 16);
+  EXPECT_EQ(mProxy->Directory("result"), mProxy->Directory("Result"));
+  EXPECT_EQ(mProxy->Directory("Exchange"), Path("Data/Exchange"));
+  EXPECT_EQ(mProxy->Table(mProxy->TableIndex("Docu")).Extension, ".");
+  EXPECT_EQ(mProxy->Directory("NoSuchTable"), QString());
+  EXPECT_EQ(mProxy->TableOfClass("CStringList"), -1);
+  EXPECT_EQ(mProxy->TableOfClass(""), mProxy->TableIndex("Docu"));  // the folder-only rows have no class
+}
+
+TEST_F(StoreTest, BaseFolderComesFromTheIniFileVerbatimOrIsTheCurrentFolder) {
+  struct Case {
+    QString Text;
+    QString Expected;
+  };
+  const QString longDir = QStringLiteral("/") + QString(300, QLatin1Char('d'));
+  const Case cases[] = {
+      {QString(), QDir::currentPath()},  // no file at all
+      {QStringLiteral("[Other]\r\nDataDir=/x\r\n"), QDir::currentPath()},
+      {QStringLiteral("[fileserver]\r\ndatadir=/srv/a,b\r\n"), QStringLiteral("/srv/a,b")},
+      // Read verbatim; the folder separator of another system becomes "/".
+      {QStringLiteral("[FileServer]\nDataDir=/srv/back\\slash\n"), QStringLiteral("/srv/back/slash")},
+      {QStringLiteral("[FileServer]\r\nDataDir=") + longDir + QStringLiteral("\r\n"), longDir.left(254)},
+  };
+  const QString cfg = mDir.path() + QStringLiteral("/Other.Cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qPrintable(c.Text));
+    QFile::remove(cfg);
+    if (!c.Text.isEmpty()) WriteAll(cfg, c.Text.toUtf8());
+    CDBProxy proxy(cfg);
+    proxy.Setup(QString());
+    EXPECT_EQ(proxy.BaseDir(), c.Expected);
+  }
+}
+
+TEST(StoreConfigTest, IniFileIsLookedUpInTheDocumentedOrder) {
+  QTemporaryDir dir;
+  const QByteArray savedCfg = qgetenv("TAVRIX_CFG");
+  const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+  qputenv("TAVRIX_CFG", "/nowhere/Tavrix.Cfg");
+  EXPECT_EQ(CStoreConfig::CfgFilePath(), "/nowhere/Tavrix.Cfg");  // taken even when missing
+
+  qunsetenv("TAVRIX_CFG");
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  const QString user = dir.path() + QStringLiteral("/tavrix/Tavrix.Cfg");
+  if (!QFileInfo::exists("/etc/tavrix/Tavrix.Cfg")) EXPECT_EQ(CStoreConfig::CfgFilePath(), user);
+  QDir().mkpath(dir.path() + QStringLiteral("/tavrix"));
+  QFile file(user);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(CStoreConfig::CfgFilePath(), user);
+
+  qputenv("TAVRIX_CFG", savedCfg);
+  if (savedXdg.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", savedXdg);
+}
+
+TEST_F(StoreTest, SetUpWritesTheSystemRecordsThePrograms) {
+  EXPECT_EQ(CErrorService::Context(), QString());
+  EXPECT_EQ(CStoreConfig::CfgText(mBase), ReadAll(mCfg));
+  EXPECT_EQ(mProxy->BaseDir(), mBase);
+  for (int32_t i = 1; i <= mProxy->TableCount(); ++i)
+    EXPECT_TRUE(QFileInfo(mProxy->Directory(mProxy->Table(i).TableID)).isDir()) << i;
+
+  auto modules = std::make_shared<CModuleInfo>();
+  ASSERT_EQ(mProxy->LoadModuleInfo(modules), 0);
+  const struct {
+    const char* ID;
+    const char* Type;
+    const char* ProgID;
+  } expected[] = {
+      {"ZOLKTD", "ModAcq", "ZOLKTimeDrive.UCTimeDrive"},   {"ZOLKWLScan", "ModAcq", "ZOLKWLScan.UCWLScan"},
+      {"ZOLKScan3D", "ModAcq", "ZOLKScan3D.UCScan3D"},     {"ZOLKRead", "ModAcq", "ZOLKRead.UCRead"},
+      {"ZOLKSampler", "Control", "ZOLKSamplePrep.UCSamplePrep"}, {"ZOLKManual", "Control", "ZOLKManual.UCManual"},
+      {"KVCalc", "ModCalc", "KVCalc.UCDataCalc"},          {"KVPresent", "ModPresent", "KVPresent.UCReport"},
+  };
+  for (const auto& row : expected) {
+    const int32_t index = modules->ModuleIndex(row.ID, row.Type);
+    ASSERT_GT(index, 0) << row.ID;
+    EXPECT_EQ(modules->ModuleProgID(index), row.ProgID);
+  }
+
+  auto instrument = std::make_shared<CInstInfo>();
+  instrument->SetInstType("ZOLK");
+  instrument->SetSerialNo("Default");
+  EXPECT_EQ(mProxy->LoadInstInfo(instrument), 0);
+  auto instruments = mProxy->AvailInstruments();
+  EXPECT_EQ(instruments->ToStringList(), QStringList{"Inst_ZOLK#Default.cfg"});
+
+  auto system = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->LoadSystemConfig(system), 0);
+  EXPECT_EQ(system->GetText("InstID"), "ZOLK#Default");
+  EXPECT_EQ(system->OwnerID(), "System");
+
+  CStringList contents;
+  EXPECT_EQ(mProxy->GetTableContents("NoSuchTable", contents), 0);
+  EXPECT_EQ(contents.Count(), 0);
+}
+
+TEST_F(StoreTest, LoadingAMissingRecordLeavesTheObjectAndNamesThePath) {
+  auto config = ConfigWith("Kept", "yes");
+  const QString path = Path("System/Config/Nobody.cfg");
+  for (auto load : {&CDBProxy::LoadRecord, &CDBProxy::ForceLoadRecord}) {
+    CErrorService::SetContext(QString());
+    EXPECT_EQ((mProxy.get()->*load)("Nobody", config), Err(CDBProxy::DBNoRecord));
+    EXPECT_EQ(CErrorService::Context(), path);
+    EXPECT_EQ(config->GetText("Kept"), "yes");
+  }
+  EXPECT_EQ(mProxy->ImportRecord(mDir.path() + "/none.cfg", config), Err(CDBProxy::DBNoRecord));
+  EXPECT_EQ(CErrorService::Context(), mDir.path() + "/none.cfg");
+
+  // A class without a table: subscript out of range, the name as context.
+  auto list = std::make_shared<CStringList>();
+  EXPECT_EQ(mProxy->LoadRecord("Lines", list), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(CErrorService::Context(), "Lines");
+  EXPECT_EQ(mProxy->SaveRecord("Lines", list), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(mProxy->DeleteRecord("Lines", list), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(mProxy->LoadRecord("Lines", nullptr), PlatformError::ObjectRequired);
+}
+
+TEST_F(StoreTest, RecordsRoundTripThroughTheTableFolderAndThroughFullPaths) {
+  ASSERT_EQ(mProxy->SaveRecord("Mine", ConfigWith("Colour", "blue")), 0);
+  EXPECT_TRUE(QFileInfo::exists(Path("System/Config/Mine.cfg")));
+  ASSERT_EQ(mProxy->SaveRecord("Mine", ConfigWith("Colour", "green")), 0);  // overwrites
+  auto loaded = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->LoadRecord("Mine", loaded), 0);
+  EXPECT_EQ(loaded->GetText("Colour"), "green");
+
+  const QString outside = mDir.path() + QStringLiteral("/exported.cfg");
+  ASSERT_EQ(mProxy->ExportRecord(outside, ConfigWith("Colour", "red")), 0);
+  auto imported = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->ImportRecord(outside, imported), 0);
+  EXPECT_EQ(imported->GetText("Colour"), "red");
+  EXPECT_EQ(mProxy->ExportRecord(mDir.path() + "/no/such/folder/x.cfg", imported), PlatformError::PathNotFound);
+  EXPECT_EQ(CErrorService::Context(), mDir.path() + "/no/such/folder/x.cfg");
+
+  // A class stored under a name with "#", the instrument records' way.
+  ASSERT_EQ(mProxy->ForceSaveRecord("Inst_ZOLK#42", std::make_shared<CTestRecord>("CInstInfo")), 0);
+  EXPECT_TRUE(QFileInfo::exists(Path("System/Instruments/Inst_ZOLK#42.cfg")));
+}
+
+TEST_F(StoreTest, DeleteTakesOnlyTheRecordNameAndIgnoresAMissingRecord) {
+  ASSERT_EQ(mProxy->SaveRecord("Run7", std::make_shared<CTestRecord>("CResults")), 0);
+  const QString elsewhere = mDir.path() + QStringLiteral("/elsewhere/Run7.res");
+  QDir().mkpath(mDir.path() + "/elsewhere");
+  WriteAll(elsewhere, "keep");
+  ASSERT_EQ(mProxy->DeleteRecord(elsewhere, std::make_shared<CTestRecord>("CResults")), 0);
+  EXPECT_FALSE(QFileInfo::exists(Path("Data/Results/Run7.res")));
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+
+  // Missing: nothing happens, and no Delete right is asked.
+  auto routine = std::make_shared<CUser>();
+  mProxy->Login(routine);  // a user without any group may do nothing
+  EXPECT_EQ(mProxy->DeleteRecord("Run7", std::make_shared<CTestRecord>("CResults")), 0);
+}
+
+TEST_F(StoreTest, UserConfigurationOfANewUserIsCreatedByTheFirstSave) {
+  auto config = std::make_shared<CConfig>();
+  EXPECT_EQ(mProxy->LoadUserConfig("anna", config), Err(CDBProxy::DBNoRecord));
+  EXPECT_EQ(config->OwnerID(), "anna");
+  config->SetText("KVAcquisition.WinPos", "1;2;3;4;0;");
+  ASSERT_EQ(mProxy->SaveUserConfig(config), 0);
+  EXPECT_TRUE(QFileInfo::exists(Path("System/Config/User_anna.cfg")));
+
+  auto app = std::make_shared<CConfig>();
+  EXPECT_EQ(mProxy->LoadAppConfig("KVAcquisition", app), Err(CDBProxy::DBNoRecord));
+  ASSERT_EQ(mProxy->SaveAppConfig(app), 0);
+  EXPECT_TRUE(QFileInfo::exists(Path("System/Config/App_KVAcquisition.cfg")));
+
+  auto again = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->LoadUserConfig("anna", again), 0);
+  EXPECT_EQ(again->GetText("KVAcquisition.WinPos"), "1;2;3;4;0;");
+
+  CProjectGroups projects;
+  EXPECT_EQ(mProxy->LoadProjectGroups(projects), 0);
+  ASSERT_EQ(projects.Count(), 1);
+  EXPECT_EQ(projects.Item(1)->Name(), "None");
+  EXPECT_EQ(mProxy->SaveProjectGroups(projects), 0);
+}
+
+TEST_F(StoreTest, RecordNamesThatCouldLeaveTheTableFolderAreRefused) {
+  const QStringList badNames = {"../escaped", "..", "a/b", "/tmp/abs", "a\\b", "..\\x", "a..b",
+                                QString("a") + QChar(0) + "b", "tab\there", "line\nbreak", QString(QChar(0x7F))};
+  const QStringList before = FilesBelow(mDir.path());
+  auto config = ConfigWith("K", "v");
+  for (const QString& name : badNames) {
+    SCOPED_TRACE(qPrintable(name.toUtf8().toPercentEncoding()));
+    const int32_t invalid = Err(CDBProxy::DBInvRecID);
+    EXPECT_EQ(mProxy->LoadRecord(name, config), invalid);
+    EXPECT_EQ(mProxy->ForceLoadRecord(name, config), invalid);
+    EXPECT_EQ(mProxy->SaveRecord(name, config), invalid);
+    EXPECT_EQ(mProxy->ForceSaveRecord(name, config), invalid);
+    EXPECT_EQ(mProxy->LoadUserConfig(name, config), invalid);
+    config->SetOwnerID(name);
+    EXPECT_EQ(mProxy->SaveUserConfig(config), invalid);
+    EXPECT_EQ(mProxy->SaveSystemConfig(config), invalid);
+    CStringList msg, err;
+    CGuiResource gui;
+    EXPECT_EQ(mProxy->LoadResource(name, gui, err, msg), invalid);
+  }
+  EXPECT_EQ(FilesBelow(mDir.path()), before);
+  EXPECT_EQ(MessageText(Err(CDBProxy::DBInvRecID)),
+            "Record is invalid. Record cannot be saved");
+
+  // Delete reduces a path to its record name first, so a path is fine, but
+  // a name that is itself a way out is refused and nothing is deleted.
+  WriteAll(mDir.path() + "/victim.cfg", "x");
+  EXPECT_EQ(mProxy->DeleteRecord("..", config), Err(CDBProxy::DBInvRecID));
+  EXPECT_EQ(mProxy->DeleteRecord(QString("vic") + QChar(1) + "tim", config), Err(CDBProxy::DBInvRecID));
+  EXPECT_TRUE(QFileInfo::exists(mDir.path() + "/victim.cfg"));
+}
+
+TEST_F(StoreTest, DamagedRecordFilesGiveErrorsAndLeaveTheObject) {
+  auto good = ConfigWith("Colour", "blue");
+  ASSERT_EQ(mProxy->ForceSaveRecord("Good", good), 0);
+  const QByteArray bytes = ReadAll(Path("System/Config/Good.cfg"));
+  const QByteArray damaged[] = {QByteArray(), QByteArray("garbage"), bytes.left(bytes.size() / 2),
+                                bytes.left(bytes.size() - 1), bytes + "tail", QByteArray(bytes.size(), '\xFF')};
+  for (const QByteArray& content : damaged) {
+    SCOPED_TRACE(content.size());
+    WriteAll(Path("System/Config/Bad.cfg"), content);
+    auto config = ConfigWith("Kept", "yes");
+    const int32_t result = mProxy->LoadRecord("Bad", config);
+    EXPECT_NE(result, 0);
+    EXPECT_NE(result, Err(CDBProxy::DBNoRecord));
+    EXPECT_EQ(config->GetText("Kept"), "yes");
+    EXPECT_EQ(CErrorService::Context(), Path("System/Config/Bad.cfg"));
+  }
+  // A record of another class under a table's name is refused as well.
+  ASSERT_EQ(mProxy->ForceSaveRecord("Inst_X#1", std::make_shared<CTestRecord>("CInstInfo", "x")), 0);
+  auto instrument = std::make_shared<CInstInfo>();
+  instrument->SetInstType("X");
+  instrument->SetSerialNo("1");
+  EXPECT_NE(mProxy->LoadInstInfo(instrument), 0);
+  EXPECT_EQ(instrument->InstType(), "X");
+}
+
+TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {
+  const QString file = mDir.path() + QStringLiteral("/lines.txt");
+  CStringList out(QStringList{"  first  ", "\tsecond\t", "", "third"});
+  ASSERT_EQ(mProxy->ExportAscii(file, out), 0);
+  EXPECT_EQ(ReadAll(file), QByteArray("  first  \r\n\tsecond\t\r\n\r\nthird\r\n"));
+
+  CStringList in(QStringList{"old"});
+  ASSERT_EQ(mProxy->ImportAscii(file, in), 0);
+  EXPECT_EQ(in.ToStringList(), (QStringList{"first", "\tsecond\t", "", "third"}));
+
+  WriteAll(file, "a\nb  \n  c");  // LF only, no final line end
+  ASSERT_EQ(mProxy->ImportAscii(file, in), 0);
+  EXPECT_EQ(in.ToStringList(), (QStringList{"a", "b", "c"}));
+
+  WriteAll(file, "");
+  EXPECT_EQ(mProxy->ImportAscii(file, in), PlatformError::InputPastEnd);
+  EXPECT_EQ(in.Count(), 0);
+  EXPECT_EQ(CErrorService::Context(), file);
+  EXPECT_EQ(mProxy->ImportAscii(mDir.path() + "/missing.txt", in), Err(CDBProxy::DBNoRecord));
+  EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathFileAccess);
+}
+
+TEST_F(StoreTest, RecordDialogsHandBackTheRecordNameEvenAfterCancel) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+  prompt.AnswerOpenFile(mDir.path() + QStringLiteral("/other/Chosen.cfg"));
+  prompt.AnswerSaveFile(std::nullopt);
+  QString name = QStringLiteral("Proposed");
+  EXPECT_EQ(mProxy->DlgLoadRecord("Open configuration", "CConfig", name), 0);
+  EXPECT_EQ(name, "Chosen");
+  name = mDir.path() + QStringLiteral("/x/Typed.cfg");
+  EXPECT_EQ(mProxy->DlgSaveRecord("Save configuration", "CConfig", name), -1);
+  EXPECT_EQ(name, "Typed");
+
+  ASSERT_EQ(prompt.Asked().size(), 2);
+  const FileDialogRequest& open = prompt.Asked()[0].File;
+  EXPECT_EQ(open.Title, "Open configuration");
+  EXPECT_EQ(open.Filter, "(*.cfg)|*.cfg|");
+  EXPECT_EQ(open.InitialFolder, Path("System/Config"));
+  EXPECT_EQ(open.FileName, "Proposed");
+  EXPECT_EQ(open.Flags, 0x8102Cu);
+  EXPECT_EQ(prompt.Asked()[1].File.Flags, 0x8082Eu);
+}
