@@ -159,8 +159,12 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     const QString name = log->RecordID()->IDText();
     // Only a period without a log starts a new one; a log that is there but
     // cannot be read must not be replaced by one holding only this event.
+    const QString context = CErrorService::Context();
     const int32_t loaded = ForceLoadRecord(name, log);
     if (loaded != 0 && loaded != ErrorNumber(DBNoRecord)) CErrorService::Check(loaded);
+    // A new period is no failure: the missing log must not name itself in
+    // the next error shown.
+    CErrorService::SetContext(context);
     log->SetCount(log->Count() + 1);
     log->SetEntry(log->Count(), pEvent);
     CErrorService::Check(ForceSaveRecord(name, log));

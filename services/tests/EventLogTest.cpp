@@ -57,6 +57,7 @@ TEST_F(EventLogTest, EventsAreNumberedAndFiledUnderTheirPeriod) {
   auto first = Event("Logged in");
   const double now = first->Date();
   ASSERT_EQ(mProxy->SaveEvent(first), 0);
+  EXPECT_EQ(CErrorService::Context(), QString());  // the new period's missing log is no error
   EXPECT_EQ(first->Number(), 1);
   EXPECT_EQ(ReadAll(CounterPath()), QByteArray("\x01\x00\x00\x00", 4));
   ASSERT_EQ(mProxy->SaveEvent(Event("Logged out", now)), 0);
