@@ -17,7 +17,6 @@
 #include "CStringList.h"
 #include "CUser.h"
 #include "CUserGroups.h"
-#include "LangResource.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ int32_t CDBProxy::LoadResource(const QString& pResourceName, CGuiResource& pGUIR
 
     pMsg.LoadFromBuffer(block, false);
     pErrMsg.LoadFromBuffer(block, true);
-    CLangResource::LoadGuiResource(*block, pGUIRes);
+    pGUIRes.LoadFromBuffer(block, true);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -158,7 +158,7 @@ TEST_F(ResourceTest, ResourceFileFillsTheThreeLists) {
   EXPECT_EQ(mErr.ToStringList(), QStringList{"System\tDBNoRecord\tDatensatz fehlt"});
   ASSERT_GT(mGui.IndexOf("frmMain"), 0);
   EXPECT_EQ(mGui.Item(mGui.IndexOf("frmMain")).Entry("mnuFile", "")->PropertyText(1), "&Datei");
-  EXPECT_GT(mGui.IndexOf("Marker"), 0);  // the table keeps what it had
+  EXPECT_EQ(mGui.IndexOf("Marker"), -1);  // the resource's table replaces what it held
 
   // The block is exactly n + 1 bytes: bytes after the trailer are not read.
   WriteAll(ResPath(), GoodBytes() + QByteArray(16, '\x7F'));
@@ -192,7 +192,7 @@ TEST_F(ResourceTest, DamagedResourceFilesGiveErrorsAndLoadNothing) {
     EXPECT_EQ(mGui.Count(), 1);
   }
   // A block whose window-text part is foreign: an error, and the table
-  // keeps its sections.
+  // keeps its sections (the lists read before it keep what they read).
   CStringList msg(QStringList{"a\tb"});
   CStringList err;
   auto block = std::make_shared<CDataBuffer>();
