@@ -59,6 +59,8 @@ int32_t ModAppFct::SetUserSetting(const QString& pName, const Variant& pValue) {
   } catch (const KvError& error) {
     return error.Number();
   }
+  // A configuration that could not be read stays as it is on disk.
+  if (state.UserConfigError != 0) return state.UserConfigError;
   // Saved under the owner id the configuration was loaded for, whatever
   // else was changed in memory meanwhile goes with it.
   if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;

@@ -32,6 +32,11 @@ struct CAppState {
   std::shared_ptr<CUser> CurrentUser;
   // The system setting "RecordEvents", read once at start-up.
   bool RecordEvents = false;
+  // The error of a configuration that exists but could not be read at
+  // start (0 for a loaded or a new one). Such a configuration is never
+  // saved, so that an empty one does not replace what could not be read.
+  int32_t UserConfigError = 0;
+  int32_t AppConfigError = 0;
   QWidget* MainWindow = nullptr;
 };
 

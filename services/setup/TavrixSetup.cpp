@@ -1,23 +1,75 @@
-// tavrix-setup <store folder> [<ini file>]
+// tavrix-setup <store folder> [<ini file>] [--admin <login>]
 // Creates a fresh record store in the folder and, when an ini file is
-// named, writes it so that it points at the store.
+// named, writes it so that it points at the store. --admin also creates
+// the first administrator, whose password is read from the terminal or as
+// one line of standard input, and switches the store to password login.
 #include <cstdio>
+#include <memory>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
+#include "CDBProxy.h"
 #include "CErrorService.h"
+#include "PasswordInput.h"
+#include "StoreConfig.h"
 #include "StoreSetup.h"
+#include "UserListAdmin.h"
+
+namespace {
+
+int Fail(int32_t pError) {
+  std::fprintf(stderr, "tavrix-setup: %s\n", qPrintable(CErrorService::ErrorText(pError)));
+  return 1;
+}
+
+// The administrator goes into the store just made, through an ini file
+// that names it whether or not one was written.
+int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin) {
+  const std::optional<QString> password = ReadNewPassword(QStringLiteral("Password for ") + pLogin + u':' + u' ');
+  if (!password || password->isEmpty()) {
+    std::fprintf(stderr, "tavrix-setup: the administrator needs a password\n");
+    return 5;
+  }
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 75;
+  const QString cfg = dir.filePath(QString::fromLatin1(CStoreConfig::kFileName));
+  QFile file(cfg);
+  if (!file.open(QIODevice::WriteOnly)) return 75;
+  file.write(CStoreConfig::CfgText(QFileInfo(pBaseDir).absoluteFilePath()).toUtf8());
+  file.close();
+  auto proxy = std::make_shared<CDBProxy>(cfg);
+  proxy->Setup(QString());
+  CUserListAdmin admin(proxy);
+  int32_t result = admin.Load();
+  if (result == 0) result = admin.CreateFirstAdmin(pLogin, *password);
+  if (result == 0) result = admin.Save();
+  return result;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 2 || args.size() > 3) {
-    std::fprintf(stderr, "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>]\n");
+  QStringList args = app.arguments().mid(1);
+  QString admin;
+  const qsizetype adminAt = args.indexOf(QStringLiteral("--admin"));
+  if (adminAt >= 0) {
+    if (adminAt + 1 >= args.size()) args.clear();
+    else {
+      admin = args[adminAt + 1];
+      args.remove(adminAt, 2);
+    }
+  }
+  if (args.size() < 1 || args.size() > 2) {
+    std::fprintf(stderr, "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>]\n");
     return 2;
   }
-  const int32_t result = CStoreSetup::CreateStore(args[1], args.size() > 2 ? args[2] : QString());
-  if (result != 0) {
-    std::fprintf(stderr, "tavrix-setup: %s\n", qPrintable(CErrorService::ErrorText(result)));
-    return 1;
+  const int32_t result = CStoreSetup::CreateStore(args[0], args.size() > 1 ? args[1] : QString());
+  if (result != 0) return Fail(result);
+  if (!admin.isEmpty()) {
+    if (const int32_t error = CreateAdmin(args[0], admin)) return Fail(error);
   }
   return 0;
 }

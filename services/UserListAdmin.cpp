@@ -1,0 +1,148 @@
+#include "UserListAdmin.h"
+
+#include "CDBProxy.h"
+#include "CErrorService.h"
+#include "CUser.h"
+#include "CUserGroups.h"
+#include "CUserInfo.h"
+#include "PlatformErrors.h"
+
+namespace {
+
+template <class Fn> int32_t Guarded(Fn pFn) {
+  try {
+    pFn();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+}  // namespace
+
+CUserListAdmin::CUserListAdmin(std::shared_ptr<CDBProxy> pProxy)
+    : mProxy(std::move(pProxy)), mUserInfo(std::make_shared<CUserInfo>()) {}
+
+int32_t CUserListAdmin::Load() {
+  if (!mProxy) return PlatformError::ObjectVariableNotSet;
+  auto loaded = std::make_shared<CUserInfo>();
+  const int32_t result = mProxy->LoadUserInfo(loaded);
+  if (result != 0 && result != mProxy->ErrorNumber(CDBProxy::DBNoRecord)) return result;
+  mUserInfo = loaded;
+  return 0;
+}
+
+int32_t CUserListAdmin::Save() {
+  if (!mProxy) return PlatformError::ObjectVariableNotSet;
+  return mProxy->SaveUserInfo(mUserInfo);
+}
+
+int32_t CUserListAdmin::Find(const QString& pLoginName) const {
+  for (int32_t i = 1; i <= mUserInfo->NrUser(); ++i)
+    if (mUserInfo->UserRef(i)->LoginName() == pLoginName) return i;
+  return -1;
+}
+
+int32_t CUserListAdmin::IndexOrError(const QString& pLoginName, int32_t& pIndex) const {
+  pIndex = Find(pLoginName);
+  return pIndex > 0 ? 0 : PlatformError::SubscriptOutOfRange;
+}
+
+int32_t CUserListAdmin::AddUser(const QString& pLoginName, const QString& pDisplayName) {
+  // ";" separates the names the login dialog offers.
+  if (pLoginName.trimmed().isEmpty() || pLoginName != pLoginName.trimmed() || pLoginName.contains(u';') ||
+      Find(pLoginName) > 0)
+    return PlatformError::InvalidCall;
+  return Guarded([&]() {
+    CUser user;
+    user.SetLoginName(pLoginName);
+    user.SetDisplayName(pDisplayName.isEmpty() ? pLoginName : pDisplayName);
+    user.SetActive(false);
+    mUserInfo->AddUser(user);
+  });
+}
+
+int32_t CUserListAdmin::RemoveUser(const QString& pLoginName) {
+  int32_t index = 0;
+  if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  return Guarded([&]() { mUserInfo->RemoveUser(index); });
+}
+
+int32_t CUserListAdmin::SetActive(const QString& pLoginName, bool pActive) {
+  int32_t index = 0;
+  if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  mUserInfo->UserRef(index)->SetActive(pActive);
+  return 0;
+}
+
+int32_t CUserListAdmin::SetPassword(const QString& pLoginName, const QString& pPassword) {
+  int32_t index = 0;
+  if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  return Guarded([&]() { mUserInfo->SetPassword(index, pPassword); });
+}
+
+int32_t CUserListAdmin::SetLoginMode(int32_t pLoginMode) {
+  if (pLoginMode != 1 && pLoginMode != 2) return PlatformError::InvalidCall;
+  mUserInfo->SetLoginMode(pLoginMode);
+  return 0;
+}
+
+QStringList CUserListAdmin::RightGroupNames() const {
+  QStringList names;
+  if (!mProxy) return names;
+  CUserGroups groups;
+  if (mProxy->LoadRightGroups(groups) != 0) return names;
+  for (int32_t i = 1; i <= groups.Count(); ++i) names.append(groups.Item(i)->Name());
+  return names;
+}
+
+int32_t CUserListAdmin::SetRightGroups(const QString& pLoginName, const QStringList& pGroups) {
+  int32_t index = 0;
+  if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  if (!mProxy) return PlatformError::ObjectVariableNotSet;
+  CUserGroups groups;
+  if (const int32_t error = mProxy->LoadRightGroups(groups)) return error;
+  QStringList names;
+  for (const QString& name : pGroups) {
+    const int32_t group = groups.IndexOf(name);
+    if (group < 1) return PlatformError::SubscriptOutOfRange;
+    // Stored as the store spells it.
+    if (!names.contains(groups.Item(group)->Name())) names.append(groups.Item(group)->Name());
+  }
+  return Guarded([&]() {
+    // The user keeps everything else; only the group names change.
+    const auto stored = mUserInfo->UserRef(index);
+    CUser user;
+    user.SetLoginName(stored->LoginName());
+    user.SetDisplayName(stored->DisplayName());
+    user.SetActive(stored->Active());
+    for (int32_t i = 1; i <= stored->ProjectGroupCount(); ++i) {
+      auto project = std::make_shared<CProjectGroup>();
+      project->SetName(stored->ProjectGroupName(i));
+      user.AddProjectGroup(project);
+    }
+    for (const QString& name : names) {
+      auto group = std::make_shared<CUserGroup>();
+      group->SetName(name);
+      user.AddRightGroup(group);
+    }
+    // Only the names are stored: login attaches what the groups grant.
+    user.Rights()->DetachGroups();
+    const auto rights = stored->Rights();
+    for (int32_t i = 1; i <= rights->EntryCount(); ++i)
+      user.Rights()->SetRights(rights->EntryClass(i), rights->EntryValue(i));
+    stored->CopyFrom(user);
+  });
+}
+
+int32_t CUserListAdmin::CreateFirstAdmin(const QString& pLoginName, const QString& pPassword) {
+  if (mUserInfo->NrActiveUser() > 0) return PlatformError::InvalidCall;
+  if (pPassword.isEmpty()) return PlatformError::InvalidCall;
+  if (Find(pLoginName) < 0) {
+    if (const int32_t error = AddUser(pLoginName, pLoginName)) return error;
+  }
+  if (const int32_t error = SetRightGroups(pLoginName, {QString::fromLatin1(kAdminGroup)})) return error;
+  if (const int32_t error = SetPassword(pLoginName, pPassword)) return error;
+  if (const int32_t error = SetActive(pLoginName, true)) return error;
+  return SetLoginMode(2);
+}

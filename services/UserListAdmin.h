@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+class CDBProxy;
+class CUserInfo;
+
+// Keeps the store's user list: what the user-list tool and the set-up use.
+// Login names are compared exactly, as login does. Every member answers 0
+// or an error number; the list in memory is changed only when the answer
+// is 0.
+class CUserListAdmin {
+ public:
+  explicit CUserListAdmin(std::shared_ptr<CDBProxy> pProxy);
+
+  // Reads the store's list; a store without one gives a new, empty list
+  // (login mode 1). A list that exists but cannot be read is an error, so
+  // that a save never replaces it with a fresh one.
+  int32_t Load();
+  int32_t Save();
+  CUserInfo& UserInfo() { return *mUserInfo; }
+
+  // The index of a user with this login name, active or not; -1 when none.
+  int32_t Find(const QString& pLoginName) const;
+
+  // A new user, inactive until activated, without a password. A name that
+  // is empty, holds a ";" or is taken already fails with 5.
+  int32_t AddUser(const QString& pLoginName, const QString& pDisplayName);
+  int32_t RemoveUser(const QString& pLoginName);
+  int32_t SetActive(const QString& pLoginName, bool pActive);
+  int32_t SetPassword(const QString& pLoginName, const QString& pPassword);
+  // 1 accounts of the operating system, 2 the suite's own passwords.
+  int32_t SetLoginMode(int32_t pLoginMode);
+  // Replaces the user's right groups; each must be one of the store's
+  // right groups (a name login could not find would refuse the user).
+  int32_t SetRightGroups(const QString& pLoginName, const QStringList& pGroups);
+  // The names of the store's right groups.
+  QStringList RightGroupNames() const;
+
+  // For a store without active users: an active administrator with the
+  // password, and the password mode. Fails with 5 when the list has an
+  // active user already, so that it cannot be used to take over a store.
+  int32_t CreateFirstAdmin(const QString& pLoginName, const QString& pPassword);
+
+  static constexpr const char* kAdminGroup = "Administrator";
+
+ private:
+  // 0, or the number of a user name that is not found.
+  int32_t IndexOrError(const QString& pLoginName, int32_t& pIndex) const;
+
+  std::shared_ptr<CDBProxy> mProxy;
+  std::shared_ptr<CUserInfo> mUserInfo;
+};

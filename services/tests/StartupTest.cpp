@@ -1,0 +1,191 @@
+#include "CDBProxy.h"
+#include "CGuiResource.h"
+#include "CModuleInfo.h"
+#include "CLocalizer.h"
+#include "CStringList.h"
+#include "LangResource.h"
+#include "StartupTestSupport.h"
+#include "SystemInfo.h"
+
+namespace {
+
+std::shared_ptr<CUserInfo> PasswordList(const CUser& pUser, const QString& pPassword) {
+  auto info = std::make_shared<CUserInfo>();
+  info->SetLoginMode(2);
+  info->AddUser(pUser);
+  info->SetPassword(1, pPassword);
+  return info;
+}
+
+}  // namespace
+
+TEST_F(StartupTest, WithoutUserListNobodyLogsInAndTheConfigurationsAreLoaded) {
+  auto stored = std::make_shared<CConfig>();
+  stored->SetText("ResultNameMask", "R-%n");
+  stored->SetOwnerID("KVAcquisition");
+  ASSERT_EQ(mProxy->SaveAppConfig(stored), 0);
+
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  const CAppState& state = ModAppFct::State();
+  EXPECT_EQ(mDialog.mAsked, 0);
+  EXPECT_TRUE(mPrompt.Asked().isEmpty());
+  EXPECT_EQ(state.AppID, "KVAcquisition");
+  EXPECT_EQ(state.ComputerName, CSystemInfo::ComputerName());
+  EXPECT_EQ(state.CurrentUser->LoginName(), mWindowsUser);
+  EXPECT_EQ(state.CurrentUser->DisplayName(), mWindowsUser);
+  EXPECT_FALSE(state.DBProxy->LoggedInUser());
+  EXPECT_EQ(state.AppConfig->GetText("ResultNameMask"), "R-%n");
+  EXPECT_EQ(state.UserConfig->OwnerID(), mWindowsUser);
+  EXPECT_GT(state.ModuleInfo->ModuleCount(), 0);
+  EXPECT_EQ(state.RightGroups->Count(), 3);
+  // Every message of the program is known to the error service.
+  CErrorService::SetContext(QString());
+  for (const CAppMessage& message : ModMain::AppMessages() + ModMain::WorkbenchMessages())
+    EXPECT_EQ(CErrorService::ErrorText(ModMain::ErrNumber(message.Group, message.Key)), message.Text);
+}
+
+TEST_F(StartupTest, PasswordLoginReachesTheWindowWithTheUsersConfiguration) {
+  SaveUserList(PasswordList(User("anna", {"Analyst"}), "pw"));
+  mDialog.mAnswer = "anna";
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  const CAppState& state = ModAppFct::State();
+  EXPECT_EQ(mDialog.mAsked, 1);
+  EXPECT_EQ(state.DBProxy->LoggedInUser(), state.CurrentUser);
+  EXPECT_EQ(state.UserConfig->OwnerID(), "anna");
+  EXPECT_EQ(state.AppConfig->OwnerID(), "KVAcquisition");
+}
+
+TEST_F(StartupTest, DamagedUserListEndsTheStartWithItsErrorAndLetsNobodyIn) {
+  SaveUserList(PasswordList(User("anna", {"Analyst"}), "pw"));
+  const QByteArray good = ReadAll(UserListPath());
+  const QList<QByteArray> damaged = {good.left(good.size() / 2), QByteArray("not a record at all"), QByteArray()};
+  for (const QByteArray& bytes : damaged) {
+    SCOPED_TRACE(bytes.size());
+    WriteAll(UserListPath(), bytes);
+    const auto before = Snapshot();
+    mPrompt.AnswerMessageBox(MsgAnswer::OK);
+    EXPECT_EQ(ModMain::Start(mKeys), StartupResult::UserListDamaged);
+    EXPECT_EQ(mDialog.mAsked, 0);
+    EXPECT_FALSE(ModAppFct::State().DBProxy);
+    EXPECT_FALSE(ModAppFct::State().CurrentUser);
+    EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
+    // The message names the file that could not be read.
+    EXPECT_TRUE(mPrompt.MessageTexts().last().contains("UserInfo.cfg")) << qPrintable(mPrompt.MessageTexts().last());
+  }
+}
+
+TEST_F(StartupTest, RefusedLoginEndsWithoutWindowAndWritesNothing) {
+  SaveUserList(PasswordList(User("anna", {"Analyst"}), "pw"));
+  const auto before = Snapshot();
+  mDialog.mAnswer = "";
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
+  EXPECT_EQ(ModMain::Start(mKeys), StartupResult::LoginFailed);
+  EXPECT_EQ(mPrompt.MessageTexts(), QStringList{"Unknown user name"});
+  EXPECT_FALSE(ModAppFct::State().UserConfig);
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  ModMain::ExitApplication();
+  EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
+}
+
+TEST_F(StartupTest, SecondInstanceOnlyBeeps) {
+  CSingleInstance running(mKeys.AppID, mKeys.LockFolder);
+  ASSERT_FALSE(running.PrevInstance());
+  const auto before = Snapshot();
+  EXPECT_EQ(ModMain::Start(mKeys), StartupResult::PrevInstance);
+  EXPECT_EQ(mDesktop.Beeps(), 1);
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  EXPECT_TRUE(mPrompt.Asked().isEmpty());
+  EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
+}
+
+TEST_F(StartupTest, RunningProgramHoldsTheLockUntilItExits) {
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_TRUE(CSingleInstance(mKeys.AppID, mKeys.LockFolder).PrevInstance());
+  ModMain::ExitApplication();
+  EXPECT_FALSE(CSingleInstance(mKeys.AppID, mKeys.LockFolder).PrevInstance());
+}
+
+TEST_F(StartupTest, EventsOfTheRunAreRecordedOnlyWhenRecordEventsIsTrue) {
+  struct Case {
+    const char* Setting;  // nullptr: the key is missing
+    QStringList Events;
+  };
+  const Case cases[] = {
+      {nullptr, {}},
+      {"garbage", {}},
+      {"False", {}},
+      {"True", {"Started application", "Logged out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Setting ? c.Setting : "missing");
+    QDir(Path("Data/Protocol")).removeRecursively();
+    QDir().mkpath(Path("Data/Protocol"));
+    SetRecordEvents(c.Setting ? QString(c.Setting) : QString());
+    ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+    ModMain::ExitApplication();
+    EXPECT_EQ(EventTexts(), c.Events);
+  }
+}
+
+TEST_F(StartupTest, ExitWritesExactlyTheUserAndApplicationConfigurations) {
+  SaveUserList(PasswordList(User("anna", {"Analyst"}), "pw"));
+  mDialog.mAnswer = "anna";
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  ModAppFct::State().SystemConfig->SetText("Changed", "in memory only");
+  const auto before = Snapshot();
+  ModMain::ExitApplication();
+  EXPECT_EQ(Changed(before, Snapshot()),
+            (QStringList{"System/Config/App_KVAcquisition.cfg", "System/Config/User_anna.cfg"}));
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  EXPECT_FALSE(ModAppFct::State().CurrentUser);
+}
+
+TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNeverSavedOver) {
+  const QString appPath = Path("System/Config/App_KVAcquisition.cfg");
+  const QString userPath = Path("System/Config/User_" + mWindowsUser + ".cfg");
+  WriteAll(appPath, "damaged application configuration");
+  WriteAll(userPath, "damaged user configuration");
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  CAppState& state = ModAppFct::State();
+  EXPECT_NE(state.AppConfigError, 0);
+  EXPECT_NE(state.UserConfigError, 0);
+  // The program goes on with empty configurations, but keeps its hands off
+  // the files: a user setting stays in memory only.
+  EXPECT_EQ(ModAppFct::SetUserSetting("WinPos", Variant(QString("1;2;3;4;0;"))), state.UserConfigError);
+  EXPECT_EQ(ModAppFct::GetUserSetting("WinPos"), "1;2;3;4;0;");
+  ModMain::ExitApplication();
+  EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
+  EXPECT_EQ(ReadAll(userPath), "damaged user configuration");
+
+  // Missing ones are new: the exit creates them.
+  QFile::remove(appPath);
+  QFile::remove(userPath);
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_EQ(ModAppFct::State().AppConfigError, 0);
+  ModMain::ExitApplication();
+  EXPECT_TRUE(QFile::exists(appPath));
+  EXPECT_TRUE(QFile::exists(userPath));
+}
+
+TEST_F(StartupTest, LanguageResourcesOfTheProgramAndItsModulesAreLoaded) {
+  CStringList programMessages(QStringList{"Greeting\tProgramm"});
+  CStringList moduleMessages(QStringList{"Scan\tAbtastung"});
+  CGuiResource table;
+  table.AddSection("UCRead").AddEntry("cmdStart").SetPropertyText("Caption", "Starten");
+  CLangResource::WriteFile(Path("System/Resource/KVAcquisition.res"), programMessages, CStringList(), CGuiResource());
+  CLangResource::WriteFile(Path("System/Resource/ZOLKRead.res"), moduleMessages, CStringList(), table);
+  CLocalizer::Reset();
+
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_EQ(CLocalizer::GetText("Greeting"), "Programm");
+  EXPECT_EQ(CLocalizer::GetText("Scan", "Scan"), "Scan");
+  EXPECT_EQ(ModMain::AddModuleResource("ZOLKRead"), 0);
+  EXPECT_EQ(CLocalizer::GetText("Scan"), "Abtastung");
+  EXPECT_EQ(CLocalizer::GetText("Greeting"), "Programm");
+  EXPECT_GE(CLocalizer::LangTable().IndexOf("UCRead"), 1);
+  // A damaged module resource is reported and changes nothing.
+  WriteAll(Path("System/Resource/Broken.res"), "junk");
+  EXPECT_NE(ModMain::AddModuleResource("Broken"), 0);
+  EXPECT_EQ(CLocalizer::GetText("Scan"), "Abtastung");
+  CLocalizer::Reset();
+}

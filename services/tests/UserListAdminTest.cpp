@@ -1,0 +1,74 @@
+#include "PlatformErrors.h"
+#include "StartupTestSupport.h"
+#include "UserListAdmin.h"
+
+class UserListAdminTest : public StartupTest {};
+
+TEST_F(UserListAdminTest, ChangesReachTheStoreAndLetTheUserIn) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);  // no list yet: a new one
+  EXPECT_EQ(admin.AddUser("anna", "Anna Berg"), 0);
+  EXPECT_EQ(admin.AddUser("bert", ""), 0);
+  EXPECT_EQ(admin.SetRightGroups("anna", {"analyst", "Routine User"}), 0);
+  EXPECT_EQ(admin.SetPassword("anna", "pw"), 0);
+  EXPECT_EQ(admin.SetActive("anna", true), 0);
+  EXPECT_EQ(admin.SetLoginMode(2), 0);
+  EXPECT_EQ(admin.RemoveUser("bert"), 0);
+  ASSERT_EQ(admin.Save(), 0);
+
+  CUserListAdmin reread(mProxy);
+  ASSERT_EQ(reread.Load(), 0);
+  CUserInfo& info = reread.UserInfo();
+  ASSERT_EQ(info.NrUser(), 1);
+  const auto anna = info.UserRef(1);
+  EXPECT_EQ(anna->DisplayName(), "Anna Berg");
+  ASSERT_EQ(anna->RightGroupCount(), 2);
+  EXPECT_EQ(anna->RightGroupName(1), "Analyst");  // as the store spells it
+  EXPECT_EQ(info.GetVerifiedUserIndex("anna", "pw"), 1);
+
+  mDialog.mAnswer = "anna";
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_TRUE(ModAppFct::State().CurrentUser->HasRight("CResults", "Create"));
+}
+
+TEST_F(UserListAdminTest, RefusesWhatWouldBreakTheList) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);
+  ASSERT_EQ(admin.AddUser("anna", ""), 0);
+  const struct {
+    const char* Name;
+    int32_t Result;
+  } cases[] = {
+      {"same name again", admin.AddUser("anna", "")},
+      {"empty name", admin.AddUser("", "")},
+      {"name with the list separator", admin.AddUser("a;b", "")},
+      {"name with blanks around", admin.AddUser(" anna", "")},
+      {"unknown user", admin.SetActive("nobody", true)},
+      {"unknown right group", admin.SetRightGroups("anna", {"Analyst", "Ghosts"})},
+      {"login mode 3", admin.SetLoginMode(3)},
+  };
+  for (const auto& c : cases) EXPECT_NE(c.Result, 0) << c.Name;
+  EXPECT_EQ(admin.UserInfo().NrUser(), 1);
+  EXPECT_EQ(admin.UserInfo().UserRef(1)->RightGroupCount(), 0);
+
+  // A list that cannot be read is not replaced by a fresh one.
+  WriteAll(UserListPath(), "damaged");
+  CUserListAdmin damaged(mProxy);
+  EXPECT_NE(damaged.Load(), 0);
+  EXPECT_EQ(ReadAll(UserListPath()), "damaged");
+}
+
+TEST_F(UserListAdminTest, FirstAdministratorOnlyForAStoreWithoutActiveUsers) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);
+  EXPECT_NE(admin.CreateFirstAdmin("root", ""), 0);  // needs a password
+  ASSERT_EQ(admin.CreateFirstAdmin("admin", "s3cret"), 0);
+  ASSERT_EQ(admin.Save(), 0);
+  EXPECT_EQ(admin.UserInfo().LoginMode(), 2);
+  EXPECT_EQ(admin.UserInfo().GetVerifiedUserIndex("admin", "s3cret"), 1);
+  EXPECT_EQ(admin.CreateFirstAdmin("intruder", "x"), PlatformError::InvalidCall);
+
+  mDialog.mAnswer = "admin";
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_TRUE(ModAppFct::State().CurrentUser->HasRight("Admin.exe", "Execute"));
+}

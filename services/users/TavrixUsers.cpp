@@ -1,0 +1,112 @@
+// tavrix-users: keeps the user list of the record store that Tavrix.Cfg
+// names ($TAVRIX_CFG first, see StoreConfig.h; --cfg <file> overrides).
+//
+//   tavrix-users [--cfg <file>] list
+//   tavrix-users [--cfg <file>] add <login> [<display name>]
+//   tavrix-users [--cfg <file>] remove <login>
+//   tavrix-users [--cfg <file>] activate <login>
+//   tavrix-users [--cfg <file>] deactivate <login>
+//   tavrix-users [--cfg <file>] passwd <login>
+//   tavrix-users [--cfg <file>] mode 1|2
+//   tavrix-users [--cfg <file>] groups <login> [<right group>...]
+//
+// passwd reads the new password from the terminal (twice, not shown) or as
+// one line of standard input; an empty password removes it. New users are
+// inactive until activated.
+#include <cstdio>
+#include <memory>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "CDBProxy.h"
+#include "CErrorService.h"
+#include "CUser.h"
+#include "CUserInfo.h"
+#include "PasswordInput.h"
+#include "UserListAdmin.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tavrix-users [--cfg <Tavrix.Cfg>] <command>\n"
+               "  list\n"
+               "  add <login> [<display name>]\n"
+               "  remove <login>\n"
+               "  activate <login> | deactivate <login>\n"
+               "  passwd <login>            (password from the terminal or one line of stdin)\n"
+               "  mode 1|2                  (1 system accounts, 2 passwords of the suite)\n"
+               "  groups <login> [<group>...]\n");
+  return 2;
+}
+
+int Fail(int32_t pError) {
+  std::fprintf(stderr, "tavrix-users: %s\n", qPrintable(CErrorService::ErrorText(pError)));
+  return 1;
+}
+
+void List(CUserListAdmin& pAdmin) {
+  CUserInfo& info = pAdmin.UserInfo();
+  std::printf("login mode %d\n", info.LoginMode());
+  for (int32_t i = 1; i <= info.NrUser(); ++i) {
+    const auto user = info.UserRef(i);
+    QStringList groups;
+    for (int32_t g = 1; g <= user->RightGroupCount(); ++g) groups.append(user->RightGroupName(g));
+    std::printf("%s\t%s\t%s\t%s\t%s\n", qPrintable(user->LoginName()), qPrintable(user->DisplayName()),
+                user->Active() ? "active" : "inactive", info.Password(i).isEmpty() ? "no password" : "password",
+                qPrintable(groups.join(u',')));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  QString cfg;
+  if (args.size() >= 2 && args[0] == QStringLiteral("--cfg")) {
+    cfg = args[1];
+    args = args.mid(2);
+  }
+  if (args.isEmpty()) return Usage();
+  const QString command = args.takeFirst();
+
+  auto proxy = std::make_shared<CDBProxy>(cfg);
+  proxy->Setup(QString());
+  CUserListAdmin admin(proxy);
+  if (const int32_t error = admin.Load()) return Fail(error);
+
+  int32_t result = 0;
+  if (command == QStringLiteral("list") && args.isEmpty()) {
+    List(admin);
+    return 0;
+  } else if (command == QStringLiteral("add") && (args.size() == 1 || args.size() == 2)) {
+    result = admin.AddUser(args[0], args.value(1));
+  } else if (command == QStringLiteral("remove") && args.size() == 1) {
+    result = admin.RemoveUser(args[0]);
+  } else if ((command == QStringLiteral("activate") || command == QStringLiteral("deactivate")) && args.size() == 1) {
+    result = admin.SetActive(args[0], command == QStringLiteral("activate"));
+  } else if (command == QStringLiteral("passwd") && args.size() == 1) {
+    if (admin.Find(args[0]) < 0) return Fail(9);
+    const std::optional<QString> password = ReadNewPassword(QStringLiteral("New password: "));
+    if (!password) {
+      std::fprintf(stderr, "tavrix-users: no password read, or the two entries differ\n");
+      return 1;
+    }
+    result = admin.SetPassword(args[0], *password);
+  } else if (command == QStringLiteral("mode") && args.size() == 1) {
+    bool ok = false;
+    const int mode = args[0].toInt(&ok);
+    result = ok ? admin.SetLoginMode(mode) : 5;
+  } else if (command == QStringLiteral("groups") && !args.isEmpty()) {
+    const QString login = args.takeFirst();
+    result = admin.SetRightGroups(login, args);
+    if (result != 0)
+      std::fprintf(stderr, "tavrix-users: right groups are: %s\n", qPrintable(admin.RightGroupNames().join(u',')));
+  } else {
+    return Usage();
+  }
+  if (result != 0) return Fail(result);
+  if (const int32_t error = admin.Save()) return Fail(error);
+  return 0;
+}
