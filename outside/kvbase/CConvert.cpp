@@ -4,7 +4,10 @@
 #include <limits>
 #include <QLocale>
 
+#include "CCurve.h"
 #include "CErrorService.h"
+#include "CGenericList.h"
+#include "CVector.h"
 #include "CLocalizer.h"
 #include "CParamDef.h"
 #include "CStringUtil.h"
@@ -447,4 +450,32 @@ int32_t CConvert::ParseTypeName(const QString& pName) {
       return type;
   }
   return 0;
+}
+
+std::shared_ptr<CCurve> CConvert::TableToCurve(const CGenericList& pTable) {
+  if (pTable.ColCount() < 2) throw KvError(PlatformError::InvalidCall);
+  const int32_t rows = pTable.RowCount();
+  std::vector<double> columns[2];
+  for (int32_t col = 1; col <= 2; ++col) {
+    std::vector<double>& values = columns[col - 1];
+    values.reserve(static_cast<size_t>(rows));
+    for (int32_t row = 1; row <= rows; ++row) {
+      const Variant cell = pTable.Value(col, row);
+      double value = kNoValueNumber;
+      if (cell.IsNumeric() && !cell.IsEmpty()) {
+        try {
+          value = cell.ToDouble();
+        } catch (const KvError&) {
+          value = kNoValueNumber;
+        }
+      }
+      values.push_back(value);
+    }
+  }
+  auto curve = std::make_shared<CCurve>();
+  curve->SetXDef(pTable.ColDef(1));
+  curve->SetYDef(pTable.ColDef(2));
+  curve->SetX(std::make_shared<CVector>(std::move(columns[0])));
+  curve->SetY(std::make_shared<CVector>(std::move(columns[1])));
+  return curve;
 }

@@ -32,6 +32,8 @@
 //
 // Text that does not parse raises "Type mismatch" (13); a whole number too
 // large for 32 bits raises "Overflow" (6).
+class CCurve;
+class CGenericList;
 class CParamDef;
 
 class KVBASE_EXPORT CConvert {
@@ -81,6 +83,12 @@ class KVBASE_EXPORT CConvert {
   // takes, so that callers can compare with ==; the one vectors and
   // parameter sets fill missing values with (kNoValueNumber) for numbers,
   // integers and dates. Boolean and text have none: 0.
+  // A curve from a two-column table: column 1 the x values, column 2 the
+  // y values, each with its column's definition. A cell that is not a
+  // number becomes the missing-value marker. Fewer than two columns is an
+  // invalid call (5).
+  static std::shared_ptr<CCurve> TableToCurve(const CGenericList& pTable);
+
   static double NoValue(int32_t pDataType = 2);
   static bool IsNoValue(double pValue, int32_t pDataType = 2) { return pValue == NoValue(pDataType); }
 

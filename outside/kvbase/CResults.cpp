@@ -126,6 +126,8 @@ bool CExperiment::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, co
           .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
           .Let("Name", [](T& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
           .Get("Count", [](T& o, Args&) { return Variant(o.Count()); })
+          .Get("Modified", [](T& o, Args&) { return Variant(o.Modified()); })
+          .Let("Modified", [](T& o, Args&, const Variant& v) { o.SetModified(v.ToLong()); })
           .Get("Item", [](T& o, Args& a) { return Variant(Variant::ObjectRef(o.Item(ArgAt(a, 0).ToLong()))); })
           .Get("Add", [](T& o, Args& a) { return Variant(o.Add(ArgAt(a, 0).ToObjectAs<CResults>())); })
           .Get("Remove", [](T& o, Args& a) { o.Remove(ArgAt(a, 0).ToLong()); return Variant(); })

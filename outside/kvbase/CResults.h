@@ -59,6 +59,10 @@ class KVBASE_EXPORT CExperiment : public CRecord {
   CResultsRef Item(int32_t pIndex) const;
   void Remove(int32_t pIndex);
   void Clear() { mItems.clear(); }
+  // Changes since the experiment was made or last saved; the session's
+  // own bookkeeping, not stored with the record.
+  int32_t Modified() const { return mModified; }
+  void SetModified(int32_t pModified) { mModified = pModified; }
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
@@ -69,6 +73,7 @@ class KVBASE_EXPORT CExperiment : public CRecord {
  private:
   QString mName;
   std::vector<CResultsRef> mItems;
+  int32_t mModified = 0;
 };
 
 using CExperimentRef = std::shared_ptr<CExperiment>;

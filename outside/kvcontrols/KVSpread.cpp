@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "CErrorService.h"
+#include "CGenericList.h"
 #include "CParamDef.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
@@ -83,6 +84,7 @@ void KVSpread::DefineMembers() {
                         [this](int c, const Variant& v) { mModel->SetColCaption(c, v.ToString()); });
   DefineIndexedProperty("RowCaption", [this](int r) { return Variant(mModel->RowCaption(r)); },
                         [this](int r, const Variant& v) { mModel->SetRowCaption(r, v.ToString()); });
+  DefineProperty("Contents", [this](Args&) { return Variant(Variant::ObjectRef(Contents())); });
   DefineMethod("AddRow", [this](Args&) {
     AddRow();
     return Variant();
@@ -288,4 +290,13 @@ int32_t KVSpread::SaveToFile(const QString& pPath) const {
   file.write(mModel->ToText(false).toUtf8());
   if (!file.commit()) return PlatformError::DeviceIO;
   return 0;
+}
+
+std::shared_ptr<CGenericList> KVSpread::Contents() const {
+  auto table = std::make_shared<CGenericList>();
+  for (int col = 1; col <= NrCols(); ++col) table->AddColumn(mModel->ColDef(col));
+  table->SetRowCount(NrRows());
+  for (int col = 1; col <= NrCols(); ++col)
+    for (int row = 1; row <= NrRows(); ++row) table->SetValue(col, row, Cell(col, row));
+  return table;
 }

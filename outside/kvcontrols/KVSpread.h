@@ -4,6 +4,7 @@
 
 #include "KVControl.h"
 
+class CGenericList;
 class CParamDef;
 class KVSpreadModel;
 class QTableView;
@@ -51,6 +52,8 @@ class KVSpread : public CKVControl {
   void AddRow();
   Variant Cell(int pCol, int pRow) const;
   void SetCell(int pCol, int pRow, const Variant& pValue);
+  // Every column with its definition and values, as a table the caller owns.
+  std::shared_ptr<CGenericList> Contents() const;
 
   // Selects row pRow alone (0 or a row the grid lacks: none) without
   // notifying, whatever the user may select.

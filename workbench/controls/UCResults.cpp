@@ -74,6 +74,8 @@ UCResults::UCResults(QWidget* pParent)
   });
 
   mExperiment = CRecordTypes::Create(QStringLiteral("CExperiment"));
+  // A new experiment starts with nothing to save.
+  if (mExperiment) mExperiment->Let(QStringLiteral("Modified"), Variant(int32_t(0)));
   resize(Px(3885), Px(7215));
   DisplayTable();
   DefineMembers();

@@ -6,6 +6,9 @@
 #include <QLocale>
 
 #include "CConvert.h"
+#include "CCurve.h"
+#include "CGenericList.h"
+#include "CVector.h"
 #include "CErrorService.h"
 #include "CParamDef.h"
 #include "KvNoValue.h"
@@ -260,3 +263,33 @@ TEST_F(GermanUser, ValuesShownByTheirDefinition) {
   for (const Case& c : cases) EXPECT_EQ(CConvert::FormatByDef(c.Value, c.Def, CConvert::kDisplayForm), c.Display) << c.Name;
 }
 }  // namespace
+
+TEST(Convert, TableToCurveTakesTheFirstTwoColumns) {
+  CGenericList table;
+  auto wl = std::make_shared<CParamDef>();
+  wl->SetID("WL");
+  table.AddColumn(wl);
+  table.AddColumn(std::make_shared<CParamDef>());
+  table.SetRowCount(3);
+  table.SetValue(1, 1, Variant(300.0));
+  table.SetValue(2, 1, Variant(1.25));
+  table.SetValue(1, 2, Variant("310"));
+  table.SetValue(2, 2, Variant("not a number"));
+  table.SetValue(1, 3, Variant(320.0));
+  table.SetValue(2, 3, Variant(0.75));
+  auto curve = CConvert::TableToCurve(table);
+  ASSERT_EQ(curve->NrPoints(), 3);
+  EXPECT_EQ(curve->XDef()->ID(), "WL");
+  EXPECT_DOUBLE_EQ(curve->X()->Item(2), 310.0);
+  EXPECT_EQ(curve->Y()->Item(2), CConvert::NoValue(2));
+  EXPECT_DOUBLE_EQ(curve->Y()->Item(3), 0.75);
+
+  CGenericList oneColumn;
+  oneColumn.AddColumn(wl);
+  try {
+    CConvert::TableToCurve(oneColumn);
+    FAIL() << "a one-column table has no y values";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.Number(), PlatformError::InvalidCall);
+  }
+}

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "CGenericList.h"
 #include "CParamDef.h"
 #include "KVSpread.h"
 #include "KVSpreadModel.h"
@@ -93,6 +94,18 @@ TEST_F(Spread, ColumnTakesACopyOfTheDefinition) {
   mGrid.SetColDef(3, Def("Int3", 2, "Int", "", ""));
   mGrid.SetCell(3, 2, Variant("4.5"));
   EXPECT_DOUBLE_EQ(mGrid.Cell(3, 2).ToDouble(), 4.5) << "text written into a number column is read";
+}
+
+TEST_F(Spread, ContentsGiveEveryColumnWithItsDefinitionAndValues) {
+  auto table = mGrid.Call("Contents").ToObjectAs<CGenericList>();
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->ColCount(), 2);
+  EXPECT_EQ(table->RowCount(), 3);
+  EXPECT_EQ(table->ColDef(2)->ID(), "IntS1");
+  EXPECT_DOUBLE_EQ(table->Value(1, 3).ToDouble(), 1.0);
+  EXPECT_EQ(table->Value(2, 2).ToDouble(), KVText::NoValue());
+  mGrid.SetCell(2, 1, Variant(99.0));
+  EXPECT_DOUBLE_EQ(table->Value(2, 1).ToDouble(), 10.25) << "the table is a copy, not a view";
 }
 
 TEST_F(Spread, SavesTabSeparatedTextWithHeaderAndMarker) {

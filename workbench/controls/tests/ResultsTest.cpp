@@ -14,79 +14,7 @@
 
 namespace {
 
-// Result and experiment records as the list reaches them, by member name.
-// The base library's own classes are used once it registers them.
-class CProbeAcqData : public CAutoObject {
- public:
-  CProbeAcqData() {
-    DefineProperty("Name", [this](Args&) { return Variant(mName); },
-                   [this](Args&, const Variant& pValue) { mName = pValue.ToString(); });
-  }
-
- private:
-  QString mName;
-};
-
-class CProbeResults : public CRecord {
- public:
-  CProbeResults() : mAcqData(std::make_shared<CProbeAcqData>()) {
-    DefineProperty("Name", [this](Args&) { return Variant(mName); },
-                   [this](Args&, const Variant& pValue) { mName = pValue.ToString(); });
-    DefineProperty("Comment", [this](Args&) { return Variant(mComment); },
-                   [this](Args&, const Variant& pValue) { mComment = pValue.ToString(); });
-    DefineProperty("AcqData", [this](Args&) { return Variant(Variant::ObjectRef(mAcqData)); });
-  }
-  QString ClassID() const override { return QStringLiteral("CResults"); }
-
- protected:
-  void WriteItems(CDataBuffer&) const override {}
-  void ReadItems(CDataBuffer&, int32_t) override {}
-
- private:
-  QString mName;
-  QString mComment;
-  std::shared_ptr<CProbeAcqData> mAcqData;
-};
-
-class CProbeExperiment : public CRecord {
- public:
-  CProbeExperiment() {
-    DefineProperty("Count", [this](Args&) { return Variant(int32_t(mItems.size())); });
-    DefineProperty("Item", [this](Args& pArgs) { return Variant(mItems.at(size_t(ArgAt(pArgs, 0).ToLong() - 1))); });
-    DefineMethod("Add", [this](Args& pArgs) {
-      mItems.push_back(ArgAt(pArgs, 0).ToObject());
-      return Variant(int32_t(mItems.size()));
-    });
-    DefineMethod("Remove", [this](Args& pArgs) {
-      mItems.erase(mItems.begin() + (ArgAt(pArgs, 0).ToLong() - 1));
-      return Variant(int32_t(0));
-    });
-    DefineMethod("Clear", [this](Args&) {
-      mItems.clear();
-      return Variant();
-    });
-  }
-  QString ClassID() const override { return QStringLiteral("CExperiment"); }
-
- protected:
-  void WriteItems(CDataBuffer&) const override {}
-  void ReadItems(CDataBuffer&, int32_t) override {}
-
- private:
-  std::vector<Variant::ObjectRef> mItems;
-};
-
-void RegisterRecordsIfMissing() {
-  if (!CRecordTypes::Create("CExperiment")) {
-    CRecordTypes::Register("CExperiment", []() -> std::shared_ptr<CRecord> { return std::make_shared<CProbeExperiment>(); });
-  }
-  if (!CRecordTypes::Create("CResults")) {
-    CRecordTypes::Register("CResults", []() -> std::shared_ptr<CRecord> { return std::make_shared<CProbeResults>(); });
-  }
-}
-
 Variant::ObjectRef NewResult(const QString& pName, const QString& pComment = QString()) {
-  RegisterRecordsIfMissing();
   Variant::ObjectRef result = CRecordTypes::Create("CResults");
   result->Let("Name", Variant(pName));
   result->Let("Comment", Variant(pComment));
@@ -95,7 +23,7 @@ Variant::ObjectRef NewResult(const QString& pName, const QString& pComment = QSt
 
 class ResultsTest : public ::testing::Test {
  protected:
-  ResultsTest() : mList((RegisterRecordsIfMissing(), nullptr)), mEvents(&mList) { mList.show(); }
+  ResultsTest() : mList(nullptr), mEvents(&mList) { mList.show(); }
 
   void AddNamed(const QStringList& pNames) {
     for (const QString& name : pNames) mList.AddResult(NewResult(name, "c " + name));
