@@ -79,8 +79,10 @@ int32_t ModAppFct::SetSystemSetting(const QString& pName, const QString& pValue)
   CAppState& state = State();
   if (!state.DBProxy || !state.SystemConfig) return PlatformError::ObjectVariableNotSet;
   // Another program may have changed the system configuration since start;
-  // a missing record is simply created by the save.
-  state.DBProxy->LoadSystemConfig(state.SystemConfig);
+  // a missing record is simply created by the save, but one that exists and
+  // cannot be read is never saved over with what this program holds.
+  const int32_t loaded = state.DBProxy->LoadSystemConfig(state.SystemConfig);
+  if (loaded != 0 && loaded != state.DBProxy->ErrorNumber(CDBProxy::DBNoRecord)) return loaded;
   try {
     state.SystemConfig->SetText(pName, pValue);
   } catch (const KvError& error) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "CAppServices.h"
@@ -86,6 +87,20 @@ TEST_F(SettingsTest, SystemSettingsRoundTripAndARefusedSaveIsReported) {
   const QByteArray before = ReadAll(Path("System/Config/System.cfg"));
   EXPECT_EQ(ModAppFct::SetSystemSetting("InstID", "ZOLK#999"), Err(CDBProxy::InvRightCreate));
   EXPECT_EQ(ReadAll(Path("System/Config/System.cfg")), before);
+}
+
+TEST_F(SettingsTest, ADamagedSystemConfigurationIsNeverSavedOver) {
+  const QString path = Path("System/Config/System.cfg");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("TVRX damaged");
+  file.close();
+  EXPECT_NE(ModAppFct::SetSystemSetting("InstID", "ZOLK#123"), 0);
+  EXPECT_EQ(ReadAll(path), QByteArray("TVRX damaged"));
+
+  QFile::remove(path);
+  EXPECT_EQ(ModAppFct::SetSystemSetting("InstID", "ZOLK#123"), 0) << "a missing record is created";
+  EXPECT_EQ(Stored("System")->GetText("InstID"), "ZOLK#123");
 }
 
 TEST_F(SettingsTest, EventsAreRecordedOnlyWhileTheFlagIsSet) {
