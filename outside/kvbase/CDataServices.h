@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QString>
 
 #include "KvBaseExport.h"
@@ -8,6 +9,9 @@
 class CRecord;
 class CResultSelector;
 class COnlineGraph;
+class COnlineTable;
+class CGenericList;
+class CParamDef;
 class Variant;
 class CSignature;
 
@@ -55,4 +59,13 @@ class KVBASE_EXPORT CDataServices {
   static std::shared_ptr<COnlineGraph> NewOnlineGraph(const QString& pTitle,
                                                       const std::shared_ptr<CResultSelector>& pSelector,
                                                       const Variant& pAxes, const QString& pOptions);
+  // A table layout: a table without rows whose columns take copies of
+  // pColumns' definitions, in order.
+  static std::shared_ptr<CGenericList> NewTableLayout(const std::vector<std::shared_ptr<CParamDef>>& pColumns);
+  // An online result definition shown as a table of what pSelector selects,
+  // laid out by pLayout.
+  static std::shared_ptr<COnlineTable> NewOnlineTable(const QString& pTitle,
+                                                      const std::shared_ptr<CResultSelector>& pSelector,
+                                                      const std::shared_ptr<CGenericList>& pLayout,
+                                                      const QString& pOptions);
 };

@@ -7,7 +7,9 @@
 #include "CDataBuffer.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
+#include "CGenericList.h"
 #include "COnlineResult.h"
+#include "CParamDef.h"
 #include "CRecord.h"
 #include "CSignature.h"
 
@@ -91,4 +93,25 @@ std::shared_ptr<COnlineGraph> CDataServices::NewOnlineGraph(const QString& pTitl
   graph->SetAxes(pAxes);
   graph->SetOptions(pOptions);
   return graph;
+}
+
+std::shared_ptr<CGenericList> CDataServices::NewTableLayout(const std::vector<std::shared_ptr<CParamDef>>& pColumns) {
+  auto layout = std::make_shared<CGenericList>();
+  for (const auto& def : pColumns) {
+    if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+    layout->AddColumn(def->Clone());
+  }
+  return layout;
+}
+
+std::shared_ptr<COnlineTable> CDataServices::NewOnlineTable(const QString& pTitle,
+                                                            const std::shared_ptr<CResultSelector>& pSelector,
+                                                            const std::shared_ptr<CGenericList>& pLayout,
+                                                            const QString& pOptions) {
+  auto table = std::make_shared<COnlineTable>();
+  table->SetTitle(pTitle);
+  table->SetSelector(pSelector ? pSelector : std::make_shared<CResultSelector>());
+  table->SetLayout(pLayout ? pLayout : std::make_shared<CGenericList>());
+  table->SetOptions(pOptions);
+  return table;
 }

@@ -2,10 +2,12 @@
 
 #include "CDataBuffer.h"
 #include "CErrorService.h"
+#include "CGenericList.h"
 #include "KvMemberTable.h"
 
 KV_REGISTER_RECORD(CResultSelector)
 KV_REGISTER_RECORD(COnlineGraph)
+KV_REGISTER_RECORD(COnlineTable)
 
 void CResultSelector::WriteItems(CDataBuffer& pBuffer) const {
   pBuffer.WriteString(mFilter);
@@ -37,23 +39,46 @@ bool CResultSelector::Dispatch(const QString& pName, CallKind pKind, Args& pArgs
          CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
-COnlineGraph::COnlineGraph() : mSelector(std::make_shared<CResultSelector>()) {}
+COnlineResult::COnlineResult() : mSelector(std::make_shared<CResultSelector>()) {}
 
-void COnlineGraph::SetSelector(const std::shared_ptr<CResultSelector>& pSelector) {
+void COnlineResult::SetSelector(const std::shared_ptr<CResultSelector>& pSelector) {
   if (!pSelector) CErrorService::Check(PlatformError::ObjectRequired);
   mSelector = pSelector;
 }
 
-void COnlineGraph::WriteItems(CDataBuffer& pBuffer) const {
+void COnlineResult::WriteHead(CDataBuffer& pBuffer) const {
   pBuffer.WriteString(mTitle);
   mSelector->Save(pBuffer);
+}
+
+void COnlineResult::ReadHead(CDataBuffer& pBuffer, QString& pTitle,
+                             std::shared_ptr<CResultSelector>& pSelector) const {
+  pTitle = pBuffer.ReadString();
+  pSelector = std::make_shared<CResultSelector>();
+  pSelector->Load(pBuffer);
+}
+
+bool COnlineResult::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                             Variant& pResult) {
+  using T = COnlineResult;
+  static const CMemberTable<T> members =
+      CMemberTable<T>()
+          .Get("Title", [](T& o, Args&) { return Variant(o.Title()); })
+          .Get("Selector", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Selector())); })
+          .Get("Options", [](T& o, Args&) { return Variant(o.Options()); });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}
+
+void COnlineGraph::WriteItems(CDataBuffer& pBuffer) const {
+  WriteHead(pBuffer);
   pBuffer.WriteString(mOptions);
 }
 
 void COnlineGraph::ReadItems(CDataBuffer& pBuffer, int32_t) {
-  QString title = pBuffer.ReadString();
-  auto selector = std::make_shared<CResultSelector>();
-  selector->Load(pBuffer);
+  QString title;
+  std::shared_ptr<CResultSelector> selector;
+  ReadHead(pBuffer, title, selector);
   QString options = pBuffer.ReadString();
   mTitle = title;
   mSelector = selector;
@@ -63,12 +88,42 @@ void COnlineGraph::ReadItems(CDataBuffer& pBuffer, int32_t) {
 bool COnlineGraph::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
                             Variant& pResult) {
   using T = COnlineGraph;
-  static const CMemberTable<T> members =
-      CMemberTable<T>()
-          .Get("Title", [](T& o, Args&) { return Variant(o.Title()); })
-          .Get("Selector", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Selector())); })
-          .Get("Axes", [](T& o, Args&) { return o.Axes(); })
-          .Get("Options", [](T& o, Args&) { return Variant(o.Options()); });
+  static const CMemberTable<T> members = CMemberTable<T>().Get("Axes", [](T& o, Args&) { return o.Axes(); });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
-         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+         COnlineResult::Dispatch(pName, pKind, pArgs, pValue, pResult);
+}
+
+COnlineTable::COnlineTable() : mLayout(std::make_shared<CGenericList>()) {}
+
+void COnlineTable::SetLayout(const std::shared_ptr<CGenericList>& pLayout) {
+  if (!pLayout) CErrorService::Check(PlatformError::ObjectRequired);
+  mLayout = pLayout;
+}
+
+void COnlineTable::WriteItems(CDataBuffer& pBuffer) const {
+  WriteHead(pBuffer);
+  mLayout->Save(pBuffer);
+  pBuffer.WriteString(mOptions);
+}
+
+void COnlineTable::ReadItems(CDataBuffer& pBuffer, int32_t) {
+  QString title;
+  std::shared_ptr<CResultSelector> selector;
+  ReadHead(pBuffer, title, selector);
+  auto layout = std::make_shared<CGenericList>();
+  layout->Load(pBuffer);
+  QString options = pBuffer.ReadString();
+  mTitle = title;
+  mSelector = selector;
+  mLayout = layout;
+  mOptions = options;
+}
+
+bool COnlineTable::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
+                            Variant& pResult) {
+  using T = COnlineTable;
+  static const CMemberTable<T> members =
+      CMemberTable<T>().Get("Layout", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Layout())); });
+  return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
+         COnlineResult::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }

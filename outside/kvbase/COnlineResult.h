@@ -27,21 +27,38 @@ class KVBASE_EXPORT CResultSelector : public CRecord {
   QString mItems;
 };
 
-// An online result definition: a graph with a title showing what a
-// selector selects. The graph axes object it was made with is kept for the
-// session only; a saved definition keeps title, selector and options.
-class KVBASE_EXPORT COnlineGraph : public CRecord {
+// What every online result definition has: a title, the selector of what
+// it shows, and an options text.
+class KVBASE_EXPORT COnlineResult : public CRecord {
  public:
-  COnlineGraph();
-  QString ClassID() const override { return QStringLiteral("COnlineGraph"); }
+  COnlineResult();
   QString Title() const { return mTitle; }
   void SetTitle(const QString& pTitle) { mTitle = pTitle; }
   std::shared_ptr<CResultSelector> Selector() const { return mSelector; }
   void SetSelector(const std::shared_ptr<CResultSelector>& pSelector);
-  Variant Axes() const { return mAxes; }
-  void SetAxes(const Variant& pAxes) { mAxes = pAxes; }
   QString Options() const { return mOptions; }
   void SetOptions(const QString& pOptions) { mOptions = pOptions; }
+
+ protected:
+  // Title and selector open the block, the options close it; a derived
+  // definition writes its own items in between.
+  void WriteHead(CDataBuffer& pBuffer) const;
+  void ReadHead(CDataBuffer& pBuffer, QString& pTitle, std::shared_ptr<CResultSelector>& pSelector) const;
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+  QString mTitle;
+  std::shared_ptr<CResultSelector> mSelector;
+  QString mOptions;
+};
+
+// An online result definition: a graph with a title showing what a
+// selector selects. The graph axes object it was made with is kept for the
+// session only; a saved definition keeps title, selector and options.
+class KVBASE_EXPORT COnlineGraph : public COnlineResult {
+ public:
+  QString ClassID() const override { return QStringLiteral("COnlineGraph"); }
+  Variant Axes() const { return mAxes; }
+  void SetAxes(const Variant& pAxes) { mAxes = pAxes; }
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
@@ -49,8 +66,25 @@ class KVBASE_EXPORT COnlineGraph : public CRecord {
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
-  QString mTitle;
-  std::shared_ptr<CResultSelector> mSelector;
   Variant mAxes;
-  QString mOptions;
+};
+
+class CGenericList;
+
+// An online result definition shown as a table: the layout is a table
+// without rows whose columns carry the definitions of what is shown.
+class KVBASE_EXPORT COnlineTable : public COnlineResult {
+ public:
+  COnlineTable();
+  QString ClassID() const override { return QStringLiteral("COnlineTable"); }
+  std::shared_ptr<CGenericList> Layout() const { return mLayout; }
+  void SetLayout(const std::shared_ptr<CGenericList>& pLayout);
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+ private:
+  std::shared_ptr<CGenericList> mLayout;
 };

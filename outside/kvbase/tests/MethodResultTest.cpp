@@ -2,7 +2,10 @@
 
 #include "CAcqData.h"
 #include "CAppServices.h"
+#include "CDataBuffer.h"
 #include "CDataServices.h"
+#include "CGenericList.h"
+#include "CParamDef.h"
 #include "COnlineResult.h"
 #include "CProcess.h"
 #include "CResults.h"
@@ -280,4 +283,24 @@ TEST(Results, ExperimentRoundTripAndDamagedInput) {
   empty.WriteTag("\\CResults");
   CResults target;
   EXPECT_EQ(ExpectLoadFailsAndKeeps(target, empty.GetBytes()), RecordError::BadRecord());
+}
+
+TEST(MethAcquis, AnOnlineTableKeepsItsLayoutThroughSaveAndLoad) {
+  auto m = MapMethod();
+  std::shared_ptr<CResultSelector> selector;
+  CDataServices::NewResultSelector("", "Acq", "Any", "SampleID;Int;Temp;", selector);
+  auto layout = CDataServices::NewTableLayout({Def("SampleID", 4), Def("Int", 2), Def("Temp", 2)});
+  m->SetOnlineResult(1, CDataServices::NewOnlineTable("Online Result", selector, layout, ""));
+
+  CDataBuffer buffer;
+  m->Save(buffer);
+  CMethAcquis copy;
+  copy.Load(buffer);
+  auto table = std::dynamic_pointer_cast<COnlineTable>(copy.OnlineResult(1));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->Title(), "Online Result");
+  EXPECT_EQ(table->Selector()->Items(), "SampleID;Int;Temp;");
+  ASSERT_EQ(table->Layout()->ColCount(), 3);
+  EXPECT_EQ(table->Layout()->ColDef(2)->ID(), "Int");
+  EXPECT_EQ(table->Layout()->RowCount(), 0);
 }
