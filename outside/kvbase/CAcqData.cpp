@@ -19,8 +19,7 @@ void CheckResType(int32_t pResType) {
 }  // namespace
 
 CAcqData::CAcqData()
-    : mStamps(std::make_shared<CSignatureList>()),
-      mMethod(std::make_shared<CMethAcquis>()),
+    : mMethod(std::make_shared<CMethAcquis>()),
       mBatchInfo(std::make_shared<CParamSet>()),
       mStdTable(std::make_shared<CGenericList>()),
       mSampleTable(std::make_shared<CGenericList>()),
@@ -304,11 +303,6 @@ bool CAcqData::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
   auto l = [](const Args& a, size_t i) { return ArgAt(a, i).ToLong(); };
   static const CMemberTable<T> members =
       CMemberTable<T>()
-          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
-          .Let("Name", [](T& o, Args&, V v) { o.SetName(v.ToString()); })
-          .Get("Identity", [](T& o, Args&) { return Variant(o.Identity()); })
-          .Let("Identity", [](T& o, Args&, V v) { o.SetIdentity(v.ToString()); })
-          .Get("Stamps", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Stamps())); })
           .Get("Method", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Method())); })
           .Get("StdCount", [](T& o, Args&) { return Variant(o.StdCount()); })
           .Get("SampleCount", [](T& o, Args&) { return Variant(o.SampleCount()); })
@@ -331,5 +325,5 @@ bool CAcqData::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
             return Variant();
           });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
-         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+         CStampedRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }

@@ -6,7 +6,7 @@
 #include "CMatrix.h"
 #include "CMethAcquis.h"
 #include "CParamSet.h"
-#include "CSignatureList.h"
+#include "CStampedRecord.h"
 
 // The calculated results kept with acquisition data: a table of values.
 class KVBASE_EXPORT CResultSet : public CGenericList {
@@ -33,18 +33,12 @@ struct CAcqRecord {
 // points, the instruments used, stamps and correction curves.
 // Item numbers count from 1 within their kind; result type 1 is a
 // standard, 3 a sample. The axes and channels are those of the method copy.
-class KVBASE_EXPORT CAcqData : public CRecord {
+class KVBASE_EXPORT CAcqData : public CStampedRecord {
  public:
   enum : int32_t { ResStandard = 1, ResSample = 3 };
   CAcqData();
   QString ClassID() const override { return QStringLiteral("CAcqData"); }
 
-  QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
-  QString Identity() const { return mIdentity; }
-  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
-  CSignatureListRef Stamps() const { return mStamps; }
-  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
 
   // The method copy (never nullptr). SetMethod keeps a copy of pMethod.
   CMethAcquisRef Method() const { return mMethod; }
@@ -124,7 +118,6 @@ class KVBASE_EXPORT CAcqData : public CRecord {
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
-  QString IDText() const override { return mName; }
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
@@ -140,9 +133,6 @@ class KVBASE_EXPORT CAcqData : public CRecord {
   // The points of axis 1 of a curve: the axis's, or the highest stored point.
   int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
 
-  QString mName;
-  QString mIdentity;
-  CSignatureListRef mStamps;
   CMethAcquisRef mMethod;
   std::vector<CParamSetRef> mInstInfos;
   CParamSetRef mBatchInfo;

@@ -32,7 +32,7 @@ bool CProcessEntry::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, 
          CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
-CProcess::CProcess() : mStamps(std::make_shared<CSignatureList>()) {}
+CProcess::CProcess() {}
 
 void CProcess::SetEntryCount(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
@@ -84,20 +84,10 @@ bool CProcess::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
   using V = const Variant&;
   static const CMemberTable<T> members =
       CMemberTable<T>()
-          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
-          .Let("Name", [](T& o, Args&, V v) { o.SetName(v.ToString()); })
-          .Get("Identity", [](T& o, Args&) { return Variant(o.Identity()); })
-          .Let("Identity", [](T& o, Args&, V v) { o.SetIdentity(v.ToString()); })
           .Get("InstType", [](T& o, Args&) { return Variant(o.InstType()); })
           .Let("InstType", [](T& o, Args&, V v) { o.SetInstType(v.ToString()); })
           .Get("AuxText", [](T& o, Args&) { return Variant(o.AuxText()); })
           .Let("AuxText", [](T& o, Args&, V v) { o.SetAuxText(v.ToString()); })
-          .Get("Stamps", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Stamps())); })
-          .Get("AddStamp",
-               [](T& o, Args& a) {
-                 o.AddStamp(ArgAt(a, 0).ToObjectAs<CSignature>());
-                 return Variant();
-               })
           .Get("EntryCount", [](T& o, Args&) { return Variant(o.EntryCount()); })
           .Let("EntryCount", [](T& o, Args&, V v) { o.SetEntryCount(v.ToLong()); })
           .Get("Entry", [](T& o, Args& a) { return Variant(Variant::ObjectRef(o.Entry(ArgAt(a, 0).ToLong()))); })
@@ -106,5 +96,5 @@ bool CProcess::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
             return Variant();
           });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
-         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+         CStampedRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }

@@ -2,7 +2,7 @@
 #include <vector>
 #include <QByteArray>
 
-#include "CSignatureList.h"
+#include "CStampedRecord.h"
 
 // One entry of a method: a sub-method and the class it belongs to.
 class KVBASE_EXPORT CProcessEntry : public CRecord {
@@ -30,22 +30,16 @@ using CProcessEntryRef = std::shared_ptr<CProcessEntry>;
 
 // A method: its name, identity, stamps, the instrument type it was made
 // for and the sub-methods of the modules, as entries numbered from 1.
-class KVBASE_EXPORT CProcess : public CRecord {
+class KVBASE_EXPORT CProcess : public CStampedRecord {
  public:
   CProcess();
   QString ClassID() const override { return QStringLiteral("CProcess"); }
-  QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
-  QString Identity() const { return mIdentity; }
-  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
   QString InstType() const { return mInstType; }
   void SetInstType(const QString& pType) { mInstType = pType; }
   QString AuxText() const { return mAuxText; }
   void SetAuxText(const QString& pText) { mAuxText = pText; }
   QByteArray AuxData() const { return mAuxData; }
   void SetAuxData(const QByteArray& pData) { mAuxData = pData; }
-  CSignatureListRef Stamps() const { return mStamps; }
-  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
 
   int32_t EntryCount() const { return static_cast<int32_t>(mEntries.size()); }
   // A raised count adds entries without sub-method; a lowered one drops the
@@ -58,16 +52,12 @@ class KVBASE_EXPORT CProcess : public CRecord {
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
-  QString IDText() const override { return mName; }
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
-  QString mName;
-  QString mIdentity;
   QString mInstType;
   QString mAuxText;
   QByteArray mAuxData;
-  CSignatureListRef mStamps;
   std::vector<CProcessEntryRef> mEntries;
 };
 

@@ -8,8 +8,7 @@ KV_REGISTER_RECORD(CResults)
 KV_REGISTER_RECORD(CExperiment)
 
 CResults::CResults()
-    : mStamps(std::make_shared<CSignatureList>()),
-      mProcess(std::make_shared<CProcess>()),
+    : mProcess(std::make_shared<CProcess>()),
       mAcqData{std::make_shared<CAcqData>()} {}
 
 void CResults::SetProcess(const CProcessRef& pProcess) {
@@ -64,18 +63,8 @@ bool CResults::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
   using V = const Variant&;
   static const CMemberTable<T> members =
       CMemberTable<T>()
-          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
-          .Let("Name", [](T& o, Args&, V v) { o.SetName(v.ToString()); })
-          .Get("Identity", [](T& o, Args&) { return Variant(o.Identity()); })
-          .Let("Identity", [](T& o, Args&, V v) { o.SetIdentity(v.ToString()); })
           .Get("Comment", [](T& o, Args&) { return Variant(o.Comment()); })
           .Let("Comment", [](T& o, Args&, V v) { o.SetComment(v.ToString()); })
-          .Get("Stamps", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Stamps())); })
-          .Get("AddStamp",
-               [](T& o, Args& a) {
-                 o.AddStamp(ArgAt(a, 0).ToObjectAs<CSignature>());
-                 return Variant();
-               })
           .Get("Process", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Process())); })
           .Let("Process", [](T& o, Args&, V v) { o.SetProcess(v.ToObjectAs<CProcess>()); })
           .Get("SetProcess",
@@ -87,7 +76,7 @@ bool CResults::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const
             return Variant(Variant::ObjectRef(o.AcqData(a.empty() ? 1 : a[0].ToLong())));
           });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
-         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+         CStampedRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
 int32_t CExperiment::Add(const CResultsRef& pResult) {

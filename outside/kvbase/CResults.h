@@ -6,18 +6,12 @@
 
 // One result: its name, identity, comment and stamps, the method it was
 // measured with and its acquisition data (AcqData(1)).
-class KVBASE_EXPORT CResults : public CRecord {
+class KVBASE_EXPORT CResults : public CStampedRecord {
  public:
   CResults();
   QString ClassID() const override { return QStringLiteral("CResults"); }
-  QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
-  QString Identity() const { return mIdentity; }
-  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
   QString Comment() const { return mComment; }
   void SetComment(const QString& pComment) { mComment = pComment; }
-  CSignatureListRef Stamps() const { return mStamps; }
-  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
 
   // The method; never nullptr.
   CProcessRef Process() const { return mProcess; }
@@ -33,14 +27,10 @@ class KVBASE_EXPORT CResults : public CRecord {
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
-  QString IDText() const override { return mName; }
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
-  QString mName;
-  QString mIdentity;
   QString mComment;
-  CSignatureListRef mStamps;
   CProcessRef mProcess;
   std::vector<CAcqDataRef> mAcqData;
 };

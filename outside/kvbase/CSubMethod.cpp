@@ -8,7 +8,7 @@
 KV_REGISTER_RECORD(CMethCalc)
 KV_REGISTER_RECORD(CMethPresent)
 
-CSubMethod::CSubMethod() : mStamps(std::make_shared<CSignatureList>()) {}
+CSubMethod::CSubMethod() {}
 
 bool CSubMethod::IsEqual(const CSubMethod& pOther) const {
   if (ClassID() != pOther.ClassID() || mName != pOther.mName || mModuleTag != pOther.mModuleTag) return false;
@@ -45,25 +45,15 @@ bool CSubMethod::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, con
   using T = CSubMethod;
   static const CMemberTable<T> members =
       CMemberTable<T>()
-          .Get("Name", [](T& o, Args&) { return Variant(o.Name()); })
-          .Let("Name", [](T& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
-          .Get("Identity", [](T& o, Args&) { return Variant(o.Identity()); })
-          .Let("Identity", [](T& o, Args&, const Variant& v) { o.SetIdentity(v.ToString()); })
           .Get("ModuleTag", [](T& o, Args&) { return Variant(o.ModuleTag()); })
           .Let("ModuleTag", [](T& o, Args&, const Variant& v) { o.SetModuleTag(v.ToString()); })
           .Get("AppId", [](T& o, Args&) { return Variant(o.AppId()); })
-          .Get("Stamps", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Stamps())); })
-          .Get("AddStamp",
-               [](T& o, Args& a) {
-                 o.AddStamp(ArgAt(a, 0).ToObjectAs<CSignature>());
-                 return Variant();
-               })
           .Get("IsEqual", [](T& o, Args& a) {
             auto other = ArgAt(a, 0).ToObjectAs<CSubMethod>();
             return Variant(other != nullptr && o.IsEqual(*other));
           });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
-         CRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
+         CStampedRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
 Variant KvValueOf(const CParamSet& pSet, const QString& pKey, const Variant& pDefault) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "CSignatureList.h"
+#include "CStampedRecord.h"
 
 class CParamSet;
 
@@ -7,18 +7,12 @@ class CParamSet;
 // the module tag ("<module id>:<version>", also answered as AppId) and the
 // stamps. IsEqual compares the content and the name and tag; identity and
 // stamps tell the history, not the method, and do not take part.
-class KVBASE_EXPORT CSubMethod : public CRecord {
+class KVBASE_EXPORT CSubMethod : public CStampedRecord {
  public:
   CSubMethod();
-  QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
-  QString Identity() const { return mIdentity; }
-  void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
   QString ModuleTag() const { return mModuleTag; }
   void SetModuleTag(const QString& pTag) { mModuleTag = pTag; }
   QString AppId() const { return mModuleTag; }
-  CSignatureListRef Stamps() const { return mStamps; }
-  void AddStamp(const std::shared_ptr<CSignature>& pStamp) { mStamps->Add(pStamp); }
   bool IsEqual(const CSubMethod& pOther) const;
 
  protected:
@@ -27,14 +21,10 @@ class KVBASE_EXPORT CSubMethod : public CRecord {
   virtual void ReadContent(CDataBuffer& pBuffer, int32_t pVersion) = 0;
   void WriteItems(CDataBuffer& pBuffer) const final;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) final;
-  QString IDText() const override { return mName; }
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
-  QString mName;
-  QString mIdentity;
   QString mModuleTag;
-  CSignatureListRef mStamps;
 };
 
 // Parameter access by key shared by the sub-methods: the value under pKey,
