@@ -10,6 +10,7 @@
 #include "CGenericList.h"
 #include "CVector.h"
 #include "CErrorService.h"
+#include "ErrorOf.h"
 #include "CParamDef.h"
 #include "KvNoValue.h"
 
@@ -33,15 +34,6 @@ class GermanUser : public ::testing::Test {
   QLocale mSavedLocale;
   std::string mSavedNumeric;
 };
-
-int32_t ErrorOf(const std::function<void()>& pCall) {
-  try {
-    pCall();
-  } catch (const KvError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 double Serial(int pYear, int pMonth, int pDay, int pHour = 0, int pMinute = 0, int pSecond = 0) {
   return Variant::SerialFromDateTime(QDateTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute, pSecond)));

@@ -6,17 +6,9 @@
 
 #include "CDataBuffer.h"
 #include "CRecord.h"
+#include "ErrorOf.h"
 #include "PlatformErrors.h"
 
-// The error number pFn raises; 0 when it returns normally.
-inline int32_t ErrorOf(const std::function<void()>& pFn) {
-  try {
-    pFn();
-  } catch (const KvError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 // The bytes a record saves, as a fingerprint of its whole content.
 inline QByteArray SavedBytes(const CRecord& pRecord) {
