@@ -1,0 +1,112 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class KVEntry;
+class KVPicButton;
+class QLabel;
+class QPushButton;
+
+// The small modal dialogs of the validation program. Each is used once:
+// made, set up, shown modal, read through its public ok flag, deleted.
+// Closing only hides it (accept or reject), so the caller can still read it.
+
+// A one-line text input ("Comment", "Company Name", "Instrument Name").
+class DlgInput : public QDialog {
+  Q_OBJECT
+ public:
+  explicit DlgInput(QWidget* pParent = nullptr);
+
+  bool ok = false;
+
+  // Localises the dialog, then sets the caption (so the localiser does not
+  // replace it) and the width in twips: 0 or less means 3000; the entry is
+  // 300 twips narrower.
+  void Setup(const QString& pCaption, int pWidthTwips);
+  QString Text() const;
+  void SetText(const QString& pText);
+  int WidthTwips() const { return mWidth; }
+  int EntryWidthTwips() const;
+  KVEntry* Entry() const { return mInput; }
+
+  void OnOK();
+  void OnCancel();
+
+ protected:
+  void showEvent(QShowEvent* pEvent) override;
+
+ private:
+  KVEntry* mInput;
+  QPushButton* mOK;
+  QPushButton* mCancel;
+  int mWidth = 5985;
+};
+
+// The choice of the instrument's port: "Simulation", "Com1".."Com3".
+class DlgComport : public QDialog {
+  Q_OBJECT
+ public:
+  explicit DlgComport(QWidget* pParent = nullptr);
+
+  bool ok = false;
+
+  QString Port() const;
+  void SetPort(const QString& pPort);
+  KVEntry* Entry() const { return mPort; }
+
+  void OnOK();
+  void OnCancel();
+
+ private:
+  KVEntry* mPort;
+  QPushButton* mOK;
+  QPushButton* mCancel;
+};
+
+// The prompt to insert the sample before a run. Enter anywhere in it is
+// Start (ok true), Esc is Stop (ok false).
+class frmAddSample : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmAddSample(QWidget* pParent = nullptr);
+
+  bool ok = false;
+
+  void SetSampleID(const QString& pID);
+  QString SampleID() const;
+  void SetCaption(const QString& pCaption);
+  KVPicButton* StartButton() const { return mStart; }
+  KVPicButton* StopButton() const { return mStop; }
+
+  void OnStart();
+  void OnStop();
+
+ protected:
+  void keyPressEvent(QKeyEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+ private:
+  KVEntry* mSampleID;
+  KVPicButton* mStart;
+  KVPicButton* mStop;
+};
+
+// The About window: program title, version, maker.
+class frmAbout : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmAbout(const QString& pMainCaption, QWidget* pParent = nullptr);
+
+  // "Version <major>.<minor 00>.<revision 00>".
+  QString Revision() const;
+  QString AppName() const;
+  // The revision text of a version text "1.2.3" (missing parts are 0; an
+  // empty text is the suite's own version).
+  static QString RevisionOf(const QString& pVersion);
+
+  void OnOK();
+
+ private:
+  QLabel* mAppName;
+  QLabel* mRevision;
+};
