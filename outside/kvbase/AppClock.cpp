@@ -110,6 +110,17 @@ int CVirtualClock::PendingTimers() const { return static_cast<int>(mTimers.size(
 
 CAppTimer::CAppTimer(QObject* pParent) : QObject(pParent) {}
 
+std::function<bool(int)> AppClockPause(int64_t pTimeoutMs) {
+  const int64_t due = CAppClock::Instance().NowMs() + pTimeoutMs;
+  return [due](int pSliceMs) {
+    IAppClock& clock = CAppClock::Instance();
+    const int64_t now = clock.NowMs();
+    if (now >= due) return false;
+    clock.WaitUntilMs(std::min<int64_t>(due, now + pSliceMs));
+    return true;
+  };
+}
+
 CAppTimer::~CAppTimer() { Stop(); }
 
 void CAppTimer::Start() {

@@ -70,6 +70,12 @@ class KVBASE_EXPORT CVirtualClock : public IAppClock {
   std::vector<Timer> mTimers;
 };
 
+// A bounded wait in slices, for something outside the process (a program
+// that starts, a socket that answers): each call waits up to pSliceMs on
+// the application clock, handling events, and answers false instead once
+// pTimeoutMs have passed since the pause was made.
+KVBASE_EXPORT std::function<bool(int pSliceMs)> AppClockPause(int64_t pTimeoutMs);
+
 // A repeating or single-shot timer on the application clock.
 class KVBASE_EXPORT CAppTimer : public QObject {
   Q_OBJECT

@@ -1,13 +1,12 @@
 #include "CLumClient.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 
+#include "AppClock.h"
 #include "CErrorService.h"
+#include "LocalService.h"
 #include "LumProtocol.h"
 
 using namespace LumProtocol;
@@ -46,24 +45,15 @@ bool CLumClient::Connect() {
   return mSocket->waitForConnected(kConnectTimeoutMs);
 }
 
-// Starts the server and waits until it listens: the server reports on a
-// one-off socket of ours once it is ready (or once it found another server
-// already running), so no guessing how long a start takes.
+// Starts the server and waits until it reports that it listens (or that
+// it found another server already running).
 bool CLumClient::StartServer() {
-  QLocalServer ready;
-  ready.setSocketOptions(QLocalServer::UserAccessOption);
-  const QString readyName = SocketName() + QStringLiteral("-ready-%1").arg(QCoreApplication::applicationPid());
-  QLocalServer::removeServer(readyName);
-  if (!ready.listen(readyName)) {
-    return false;
-  }
   qint64 pid = 0;
-  if (!QProcess::startDetached(ServerProgram(), {QStringLiteral("--ready"), ready.fullServerName()}, QString(), &pid)) {
-    return false;
+  const bool started = LocalService::StartAndAwaitReady(ServerProgram(), SocketName(), {}, AppClockPause(kStartTimeoutMs), pid);
+  if (pid > 0) {
+    gStartedPid = pid;
   }
-  gStartedPid = pid;
-  bool timedOut = false;
-  return ready.waitForNewConnection(kStartTimeoutMs, &timedOut);
+  return started;
 }
 
 SReply CLumClient::Call(const SRequest& pRequest) {

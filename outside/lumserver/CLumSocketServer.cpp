@@ -7,6 +7,7 @@
 #include "AppClock.h"
 #include "CErrorService.h"
 #include "CLumServerObject.h"
+#include "LocalService.h"
 #include "LumProtocol.h"
 
 using namespace LumProtocol;
@@ -42,21 +43,7 @@ CLumSocketServer::~CLumSocketServer() {
 }
 
 bool CLumSocketServer::Listen(const QString& pName, bool& pOtherRunning) {
-  pOtherRunning = false;
-  if (mServer->listen(pName)) {
-    WaitForFirstClient();
-    return true;
-  }
-  // The name is taken: by a live server, or by a socket file a crashed one
-  // left behind.
-  QLocalSocket probe;
-  probe.connectToServer(pName);
-  if (probe.waitForConnected(1000)) {
-    pOtherRunning = true;
-    return false;
-  }
-  QLocalServer::removeServer(pName);
-  if (!mServer->listen(pName)) {
+  if (!LocalService::Listen(*mServer, pName, pOtherRunning)) {
     return false;
   }
   WaitForFirstClient();

@@ -1,9 +1,9 @@
 #include "LumProtocol.h"
 
-#include <unistd.h>
-
 #include <QDataStream>
 #include <QIODevice>
+
+#include "LocalService.h"
 
 namespace LumProtocol {
 namespace {
@@ -17,12 +17,7 @@ QByteArray Framed(Fn pWrite) {
     out.setVersion(kVersion);
     pWrite(out);
   }
-  QByteArray frame;
-  QDataStream out(&frame, QIODevice::WriteOnly);
-  out.setVersion(kVersion);
-  out << static_cast<qint32>(payload.size());
-  frame += payload;
-  return frame;
+  return LocalService::Frame(payload);
 }
 
 template <class Fn>
@@ -49,24 +44,7 @@ QByteArray Frame(const SReply& pReply) {
 }
 
 bool TakeFrame(QByteArray& pBuffer, QByteArray& pFrame, bool& pBad) {
-  pBad = false;
-  if (pBuffer.size() < 4) {
-    return false;
-  }
-  QDataStream in(pBuffer);
-  in.setVersion(kVersion);
-  qint32 size = 0;
-  in >> size;
-  if (size < 0 || size > kMaxFrame) {
-    pBad = true;
-    return false;
-  }
-  if (pBuffer.size() < 4 + size) {
-    return false;
-  }
-  pFrame = pBuffer.mid(4, size);
-  pBuffer.remove(0, 4 + size);
-  return true;
+  return LocalService::TakeFrame(pBuffer, pFrame, pBad, kMaxFrame);
 }
 
 bool Decode(const QByteArray& pFrame, SRequest& pRequest) {
@@ -90,11 +68,5 @@ bool Decode(const QByteArray& pFrame, SReply& pReply) {
   return ok;
 }
 
-QString SocketName() {
-  const QString name = qEnvironmentVariable("TAVRIX_LUMSERVER_NAME");
-  if (!name.isEmpty()) {
-    return name;
-  }
-  return QStringLiteral("tavrix-lumserver-%1").arg(static_cast<qulonglong>(getuid()));
-}
+QString SocketName() { return LocalService::SocketName("TAVRIX_LUMSERVER_NAME", QStringLiteral("lumserver")); }
 }  // namespace LumProtocol

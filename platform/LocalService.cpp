@@ -1,0 +1,139 @@
+#include "LocalService.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace LocalService {
+QString SocketName(const char* pEnvVar, const QString& pService) {
+  QString name = qEnvironmentVariable(pEnvVar);
+  if (name.isEmpty()) {
+    name = QStringLiteral("tavrix-%1-%2").arg(pService).arg(static_cast<qulonglong>(getuid()));
+  }
+  if (QDir::isAbsolutePath(name)) {
+    return name;
+  }
+  // Qt makes the runtime folder (mode 0700) when it is missing.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+QByteArray Frame(const QByteArray& pPayload) {
+  QByteArray frame;
+  {
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << static_cast<qint32>(pPayload.size());
+  }
+  return frame + pPayload;
+}
+
+bool TakeFrame(QByteArray& pBuffer, QByteArray& pPayload, bool& pBad, qint32 pMaxBytes) {
+  pBad = false;
+  if (pBuffer.size() < 4) {
+    return false;
+  }
+  QDataStream in(pBuffer);
+  qint32 size = 0;
+  in >> size;
+  if (size < 0 || size > pMaxBytes) {
+    pBad = true;
+    return false;
+  }
+  if (pBuffer.size() < 4 + size) {
+    return false;
+  }
+  pPayload = pBuffer.mid(4, size);
+  pBuffer.remove(0, 4 + size);
+  return true;
+}
+
+bool Await(const std::function<bool(int pSliceMs)>& pLook, const Pause& pPause) {
+  for (;;) {
+    if (pLook(kSliceMs)) {
+      return true;
+    }
+    if (!pPause(kSliceMs)) {
+      return false;
+    }
+  }
+}
+
+bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause) {
+  pSocket.connectToServer(pName);
+  // Nobody listening fails at once; a full backlog keeps the socket
+  // connecting until the server takes it.
+  Await([&](int pSliceMs) {
+    return pSocket.state() != QLocalSocket::ConnectingState || pSocket.waitForConnected(pSliceMs);
+  }, pPause);
+  if (pSocket.state() == QLocalSocket::ConnectedState) {
+    return true;
+  }
+  pSocket.abort();
+  return false;
+}
+
+// The program reports on a one-off socket of ours once it listens, so no
+// guessing how long a start takes.
+bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
+                        const Pause& pPause, qint64& pPid) {
+  pPid = 0;
+  const QFileInfo program(pProgram);
+  if (!program.isFile() || !program.isExecutable()) {
+    return false;
+  }
+  QLocalServer ready;
+  ready.setSocketOptions(QLocalServer::UserAccessOption);
+  const QString readyName = pName + QStringLiteral("-ready-%1").arg(QCoreApplication::applicationPid());
+  QLocalServer::removeServer(readyName);
+  if (!ready.listen(readyName)) {
+    return false;
+  }
+  if (!QProcess::startDetached(program.absoluteFilePath(), QStringList{QStringLiteral("--ready"), ready.fullServerName()} + pArgs,
+                               QString(), &pPid)) {
+    return false;
+  }
+  return Await([&](int pSliceMs) { return ready.hasPendingConnections() || ready.waitForNewConnection(pSliceMs); },
+               pPause);
+}
+
+bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
+  pOtherRunning = false;
+  pServer.setSocketOptions(QLocalServer::UserAccessOption);
+  if (pServer.listen(pName)) {
+    return true;
+  }
+  // The name is taken: by a live server, or by a socket file a crashed one
+  // left behind.
+  QLocalSocket probe;
+  probe.connectToServer(pName);
+  if (probe.waitForConnected(1000)) {
+    pOtherRunning = true;
+    return false;
+  }
+  QLocalServer::removeServer(pName);
+  return pServer.listen(pName);
+}
+
+void ReportReady(const QString& pReadyName) {
+  if (pReadyName.isEmpty()) {
+    return;
+  }
+  QLocalSocket socket;
+  socket.connectToServer(pReadyName);
+  socket.waitForConnected(2000);
+  socket.disconnectFromServer();
+}
+
+QString Option(const QStringList& pArgs, const char* pName, const QString& pDefault) {
+  const qsizetype at = pArgs.indexOf(QLatin1String(pName));
+  return at >= 0 && at + 1 < pArgs.size() ? pArgs[at + 1] : pDefault;
+}
+}  // namespace LocalService

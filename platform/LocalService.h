@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// A program that serves the other programs of its user over a local socket
+// and is started by the first client that finds it missing, the way an
+// automation server is started when its first object is created. Both sides
+// share here: the socket's place, the frame form, the start with a ready
+// report, and the listen that lets only one instance serve.
+namespace LocalService {
+// Where a service listens: $pEnvVar when set (tests and side-by-side
+// installations), else "tavrix-<pService>-<user id>". A plain name is put
+// in the user's runtime folder, which only the user can enter, so no other
+// account can take the name first and listen in place of the service.
+QString SocketName(const char* pEnvVar, const QString& pService);
+
+// One message: a 32-bit byte count (big-endian) and that many bytes.
+QByteArray Frame(const QByteArray& pPayload);
+// Takes one whole frame off the front of pBuffer; false while incomplete.
+// pBad is set for a count below 0 or above pMaxBytes: the peer is damaged
+// or foreign and the connection should end.
+bool TakeFrame(QByteArray& pBuffer, QByteArray& pPayload, bool& pBad, qint32 pMaxBytes);
+
+// How a client waits: pauses for about pMs, handling its events, or
+// answers false to give up. The caller's pause owns the clock and the limit.
+using Pause = std::function<bool(int pMs)>;
+// The longest real-time look at a socket between two pauses.
+constexpr int kSliceMs = 50;
+// Looks until pLook answers true: pLook waits in real time for at most the
+// slice it is given; pPause runs between looks. False once pPause gives up.
+bool Await(const std::function<bool(int pSliceMs)>& pLook, const Pause& pPause);
+// Connects pSocket to pName; false when nobody listens there.
+bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause);
+
+// Starts pProgram with "--ready <socket>" followed by pArgs and waits until
+// it reports that it listens (or that another instance already does).
+// pPid receives its process id. False when the program cannot be started
+// or has not reported when pPause gives up.
+bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
+                        const Pause& pPause, qint64& pPid);
+
+// The server's side: listens under pName, for this user only. A name that
+// a live server answers under gives false with pOtherRunning set; a name a
+// crashed server left behind is taken over.
+bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning);
+// Tells the client that started this program (the socket named by
+// --ready) that it may connect now. Nothing happens for an empty name.
+void ReportReady(const QString& pReadyName);
+// The value after option pName in a program's arguments, or pDefault.
+QString Option(const QStringList& pArgs, const char* pName, const QString& pDefault = QString());
+}  // namespace LocalService
