@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+
+#include "ICalculatorLink.h"
+
+// The calculator program's object. Send connects to the Quillet program of
+// this user, starting it first when none runs, hands it the buffer and
+// waits until the program has taken it. The program keeps running after the
+// object has gone.
+//
+// Every failure raises KvError with a message of the group "Quillet": the
+// program is missing ("NotFound"), cannot be started or reached or does not
+// answer in time ("NotAvailable"), refuses the data ("Refused"), or the
+// buffer is empty or larger than a hand-off may be ("BadData", "TooLarge").
+// Every wait goes through the application clock and has a limit.
+class QUILLET_EXPORT CQuilletCalc : public ICalculatorLink {
+ public:
+  CQuilletCalc() = default;
+  void Send(const CDataBuffer& pBuffer) override;
+
+  // The program a client starts: TAVRIX_QUILLET, or "Quillet" beside the
+  // running program. Nothing else is ever started.
+  static QString Program();
+  // The program's socket: TAVRIX_QUILLET_NAME, or "tavrix-quillet-<uid>"
+  // in the user's runtime folder.
+  static QString SocketName();
+  // Process id of the program this process started last, 0 when none.
+  static qint64 StartedPid();
+  // How long a start may take before Send gives up (application clock);
+  // tests shorten it. 0 restores the default.
+  static void SetStartTimeoutMs(int64_t pMs);
+};
