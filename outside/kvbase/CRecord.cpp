@@ -154,11 +154,14 @@ void CRecord::Load(CDataBuffer& pBuffer) {
     const QString tag = pBuffer.ReadTag();
     const qsizetype hash = tag.lastIndexOf(QLatin1Char('#'));
     bool numeric = false;
-    const int32_t version = hash < 0 ? 0 : tag.mid(hash + 1).toInt(&numeric);
-    if (hash < 0 || !numeric || tag.left(hash) != ClassID() || version < 1 || version > FormatVersion())
-      CErrorService::Check(RecordError::InvRecType());
+    int32_t version = hash < 0 ? 0 : tag.mid(hash + 1).toInt(&numeric);
+    if (hash < 0 || !numeric || tag.left(hash) != ClassID() || version < 1 || version > FormatVersion()) {
+      if (ChecksFrameTags()) CErrorService::Check(RecordError::InvRecType());
+      version = FormatVersion();
+    }
     ReadItems(pBuffer, version);
-    if (pBuffer.ReadTag() != QLatin1Char('\\') + ClassID()) CErrorService::Check(RecordError::BadRecord());
+    const QString closing = pBuffer.ReadTag();
+    if (ChecksFrameTags() && closing != QLatin1Char('\\') + ClassID()) CErrorService::Check(RecordError::BadRecord());
   } catch (const KvError&) {
     pBuffer.SetReadPosition(start);
     ReadItems(previous, FormatVersion());

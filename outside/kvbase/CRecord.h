@@ -65,6 +65,11 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
 
   // The version this build writes; reads accept 1 up to it.
   virtual int32_t FormatVersion() const { return 1; }
+  // Whether a load refuses a block whose frame tags name another class or
+  // an unknown version. A record whose stored files must stay readable
+  // whatever their tags say answers false; it is then read as the current
+  // version.
+  virtual bool ChecksFrameTags() const { return true; }
 
  protected:
   // The record's items between the tags.

@@ -38,18 +38,24 @@ class CDataValid : public CRecord {
 
   int32_t NrTests() const { return mNrTests; }
   // Resizes both lists to 1..max(n, 1), keeping what remains and giving
-  // every test 1..n without a curve a new empty one.
+  // every test 1..n without a curve a new empty one. A count below 0 or
+  // above kMaxTests raises 5, so that every record saved can be read back.
   void SetNrTests(int32_t pTests);
   // 1-based; an index outside the lists raises 9.
   QString Setup(int32_t pIdx) const;
   void SetSetup(int32_t pIdx, const QString& pSetup);
+  // nullptr for the one element of a record without tests.
   CCurveRef Curve(int32_t pIdx) const;
+  // Keeps the curve itself, not a copy; nullptr raises 424.
   void SetCurve(int32_t pIdx, const CCurveRef& pCurve);
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
   QString IDText() const override { return Name(); }
+  // Stored validations are read whatever class name or version their
+  // frame tags carry; only the items between them must fit.
+  bool ChecksFrameTags() const override { return false; }
 
  private:
   std::shared_ptr<CRecordHeader> mHeader;

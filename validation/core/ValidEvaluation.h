@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <QString>
 
+#include "KvNoValue.h"
 #include "ValidParams.h"
 
 class CCurve;
@@ -18,16 +19,16 @@ class ValidEvaluation {
   // A scan judged against its limits. Without points everything is
   // without value and the scan fails.
   struct ScanOutcome {
-    double PeakX;
-    double Max;
-    double Height;
+    double PeakX = kNoValueNumber;
+    double Max = kNoValueNumber;
+    double Height = kNoValueNumber;
     bool Passed = false;
   };
   // The time drive: S/N and drift, each without value when it cannot be
   // had (failed fit, no residual, no Raman maximum).
   struct TDOutcome {
-    double SignalToNoise;
-    double Drift;  // % per hour
+    double SignalToNoise = kNoValueNumber;
+    double Drift = kNoValueNumber;  // % per hour
     bool Passed = false;
   };
 

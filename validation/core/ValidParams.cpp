@@ -1,0 +1,193 @@
+#include "ValidParams.h"
+
+#include <cmath>
+#include <limits>
+
+#include "CConvert.h"
+#include "CErrorService.h"
+#include "CStringUtil.h"
+#include "ValidCoreUtil.h"
+
+namespace {
+const QString kSep = QStringLiteral(";");
+const QString kMissing = QStringLiteral("~");
+
+const char* const kDefaultRamanScan = "380;420;0.5;120;350;10;10;775;392;402;100";
+const char* const kDefaultRamanTD = "600;0.1;10;~;~;10;10;775;500;~;~;100";
+const char* const kDefaultScatter1 = "330;370;0.5;120;350;5;5;775;346;354;100";
+const char* const kDefaultScatter2 = "530;570;0.5;120;550;5;5;775;546;554;100";
+
+// The fields of a set text, taken one after the other; a missing field is
+// the empty text and surplus fields are never asked for.
+class FieldReader {
+ public:
+  explicit FieldReader(const QString& pText) : mRest(pText) {}
+  QString Next() { return CStringUtil::GetToken(mRest, kSep); }
+  double Number() { return CConvert::ParseDouble(Next(), CConvert::kStoredForm); }
+  // A whole-number field held as a double ("~" keeps its meaning there).
+  double Whole() {
+    const QString text = Next();
+    if (text.trimmed() == kMissing) return CConvert::NoValue();
+    return CConvert::ParseLong(text);
+  }
+  // Written in the user's form; a text written the stored way reads too,
+  // and is tried first, since the stored form never groups digits.
+  double Display() {
+    const QString text = Next();
+    try {
+      return CConvert::ParseDouble(text, CConvert::kStoredForm);
+    } catch (const KvError&) {
+      return CConvert::ParseDouble(text, CConvert::kDisplayForm);
+    }
+  }
+  double YMax() {
+    const double value = Number();
+    return CConvert::IsNoValue(value) ? 100.0 : value;
+  }
+
+ private:
+  QString mRest;
+};
+
+void Put(QString& pText, const QString& pField) { pText += pField + kSep; }
+void PutNumber(QString& pText, double pValue, int32_t pForm = CConvert::kStoredForm) {
+  Put(pText, CConvert::FormatDouble(pValue, QString(), pForm));
+}
+void PutWhole(QString& pText, double pValue) {
+  if (CConvert::IsNoValue(pValue) || !std::isfinite(pValue)) {
+    Put(pText, kMissing);
+    return;
+  }
+  const double rounded = ValidCoreUtil::RoundHalfEven(pValue);
+  if (rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max())
+    Put(pText, CConvert::FormatLong(static_cast<int32_t>(rounded)));
+  else
+    Put(pText, CConvert::FormatDouble(rounded, QStringLiteral("0")));
+}
+
+// The span over the interval, halves to even, plus 1, kept in a double so
+// that a set asking for billions of points can be told apart.
+double PointCount(double pSpan, double pInterval) {
+  if (!(pInterval > 0)) return 0;
+  const double count = ValidCoreUtil::RoundHalfEven(pSpan / pInterval) + 1;
+  return std::isfinite(count) ? count : std::numeric_limits<double>::max();
+}
+
+int32_t ToCount(double pCount) {
+  if (!(pCount > 0)) return 0;
+  if (pCount >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(pCount);
+}
+}  // namespace
+
+int32_t ModParams::InvParamsError() {
+  static const int32_t number =
+      ValidCoreUtil::MessageNumber(QStringLiteral("Validation"), QStringLiteral("InvParams"),
+                                   QStringLiteral("The test parameters are not valid"));
+  return number;
+}
+
+void ModParams::ParseScanParams(CScanParams& pSet, const QString& pText) {
+  FieldReader in(pText);
+  CScanParams set;
+  set.Start = in.Number();
+  set.End = in.Number();
+  set.Interval = in.Number();
+  set.Speed = in.Whole();
+  set.ExWl = in.Number();
+  set.ExSlit = in.Number();
+  set.EmSlit = in.Number();
+  set.Voltage = in.Whole();
+  set.Min = in.Number();
+  set.Max = in.Number();
+  set.YMax = in.YMax();
+  CErrorService::Check(CheckScanParams(set));
+  pSet = set;
+}
+
+void ModParams::ParseTDParams(CTDParams& pSet, const QString& pText) {
+  FieldReader in(pText);
+  CTDParams set;
+  set.Duration = in.Number();
+  set.Interval = in.Number();
+  in.Number();  // the response is always 10, whatever a text says
+  set.Response = 10;
+  set.ExWl = in.Display();
+  set.EmWl = in.Display();
+  set.ExSlit = in.Number();
+  set.EmSlit = in.Number();
+  set.Voltage = in.Whole();
+  set.MinSN = CConvert::ParseLong(in.Next());
+  set.ExWlUsed = in.Number();
+  set.EmWlUsed = in.Number();
+  set.YMax = in.YMax();
+  CErrorService::Check(CheckTDParams(set));
+  pSet = set;
+}
+
+QString ModParams::FormatScanParams(const CScanParams& pSet) {
+  QString text;
+  PutNumber(text, pSet.Start);
+  PutNumber(text, pSet.End);
+  PutNumber(text, pSet.Interval);
+  PutWhole(text, pSet.Speed);
+  PutNumber(text, pSet.ExWl);
+  PutNumber(text, pSet.ExSlit);
+  PutNumber(text, pSet.EmSlit);
+  PutWhole(text, pSet.Voltage);
+  PutNumber(text, pSet.Min);
+  PutNumber(text, pSet.Max);
+  PutNumber(text, pSet.YMax);
+  return text;
+}
+
+QString ModParams::FormatTDParams(const CTDParams& pSet) {
+  QString text;
+  PutNumber(text, pSet.Duration);
+  PutNumber(text, pSet.Interval);
+  PutNumber(text, pSet.Response);
+  PutNumber(text, pSet.ExWl, CConvert::kDisplayForm);
+  PutNumber(text, pSet.EmWl, CConvert::kDisplayForm);
+  PutNumber(text, pSet.ExSlit);
+  PutNumber(text, pSet.EmSlit);
+  PutWhole(text, pSet.Voltage);
+  Put(text, CConvert::FormatLong(pSet.MinSN));
+  PutNumber(text, pSet.ExWlUsed);
+  PutNumber(text, pSet.EmWlUsed);
+  PutNumber(text, pSet.YMax);
+  return text;
+}
+
+void ModParams::SetDefaultParams(CValidParams& pSets, const QString& pModel) {
+  CValidParams sets;
+  ParseScanParams(sets.RamanScan, QString::fromLatin1(kDefaultRamanScan));
+  ParseTDParams(sets.RamanTD, QString::fromLatin1(kDefaultRamanTD));
+  ParseScanParams(sets.Scatter[0], QString::fromLatin1(kDefaultScatter1));
+  ParseScanParams(sets.Scatter[1], QString::fromLatin1(kDefaultScatter2));
+  if (pModel == QLatin1String("QR4") || pModel == QLatin1String("QR5")) {
+    for (CScanParams& scatter : sets.Scatter) {
+      scatter.ExSlit = 10;
+      scatter.EmSlit = 10;
+      scatter.Voltage = 700;
+    }
+  }
+  pSets = sets;
+}
+
+int32_t ModParams::CheckScanParams(const CScanParams& pSet) {
+  const bool ok = pSet.Interval > 0 && pSet.Start < pSet.End && pSet.Min <= pSet.Max &&
+                  PointCount(pSet.End - pSet.Start, pSet.Interval) <= kMaxPoints;
+  return ok ? 0 : InvParamsError();
+}
+
+int32_t ModParams::CheckTDParams(const CTDParams& pSet) {
+  const bool ok =
+      pSet.Interval > 0 && pSet.Duration > 0 && PointCount(pSet.Duration, pSet.Interval) <= kMaxPoints;
+  return ok ? 0 : InvParamsError();
+}
+
+int32_t ModParams::ScanPointCount(const CScanParams& pSet) {
+  return ToCount(PointCount(pSet.End - pSet.Start, pSet.Interval));
+}
+
+int32_t ModParams::TDPointCount(const CTDParams& pSet) { return ToCount(PointCount(pSet.Duration, pSet.Interval)); }

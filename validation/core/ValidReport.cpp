@@ -1,0 +1,134 @@
+#include "ValidReport.h"
+
+#include <algorithm>
+
+#include "CAppServices.h"
+#include "CConvert.h"
+#include "CCurve.h"
+#include "CDataBuffer.h"
+#include "CDataServices.h"
+#include "CLocalizer.h"
+#include "CParamSet.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kSampleID = QStringLiteral("Sealed Water Cell");
+
+QString Blanks(qsizetype pCount) { return QString(std::max<qsizetype>(pCount, 0), QLatin1Char(' ')); }
+// The text followed by blanks up to pWidth; a longer text stays whole.
+QString Pad(const QString& pText, qsizetype pWidth) { return pText + Blanks(pWidth - pText.size()); }
+
+// A field of the TAB-separated log line: a TAB, CR or LF typed or pasted
+// into it would shift the fields or break the line.
+QString LogField(const QString& pText) {
+  QString text = pText;
+  for (QChar& c : text)
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return text;
+}
+
+bool IsReservedInFileName(QChar pChar) {
+  static const QString reserved = QStringLiteral("/\\:*?\"<>|");
+  return reserved.contains(pChar) || pChar.category() == QChar::Other_Control;
+}
+}  // namespace
+
+QString ValidReport::ClipboardText(const CValidReportView& pView) {
+  const CValidRowView* row = pView.Rows;
+  auto state = [&](int pRow) { return row[pRow - 1].State.toUpper(); };
+  QStringList lines;
+  lines << Blanks(60) + CConvert::FormatDate(pView.RunTime, QString());
+  lines << QString();
+  lines << Blanks(19) + QStringLiteral("Instrument Validation");
+  lines << QString() << QString() << QString();
+  lines << QStringLiteral("Company:           ") + pView.Company;
+  lines << QString();
+  lines << QStringLiteral("Instrument:        ") + pView.Instrument;
+  lines << QStringLiteral("Serial number:     ") + pView.Serial;
+  lines << QStringLiteral("Last Validated:    ") + pView.LastValidated;
+  lines << QStringLiteral("Time:              ") + pView.Date;
+  lines << QStringLiteral("Analyst:          ") + pView.Analyst;
+  lines << QString() << QString();
+  lines << Blanks(40) + QStringLiteral("Min") + Blanks(3) + QStringLiteral("Max") + Blanks(3) + QStringLiteral("Result");
+  lines << Pad(row[0].Desc, 40) + Pad(pView.MinRamW, 6) + Pad(pView.MaxRamW, 6) + Pad(row[0].Result, 7) + state(1);
+  lines << Pad(row[1].Desc, 52) + row[1].Result;
+  lines << QString();
+  lines << Pad(row[2].Desc, 40) + pView.MinRamSN + Blanks(7) + Pad(row[2].Result, 9) + state(3);
+  lines << Pad(row[3].Desc, 40) + row[3].Result;
+  lines << QString();
+  for (int i = 0; i < 2; ++i) {
+    const CValidRowView& scatter = row[4 + i];
+    lines << Pad(scatter.Desc, 40) + Pad(pView.MinRay[i], 6) + Pad(pView.MaxRay[i], 6) + Pad(scatter.Result, 7) +
+                 state(5 + i);
+    lines << QString();
+  }
+  lines << QString();
+  lines << pView.Comment;
+  return lines.join(kCrLf) + kCrLf;
+}
+
+QString ValidReport::LogLine(const CValidReportView& pView, bool pPassed, const QDateTime& pNow) {
+  QStringList fields;
+  fields << CConvert::FormatDate(pNow, QStringLiteral("dd.mm.yyyy hh:nn:ss"));
+  fields << pView.Analyst;
+  for (const CValidRowView& row : pView.Rows) fields << row.Result;
+  fields << pView.Comment;
+  fields << CConvert::FormatBool(pPassed, CLocalizer::GetText(QStringLiteral("{Passed;Failed}"), QString()));
+  QString line;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    line += LogField(fields[i]);
+    if (i < fields.size() - 1) line += QLatin1Char('\t');
+  }
+  return line + kCrLf;
+}
+
+QString ValidReport::RecordName(const QString& pInstrument, const QString& pSerial) {
+  return pInstrument + QLatin1Char('(') + pSerial + QLatin1Char(')');
+}
+
+void ValidReport::SplitRecordName(const QString& pName, QString& pInstrument, QString& pSerial) {
+  const qsizetype open = pName.lastIndexOf(QLatin1Char('('));
+  if (open < 0) {
+    pInstrument = pName;
+    pSerial.clear();
+    return;
+  }
+  pInstrument = pName.left(open);
+  pSerial = pName.mid(open + 1);
+  if (pSerial.endsWith(QLatin1Char(')'))) pSerial.chop(1);
+}
+
+QString ValidReport::RecordFileName(const QString& pRecordName, const QDateTime& pNow) {
+  // The instrument name is typed freely, yet decides a path: the copy used
+  // for the file keeps no separator, reserved character, control character
+  // or run of dots, and cannot start with a dot.
+  QString name = pRecordName;
+  for (QChar& c : name)
+    if (IsReservedInFileName(c)) c = QLatin1Char('_');
+  const QString typed = name;
+  auto dotAt = [&typed](qsizetype pIndex) {
+    return pIndex >= 0 && pIndex < typed.size() && typed.at(pIndex) == QLatin1Char('.');
+  };
+  for (qsizetype i = 0; i < typed.size(); ++i)
+    if (dotAt(i) && (i == 0 || dotAt(i - 1) || dotAt(i + 1))) name[i] = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("_");
+  return name + QLatin1Char('_') + CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
+}
+
+std::shared_ptr<CDataBuffer> ValidReport::CalculatorHandOff(const QString& pAnalyst, const QDateTime& pCreated,
+                                                            const CCurve& pCurve) {
+  auto def = [](const QString& pID, int32_t pDataType) {
+    return CAppServices::NewParamDef(pID, pDataType, QString(), QString(), 1, QString(), QString(), QString(), true,
+                                     0, 0);
+  };
+  CParamSet info;
+  info.Add(def(QStringLiteral("Analyst"), 4), Variant(pAnalyst));
+  info.Add(def(QStringLiteral("Created"), 5), Variant::FromSerialDate(Variant::SerialFromDateTime(pCreated)));
+  info.Add(def(CDataServices::SampleIDKey(), 4), Variant(kSampleID));
+
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->WriteLong(1);
+  info.Save(*buffer);
+  pCurve.Save(*buffer);
+  return buffer;
+}
