@@ -39,6 +39,12 @@ class frmMain : public QMainWindow {
   using ModalRunner = std::function<void(QDialog&)>;
   static void SetModalRunner(ModalRunner pRunner);
   static void RunModal(QDialog& pDialog);
+  // The wall-clock time the window stamps (run time at load, the
+  // calculator hand-off's "Created"); tests install their own source,
+  // nullptr restores the system clock.
+  using NowSource = std::function<QDateTime()>;
+  static void SetNowSource(NowSource pSource);
+  static QDateTime Now();
 
   // ---------------------------------------------------------------------
   // Window, start-up, instrument, menus, keys, closing (frmMain.cpp)
@@ -143,6 +149,16 @@ class frmMain : public QMainWindow {
   // Whether the logged-in user is a routine user (any right group whose
   // name contains "Routine", without regard to case).
   bool IsRoutineUser() const;
+  // Refuses a command a routine user may not run; true when refused.
+  bool RefuseRoutineUser();
+  // The logged-in user's display name, "" without one.
+  static QString UserDisplayName();
+  // Start possible: the toolbar's Start and the "Run" entry go together.
+  void SetCanStart(bool pCanStart);
+  // After a port change: the name and validation date of a stored record of
+  // the identified instrument.
+  void ReloadStoredInstInfo();
+  void HandleKey(int pKey);
   void Unload();
 
   // --- frmMainRun.cpp ---

@@ -1,0 +1,718 @@
+// The validation window: layout, menus, start-up of the instrument, keys,
+// the option commands and closing. The procedure, the result panel's
+// forwarding, the graph's curves and the record files are in frmMainRun.cpp.
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "CAppServices.h"
+#include "CConfig.h"
+#include "CConvert.h"
+#include "CDBProxy.h"
+#include "CDataBuffer.h"
+#include "CDataServices.h"
+#include "CErrorService.h"
+#include "CInstInfo.h"
+#include "CLocalizer.h"
+#include "ICalculatorLink.h"
+#include "CUser.h"
+#include "CZOLKProxy.h"
+#include "Desktop.h"
+#include "FrmParams.h"
+#include "KVGraph.h"
+#include "ModAppFct.h"
+#include "ModMain.h"
+#include "PlatformErrors.h"
+#include "PnlResults.h"
+#include "TBGraphic.h"
+#include "ValidDialogs.h"
+#include "ValidPrint.h"
+#include "ValidTBMain.h"
+
+namespace {
+
+frmMain::ModalRunner& Runner() {
+  static frmMain::ModalRunner runner;
+  return runner;
+}
+
+frmMain::NowSource& NowFn() {
+  static frmMain::NowSource source;
+  return source;
+}
+
+const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
+const QString kDefaultCompany = QStringLiteral("Brekkeson");
+const QString kShortDate = QStringLiteral("Short Date");
+
+// The information panel: caption over label, left to right.
+struct SInfoField {
+  const char* Caption;
+  const char* Label;
+};
+const SInfoField kInfoFields[] = {
+    {"Company", "LblComp"},           {"Instrument", "LblInst"}, {"Serial No.", "LblSerial"},
+    {"Last validated", "LblValidDate"}, {"Date", "LblDate"},    {"Comment", "LblComment"},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and layout
+// ---------------------------------------------------------------------------
+
+frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Tavrix - Validation"));
+  // Fixed border: no minimise or maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  BuildLayout();
+  BuildMenus();
+  // The window sees Esc, F2 and F3 before whichever of its controls has the
+  // focus.
+  qApp->installEventFilter(this);
+}
+
+frmMain::~frmMain() {
+  qApp->removeEventFilter(this);
+  Unload();
+}
+
+void frmMain::BuildLayout() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("PnlMain"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+
+  // Toolbar strip: the validation toolbar left, the graph toolbar kept at the
+  // right edge by the stretch between them.
+  auto* strip = new QHBoxLayout;
+  strip->setContentsMargins(0, 0, 0, 0);
+  mTBMain = new Validation::TBMain(central);
+  mTBMain->setObjectName(QStringLiteral("TBMain"));
+  mTBGraphic = new TBGraphic(central);
+  strip->addWidget(mTBMain);
+  strip->addStretch(1);
+  strip->addWidget(mTBGraphic);
+  column->addLayout(strip);
+
+  auto* info = new QFrame(central);
+  info->setObjectName(QStringLiteral("PnlInfo"));
+  info->setFrameShape(QFrame::StyledPanel);
+  auto* grid = new QGridLayout(info);
+  int col = 0;
+  for (const SInfoField& field : kInfoFields) {
+    auto* caption = new QLabel(QString::fromLatin1(field.Caption), info);
+    caption->setObjectName(QStringLiteral("LblCapt") + QString::fromLatin1(field.Label).mid(3));
+    auto* label = new QLabel(info);
+    label->setObjectName(QString::fromLatin1(field.Label));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(caption, 0, col);
+    grid->addWidget(label, 1, col);
+    ++col;
+  }
+  grid->setColumnStretch(col - 1, 1);
+  column->addWidget(info);
+
+  mPnlResults = new PnlResults(central);
+  mPnlResults->setObjectName(QStringLiteral("PnlResults"));
+  column->addWidget(mPnlResults);
+
+  mKVGResult = new KVGraph(central);
+  mKVGResult->setObjectName(QStringLiteral("KVGResult"));
+  mKVGResult->SetAxisCaption(1, QStringLiteral("WL"));
+  mKVGResult->SetAxisUnit(1, QStringLiteral("nm"));
+  mKVGResult->SetAxisCaption(2, QStringLiteral("Intensity"));
+  mKVGResult->SetPopupCode(112);
+  mKVGResult->SetPopupEnabled(false);
+  mKVGResult->setMinimumSize(640, 320);
+  column->addWidget(mKVGResult, 1);
+  setCentralWidget(central);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("sbStatusBar"));
+  status->setSizeGripEnabled(false);
+  mPanelUser = new QLabel(status);
+  mPanelUser->setObjectName(QStringLiteral("sbPanel1"));
+  mPanelUser->setMinimumWidth(160);
+  mPanelStatus = new QLabel(status);
+  mPanelStatus->setObjectName(QStringLiteral("sbPanel2"));
+  status->addWidget(mPanelUser);
+  status->addWidget(mPanelStatus, 1);
+  setStatusBar(status);
+
+  // A fixed-size window: the layout's own size.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(mTBMain, &Validation::TBMain::StatusChanged, this, &frmMain::OnTBMainStatusChanged);
+  mTBGraphic->SetEventSink([this](const QString& pName, Args& pArgs) {
+    if (pName == QLatin1String("StatusChanged") && pArgs.size() >= 2)
+      OnGraphToolbar(pArgs[0].ToString(), pArgs[1].ToString());
+  });
+  // The graph's peak labels are asked for by an event and answered here.
+  connect(mKVGResult, &KVGraph::RequestB, mKVGResult, &KVGraph::AnswerRequestB);
+  connect(mKVGResult, &KVGraph::RequestA, mKVGResult, &KVGraph::AnswerRequestA);
+  // A click on a result row shows that row's curve, except while a run
+  // draws its own.
+  connect(mPnlResults, &PnlResults::RowClicked, this, [this](int pRow) {
+    if (!mRunning) ShowResultCurve(pRow);
+  });
+}
+
+void frmMain::BuildMenus() {
+  struct SEntry {
+    const char* Name;
+    const char* Text;
+    const char* Shortcut;
+    void (frmMain::*Command)();
+  };
+  struct SMenu {
+    const char* Name;
+    const char* Text;
+    QList<SEntry> Entries;
+  };
+  // File/Exit closes the window, so that it goes the close box's way.
+  const QList<SMenu> menus = {
+      {"mnuFile",
+       "&File",
+       {{"mnuRun", "&Run", nullptr, &frmMain::RunValidation},
+        {"mnuLoad", "&Load", nullptr, &frmMain::LoadCommand},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"mnuExit", "E&xit", nullptr, nullptr}}},
+      {"mnuActions",
+       "&Actions",
+       {{"mnuAddComment", "Add &Comment", "Ctrl+A", &frmMain::AddComment},
+        {"mnuPrint", "&Print Results", "Ctrl+P", &frmMain::PrintResults},
+        {"mnuSendCalc", "&Send Results to Calculator", "Ctrl+S", &frmMain::SendResultsToCalculator}}},
+      {"mnuOptions",
+       "&Options",
+       {{"mnuCompany", "Set Company &Name", nullptr, &frmMain::SetCompanyName},
+        {"mnuInstName", "Set &Instrument Name", nullptr, &frmMain::SetInstrumentName},
+        {"mnuComPort", "Set Com &Port", nullptr, &frmMain::SetComPort},
+        {"mnuSetupRanges", "Setup &Ranges", nullptr, &frmMain::SetupRanges}}},
+      {"mnuHelp", "&Help", {{"mnuAbout", "&About", nullptr, &frmMain::ShowAbout}}},
+  };
+  int index = 0;
+  for (const SMenu& menu : menus) {
+    QMenu* top = menuBar()->addMenu(QString::fromLatin1(menu.Text));
+    top->setObjectName(QString::fromLatin1(menu.Name));
+    top->menuAction()->setObjectName(QString::fromLatin1(menu.Name));
+    mTopMenus[index++] = top;
+    for (const SEntry& entry : menu.Entries) {
+      if (!entry.Name) {
+        top->addSeparator();
+        continue;
+      }
+      QAction* action = top->addAction(QString::fromLatin1(entry.Text));
+      action->setObjectName(QString::fromLatin1(entry.Name));
+      if (entry.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
+      const auto command = entry.Command;
+      if (command) {
+        connect(action, &QAction::triggered, this, [this, command]() {
+          // The outermost handler of a menu command: nothing unwinds into
+          // the event loop.
+          try {
+            (this->*command)();
+          } catch (const KvError& error) {
+            CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+          }
+        });
+      } else {
+        connect(action, &QAction::triggered, this, &QWidget::close);
+      }
+    }
+  }
+}
+
+QLabel* frmMain::InfoLabel(const QString& pName) const { return findChild<QLabel*>(pName); }
+
+QAction* frmMain::MenuAction(const QString& pName) const {
+  for (QMenu* menu : mTopMenus) {
+    if (!menu) continue;
+    if (menu->objectName() == pName) return menu->menuAction();
+    for (QAction* action : menu->actions())
+      if (action->objectName() == pName) return action;
+  }
+  return nullptr;
+}
+
+void frmMain::EnableMenus(bool pEnabled) {
+  for (QMenu* menu : mTopMenus)
+    if (menu) menu->menuAction()->setEnabled(pEnabled);
+}
+
+void frmMain::resizeEvent(QResizeEvent* pEvent) {
+  // The toolbar strip's layout keeps TBGraphic's right edge on the window's.
+  QMainWindow::resizeEvent(pEvent);
+}
+
+// ---------------------------------------------------------------------------
+// Modal dialogs, time, settings, user
+// ---------------------------------------------------------------------------
+
+void frmMain::SetModalRunner(ModalRunner pRunner) { Runner() = std::move(pRunner); }
+
+void frmMain::RunModal(QDialog& pDialog) {
+  if (Runner()) {
+    Runner()(pDialog);
+  } else {
+    pDialog.exec();
+  }
+}
+
+void frmMain::SetNowSource(NowSource pSource) { NowFn() = std::move(pSource); }
+
+QDateTime frmMain::Now() { return NowFn() ? NowFn()() : QDateTime::currentDateTime(); }
+
+QString frmMain::GetAppSetting(const QString& pName, const QString& pDefault) {
+  const auto& config = ModAppFct::State().AppConfig;
+  if (!config) return pDefault;
+  const auto values = config->Values();
+  if (values->IndexOf(pName) > 0) return values->ValueOf(pName).ToString();
+  return pDefault;
+}
+
+void frmMain::SetAppSetting(const QString& pName, const QString& pValue) {
+  const auto& config = ModAppFct::State().AppConfig;
+  if (config) config->SetText(pName, pValue);
+}
+
+QString frmMain::UserDisplayName() {
+  const auto& user = ModAppFct::State().CurrentUser;
+  return user ? user->DisplayName() : QString();
+}
+
+bool frmMain::IsRoutineUser() const {
+  const auto& user = ModAppFct::State().CurrentUser;
+  if (!user) return false;
+  for (int32_t i = 1; i <= user->RightGroupCount(); ++i)
+    if (user->RightGroupName(i).contains(QLatin1String("Routine"), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool frmMain::RefuseRoutineUser() {
+  if (!IsRoutineUser()) return false;
+  // The entries are hidden from routine users; a shortcut or a call from
+  // elsewhere must not get round that.
+  CDesktop::Beep();
+  CAppServices::ShowError(CLocalizer::GetText(QStringLiteral("MsgRoutineRefused"),
+                                              QStringLiteral("Not available to routine users")));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Load and the instrument
+// ---------------------------------------------------------------------------
+
+void frmMain::Load() {
+  mLoading = true;
+  int32_t settingsError = 0;
+  try {
+    CLocalizer::LocalizeForm(this);
+    CAppServices::BindErrorPanel(mPanelStatus);
+    CAppServices::BindStatusPanel(mPanelStatus);
+    mTBGraphic->Setup(mKVGResult->PopupCode());
+
+    ClearResults();
+    mRunning = false;
+    CAppServices::SetAbortRequested(false);
+    CDataServices::SetStopRequested(false);
+    mReloadMark = false;
+    CreateResultCurves();
+    mPanelUser->setText(UserDisplayName());
+
+    const bool routine = IsRoutineUser();
+    MenuAction(QStringLiteral("mnuSetupRanges"))->setVisible(!routine);
+    MenuAction(QStringLiteral("mnuLoad"))->setVisible(!routine);
+    // The user's rights stay as the login collected them: resetting them
+    // here would drop the user's own entries, which are what lets a
+    // non-administrator store the instrument record and the validation
+    // records, and would lift every restriction of a user without groups.
+
+    mRunTime = Now();
+    InfoLabel(QStringLiteral("LblComp"))->setText(GetAppSetting(QStringLiteral("CompanyName"), kDefaultCompany));
+
+    // "True" exactly: another spelling counts as never edited.
+    mRangesEdited = GetAppSetting(QStringLiteral("ConfigUpdated"), QStringLiteral("False")) == QLatin1String("True");
+    // The defaults first, so that a stored set that cannot be measured is
+    // replaced by its default rather than left empty.
+    ModParams::SetDefaultParams(mParams, QStringLiteral("QR6"));
+    if (mRangesEdited) {
+      const auto parse = [&settingsError](auto pParse, auto& pSet, const char* pKey) {
+        try {
+          pParse(pSet, GetAppSetting(QString::fromLatin1(pKey), QString()));
+        } catch (const KvError& error) {
+          if (settingsError == 0) settingsError = error.Number();
+        }
+      };
+      parse(&ModParams::ParseScanParams, mParams.RamanScan, "RamanScan");
+      parse(&ModParams::ParseTDParams, mParams.RamanTD, "RamanTD");
+      parse(&ModParams::ParseScanParams, mParams.Scatter[0], "Scatter1");
+      parse(&ModParams::ParseScanParams, mParams.Scatter[1], "Scatter2");
+    }
+    ShowLimits();
+    mPanelUser->setText(UserDisplayName());
+
+    show();
+    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("MsgStartInst"), QStringLiteral("Starting instrument...")));
+
+    mProxy = std::make_unique<CZOLKProxy>();
+    mInstInfo = std::make_shared<CInstInfo>();
+    const QString instID = ModAppFct::GetSystemSetting(QStringLiteral("InstID"), kDefaultInstID);
+    const qsizetype hash = instID.indexOf(QLatin1Char('#'));
+    mInstInfo->SetInstType(hash < 0 ? instID : instID.left(hash));
+    mInstInfo->SetSerialNo(hash < 0 ? QString() : instID.mid(hash + 1));
+    // A missing record leaves the new one: the instrument fills it in.
+    if (const auto& store = ModAppFct::State().DBProxy) store->LoadInstInfo(mInstInfo);
+
+    CErrorService::Check(InitInstrument());
+    SetCanStart(true);
+    CAppServices::ShowStatus(QString());
+    if (settingsError != 0) CAppServices::ShowError(CErrorService::ErrorText(settingsError));
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    CAppServices::ShowError(text);
+    ModAppFct::LogError(CLocalizer::GetText(QStringLiteral("Error starting validation")), text);
+    SetCanStart(false);
+  }
+  mLoading = false;
+}
+
+int32_t frmMain::InitInstrument() {
+  try {
+    if (!mProxy || !mInstInfo) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    // Initialize and GetInstInfo report nothing here: only the wait decides.
+    mProxy->Initialize(*mInstInfo);
+    CAppServices::ShowStatus(
+        CLocalizer::GetText(QStringLiteral("MsgLoadCfg"), QStringLiteral("Loading instrument configuration...")));
+    const int32_t waitError = mProxy->WaitInitialized();
+    mProxy->GetInstInfo(*mInstInfo);
+    QString model;
+    mInstType = mProxy->ReadProperty(QStringLiteral("Inst.Type"), model) == 0 ? model : QString();
+    ShowInstrumentHeader(*mInstInfo);
+    if (!mRangesEdited) ModParams::SetDefaultParams(mParams, mInstType);
+    ShowLimits();
+    // Raised last, so that an offline instrument still shows its header and
+    // the limits.
+    CErrorService::Check(waitError);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void frmMain::ShowInstrumentHeader(const CInstInfo& pInfo) {
+  InfoLabel(QStringLiteral("LblInst"))->setText(pInfo.Name());
+  InfoLabel(QStringLiteral("LblSerial"))->setText(pInfo.SerialNo());
+  InfoLabel(QStringLiteral("LblValidDate"))->setText(CConvert::FormatDate(pInfo.ValidationDate(), kShortDate));
+  InfoLabel(QStringLiteral("LblDate"))->setText(CConvert::FormatDate(Now(), kShortDate));
+  setWindowTitle(QStringLiteral("Tavrix Validation (") + mInstType + QLatin1Char(')'));
+}
+
+void frmMain::SetCanStart(bool pCanStart) {
+  // The menu's "Run" goes with the toolbar's Start: an instrument that did
+  // not come up cannot be validated from either.
+  if (pCanStart) {
+    mTBMain->SetStatusCanStart();
+  }
+  if (QAction* run = MenuAction(QStringLiteral("mnuRun"))) run->setEnabled(pCanStart);
+}
+
+void frmMain::ReloadStoredInstInfo() {
+  const auto& store = ModAppFct::State().DBProxy;
+  if (!store || !mInstInfo) return;
+  auto stored = std::make_shared<CInstInfo>();
+  stored->SetInstType(mInstInfo->InstType());
+  stored->SetSerialNo(mInstInfo->SerialNo());
+  if (store->LoadInstInfo(stored) != 0) return;
+  // Only what identifies the instrument to the user; the configuration just
+  // chosen and the server's information stay.
+  mInstInfo->SetName(stored->Name());
+  mInstInfo->SetValidationDate(stored->ValidationDate());
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------
+
+bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(pWatched);
+    if (widget->window() == this && !mUnloaded) {
+      const int key = static_cast<QKeyEvent*>(pEvent)->key();
+      if (key == Qt::Key_Escape || key == Qt::Key_F2 || key == Qt::Key_F3) {
+        HandleKey(key);
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* pEvent) {
+  // Esc, F2 and F3 never get here: the application-wide filter takes them
+  // first.
+  QMainWindow::keyPressEvent(pEvent);
+}
+
+void frmMain::HandleKey(int pKey) {
+  try {
+    if (pKey == Qt::Key_Escape) {
+      // Always asked, also without a run: Yes leaves the abort flag set
+      // until the next run clears it.
+      ModAppFct::AskInterruptMeasurement();
+    } else if ((pKey == Qt::Key_F2 || pKey == Qt::Key_F3) && !mRunning && mProxy) {
+      mProxy->SendProperty(QStringLiteral("Lamp"), pKey == Qt::Key_F2 ? QStringLiteral("On") : QStringLiteral("Off"));
+    }
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+// ---------------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent* pEvent) {
+  if (mUnloaded) {
+    pEvent->accept();
+    return;
+  }
+  CAppServices::SetAbortRequested(true);
+  CAppServices::Wait(0.1);
+  // A run inside one of its waits would go on with released objects; the
+  // abort flag stays set, so it ends at its next poll and the user closes
+  // again.
+  if (mLoading || CAppServices::Busy() || mRunning) {
+    CDesktop::Beep();
+    pEvent->ignore();
+    return;
+  }
+  CAppState& state = ModAppFct::State();
+  if (mInstInfo) {
+    if (state.DBProxy) state.DBProxy->SaveInstInfo(mInstInfo);
+    ModAppFct::SetSystemSetting(QStringLiteral("InstID"), mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo());
+  }
+  SetAppSetting(QStringLiteral("CompanyName"), InfoLabel(QStringLiteral("LblComp"))->text());
+  if (state.MainWindow == this) state.MainWindow = nullptr;
+  ModMain::ExitApplication();
+  Unload();
+  pEvent->accept();
+}
+
+void frmMain::Unload() {
+  if (mUnloaded) return;
+  mUnloaded = true;
+  // The program's other windows go with it, the last opened first.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+    if (*it != this && (*it)->isVisible()) (*it)->close();
+  mProxy.reset();
+  CAppServices::BindErrorPanel(static_cast<QLabel*>(nullptr));
+  CAppServices::BindStatusPanel(static_cast<QLabel*>(nullptr));
+  ReleaseResultCurves();
+  mCurrentCurve.reset();
+  mInstInfo.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Toolbars
+// ---------------------------------------------------------------------------
+
+void frmMain::OnTBMainStatusChanged(const QString& pButtonID, const QString&) {
+  try {
+    if (pButtonID == QLatin1String("Start")) {
+      RunValidation();
+    } else if (pButtonID == QLatin1String("Stop")) {
+      mTBMain->SetStatusStopped();
+      CAppServices::SetAbortRequested(true);
+    } else if (pButtonID == QLatin1String("Print")) {
+      PrintResults();
+    } else if (pButtonID == QLatin1String("CopyClip")) {
+      const int32_t error = CopyResultsText();
+      if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
+    }
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+void frmMain::OnGraphToolbar(const QString& pButtonID, const QString& pStatus) {
+  // A toggle reports its new state; the graph takes it as "Name=State".
+  QString command = pStatus.isEmpty() ? pButtonID : pButtonID + QLatin1Char('=') + pStatus;
+  mKVGResult->DoCommand(command);
+}
+
+// ---------------------------------------------------------------------------
+// Menu commands
+// ---------------------------------------------------------------------------
+
+void frmMain::LoadCommand() {
+  if (RefuseRoutineUser()) return;
+  try {
+    const auto& store = ModAppFct::State().DBProxy;
+    if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    QString fileName;
+    if (store->DlgImportRecord(CLocalizer::GetText(QStringLiteral("Load Validation Data")), QString(),
+                               store->Directory(QStringLiteral("Validation")), QStringLiteral("vld"), fileName) != 0)
+      return;
+    LoadValidationRecord(fileName);
+    ShowResultCurve(1);
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+void frmMain::SetupRanges() {
+  if (RefuseRoutineUser()) return;
+  // Errors are not shown; the dialog goes in every case.
+  try {
+    FrmParams dialog(mParams, mInstType, this);
+    RunModal(dialog);
+    if (!dialog.ok) return;
+    ShowLimits();
+    SetAppSetting(QStringLiteral("ConfigUpdated"), QStringLiteral("True"));
+    SetAppSetting(QStringLiteral("RamanScan"), ModParams::FormatScanParams(mParams.RamanScan));
+    SetAppSetting(QStringLiteral("RamanTD"), ModParams::FormatTDParams(mParams.RamanTD));
+    SetAppSetting(QStringLiteral("Scatter1"), ModParams::FormatScanParams(mParams.Scatter[0]));
+    SetAppSetting(QStringLiteral("Scatter2"), ModParams::FormatScanParams(mParams.Scatter[1]));
+    mRangesEdited = true;
+    ModAppFct::LogEvent(CLocalizer::GetText(QStringLiteral("Modified setup parameters")));
+  } catch (const KvError&) {
+  }
+}
+
+void frmMain::AddComment() {
+  try {
+    DlgInput dialog(this);
+    dialog.Setup(CLocalizer::GetText(QStringLiteral("Comment")), 7000);
+    RunModal(dialog);
+    if (dialog.ok) InfoLabel(QStringLiteral("LblComment"))->setText(dialog.Text());
+  } catch (const KvError&) {
+  }
+}
+
+void frmMain::SetCompanyName() {
+  try {
+    DlgInput dialog(this);
+    dialog.Setup(CLocalizer::GetText(QStringLiteral("Company Name")), 4000);
+    QLabel* company = InfoLabel(QStringLiteral("LblComp"));
+    dialog.SetText(company->text());
+    RunModal(dialog);
+    if (dialog.ok) company->setText(dialog.Text());
+  } catch (const KvError&) {
+  }
+}
+
+void frmMain::SetInstrumentName() {
+  try {
+    DlgInput dialog(this);
+    // Passed as it is: this caption is not translated.
+    dialog.Setup(QStringLiteral("Instrument Name"), 4000);
+    QLabel* name = InfoLabel(QStringLiteral("LblInst"));
+    dialog.SetText(name->text());
+    RunModal(dialog);
+    if (dialog.ok && mInstInfo) {
+      mInstInfo->SetName(dialog.Text());
+      name->setText(mInstInfo->Name());
+    }
+  } catch (const KvError&) {
+  }
+}
+
+void frmMain::SetComPort() {
+  try {
+    DlgComport dialog(this);
+    if (mInstInfo) dialog.SetPort(mInstInfo->Prop(QStringLiteral("ComPortLS")).ToString());
+    RunModal(dialog);
+    if (!dialog.ok) return;
+    if (!mInstInfo || !mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    // Until the instrument answers, the record describes one not yet
+    // identified.
+    mInstInfo->SetValidationDate(CConvert::NoValue(5));
+    mInstInfo->SetSerialNo(QStringLiteral("~"));
+    mInstInfo->SetName(QStringLiteral("LS"));
+    mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
+    mTBMain->SetStatusInit();
+    SetCanStart(false);
+    mProxy->Reset();
+    CErrorService::Check(InitInstrument());
+    // An instrument the store already knows keeps its name and its last
+    // validation.
+    ReloadStoredInstInfo();
+    ShowInstrumentHeader(*mInstInfo);
+    // The model's defaults follow the instrument's model text ("QR4"), not
+    // the record's type key ("ZOLK").
+    if (!mRangesEdited) {
+      ModParams::SetDefaultParams(mParams, mInstType);
+      ShowLimits();
+    }
+    SetCanStart(true);
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+void frmMain::ShowAbout() {
+  frmAbout dialog(windowTitle(), this);
+  RunModal(dialog);
+}
+
+// ---------------------------------------------------------------------------
+// Report, clipboard, printing and the calculator
+// ---------------------------------------------------------------------------
+
+CValidReportView frmMain::ReportView() const {
+  CValidReportView view;
+  view.Company = InfoLabel(QStringLiteral("LblComp"))->text();
+  view.Instrument = InfoLabel(QStringLiteral("LblInst"))->text();
+  view.Serial = InfoLabel(QStringLiteral("LblSerial"))->text();
+  view.LastValidated = InfoLabel(QStringLiteral("LblValidDate"))->text();
+  view.Date = InfoLabel(QStringLiteral("LblDate"))->text();
+  view.Comment = InfoLabel(QStringLiteral("LblComment"))->text();
+  view.Analyst = UserDisplayName();
+  view.RunTime = mRunTime;
+  mPnlResults->FillView(view);
+  view.Params = mParams;
+  return view;
+}
+
+int32_t frmMain::CopyResultsText() {
+  if (mRunning) return 0;
+  return CDesktop::SetClipboardText(ValidReport::ClipboardText(ReportView()));
+}
+
+void frmMain::PrintResults() {
+  if (mRunning) return;
+  const int32_t error = ValidPrint::PrintResults(this, ReportView());
+  if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
+}
+
+void frmMain::SendResultsToCalculator() {
+  if (!mCurrentCurve) return;
+  // A calculator that cannot be reached or refuses the curve is reported
+  // here; the command never fails.
+  try {
+    const auto buffer = ValidReport::CalculatorHandOff(UserDisplayName(), Now(), *mCurrentCurve);
+    // The calculator program's object (CQuilletCalc), made for this one
+    // hand-off.
+    const auto calculator = CCalculatorLinkFactory::Create();
+    calculator->Send(*buffer);
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}

@@ -1,0 +1,199 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <memory>
+#include <QDialog>
+#include <QLabel>
+#include <QStringList>
+
+#include "CInstInfo.h"
+#include "CLumInstrument.h"
+#include "CLumServerObject.h"
+#include "CZOLKProxy.h"
+#include "IInstrumentServer.h"
+#include "StartupTestSupport.h"
+#include "ValidStartup.h"
+#include "frmMain.h"
+
+// An instrument object that passes everything on to the simulated one and
+// notes the commands it was handed, in order: command texts as sent
+// ("Set Lamp=On", "Get Inst.Type", ...), plus "<Reset>" and "<Initialize>"
+// for the object calls that carry no text.
+class CRecordingServer : public IInstrumentServer {
+ public:
+  CRecordingServer(std::unique_ptr<IInstrumentServer> pInner, std::shared_ptr<QStringList> pLog)
+      : mInner(std::move(pInner)), mLog(std::move(pLog)) {}
+
+  void GetMessageTable(QByteArray& pBuffer) override { mInner->GetMessageTable(pBuffer); }
+  QString BusyText() override { return mInner->BusyText(); }
+  QString EndOfDataText() override { return mInner->EndOfDataText(); }
+  bool InSimulation() override { return mInner->InSimulation(); }
+  void Initialize(const QByteArray& pConfig) override {
+    mLog->append(QStringLiteral("<Initialize>"));
+    mInner->Initialize(pConfig);
+  }
+  void Reset() override {
+    mLog->append(QStringLiteral("<Reset>"));
+    mInner->Reset();
+  }
+  void GetSetupDesc(QByteArray& pBuffer) override { mInner->GetSetupDesc(pBuffer); }
+  void GetCurrentSetup(QByteArray& pBuffer) override { mInner->GetCurrentSetup(pBuffer); }
+  void GetInstInfo(QByteArray& pBuffer) override { mInner->GetInstInfo(pBuffer); }
+  void SetCalibration(const QByteArray& pCurve) override { mInner->SetCalibration(pCurve); }
+  bool Locked() override { return mInner->Locked(); }
+  void GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp) override {
+    mInner->GetStatus(pStatus, pIntensity, pTemp);
+  }
+  QString SetLock(bool pLock) override { return mInner->SetLock(pLock); }
+  void EmergencyStop() override {
+    mLog->append(QStringLiteral("<EmergencyStop>"));
+    mInner->EmergencyStop();
+  }
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    mLog->append(pCmd);
+    return mInner->ExecCommand(pCmd, pAnsw);
+  }
+  QString StartCommand(const QString& pCmd) override {
+    mLog->append(pCmd);
+    return mInner->StartCommand(pCmd);
+  }
+  QString PollCommand(QString& pAnsw) override { return mInner->PollCommand(pAnsw); }
+
+ private:
+  std::unique_ptr<IInstrumentServer> mInner;
+  std::shared_ptr<QStringList> mLog;
+};
+
+// The validation program from its start-up on a fresh store: the program's
+// keys, the simulated instrument in this process (knobs in mSim, set before
+// OpenWindow), every command it gets recorded in mCommands, the window's
+// modal dialogs answered from a queue, and the scripted prompt, fake login
+// dialog and recording desktop of StartupTest.
+class ValidWindowTest : public StartupTest {
+ protected:
+  using DialogAnswer = std::function<void(QDialog&)>;
+
+  void SetUp() override {
+    StartupTest::SetUp();
+    const CStartupKeys program = ValidStartup::Keys();
+    mKeys.AppName = program.AppName;
+    mKeys.ShortName = program.ShortName;
+    mKeys.Messages = program.Messages;
+    mKeys.AppID = QStringLiteral("KVValidation");
+    frmMain::SetModalRunner([this](QDialog& pDialog) {
+      if (mDialogs.empty()) {
+        ADD_FAILURE() << "unexpected dialog " << pDialog.metaObject()->className();
+        pDialog.reject();
+        return;
+      }
+      DialogAnswer answer = std::move(mDialogs.front());
+      mDialogs.pop_front();
+      answer(pDialog);
+    });
+  }
+  void TearDown() override {
+    mWindow.reset();
+    frmMain::SetModalRunner(nullptr);
+    frmMain::SetNowSource(nullptr);
+    CInstrumentServerFactory::SetFactory({});
+    EXPECT_TRUE(mDialogs.empty()) << mDialogs.size() << " dialog answers left unused";
+    StartupTest::TearDown();
+  }
+
+  // The program's start-up up to the window (login, configurations) and the
+  // simulated instrument made from mSim. Tests may change the logged-in
+  // user or the settings in memory before OpenWindow.
+  void StartProgram() {
+    ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+    InstallInstrument();
+  }
+  void InstallInstrument() {
+    mInstrument = std::make_shared<CLumInstrument>(mSim);
+    const auto instrument = mInstrument;
+    const auto log = mCommands;
+    CInstrumentServerFactory::SetFactory([instrument, log]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(instrument), log);
+    });
+  }
+  // Creates the window and runs its Load on the virtual clock.
+  frmMain& OpenWindow() {
+    mWindow = std::make_unique<frmMain>();
+    ModAppFct::State().MainWindow = mWindow.get();
+    mWindow->Load();
+    return *mWindow;
+  }
+  // Start-up and window in one.
+  frmMain& StartWindow() {
+    StartProgram();
+    return OpenWindow();
+  }
+
+  // The next modal dialog of the window is answered by pAnswer, which gets
+  // it as a T (a dialog of another class fails the test and is cancelled).
+  template <typename T>
+  void AnswerDialog(std::function<void(T&)> pAnswer) {
+    mDialogs.push_back([pAnswer](QDialog& pDialog) {
+      T* dialog = qobject_cast<T*>(&pDialog);
+      if (!dialog) {
+        ADD_FAILURE() << "expected " << T::staticMetaObject.className() << ", got "
+                      << pDialog.metaObject()->className();
+        pDialog.reject();
+        return;
+      }
+      pAnswer(*dialog);
+    });
+  }
+
+  // Stored before the start-up: a key of the application configuration
+  // ("App_KVValidation") or of the system configuration; a null value
+  // removes the key.
+  void StoreAppSetting(const QString& pKey, const QString& pValue) {
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadAppConfig(mKeys.AppID, config);
+    config->SetOwnerID(mKeys.AppID);
+    SetOrRemove(*config, pKey, pValue);
+    ASSERT_EQ(mProxy->SaveAppConfig(config), 0);
+  }
+  void StoreSystemSetting(const QString& pKey, const QString& pValue) {
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadSystemConfig(config);
+    SetOrRemove(*config, pKey, pValue);
+    ASSERT_EQ(mProxy->SaveSystemConfig(config), 0);
+  }
+  // What the store holds now (after the program has exited).
+  QString StoredAppSetting(const QString& pKey) {
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadAppConfig(mKeys.AppID, config);
+    return config->GetText(pKey);
+  }
+  QString StoredSystemSetting(const QString& pKey) {
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadSystemConfig(config);
+    return config->GetText(pKey);
+  }
+
+  // The commands recorded since the last call.
+  QStringList TakeCommands() {
+    QStringList commands = *mCommands;
+    mCommands->clear();
+    return commands;
+  }
+  QString Label(const QString& pName) const { return mWindow->InfoLabel(pName)->text(); }
+  QString StatusPanel() const { return mWindow->findChild<QLabel*>(QStringLiteral("sbPanel2"))->text(); }
+
+  SLumSimSettings mSim;
+  std::shared_ptr<CLumInstrument> mInstrument;
+  std::shared_ptr<QStringList> mCommands = std::make_shared<QStringList>();
+  std::deque<DialogAnswer> mDialogs;
+  std::unique_ptr<frmMain> mWindow;
+
+ private:
+  static void SetOrRemove(CConfig& pConfig, const QString& pKey, const QString& pValue) {
+    const auto values = pConfig.Values();
+    if (pValue.isNull()) {
+      if (values->IndexOf(pKey) >= 1) values->Remove(values->IndexOf(pKey));
+    } else {
+      pConfig.SetText(pKey, pValue);
+    }
+  }
+};
