@@ -1,0 +1,28 @@
+// The validation program: the suite's start-up sequence with the program's
+// own keys, then its one window.
+#include <QApplication>
+
+#include "CDBProxy.h"
+#include "ModAppFct.h"
+#include "ModMain.h"
+#include "ValidStartup.h"
+#include "frmMain.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION));
+  switch (ModMain::Start(ValidStartup::Keys())) {
+    case StartupResult::Ready:
+      break;
+    case StartupResult::PrevInstance:
+      return 0;
+    default:
+      return 1;
+  }
+  frmMain window;
+  CAppState& state = ModAppFct::State();
+  state.MainWindow = &window;
+  if (state.DBProxy) state.DBProxy->SetHWnd(&window);
+  window.Load();
+  return app.exec();
+}
