@@ -91,6 +91,18 @@ void KVGraph::DefineMembers() {
     SetCurveData(a[0].ToLong(), *x, *y);
     return Variant();
   });
+  DefineMethod("AddBand", [this](Args& a) {
+    RequireArgs(a, 5);
+    // The colour comes as the window system's colour number, red in the low byte.
+    const auto colour = static_cast<uint32_t>(a[4].ToLong());
+    return Variant(int32_t(AddBand(a[0].ToDouble(), a[1].ToDouble(), a[2].ToDouble(), a[3].ToDouble(),
+                                   QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF))));
+  });
+  DefineMethod("ClearBands", [this](Args&) {
+    ClearBands();
+    return Variant();
+  });
+  DefineProperty("BandCount", [this](Args&) { return Variant(int32_t(BandCount())); });
   DefineProperty("CurveCount", [this](Args&) { return Variant(int32_t(CurveCount())); });
   DefineProperty("Redraw", [this](Args&) { return Variant(RedrawEnabled()); },
                  [this](Args&, const Variant& v) { SetRedraw(v.ToBool()); });
@@ -170,6 +182,18 @@ void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<doubl
     update();
     return;
   }
+  Changed();
+}
+
+int KVGraph::AddBand(double pX1, double pX2, double pY1, double pY2, const QColor& pColour) {
+  const int index = mData.AddBand(KVBand{pX1, pX2, pY1, pY2, pColour});
+  Changed();
+  return index;
+}
+
+void KVGraph::ClearBands() {
+  if (mData.BandCount() == 0) return;
+  mData.ClearBands();
   Changed();
 }
 
@@ -419,6 +443,7 @@ void KVGraph::RenderFull() {
   painter.save();
   painter.setClipRect(frame.Plot.adjusted(1, 1, 0, 0));
   if (mData.GetMode() == KVGraphData::Mode::Curves) {
+    for (const KVBand& band : mData.Bands()) KVGraphPainter::DrawBand(painter, frame, band);
     for (int i = 1; i <= mData.CurveCount(); ++i) {
       painter.setPen(QPen(CurveColour(i), mData.IsSelected(i) ? 2 : 1));
       KVGraphPainter::DrawCurve(painter, frame, mData.Curve(i), 0);

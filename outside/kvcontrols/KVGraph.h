@@ -76,6 +76,15 @@ class KVGraph : public CKVControl {
   // in parentheses that ends its name, otherwise its index.
   void SetCurveZ(int pCurve, double pZ);
 
+  // Limit bands: translucent rectangles behind the curves, kept apart from
+  // them (Clear leaves them). A bound of CConvert::NoValue() is open, the
+  // band then reaches the plot's edge on that side. AddBand returns the
+  // band's number, counted from 1.
+  int AddBand(double pX1, double pX2, double pY1, double pY2, const QColor& pColour);
+  void ClearBands();
+  int BandCount() const { return mData.BandCount(); }
+  const KVBand& Band(int pIndex) const { return mData.Band(pIndex); }
+
   bool RedrawEnabled() const { return !mSuspended; }
   void SetRedraw(bool pOn);
 

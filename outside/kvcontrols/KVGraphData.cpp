@@ -35,6 +35,16 @@ const KVCurve& KVGraphData::Curve(int pIndex) const {
   return mCurves[pIndex - 1];
 }
 
+int KVGraphData::AddBand(const KVBand& pBand) {
+  mBands.push_back(pBand);
+  return BandCount();
+}
+
+const KVBand& KVGraphData::Band(int pIndex) const {
+  if (pIndex < 1 || pIndex > BandCount()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  return mBands[pIndex - 1];
+}
+
 void KVGraphData::Measure(KVCurve& pCurve) {
   pCurve.HasData = false;
   pCurve.Sorted = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include <QColor>
 #include <QRectF>
 #include <QString>
 
@@ -22,6 +23,13 @@ struct KVCurve {
   // Points are drawn only where both X and Y have an item: while a curve
   // grows, X may already hold the whole grid.
   int Points() const { return static_cast<int>(std::min(X.size(), Y.size())); }
+};
+
+// A range marked behind the curves (a limit band). A bound that holds the
+// missing-value marker is open: the band reaches the plot's edge there.
+struct KVBand {
+  double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+  QColor Colour;
 };
 
 struct KVAxis {
@@ -47,6 +55,14 @@ class KVGraphData {
   // far unchanged (the drawing may then add the new part alone).
   bool SetCurveData(int pIndex, std::vector<double> pX, std::vector<double> pY);
   void SetCurveZ(int pIndex, double pZ);
+
+  // Bands are apart from the curves: Clear keeps them. Numbered from 1;
+  // other numbers fail with 9.
+  int AddBand(const KVBand& pBand);
+  void ClearBands() { mBands.clear(); }
+  int BandCount() const { return static_cast<int>(mBands.size()); }
+  const KVBand& Band(int pIndex) const;
+  const std::vector<KVBand>& Bands() const { return mBands; }
 
   // Axis 1 or 2; other numbers fail with 9.
   KVAxis& Axis(int pAxis);
@@ -90,6 +106,7 @@ class KVGraphData {
   static void Measure(KVCurve& pCurve);
 
   std::vector<KVCurve> mCurves;
+  std::vector<KVBand> mBands;
   KVAxis mAxes[2];
   bool mAutoScaled[2] = {false, false};
   bool mZoomed = false;

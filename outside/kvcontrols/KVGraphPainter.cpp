@@ -86,6 +86,23 @@ void DrawAxes(QPainter& pPainter, const KVPlotFrame& pFrame, const KVAxis& pX, c
   pPainter.restore();
 }
 
+QRectF BandRect(const KVPlotFrame& pFrame, const KVBand& pBand) {
+  const QRectF plot(pFrame.Plot);
+  auto open = [](double pBound) { return KVText::IsNoValue(pBound) || !std::isfinite(pBound); };
+  const double left = open(pBand.X1) ? plot.left() : pFrame.Px(pBand.X1);
+  const double right = open(pBand.X2) ? plot.right() + 1 : pFrame.Px(pBand.X2);
+  const double bottom = open(pBand.Y1) ? plot.bottom() + 1 : pFrame.Py(pBand.Y1);
+  const double top = open(pBand.Y2) ? plot.top() : pFrame.Py(pBand.Y2);
+  // Bounds given the other way round mark the same range.
+  return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized().intersected(plot.adjusted(0, 0, 1, 1));
+}
+
+void DrawBand(QPainter& pPainter, const KVPlotFrame& pFrame, const KVBand& pBand) {
+  QColor colour = pBand.Colour;
+  if (colour.alpha() == 255) colour.setAlpha(64);
+  pPainter.fillRect(BandRect(pFrame, pBand), colour);
+}
+
 void DrawCurve(QPainter& pPainter, const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFrom) {
   const int n = pCurve.Points();
   int first = std::max(0, pFrom - 1);

@@ -27,6 +27,12 @@ std::vector<double> Ticks(double pLo, double pHi, int pMaxTicks);
 QString TickText(double pValue, const QString& pFormat);
 void DrawAxes(QPainter& pPainter, const KVPlotFrame& pFrame, const KVAxis& pX, const KVAxis& pY, bool pGridLines,
               const QColor& pGridColour);
+// A limit band as a translucent rectangle; open bounds reach the plot's
+// edges. An opaque colour is made translucent so the grid and the curves
+// show through.
+void DrawBand(QPainter& pPainter, const KVPlotFrame& pFrame, const KVBand& pBand);
+// The band's rectangle in widget pixels, within the plot.
+QRectF BandRect(const KVPlotFrame& pFrame, const KVBand& pBand);
 // Draws points pFrom (0-based) to the end; pFrom > 0 continues a curve from
 // its point pFrom - 1.
 void DrawCurve(QPainter& pPainter, const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFrom);
