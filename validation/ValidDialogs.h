@@ -5,19 +5,33 @@
 class KVEntry;
 class KVPicButton;
 class QLabel;
-class QPushButton;
 
 // The small modal dialogs of the validation program. Each is used once:
 // made, set up, shown modal, read through its public ok flag, deleted.
 // Closing only hides it (accept or reject), so the caller can still read it.
 
+// What the confirmable dialogs share: ok is false when the dialog is made,
+// true after OK, false again after Cancel or Esc.
+class COkDialog : public QDialog {
+  Q_OBJECT
+ public:
+  bool ok = false;
+
+  void OnOK();
+  void OnCancel();
+  void reject() override;
+
+ protected:
+  explicit COkDialog(QWidget* pParent);
+  // "OKButton" (the default button) and "CancelButton", twips.
+  void AddOkCancel(int pOkLeft, int pCancelLeft, int pTop);
+};
+
 // A one-line text input ("Comment", "Company Name", "Instrument Name").
-class DlgInput : public QDialog {
+class DlgInput : public COkDialog {
   Q_OBJECT
  public:
   explicit DlgInput(QWidget* pParent = nullptr);
-
-  bool ok = false;
 
   // Localises the dialog, then sets the caption (so the localiser does not
   // replace it) and the width in twips: 0 or less means 3000; the entry is
@@ -29,48 +43,34 @@ class DlgInput : public QDialog {
   int EntryWidthTwips() const;
   KVEntry* Entry() const { return mInput; }
 
-  void OnOK();
-  void OnCancel();
-
  protected:
   void showEvent(QShowEvent* pEvent) override;
 
  private:
   KVEntry* mInput;
-  QPushButton* mOK;
-  QPushButton* mCancel;
   int mWidth = 5985;
 };
 
 // The choice of the instrument's port: "Simulation", "Com1".."Com3".
-class DlgComport : public QDialog {
+class DlgComport : public COkDialog {
   Q_OBJECT
  public:
   explicit DlgComport(QWidget* pParent = nullptr);
-
-  bool ok = false;
 
   QString Port() const;
   void SetPort(const QString& pPort);
   KVEntry* Entry() const { return mPort; }
 
-  void OnOK();
-  void OnCancel();
-
  private:
   KVEntry* mPort;
-  QPushButton* mOK;
-  QPushButton* mCancel;
 };
 
 // The prompt to insert the sample before a run. Enter anywhere in it is
 // Start (ok true), Esc is Stop (ok false).
-class frmAddSample : public QDialog {
+class frmAddSample : public COkDialog {
   Q_OBJECT
  public:
   explicit frmAddSample(QWidget* pParent = nullptr);
-
-  bool ok = false;
 
   void SetSampleID(const QString& pID);
   QString SampleID() const;
@@ -78,14 +78,17 @@ class frmAddSample : public QDialog {
   KVPicButton* StartButton() const { return mStart; }
   KVPicButton* StopButton() const { return mStop; }
 
-  void OnStart();
-  void OnStop();
+  void OnStart() { OnOK(); }
+  void OnStop() { OnCancel(); }
 
  protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
+  // Enter starts, Esc stops; true when the key was one of them.
+  bool HandleKey(QKeyEvent* pEvent);
+
   KVEntry* mSampleID;
   KVPicButton* mStart;
   KVPicButton* mStop;
