@@ -11,6 +11,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include "SystemInfo.h"
 
 namespace LocalService {
 QString SocketName(const char* pEnvVar, const QString& pService) {
@@ -104,22 +107,44 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
                pPause);
 }
 
+namespace {
+// The instance lock of a listener lives as long as its server.
+class CListenLock : public QObject {
+ public:
+  CListenLock(const QString& pName, QObject* pParent)
+      : QObject(pParent), Lock(QFileInfo(pName).fileName(), QFileInfo(pName).absolutePath()) {}
+  CSingleInstance Lock;
+};
+}  // namespace
+
+// Listening alone cannot tell a live server from a stale socket file: a
+// listen with access options replaces whatever file has the name. So the
+// one server holds a lock beside its socket; whoever finds the lock held
+// leaves the name to its holder.
 bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
   pOtherRunning = false;
-  pServer.setSocketOptions(QLocalServer::UserAccessOption);
-  if (pServer.listen(pName)) {
-    return true;
-  }
-  // The name is taken: by a live server, or by a socket file a crashed one
-  // left behind.
-  QLocalSocket probe;
-  probe.connectToServer(pName);
-  if (probe.waitForConnected(1000)) {
+  auto* lock = new CListenLock(pName, &pServer);
+  if (lock->Lock.PrevInstance()) {
+    delete lock;
     pOtherRunning = true;
+    // The holder may still be on its way to listening; its clients are
+    // told to connect once this returns.
+    for (int i = 0; i < 40; ++i) {
+      QLocalSocket probe;
+      probe.connectToServer(pName);
+      if (probe.waitForConnected(kSliceMs)) break;
+      QThread::msleep(kSliceMs);
+    }
     return false;
   }
+  // A socket file left by a server that has ended.
   QLocalServer::removeServer(pName);
-  return pServer.listen(pName);
+  pServer.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!pServer.listen(pName)) {
+    delete lock;
+    return false;
+  }
+  return true;
 }
 
 void ReportReady(const QString& pReadyName) {

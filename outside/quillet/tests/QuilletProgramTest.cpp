@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "CErrorService.h"
+#include "CQuilletCalc.h"
+#include "ErrorOf.h"
+#include "QuilletHandOff.h"
+#include "QuilletTestData.h"
+#include "QuilletTestSupport.h"
+#include "TestClock.h"
+
+using namespace QuilletTestData;
+
+namespace {
+// Every test has a socket name of its own; a program still alive after
+// the test is ended by its id.
+class QuilletProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int sRun = 0;
+    ASSERT_TRUE(mDir.isValid());
+    qputenv("TAVRIX_QUILLET_NAME", QByteArray("tavrix-quillettest-") +
+                                       QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                       QByteArray::number(++sRun));
+    qputenv("TAVRIX_QUILLET", QUILLET_PROGRAM);
+    qputenv("TAVRIX_QUILLET_DUMP", DumpPath().toUtf8());
+  }
+  void TearDown() override {
+    const qint64 pid = CQuilletCalc::StartedPid();
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QLocalServer::removeServer(CQuilletCalc::SocketName());
+    CQuilletCalc::SetStartTimeoutMs(0);
+    for (const char* name : {"TAVRIX_QUILLET_NAME", "TAVRIX_QUILLET", "TAVRIX_QUILLET_DUMP", "TAVRIX_QUILLET_EXIT_AFTER"})
+      qunsetenv(name);
+  }
+  QString DumpPath() const { return mDir.filePath(QStringLiteral("dump.txt")); }
+  static void Send(const QByteArray& pBytes) {
+    CDataBuffer buffer;
+    buffer.SetBytes(pBytes);
+    CCalculatorLinkFactory::Create()->Send(buffer);
+  }
+
+  QTemporaryDir mDir;
+};
+
+// Ends when the process has gone, or after pMs of real time.
+bool Gone(qint64 pPid, int pMs) {
+  QDeadlineTimer deadline(pMs);
+  while (::kill(static_cast<pid_t>(pPid), 0) == 0) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
+  qputenv("TAVRIX_QUILLET_EXIT_AFTER", "3");
+  Send(OneCurve(QStringLiteral("Raman"), 5));
+  const qint64 pid = CQuilletCalc::StartedPid();
+  ASSERT_GT(pid, 0);
+
+  // A second start hands over to the running program and ends.
+  QProcess second;
+  second.start(QStringLiteral(QUILLET_PROGRAM), {QStringLiteral("--name"), CQuilletCalc::SocketName()});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+
+  // The running program refuses damaged data and still takes the next.
+  QByteArray damaged = OneCurve();
+  damaged.chop(1);
+  EXPECT_EQ(ErrorOf([&]() { Send(damaged); }), QuilletError::Refused());
+  Send(OneCurve(QStringLiteral("Scatter 2"), 7));
+  EXPECT_EQ(CQuilletCalc::StartedPid(), pid) << "a running program must not be started again";
+
+  ASSERT_TRUE(Gone(pid, 10000)) << "the program did not end after three hand-offs";
+  QFile dump(DumpPath());
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"
+                                       "Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tScatter 2\t7\r\n"));
+}
+
+TEST_F(QuilletProgram, AMissingProgramFailsAtOnce) {
+  qputenv("TAVRIX_QUILLET", mDir.filePath(QStringLiteral("no-such-program")).toUtf8());
+  const int64_t before = TestClock().NowMs();
+  EXPECT_EQ(ErrorOf([&]() { Send(OneCurve()); }), QuilletError::NotFound());
+  EXPECT_EQ(TestClock().NowMs(), before);
+  EXPECT_EQ(CErrorService::Group(QuilletError::NotFound()), QStringLiteral("Quillet"));
+}
+
+// A program that starts but never listens: Send gives up after the start
+// time on the application clock instead of waiting for ever.
+TEST_F(QuilletProgram, AProgramThatNeverAnswersFailsAfterTheStartTime) {
+  qputenv("TAVRIX_QUILLET", "/bin/true");
+  CQuilletCalc::SetStartTimeoutMs(300);
+  const int64_t before = TestClock().NowMs();
+  EXPECT_EQ(ErrorOf([&]() { Send(OneCurve()); }), QuilletError::NotAvailable());
+  EXPECT_GE(TestClock().NowMs() - before, 300);
+  EXPECT_EQ(CErrorService::ErrorText(QuilletError::NotAvailable()),
+            QStringLiteral("The calculator program cannot be reached"));
+}
+
+TEST(QuilletLink, BuffersTheLinkCannotCarryFailBeforeAnyConnection) {
+  qputenv("TAVRIX_QUILLET", "/nonexistent/Quillet");
+  CQuilletCalc calc;
+  CDataBuffer empty;
+  EXPECT_EQ(ErrorOf([&]() { calc.Send(empty); }), QuilletError::BadData());
+  CDataBuffer huge;
+  huge.WriteBytes(QByteArray(QuilletHandOff::kMaxBytes, 'x'));
+  EXPECT_EQ(ErrorOf([&]() { calc.Send(huge); }), QuilletError::TooLarge());
+  qunsetenv("TAVRIX_QUILLET");
+}
+
+TEST(QuilletLink, AnInstalledRecorderTakesThePlaceOfTheProgram) {
+  {
+    CRecordingCalculator recorder;
+    CDataBuffer buffer;
+    buffer.SetBytes(OneCurve());
+    CCalculatorLinkFactory::Create()->Send(buffer);
+    ASSERT_EQ(recorder.Sent().size(), 1u);
+    EXPECT_EQ(QuilletHandOff::Read(recorder.Sent()[0]).at(0).CurveID, QStringLiteral("Raman"));
+    recorder.FailWith(QuilletError::NotAvailable());
+    EXPECT_EQ(ErrorOf([&]() { CCalculatorLinkFactory::Create()->Send(buffer); }), QuilletError::NotAvailable());
+    EXPECT_EQ(recorder.Links(), 2);
+  }
+  EXPECT_NE(dynamic_cast<CQuilletCalc*>(CCalculatorLinkFactory::Create().get()), nullptr);
+}
