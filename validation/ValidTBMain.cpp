@@ -54,6 +54,8 @@ TBMain::TBMain(QWidget* pParent) : CPicToolbar(pParent) {
     ++number;
   }
   SetWidthTwips(kToolbarWidth);
+  // The host lays the bar out in its toolbar strip; it keeps its design size.
+  setFixedSize(size());
 
   DefineMethod(QStringLiteral("SetStatusInit"), [this](Args&) { SetStatusInit(); return Variant(); });
   DefineMethod(QStringLiteral("SetStatusCanStart"), [this](Args&) { SetStatusCanStart(); return Variant(); });
