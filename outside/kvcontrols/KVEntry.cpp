@@ -130,6 +130,13 @@ void KVEntry::SetRange(const QString& pRange) {
 
 void KVEntry::SetInterval(const QString& pInterval) { mInterval = pInterval; }
 
+void KVEntry::SetNoValueAllowed(bool pAllowed) {
+  mNoValueAllowed = pAllowed;
+  mValue = ValueFromText(ValueText());
+  ShowValue();
+  if (mMarked) IsValid();
+}
+
 Variant KVEntry::ValueFromText(const QString& pText) const {
   if (mCtrlType == CtrlCheckBox || mDataType == TypeBoolean) {
     bool value = false;
@@ -140,6 +147,8 @@ Variant KVEntry::ValueFromText(const QString& pText) const {
   if (IsNumeric()) {
     double value = 0;
     if (KVText::ParseNumber(pText, value)) return Variant(value);
+    const QString text = pText.trimmed();
+    if (mNoValueAllowed && (text.isEmpty() || text == QStringLiteral("~"))) return Variant(KVText::NoValue());
   }
   return Variant(pText);
 }
@@ -256,6 +265,10 @@ bool KVEntry::IsValid() {
     valid = true;
   } else {
     const Variant value = Value();
+    if (mNoValueAllowed && IsNumeric() && value.IsNumeric() && KVText::IsNoValue(value.ToDouble())) {
+      SetMarked(false);
+      return true;
+    }
     const bool typeFits = mDataType == TypeText || IsList() ||
                           (IsNumeric() ? value.IsNumeric() : value.GetKind() == Variant::Kind::Boolean);
     valid = typeFits && mRange.Accepts(ValueText(), IsList() ? TypeText : mDataType);

@@ -53,6 +53,10 @@ class KVEntry : public CKVControl {
   // not fit.
   bool Validate() const { return mValidate; }
   void SetValidate(bool pValidate) { mValidate = pValidate; }
+  // A numeric entry whose value may be left open: an empty field (or "~")
+  // holds the missing-value marker and counts as valid.
+  bool NoValueAllowed() const { return mNoValueAllowed; }
+  void SetNoValueAllowed(bool pAllowed);
 
   Variant Value() const;
   void SetValue(const Variant& pValue);
@@ -122,6 +126,7 @@ class KVEntry : public CKVControl {
   int mCtrlType = CtrlField;
   bool mLocked = false;
   bool mValidate = true;
+  bool mNoValueAllowed = false;
   KVRange mRange;
   QString mInterval;
   QString mID;

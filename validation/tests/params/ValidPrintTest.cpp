@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "CConvert.h"
+#include "CErrorService.h"
+#include "CLocalizer.h"
+#include "RecordingPrinter.h"
+#include "ScriptedUserPrompt.h"
+#include "ValidPrint.h"
+
+namespace {
+// A passed run as the window shows it, with a time drive whose slits
+// differ from the Raman scan's.
+CValidReportView PassedRun() {
+  CValidReportView view;
+  view.Company = "Brekkeson Labs";
+  view.Instrument = "Lab 2";
+  view.Serial = "1234";
+  view.LastValidated = "05.03.2026";
+  view.Date = "05.03.2026";
+  view.Comment = "Cell cleaned before the run";
+  view.Analyst = "Ada Analyst";
+  view.RunTime = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9));
+  const char* const rows[6][3] = {{"Raman Peak Wavelength [nm]", "397.0", "Passed"},
+                                  {"Raman Peak Intensity", "8123.4", ""},
+                                  {"Raman S/N Ratio", "812:1", "Passed"},
+                                  {"Raman Drift [%/h]", "0.3", ""},
+                                  {"Rayleigh Scatter 1 [nm]", "350.0", "Passed"},
+                                  {"Rayleigh Scatter 2 [nm]", "552.5", "Failed"}};
+  for (int r = 0; r < 6; ++r) view.Rows[r] = CValidRowView{rows[r][0], rows[r][1], rows[r][2]};
+  view.MinRamW = "392.0";
+  view.MaxRamW = "402.0";
+  view.MinRamSN = "500:1";
+  view.MinRay[0] = "346.0";
+  view.MaxRay[0] = "354.0";
+  view.MinRay[1] = "546.0";
+  view.MaxRay[1] = "554.0";
+  ModParams::SetDefaultParams(view.Params, "QR6");
+  view.Params.RamanTD.ExSlit = 7.5;
+  view.Params.RamanTD.EmSlit = 12.5;
+  view.Params.RamanTD.ExWlUsed = 350;
+  view.Params.RamanTD.EmWlUsed = 397.5;
+  return view;
+}
+
+RecordingPrinter& Paint(RecordingPrinter& pPrinter, const CValidReportView& pView) {
+  QPainter painter(&pPrinter);
+  ValidPrint::PaintReport(painter, pPrinter, pView);
+  return pPrinter;
+}
+
+double AverageCharWidth(double pPoints, bool pBold) {
+  QFont font("Arial");
+  font.setPixelSize(qRound(pPoints * 20));
+  font.setBold(pBold);
+  return QFontMetricsF(font).averageCharWidth();
+}
+
+TEST(PrintedReport, PrintsEveryLineOfTheOneRunReport) {
+  RecordingPrinter printer;
+  Paint(printer, PassedRun());
+  const QString date = CConvert::FormatDate(PassedRun().RunTime, "Short Date");
+  const QString time = CConvert::FormatDate(PassedRun().RunTime, "Short Time");
+  const QStringList expected = {
+      "\t" + date,
+      "Instrument Validation",
+      "Company:\tBrekkeson Labs",
+      "Instrument:\tLab 2",
+      "Serial number:\t1234",
+      "Time:\t" + time,
+      "Analyst:\tAda Analyst",
+      "Result:",
+      "\tMin\tMax\tResult",
+      "Raman Peak Wavelength [nm]\t392.0\t402.0\t397.0\tPASSED",
+      "Raman Peak Intensity\t8123.4",
+      "Raman S/N Ratio\t500:1\t812:1\tPASSED",
+      "Raman Drift [%/h]\t0.3",
+      "Rayleigh Scatter 1 [nm]\t346.0\t354.0\t350.0\tPASSED",
+      "Rayleigh Scatter 2 [nm]\t546.0\t554.0\t552.5\tFAILED",
+      "Comments:",
+      "Cell cleaned before the run",
+      "Parameters:",
+      "Raman Peak Scan",
+      "Excitation Wl=\t350 nm,\tEmission Wl=\t380 nm to 420 nm",
+      "Data Interval=\t0.5 nm,\tScan Speed=\t120 nm/min",
+      "Excitation Slit=\t10 nm,\tEmission Slit=\t10 nm",
+      "Filter type= Golay Savitzky,\tFilterwidth=\t10 nm",
+      "Raman S/N ratio",
+      "Excitation Wl=\t350 nm,\tEmission Wl= \t397.5 nm",
+      "Duration=\t10.0 min,\tIntegration Time=\t0.1 sec",
+      "Excitation Slit=\t7.5 nm,\tEmission Slit=\t12.5 nm",
+      "Filter type= Average, \tFilterwidth = \t10 sec",
+      "Rayleigh Scatter Scan 1",
+      "Fixed Wl=\t350 nm,\tScan Wl=\t330 nm to 370 nm",
+      "Data Interval=\t0.5 nm,\tScan Speed=\t120 nm/min",
+      "Excitation Slit=\t5 nm,\tEmission Slit=\t5 nm",
+      "Filter type= Golay Savitzky,\tFilterwidth=\t5 nm",
+      "Rayleigh Scatter Scan 2",
+      "Fixed Wl=\t550 nm,\tScan Wl=\t530 nm to 570 nm",
+      "Data Interval=\t0.5 nm,\tScan Speed=\t120 nm/min",
+      "Excitation Slit=\t5 nm,\tEmission Slit=\t5 nm",
+      "Filter type= Golay Savitzky,\tFilterwidth=\t5 nm",
+  };
+  EXPECT_EQ(printer.Lines().join("\n").toStdString(), expected.join("\n").toStdString());
+  EXPECT_EQ(printer.Pages(), 1);
+}
+
+TEST(PrintedReport, PlacesTextAtTextColumnsOfTheCurrentFontFromTheShiftedOrigin) {
+  RecordingPrinter printer;
+  Paint(printer, PassedRun());
+  const double regular = AverageCharWidth(9.75, false);
+  const double bold = AverageCharWidth(9.75, true);
+
+  const RecordingPrinter::Item* date = printer.Find(CConvert::FormatDate(PassedRun().RunTime, "Short Date"));
+  ASSERT_NE(date, nullptr);
+  EXPECT_NEAR(date->Pos.x(), 65 * regular, 0.01);
+  EXPECT_EQ(date->Font.pixelSize(), 195) << "9.75 pt in twips";
+  const RecordingPrinter::Item* title = printer.Find("Instrument Validation");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->Font.pixelSize(), 270) << "13.5 pt in twips";
+  EXPECT_TRUE(title->Font.bold());
+  EXPECT_EQ(title->Font.family(), "Arial");
+  EXPECT_DOUBLE_EQ(title->Pos.x(), 0) << "the text starts at the origin, 14 % into the page";
+  EXPECT_GT(title->Pos.y(), date->Pos.y());
+
+  const RecordingPrinter::Item* company = printer.Find("Brekkeson Labs");
+  ASSERT_NE(company, nullptr);
+  EXPECT_NEAR(company->Pos.x(), 25 * regular, 0.01);
+  // Results and states are bold, so their columns count in bold characters.
+  const RecordingPrinter::Item* state = printer.Find("FAILED");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->Font.bold());
+  EXPECT_NEAR(state->Pos.x(), 62 * bold, 0.01);
+  const RecordingPrinter::Item* limit = printer.Find("546.0");
+  ASSERT_NE(limit, nullptr);
+  EXPECT_FALSE(limit->Font.bold());
+  EXPECT_NEAR(limit->Pos.x(), 40 * regular, 0.01);
+  const RecordingPrinter::Item* emWl = printer.Find("397.5");
+  ASSERT_NE(emWl, nullptr);
+  EXPECT_NEAR(emWl->Pos.x(), 50 * regular, 0.01) << "the S/N block's second column";
+
+  // Lines advance by the font's line spacing: "Instrument:" and "Serial
+  // number:" are consecutive lines of the regular font.
+  QFont font("Arial");
+  font.setPixelSize(195);
+  const RecordingPrinter::Item* inst = printer.Find("Lab 2");
+  const RecordingPrinter::Item* serial = printer.Find("1234");
+  ASSERT_TRUE(inst && serial);
+  EXPECT_NEAR(serial->Pos.y() - inst->Pos.y(), QFontMetricsF(font).lineSpacing(), 0.01);
+}
+
+TEST(PrintedReport, MissingWavelengthsOfTheTimeDrivePrintAsTilde) {
+  CValidReportView view = PassedRun();
+  view.Params.RamanTD.ExWlUsed = CConvert::NoValue();
+  view.Params.RamanTD.EmWlUsed = CConvert::NoValue();
+  RecordingPrinter printer;
+  const QStringList lines = Paint(printer, view).Lines();
+  EXPECT_TRUE(lines.contains("Excitation Wl=\t~ nm,\tEmission Wl= \t~ nm")) << lines.join("\n").toStdString();
+}
+
+TEST(PrintedReport, LabelsAreLocalisedButJoinedTextsAndUnitsAreNot) {
+  CLocalizer::SetMessages({"Company\tFirma", "Filterwidth\tFilterbreite", "Filter type\tFiltertyp",
+                           "Rayleigh Scatter Scan\tRayleigh-Streuung", "Passed\tBestanden"},
+                          {});
+  RecordingPrinter printer;
+  const QStringList lines = Paint(printer, PassedRun()).Lines();
+  CLocalizer::Reset();
+  EXPECT_TRUE(lines.contains("Firma:\tBrekkeson Labs"));
+  EXPECT_TRUE(lines.contains("Filtertyp= Golay Savitzky,\tFilterbreite=\t10 nm"));
+  EXPECT_TRUE(lines.contains("Filtertyp= Average, \tFilterbreite = \t10 sec"));
+  EXPECT_TRUE(lines.contains("Rayleigh-Streuung 2"));
+  EXPECT_TRUE(lines.contains("\tMin\tMax\tResult")) << "the column words stay as they are";
+}
+
+TEST(PrintedReport, ContinuesOnANewPageBeforeALinePassesThePageBottom) {
+  // A short page: the report needs several.
+  const QPageLayout shortPage(QPageSize(QSizeF(210, 80), QPageSize::Millimeter), QPageLayout::Portrait,
+                              QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+  RecordingPrinter small(shortPage);
+  Paint(small, PassedRun());
+  RecordingPrinter a4;
+  Paint(a4, PassedRun());
+
+  EXPECT_GT(small.Pages(), 2);
+  EXPECT_EQ(small.Lines().join("\n").toStdString(), a4.Lines().join("\n").toStdString())
+      << "the same lines, only spread over pages";
+  // Device height in twips below the origin (10 % of the paper height,
+  // less the top margin the device starts below).
+  const double twipsPerMM = 1440 / 25.4;
+  const double bottom = (70 - (0.10 * 80 - 5)) * twipsPerMM;
+  QFont font("Arial");
+  font.setPixelSize(270);
+  for (const RecordingPrinter::Item& item : small.Items()) {
+    EXPECT_LE(item.Pos.y() - QFontMetricsF(item.Font).ascent() + QFontMetricsF(item.Font).lineSpacing(), bottom + 0.01)
+        << item.Text.toStdString();
+    EXPECT_GE(item.Pos.y(), 0);
+  }
+  EXPECT_EQ(small.Items().last().Page, small.Pages() - 1) << "no empty page at the end";
+}
+
+// The print flow on the program's current printer, answered by a script.
+class PrintResultsFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    // A known printer to start from: PDF into a file nobody asks for.
+    QPrinter& printer = CPrinting::CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Path("before.pdf"));
+  }
+  void TearDown() override { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass stays"; }
+
+  QString Path(const QString& pName) const { return mDir.filePath(pName); }
+  void ChooseFile(const QString& pPath) {
+    mPrompt.AnswerPrintSetup([pPath](QPrinter& pPrinter) {
+      pPrinter.setOutputFormat(QPrinter::PdfFormat);
+      pPrinter.setOutputFileName(pPath);
+    });
+  }
+  static int PdfPages(const QString& pPath) {
+    QFile file(pPath);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray pdf = file.readAll();
+    if (!pdf.startsWith("%PDF") || !pdf.trimmed().endsWith("%%EOF")) return -1;
+    return int(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page\\b(?!s)")));
+  }
+  static Printing* VisiblePrintingWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<Printing*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+  }
+
+  QTemporaryDir mDir;
+  CScriptedUserPrompt mPrompt{[](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); }};
+};
+
+TEST_F(PrintResultsFlow, PrintsOnePageOnThePrinterChosenInTheDialog) {
+  ChooseFile(Path("report.pdf"));
+  EXPECT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), 0);
+  EXPECT_EQ(PdfPages(Path("report.pdf")), 1);
+  EXPECT_GT(QFileInfo(Path("report.pdf")).size(), 0);
+  EXPECT_FALSE(QFile::exists(Path("before.pdf")));
+  EXPECT_EQ(CPrinting::CurrentPrinter().outputFileName(), Path("report.pdf")) << "the choice is kept for the next print";
+  EXPECT_EQ(VisiblePrintingWindow(), nullptr);
+}
+
+TEST_F(PrintResultsFlow, ShowsThePrintingWindowAndTheHourglassWhileThePageIsMade) {
+  ChooseFile(Path("report.pdf"));
+  QString caption;
+  QString title;
+  int cursor = -1;
+  const int32_t error = ValidPrint::PrintWith(nullptr, [&](QPainter& pPainter, QPrinter& pPrinter) {
+    if (Printing* window = VisiblePrintingWindow()) {
+      caption = window->windowTitle();
+      title = window->Title();
+    }
+    if (const QCursor* shown = QGuiApplication::overrideCursor()) cursor = shown->shape();
+    ValidPrint::PaintReport(pPainter, pPrinter, PassedRun());
+  });
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(caption, "Printing ...");
+  EXPECT_EQ(title, "Instrument Validation");
+  EXPECT_EQ(cursor, Qt::WaitCursor);
+  EXPECT_EQ(VisiblePrintingWindow(), nullptr);
+}
+
+TEST_F(PrintResultsFlow, ACancelledChoicePrintsNothingAndKeepsThePrinter) {
+  mPrompt.CancelPrintSetup();
+  EXPECT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), 0);
+  EXPECT_EQ(CPrinting::CurrentPrinter().outputFileName(), Path("before.pdf"));
+  EXPECT_EQ(CPrinting::CurrentPrinter().outputFormat(), QPrinter::PdfFormat);
+  EXPECT_TRUE(QDir(mDir.path()).isEmpty());
+  EXPECT_EQ(mPrompt.Asked().size(), 1);
+}
+
+// A failure ends the job: the number comes back, no half report is left,
+// and the next print makes a whole new document.
+struct FailureCase {
+  const char* Name;
+  bool MissingFolder;
+  std::function<void(QPainter&, QPrinter&)> Paint;
+  int32_t (*Expected)();
+};
+
+void PrintTo(const FailureCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
+
+class PrintFailure : public PrintResultsFlow, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrintFailure, ReturnsTheNumberAndTheNextPrintStartsAFreshDocument) {
+  const FailureCase& c = GetParam();
+  const QString failed = c.MissingFolder ? Path("missing/report.pdf") : Path("failed.pdf");
+  ChooseFile(failed);
+  const int32_t error = c.Paint ? ValidPrint::PrintWith(nullptr, c.Paint) : ValidPrint::PrintResults(nullptr, PassedRun());
+  EXPECT_EQ(error, c.Expected());
+  EXPECT_FALSE(QFile::exists(failed)) << "no half report is left";
+  EXPECT_EQ(VisiblePrintingWindow(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  ChooseFile(Path("next.pdf"));
+  EXPECT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), 0);
+  EXPECT_EQ(PdfPages(Path("next.pdf")), 1);
+}
+
+int32_t PageError() { return CErrorService::ErrNumber(CErrorService::LookupError("PageLost", "The page got lost")); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PrintFailure,
+    ::testing::Values(
+        FailureCase{"OutputFolderMissing", true, nullptr, [] { return PlatformError::PathNotFound; }},
+        FailureCase{"ErrorHalfWayThroughThePage", false,
+                    [](QPainter& pPainter, QPrinter& pPrinter) {
+                      ValidPrint::PaintReport(pPainter, pPrinter, PassedRun());
+                      CErrorService::Check(PageError());
+                    },
+                    PageError},
+        FailureCase{"ForeignExceptionHalfWay", false,
+                    [](QPainter& pPainter, QPrinter& pPrinter) {
+                      ValidPrint::PaintReport(pPainter, pPrinter, PassedRun());
+                      throw std::runtime_error("out of toner");
+                    },
+                    [] { return PlatformError::PrinterError; }}),
+    [](const auto& pInfo) { return std::string(pInfo.param.Name); });
+}  // namespace
