@@ -3,12 +3,11 @@
 #include <signal.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "CErrorService.h"
 #include "CQuilletCalc.h"
@@ -52,15 +51,6 @@ class QuilletProgram : public ::testing::Test {
   QTemporaryDir mDir;
 };
 
-// Ends when the process has gone, or after pMs of real time.
-bool Gone(qint64 pPid, int pMs) {
-  QDeadlineTimer deadline(pMs);
-  while (::kill(static_cast<pid_t>(pPid), 0) == 0) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(20);
-  }
-  return true;
-}
 }  // namespace
 
 TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
@@ -68,6 +58,10 @@ TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
   Send(OneCurve(QStringLiteral("Raman"), 5));
   const qint64 pid = CQuilletCalc::StartedPid();
   ASSERT_GT(pid, 0);
+  // Sees the program end: its connections close when it exits.
+  QLocalSocket watcher;
+  watcher.connectToServer(CQuilletCalc::SocketName());
+  ASSERT_TRUE(watcher.waitForConnected(5000));
 
   // A second start hands over to the running program and ends.
   QProcess second;
@@ -82,7 +76,8 @@ TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
   Send(OneCurve(QStringLiteral("Scatter 2"), 7));
   EXPECT_EQ(CQuilletCalc::StartedPid(), pid) << "a running program must not be started again";
 
-  ASSERT_TRUE(Gone(pid, 10000)) << "the program did not end after three hand-offs";
+  ASSERT_TRUE(watcher.state() == QLocalSocket::UnconnectedState || watcher.waitForDisconnected(10000))
+      << "the program did not end after three hand-offs";
   QFile dump(DumpPath());
   ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
   EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"
