@@ -95,9 +95,12 @@ void CDataValid::ReadItems(CDataBuffer& pBuffer, int32_t) {
   for (int32_t i = 0; i < tests; ++i) {
     setup[static_cast<size_t>(i)] = pBuffer.ReadString();
     // Read into a curve of its own: the one held may belong to a window.
+    // A held curve with the same content stays, so that putting back the
+    // previous content after a failed load gives the very same objects.
     auto read = std::make_shared<CCurve>();
     read->Load(pBuffer);
-    curve[static_cast<size_t>(i)] = read;
+    CCurveRef& held = curve[static_cast<size_t>(i)];
+    if (!held || !held->IsEqual(*read)) held = read;
   }
 
   mHeader = header;

@@ -31,12 +31,19 @@ class FieldReader {
     return CConvert::ParseLong(text);
   }
   // Written in the user's form; a text written the stored way reads too,
-  // and is tried first, since the stored form never groups digits.
+  // and is tried first. These fields are never written with digit groups,
+  // so a lone "," is a decimal comma, also when the text comes from a
+  // machine whose users write the point.
   double Display() {
     const QString text = Next();
     try {
       return CConvert::ParseDouble(text, CConvert::kStoredForm);
     } catch (const KvError&) {
+      if (text.count(QLatin1Char(',')) == 1 && !text.contains(QLatin1Char('.'))) {
+        QString point = text;
+        point.replace(QLatin1Char(','), QLatin1Char('.'));
+        return CConvert::ParseDouble(point, CConvert::kStoredForm);
+      }
       return CConvert::ParseDouble(text, CConvert::kDisplayForm);
     }
   }

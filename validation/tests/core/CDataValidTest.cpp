@@ -290,7 +290,7 @@ TEST(CDataValid, DamagedBlocksFailAndLeaveTheRecordAsItWas) {
     EXPECT_EQ(BytesOf(*record), before);
     EXPECT_EQ(record->NrTests(), 4);
     EXPECT_EQ(buffer->ReadPosition(), 0);
-    EXPECT_TRUE(record->Curve(1)->IsEqual(*first));
+    EXPECT_EQ(record->Curve(1), first);
   }
 }
 

@@ -125,6 +125,14 @@ TEST(ValidParams, TimeDriveWavelengthsFollowTheUsersNumberForm) {
   EXPECT_EQ(ModParams::FormatTDParams(point), "600;0.1;10;350,5;397,25;10;10;775;500;~;~;100;");
   EXPECT_EQ(ModParams::FormatTDParams(ParsedTD(ModParams::FormatTDParams(point))),
             "600;0.1;10;350,5;397,25;10;10;775;500;~;~;100;");
+  // A text written by a user of the comma reads for a user of the point.
+  {
+    DisplayLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const CTDParams moved = ParsedTD("600;0.1;10;350,5;1234,5;10;10;775;500;~;~;100");
+    EXPECT_EQ(moved.ExWl, 350.5);
+    EXPECT_EQ(moved.EmWl, 1234.5);
+    EXPECT_EQ(ModParams::FormatTDParams(moved), "600;0.1;10;350.5;1234.5;10;10;775;500;~;~;100;");
+  }
   // The stored-form fields never take the comma.
   CTDParams target;
   EXPECT_EQ(ErrorOf([&] { ModParams::ParseTDParams(target, "600;0,1;10;350;397;10;10;775;500;~;~;100"); }),

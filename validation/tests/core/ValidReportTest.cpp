@@ -5,6 +5,7 @@
 #include "CConvert.h"
 #include "CCurve.h"
 #include "CDataBuffer.h"
+#include "CLocalizer.h"
 #include "CParamSet.h"
 #include "ValidReport.h"
 
@@ -99,6 +100,15 @@ TEST(ValidReport, LogLineGolden) {
   const QString failed = ValidReport::LogLine(view, false, now);
   EXPECT_TRUE(failed.endsWith("\t553.6\t\tFailed\r\n")) << qPrintable(failed);
   EXPECT_EQ(failed.count('\t'), 9);
+}
+
+TEST(ValidReport, LogVerdictIsLocalised) {
+  CLocalizer::SetMessages({"{Passed;Failed}\t{Bestanden;Nicht bestanden}"}, {});
+  const QString passed = ValidReport::LogLine(SampleView(), true, kRunTime);
+  const QString failed = ValidReport::LogLine(SampleView(), false, kRunTime);
+  CLocalizer::Reset();
+  EXPECT_TRUE(passed.endsWith("\tBestanden\r\n")) << qPrintable(passed);
+  EXPECT_TRUE(failed.endsWith("\tNicht bestanden\r\n")) << qPrintable(failed);
 }
 
 TEST(ValidReport, LogFieldsCannotBreakTheLine) {
