@@ -97,7 +97,7 @@ DlgInput::DlgInput(QWidget* pParent)
   setObjectName(QStringLiteral("DlgInput"));
   setWindowTitle(QStringLiteral("Input"));
   AddOkCancel(90, 1380, 600);
-  Place(mInput, 90, 90, mWidth - 210, 375);
+  Place(mInput, 90, 90, mEntryWidth, 375);
   SetFixedTwips(this, mWidth, 1065);
 }
 
@@ -105,11 +105,10 @@ void DlgInput::Setup(const QString& pCaption, int pWidthTwips) {
   CLocalizer::LocalizeForm(this);
   setWindowTitle(pCaption);
   mWidth = pWidthTwips <= 0 ? 3000 : pWidthTwips;
-  mInput->SetWidthTwips(EntryWidthTwips());
+  mEntryWidth = mWidth - 300;
+  mInput->SetWidthTwips(mEntryWidth);
   SetFixedTwips(this, mWidth, 1065);
 }
-
-int DlgInput::EntryWidthTwips() const { return mWidth - 300; }
 
 QString DlgInput::Text() const { return mInput->ValueText(); }
 

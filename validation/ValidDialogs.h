@@ -40,7 +40,7 @@ class DlgInput : public COkDialog {
   QString Text() const;
   void SetText(const QString& pText);
   int WidthTwips() const { return mWidth; }
-  int EntryWidthTwips() const;
+  int EntryWidthTwips() const { return mEntryWidth; }
   KVEntry* Entry() const { return mInput; }
 
  protected:
@@ -48,7 +48,8 @@ class DlgInput : public COkDialog {
 
  private:
   KVEntry* mInput;
-  int mWidth = 5985;
+  int mWidth = 5985;  // twips, as designed until Setup
+  int mEntryWidth = 5775;
 };
 
 // The choice of the instrument's port: "Simulation", "Com1".."Com3".

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "CLocalizer.h"
+#include "Desktop.h"
 #include "KVEntry.h"
 #include "KVPicButton.h"
 #include "ValidDialogs.h"
@@ -29,6 +30,8 @@ TEST(ValidDialogs, InputSetupLocalisesFirstAndKeepsTheCaption) {
     dialog.Setup(QStringLiteral("Comment"), c.Width);
     EXPECT_EQ(dialog.WidthTwips(), c.DialogTwips);
     EXPECT_EQ(dialog.EntryWidthTwips(), c.EntryTwips);
+    EXPECT_EQ(dialog.Entry()->width(), CTwips::ToPixelsX(c.EntryTwips));
+    EXPECT_EQ(dialog.width(), CTwips::ToPixelsX(c.DialogTwips));
     EXPECT_EQ(dialog.windowTitle(), "Comment") << "the localiser does not replace the caption";
     EXPECT_EQ(dialog.findChild<QPushButton*>("OKButton")->text(), "Ja");
   }
