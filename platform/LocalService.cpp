@@ -147,6 +147,12 @@ bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
   return true;
 }
 
+void RemoveServer(const QString& pName) {
+  // Taking the lock clears a stale one; letting it go removes the file.
+  const CListenLock lock(pName, nullptr);
+  if (!lock.Lock.PrevInstance()) QLocalServer::removeServer(pName);
+}
+
 void ReportReady(const QString& pReadyName) {
   if (pReadyName.isEmpty()) {
     return;

@@ -48,6 +48,9 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
 // a live server answers under gives false with pOtherRunning set; a name a
 // crashed server left behind is taken over.
 bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning);
+// Removes what a server killed under pName left behind: its socket file and
+// its lock, unless a live server still holds that lock.
+void RemoveServer(const QString& pName);
 // Tells the client that started this program (the socket named by
 // --ready) that it may connect now. Nothing happens for an empty name.
 void ReportReady(const QString& pReadyName);

@@ -12,6 +12,7 @@
 #include "CErrorService.h"
 #include "CQuilletCalc.h"
 #include "ErrorOf.h"
+#include "LocalService.h"
 #include "QuilletHandOff.h"
 #include "QuilletTestData.h"
 #include "QuilletTestSupport.h"
@@ -36,7 +37,7 @@ class QuilletProgram : public ::testing::Test {
   void TearDown() override {
     const qint64 pid = CQuilletCalc::StartedPid();
     if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
-    QLocalServer::removeServer(CQuilletCalc::SocketName());
+    LocalService::RemoveServer(CQuilletCalc::SocketName());
     CQuilletCalc::SetStartTimeoutMs(0);
     for (const char* name : {"TAVRIX_QUILLET_NAME", "TAVRIX_QUILLET", "TAVRIX_QUILLET_DUMP", "TAVRIX_QUILLET_EXIT_AFTER"})
       qunsetenv(name);
