@@ -387,7 +387,6 @@ void frmMain::Load() {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);
     ModAppFct::LogError(CLocalizer::GetText(QStringLiteral("Error starting validation")), text);
-    SetCanStart(false);
   }
   mLoading = false;
 }
@@ -399,7 +398,12 @@ int32_t frmMain::InitInstrument() {
     mProxy->Initialize(*mInstInfo);
     CAppServices::ShowStatus(
         CLocalizer::GetText(QStringLiteral("MsgLoadCfg"), QStringLiteral("Loading instrument configuration...")));
+    // The wait's error carries only its own context: neither what an
+    // earlier step left behind nor the command of a read below that fails
+    // on an instrument that is not there.
+    CErrorService::SetContext(QString());
     const int32_t waitError = mProxy->WaitInitialized();
+    const QString waitContext = CErrorService::Context();
     mProxy->GetInstInfo(*mInstInfo);
     QString model;
     mInstType = mProxy->ReadProperty(QStringLiteral("Inst.Type"), model) == 0 ? model : QString();
@@ -408,6 +412,7 @@ int32_t frmMain::InitInstrument() {
     ShowLimits();
     // Raised last, so that an offline instrument still shows its header and
     // the limits.
+    if (waitError != 0) CErrorService::SetContext(waitContext);
     CErrorService::Check(waitError);
     return 0;
   } catch (const KvError& error) {
@@ -424,10 +429,12 @@ void frmMain::ShowInstrumentHeader(const CInstInfo& pInfo) {
 }
 
 void frmMain::SetCanStart(bool pCanStart) {
-  // The menu's "Run" goes with the toolbar's Start: an instrument that did
-  // not come up cannot be validated from either.
+  // The menu's "Run" goes with the toolbar's Start: an instrument that a
+  // port change left uninitialised cannot be validated from either.
   if (pCanStart) {
     mTBMain->SetStatusCanStart();
+  } else {
+    mTBMain->SetStatusInit();
   }
   if (QAction* run = MenuAction(QStringLiteral("mnuRun"))) run->setEnabled(pCanStart);
 }
@@ -647,7 +654,6 @@ void frmMain::SetComPort() {
     mInstInfo->SetSerialNo(QStringLiteral("~"));
     mInstInfo->SetName(QStringLiteral("LS"));
     mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
-    mTBMain->SetStatusInit();
     SetCanStart(false);
     mProxy->Reset();
     CErrorService::Check(InitInstrument());

@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QStringList>
 
+#include "AppClock.h"
 #include "CInstInfo.h"
 #include "CLumInstrument.h"
 #include "CLumServerObject.h"
 #include "CZOLKProxy.h"
 #include "IInstrumentServer.h"
+#include "ProxyTestSupport.h"  // readable QString failures
 #include "StartupTestSupport.h"
+#include "ValidDialogs.h"
 #include "ValidStartup.h"
 #include "frmMain.h"
 
@@ -142,6 +145,21 @@ class ValidWindowTest : public StartupTest {
       }
       pAnswer(*dialog);
     });
+  }
+
+  // A whole run with the sample prompt answered Start; pDuring runs once,
+  // pAtMs of clock time after the run began, from inside one of the run's
+  // waits (the lamp warm-up, unless the lamp was on).
+  void RunWithDuring(const std::function<void()>& pDuring, int64_t pAtMs = 5000) {
+    AnswerDialog<frmAddSample>([](frmAddSample& pDialog) { pDialog.OnStart(); });
+    bool ran = false;
+    const int64_t timer = CAppClock::Instance().Schedule(pAtMs, [&ran, &pDuring]() {
+      ran = true;
+      pDuring();
+    });
+    mWindow->RunValidation();
+    CAppClock::Instance().Cancel(timer);
+    EXPECT_TRUE(ran) << "the run ended before " << pAtMs << " ms";
   }
 
   // Stored before the start-up: a key of the application configuration

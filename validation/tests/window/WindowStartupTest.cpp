@@ -2,6 +2,8 @@
 
 #include "CDBProxy.h"
 #include "CInstInfo.h"
+#include "CUserInfo.h"
+#include "FrmParams.h"
 #include "PnlResults.h"
 #include "ValidTBMain.h"
 #include "ValidTestSupport.h"
@@ -28,6 +30,7 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
   EXPECT_EQ(window.InstType(), "QR6");
   EXPECT_EQ(window.windowTitle(), "Tavrix Validation (QR6)");
   EXPECT_EQ(Label("LblComp"), "Brekkeson");
+  EXPECT_EQ(window.findChild<QLabel*>("sbPanel1")->text(), mWindowsUser);
   EXPECT_TRUE(window.Toolbar()->IsButtonEnabled(QStringLiteral("Start")));
   EXPECT_TRUE(window.MenuAction("mnuRun")->isEnabled());
 
@@ -42,6 +45,118 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
   saved->SetSerialNo("QR6-0001");
   EXPECT_EQ(mProxy->LoadInstInfo(saved), 0);
   EXPECT_EQ(saved->Name(), "Lab 2");
+}
+
+TEST_F(WindowStartup, StoredRangesAreUsedOnlyWhenConfigUpdatedIsExactlyTrue) {
+  struct Case {
+    const char* ConfigUpdated;  // nullptr: no such key
+    const char* Model;
+    bool Edited;
+    double RamanMin;     // 391 stored, 392 default
+    double ScatterSlit;  // 5 stored and QR6, 10 for QR4
+  };
+  const Case cases[] = {
+      {"True", "QR4", true, 391, 5},    // no model defaults once edited, even for QR4
+      {"true", "QR4", false, 392, 10},  // the letter case counts
+      {"False", "QR6", false, 392, 5},
+      {nullptr, "QR4", false, 392, 10},
+  };
+  StoreAppSetting("RamanScan", "381;421;0.5;120;350;10;10;775;391;403;100;");
+  StoreAppSetting("RamanTD", "600;0.1;10;~;~;10;10;775;400;~;~;100;");
+  StoreAppSetting("Scatter1", "330;370;0.5;120;350;5;5;775;345;355;100;");
+  StoreAppSetting("Scatter2", "530;570;0.5;120;550;5;5;775;545;555;100;");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ConfigUpdated ? c.ConfigUpdated : "missing");
+    StoreAppSetting("ConfigUpdated", c.ConfigUpdated ? QString(c.ConfigUpdated) : QString());
+    mSim.Model = c.Model;
+    frmMain& window = StartWindow();
+    EXPECT_EQ(window.RangesEdited(), c.Edited);
+    const CValidParams& params = window.Params();
+    EXPECT_EQ(params.RamanScan.Min, c.RamanMin);
+    EXPECT_EQ(params.RamanTD.MinSN, c.Edited ? 400 : 500);
+    EXPECT_EQ(params.Scatter[0].Min, c.Edited ? 345 : 346);
+    EXPECT_EQ(params.Scatter[0].ExSlit, c.ScatterSlit);
+    EXPECT_EQ(params.Scatter[1].Voltage, c.ScatterSlit == 10 ? 700 : 775);
+    // The limits shown are those in force.
+    EXPECT_EQ(window.Results()->Label("MinRamW")->text(), c.Edited ? "391" : "392");
+    EXPECT_TRUE(window.close());
+    mWindow.reset();
+  }
+}
+
+TEST_F(WindowStartup, OfflineInstrumentStillShowsHeaderAndLimitsAndCannotBeStarted) {
+  SetRecordEvents("True");
+  mSim.Offline = true;
+  frmMain& window = StartWindow();
+  EXPECT_FALSE(window.Loading());
+  EXPECT_EQ(StatusPanel(), "Instrument is offline");
+  EXPECT_EQ(Label("LblSerial"), window.InstInfo()->SerialNo());
+  EXPECT_TRUE(window.windowTitle().startsWith("Tavrix Validation ("));
+  EXPECT_FALSE(Label("LblDate").isEmpty());
+  EXPECT_EQ(window.Results()->Label("MinRamW")->text(), "392");
+  // The toolbar stays as it was made, and "Run" with it.
+  const Validation::TBMain fresh;
+  for (const char* tag : {"Start", "Stop", "CopyClip", "Print"})
+    EXPECT_EQ(window.Toolbar()->IsButtonEnabled(tag), fresh.IsButtonEnabled(QString(tag))) << tag;
+  EXPECT_TRUE(window.MenuAction("mnuRun")->isEnabled());
+  EXPECT_TRUE(EventTexts().contains("Error starting validation: Instrument is offline"));
+}
+
+TEST_F(WindowStartup, RoutineUsersLoseSetupRangesAndLoadWhateverTheGroupsOrderOrCase) {
+  struct Case {
+    const char* Name;
+    QStringList Groups;
+    bool Hidden;
+  };
+  const Case cases[] = {
+      {"routine", {"Routine User"}, true},
+      {"lower case", {"routine user"}, true},
+      {"second group", {"Analyst", "Routine User"}, true},
+      {"analyst", {"Analyst"}, false},
+      {"no groups", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartProgram();
+    ModAppFct::State().CurrentUser = std::make_shared<CUser>(User(mWindowsUser, c.Groups));
+    frmMain& window = OpenWindow();
+    EXPECT_EQ(window.MenuAction("mnuSetupRanges")->isVisible(), !c.Hidden);
+    EXPECT_EQ(window.MenuAction("mnuLoad")->isVisible(), !c.Hidden);
+
+    // The commands check again when they run: a routine user gets neither
+    // the parameter dialog nor the open dialog.
+    const int beeps = mDesktop.Beeps();
+    if (!c.Hidden) {
+      AnswerDialog<FrmParams>([](FrmParams& pDialog) { pDialog.OnCancel(); });
+      mPrompt.AnswerOpenFile(std::nullopt);
+    }
+    window.SetupRanges();
+    window.LoadCommand();
+    EXPECT_EQ(mDesktop.Beeps() - beeps, c.Hidden ? 2 : 0);
+    EXPECT_TRUE(mDialogs.empty());
+    EXPECT_EQ(mPrompt.Unanswered(), 0);
+    EXPECT_TRUE(window.close());
+    mWindow.reset();
+  }
+}
+
+TEST_F(WindowStartup, UsersOwnRightsStillLetTheInstrumentRecordBeSaved) {
+  // An analyst whose own entry allows the instrument record: the window must
+  // not reset that away before closing saves the record.
+  CUser analyst = User(mWindowsUser, {"Analyst"});
+  analyst.Rights()->SetRights("CInstInfo", CRights::kCreate | CRights::kModify);
+  auto list = std::make_shared<CUserInfo>();
+  list->AddUser(analyst);
+  SaveUserList(list);
+
+  frmMain& window = StartWindow();
+  ASSERT_TRUE(ModAppFct::State().DBProxy->LoggedInUser());
+  EXPECT_TRUE(window.MenuAction("mnuSetupRanges")->isVisible());
+  EXPECT_TRUE(window.close());
+  auto saved = std::make_shared<CInstInfo>();
+  saved->SetInstType("ZOLK");
+  saved->SetSerialNo("QR6-0001");
+  EXPECT_EQ(mProxy->LoadInstInfo(saved), 0);
 }
 
 }  // namespace
