@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "CConvert.h"
+#include "CLocalizer.h"
 #include "FrmParams.h"
 #include "KVEntry.h"
 
@@ -230,6 +231,21 @@ INSTANTIATE_TEST_SUITE_P(Models, SetDefault,
                          ::testing::Values(DefaultCase{"QR4", 10, 700}, DefaultCase{"QR6", 5, 775},
                                            DefaultCase{"qr4", 5, 775}),
                          [](const auto& pInfo) { return std::string(pInfo.param.Model); });
+
+TEST(ParamsDialogLanguage, TakesItsTextsFromTheLanguageTable) {
+  CLocalizer::LangTable().LoadFromText(
+      "[FrmParams]\nFrmParams.Caption=Parameter (DE)\nKVERalStart1.Caption=Rayleigh 2\n"
+      "LblTDParams.Caption=TD-Parameter:\nCmdSave.Caption=Speichern\n");
+  CValidParams sets;
+  ModParams::SetDefaultParams(sets, "QR6");
+  FrmParams dialog(sets, "QR6");
+  CLocalizer::Reset();
+  EXPECT_EQ(dialog.windowTitle(), "Parameter (DE)");
+  EXPECT_EQ(dialog.Entry("KVERalStart1")->Caption(), "Rayleigh 2");
+  EXPECT_EQ(dialog.findChild<QLabel*>("LblTDParams")->text(), "TD-Parameter:");
+  EXPECT_EQ(dialog.findChild<QPushButton*>("CmdSave")->text(), "Speichern");
+  EXPECT_EQ(dialog.Entry("KVERalStart0")->Caption(), "Rayleight 1") << "what the table does not name stays";
+}
 
 TEST(ParamsDialogDefaults, TheModelDefaultsSaveUnchanged) {
   // The time drive's wavelengths are without value by default; the dialog

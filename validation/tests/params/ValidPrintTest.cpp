@@ -204,6 +204,20 @@ TEST(PrintedReport, ContinuesOnANewPageBeforeALinePassesThePageBottom) {
   EXPECT_EQ(small.Items().last().Page, small.Pages() - 1) << "no empty page at the end";
 }
 
+TEST(PrintingWindow, IsASmallCaptionedWindowTheLanguageTableTranslates) {
+  Printing plain;
+  EXPECT_EQ(plain.windowTitle(), "Printing ...");
+  EXPECT_EQ(plain.Title(), "Instrument Validation");
+  EXPECT_FALSE(plain.isModal());
+  EXPECT_FALSE(plain.windowFlags() & Qt::WindowCloseButtonHint);
+
+  CLocalizer::LangTable().LoadFromText("[Printing]\nPrinting.Caption=Drucken ...\nLabel1.Caption=Gerätevalidierung\n");
+  Printing localised;
+  CLocalizer::Reset();
+  EXPECT_EQ(localised.windowTitle(), "Drucken ...");
+  EXPECT_EQ(localised.Title(), QString::fromUtf8("Gerätevalidierung"));
+}
+
 // The print flow on the program's current printer, answered by a script.
 class PrintResultsFlow : public ::testing::Test {
  protected:
