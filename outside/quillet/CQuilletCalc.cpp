@@ -39,46 +39,58 @@ qint64 CQuilletCalc::StartedPid() { return gStartedPid; }
 
 void CQuilletCalc::SetStartTimeoutMs(int64_t pMs) { gStartMs = pMs > 0 ? pMs : kDefaultStartMs; }
 
+namespace {
+// Connects to the running program, or starts the configured one and then
+// connects.
+void ConnectOrStart(QLocalSocket& pSocket) {
+  const QString name = CQuilletCalc::SocketName();
+  if (LocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) return;
+  const QString program = CQuilletCalc::Program();
+  if (!QFileInfo(program).isFile()) CErrorService::Check(QuilletError::NotFound());
+  qint64 pid = 0;
+  const bool started =
+      LocalService::StartAndAwaitReady(program, name, {QStringLiteral("--name"), name}, AppClockPause(gStartMs), pid);
+  if (pid > 0) gStartedPid = pid;
+  if (!started || !LocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) {
+    CErrorService::Check(QuilletError::NotAvailable());
+  }
+}
+
+// Writes one frame and reads the program's answer to it: "" when it took
+// the data, else why it refused it.
+QByteArray Deliver(QLocalSocket& pSocket, const QByteArray& pBytes) {
+  pSocket.write(LocalService::Frame(pBytes));
+  const auto pause = AppClockPause(kAnswerMs);
+  const bool written = LocalService::Await([&](int pSliceMs) {
+    return pSocket.bytesToWrite() == 0 || !pSocket.isValid() || pSocket.waitForBytesWritten(pSliceMs);
+  }, pause);
+  if (!written || pSocket.bytesToWrite() > 0) Fail(pSocket, QuilletError::NotAvailable());
+
+  QByteArray incoming;
+  QByteArray answer;
+  bool answered = false;
+  LocalService::Await([&](int pSliceMs) {
+    incoming += pSocket.readAll();
+    bool bad = false;
+    answered = LocalService::TakeFrame(incoming, answer, bad, QuilletHandOff::kMaxBytes);
+    if (answered || bad || pSocket.state() != QLocalSocket::ConnectedState) return true;
+    pSocket.waitForReadyRead(pSliceMs);
+    return false;
+  }, pause);
+  if (!answered) Fail(pSocket, QuilletError::NotAvailable());
+  return answer;
+}
+}  // namespace
+
 void CQuilletCalc::Send(const CDataBuffer& pBuffer) {
   const QByteArray bytes = pBuffer.GetBytes();
   // An empty frame asks the program to show its window; a hand-off has at
   // least its count.
   if (bytes.isEmpty()) CErrorService::Check(QuilletError::BadData());
   if (bytes.size() > QuilletHandOff::kMaxBytes) CErrorService::Check(QuilletError::TooLarge());
-
-  const QString name = SocketName();
   QLocalSocket socket;
-  if (!LocalService::Connect(socket, name, AppClockPause(kConnectMs))) {
-    const QString program = Program();
-    if (!QFileInfo(program).isFile()) CErrorService::Check(QuilletError::NotFound());
-    qint64 pid = 0;
-    const bool started = LocalService::StartAndAwaitReady(program, name, {QStringLiteral("--name"), name},
-                                                          AppClockPause(gStartMs), pid);
-    if (pid > 0) gStartedPid = pid;
-    if (!started || !LocalService::Connect(socket, name, AppClockPause(kConnectMs))) {
-      CErrorService::Check(QuilletError::NotAvailable());
-    }
-  }
-
-  socket.write(LocalService::Frame(bytes));
-  const auto answerPause = AppClockPause(kAnswerMs);
-  const bool written = LocalService::Await([&](int pSliceMs) {
-    return socket.bytesToWrite() == 0 || !socket.isValid() || socket.waitForBytesWritten(pSliceMs);
-  }, answerPause);
-  if (!written || socket.bytesToWrite() > 0) Fail(socket, QuilletError::NotAvailable());
-
-  QByteArray incoming;
-  QByteArray answer;
-  bool answered = false;
-  LocalService::Await([&](int pSliceMs) {
-    incoming += socket.readAll();
-    bool bad = false;
-    answered = LocalService::TakeFrame(incoming, answer, bad, QuilletHandOff::kMaxBytes);
-    if (answered || bad || socket.state() != QLocalSocket::ConnectedState) return true;
-    socket.waitForReadyRead(pSliceMs);
-    return false;
-  }, answerPause);
-  if (!answered) Fail(socket, QuilletError::NotAvailable());
+  ConnectOrStart(socket);
+  const QByteArray refusal = Deliver(socket, bytes);
   socket.disconnectFromServer();
-  if (!answer.isEmpty()) CErrorService::Check(QuilletError::Refused());
+  if (!refusal.isEmpty()) CErrorService::Check(QuilletError::Refused());
 }
