@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include "LocalService.h"
+
+namespace {
+// Counts the pauses a wait asks for and never gives up.
+struct CountingPause {
+  int Calls = 0;
+  LocalService::Pause Fn() {
+    return [this](int) {
+      ++Calls;
+      return Calls < 100;
+    };
+  }
+};
+}  // namespace
+
+TEST(LocalService, TheSocketLivesInTheUsersRuntimeFolderUnlessAPathIsGiven) {
+  qputenv("TAVRIX_TEST_SERVICE_NAME", "/somewhere/else/sock");
+  EXPECT_EQ(LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc")), QStringLiteral("/somewhere/else/sock"));
+  qputenv("TAVRIX_TEST_SERVICE_NAME", "mine");
+  const QString plain = LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc"));
+  EXPECT_TRUE(plain.endsWith(QStringLiteral("/mine"))) << plain.toStdString();
+  qunsetenv("TAVRIX_TEST_SERVICE_NAME");
+  const QString byUser = LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc"));
+  EXPECT_TRUE(byUser.endsWith(QStringLiteral("/tavrix-calc-%1").arg(getuid()))) << byUser.toStdString();
+}
+
+TEST(LocalService, FramesComeOffWholeAndImpossibleCountsAreBad) {
+  QByteArray wire = LocalService::Frame("abc") + LocalService::Frame(QByteArray());
+  QByteArray pending;
+  std::vector<QByteArray> frames;
+  for (char c : wire) {
+    pending += c;
+    QByteArray frame;
+    bool bad = true;
+    while (LocalService::TakeFrame(pending, frame, bad, 16)) frames.push_back(frame);
+    EXPECT_FALSE(bad);
+  }
+  EXPECT_EQ(frames, (std::vector<QByteArray>{"abc", ""}));
+  EXPECT_TRUE(pending.isEmpty());
+
+  for (const QByteArray& header : {QByteArray("\x00\x00\x00\x11", 4), QByteArray("\xff\xff\xff\xff", 4)}) {
+    QByteArray data = header + "x";
+    QByteArray frame;
+    bool bad = false;
+    EXPECT_FALSE(LocalService::TakeFrame(data, frame, bad, 16));
+    EXPECT_TRUE(bad);
+  }
+}
+
+// A listen with access options replaces the socket file of a live server,
+// so the lock beside it is what keeps the second server out.
+TEST(LocalService, OneServerHoldsANameUntilItEnds) {
+  QTemporaryDir folder;
+  const QString name = folder.filePath(QStringLiteral("svc"));
+  auto first = std::make_unique<QLocalServer>();
+  bool other = true;
+  ASSERT_TRUE(LocalService::Listen(*first, name, other));
+  EXPECT_FALSE(other);
+
+  QLocalServer second;
+  EXPECT_FALSE(LocalService::Listen(second, name, other));
+  EXPECT_TRUE(other);
+  EXPECT_FALSE(second.isListening());
+  QLocalSocket client;
+  client.connectToServer(name);
+  ASSERT_TRUE(client.waitForConnected(1000));
+  EXPECT_TRUE(first->waitForNewConnection(1000)) << "the first server must still own the name";
+  client.abort();
+
+  // Gone, it leaves its name to the next one, even over a left-behind file.
+  first.reset();
+  QFile stale(name);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  QLocalServer third;
+  EXPECT_TRUE(LocalService::Listen(third, name, other));
+  EXPECT_FALSE(other);
+}
+
+TEST(LocalService, NobodyListeningOrNoProgramFailsWithoutWaiting) {
+  QTemporaryDir folder;
+  CountingPause pause;
+  QLocalSocket socket;
+  EXPECT_FALSE(LocalService::Connect(socket, folder.filePath(QStringLiteral("none")), pause.Fn()));
+  qint64 pid = 1;
+  EXPECT_FALSE(LocalService::StartAndAwaitReady(folder.filePath(QStringLiteral("no-program")),
+                                                folder.filePath(QStringLiteral("svc")), {}, pause.Fn(), pid));
+  EXPECT_EQ(pid, 0);
+  EXPECT_EQ(pause.Calls, 0);
+}
