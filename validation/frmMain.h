@@ -166,6 +166,11 @@ class frmMain : public QMainWindow {
                        const QString& pXFormat);
   // Re-judges all rows from the result curves (after loading a record).
   void EvaluateLoadedCurves();
+  // A test's verdict in its row; a failed test fails the run.
+  void ShowVerdict(int32_t pRow, bool pPassed);
+  // Axes and limit band of a scan, and its result curve (0-based) as the
+  // current curve.
+  void ShowScanGraph(const CScanParams& pSet, int32_t pCurve);
 
   // --- state ---
   bool mLoading = false;
