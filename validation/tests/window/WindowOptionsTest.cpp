@@ -1,0 +1,183 @@
+#include <QAction>
+
+#include "CConvert.h"
+#include "CInstInfo.h"
+#include "FrmParams.h"
+#include "KVEntry.h"
+#include "PnlResults.h"
+#include "ValidParams.h"
+#include "ValidTBMain.h"
+#include "ValidTestSupport.h"
+
+namespace {
+
+class WindowOptions : public ValidWindowTest {
+ protected:
+  void AnswerPort(const QString& pPort) {
+    AnswerDialog<DlgComport>([pPort](DlgComport& pDialog) {
+      pDialog.SetPort(pPort);
+      pDialog.OnOK();
+    });
+  }
+  // A stored record of the simulator's instrument ("ZOLK#QR6-0001").
+  void StoreKnownInstrument(const QString& pName, double pValidated) {
+    auto stored = std::make_shared<CInstInfo>();
+    stored->SetInstType("ZOLK");
+    stored->SetSerialNo("QR6-0001");
+    stored->SetName(pName);
+    stored->SetValidationDate(pValidated);
+    ASSERT_EQ(mProxy->SaveInstInfo(stored), 0);
+  }
+  bool CanStart() const {
+    return mWindow->Toolbar()->IsButtonEnabled("Start") && mWindow->MenuAction("mnuRun")->isEnabled();
+  }
+};
+
+TEST_F(WindowOptions, CancelledPortChangeTouchesNothing) {
+  frmMain& window = StartWindow();
+  window.InstInfo()->SetName("Lab 2");
+  window.InstInfo()->SetValidationDate(45000);
+  QString shownPort;
+  AnswerDialog<DlgComport>([&shownPort](DlgComport& pDialog) {
+    shownPort = pDialog.Port();
+    pDialog.SetPort("Com1");
+    pDialog.OnCancel();
+  });
+  TakeCommands();
+  window.SetComPort();
+  EXPECT_EQ(shownPort, "Simulation");
+  EXPECT_TRUE(TakeCommands().isEmpty());
+  EXPECT_EQ(window.InstInfo()->Name(), "Lab 2");
+  EXPECT_EQ(window.InstInfo()->ValidationDate(), 45000);
+  EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
+  EXPECT_EQ(window.InstInfo()->Prop("ComPortLS").ToString(), "Simulation");
+  EXPECT_TRUE(CanStart());
+}
+
+TEST_F(WindowOptions, ConfirmedPortResetsTheRecordAndInitialisesAgain) {
+  struct Case {
+    const char* Name;
+    bool Known;  // the store has a record of the identified instrument
+    const char* ExpectedName;
+  };
+  const Case cases[] = {{"unknown instrument", false, "LS"}, {"known instrument", true, "Lab 7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Known) StoreKnownInstrument("Lab 7", 45000);
+    frmMain& window = StartWindow();
+    // The same port as before still counts as a change.
+    window.InstInfo()->SetValidationDate(44000);
+    AnswerPort("Simulation");
+    TakeCommands();
+    window.SetComPort();
+    const QStringList commands = TakeCommands();
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands.mid(0, 2), (QStringList{"<Reset>", "<Initialize>"}));
+    EXPECT_TRUE(commands.contains("Get Inst.Type"));
+    EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
+    EXPECT_EQ(window.InstInfo()->Prop("ComPortLS").ToString(), "Simulation");
+    EXPECT_EQ(window.InstInfo()->Name(), c.ExpectedName);
+    EXPECT_EQ(Label("LblInst"), c.ExpectedName);
+    EXPECT_EQ(window.InstInfo()->ValidationDate(), c.Known ? 45000.0 : CConvert::NoValue(5));
+    EXPECT_EQ(Label("LblValidDate"), CConvert::FormatDate(window.InstInfo()->ValidationDate(), "Short Date"));
+    EXPECT_TRUE(CanStart());
+    EXPECT_TRUE(window.close());
+    mWindow.reset();
+  }
+}
+
+TEST_F(WindowOptions, PortWithoutInstrumentShowsTheErrorAndLeavesStartDisabled) {
+  frmMain& window = StartWindow();
+  AnswerPort("Com1");  // no instrument answers behind it
+  window.SetComPort();
+  EXPECT_EQ(StatusPanel(), "Instrument is offline");
+  EXPECT_EQ(window.InstInfo()->Name(), "LS");
+  EXPECT_EQ(window.InstInfo()->ValidationDate(), CConvert::NoValue(5));
+  EXPECT_EQ(window.InstInfo()->Prop("ComPortLS").ToString(), "Com1");
+  EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Start"));
+  EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Stop"));
+  EXPECT_FALSE(window.MenuAction("mnuRun")->isEnabled());
+
+  // Back on the simulation the instrument comes up again.
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_TRUE(CanStart());
+}
+
+TEST_F(WindowOptions, PortChangeAppliesTheDefaultsOfTheInstrumentsModel) {
+  mSim.Model = "QR4";
+  frmMain& window = StartWindow();
+  // Limits the user did not save are replaced by the model's defaults.
+  window.Params().Scatter[0].ExSlit = 2;
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_EQ(window.InstType(), "QR4");
+  EXPECT_EQ(window.Params().Scatter[0].ExSlit, 10);
+  EXPECT_EQ(window.Params().Scatter[1].Voltage, 700);
+  EXPECT_EQ(window.windowTitle(), "Tavrix Validation (QR4)");
+}
+
+TEST_F(WindowOptions, CommentCompanyAndInstrumentName) {
+  frmMain& window = StartWindow();
+  window.InfoLabel("LblComment")->setText("old comment");
+  // An empty entry confirmed empties the comment.
+  AnswerDialog<DlgInput>([](DlgInput& pDialog) {
+    EXPECT_EQ(pDialog.windowTitle(), "Comment");
+    EXPECT_EQ(pDialog.WidthTwips(), 7000);
+    EXPECT_EQ(pDialog.Text(), "");
+    pDialog.OnOK();
+  });
+  window.AddComment();
+  EXPECT_EQ(Label("LblComment"), "");
+
+  // Cancel keeps the company; OK takes the entry.
+  for (const bool confirm : {false, true}) {
+    AnswerDialog<DlgInput>([confirm](DlgInput& pDialog) {
+      EXPECT_EQ(pDialog.Text(), "Brekkeson");
+      EXPECT_EQ(pDialog.WidthTwips(), 4000);
+      pDialog.SetText("Acme Labs");
+      confirm ? pDialog.OnOK() : pDialog.OnCancel();
+    });
+    window.SetCompanyName();
+    EXPECT_EQ(Label("LblComp"), confirm ? "Acme Labs" : "Brekkeson");
+  }
+
+  AnswerDialog<DlgInput>([](DlgInput& pDialog) {
+    EXPECT_EQ(pDialog.windowTitle(), "Instrument Name");
+    pDialog.SetText("Lab 9");
+    pDialog.OnOK();
+  });
+  window.SetInstrumentName();
+  EXPECT_EQ(window.InstInfo()->Name(), "Lab 9");
+  EXPECT_EQ(Label("LblInst"), "Lab 9");
+}
+
+TEST_F(WindowOptions, SavedRangesAreStoredAndKeptFromTheModelDefaults) {
+  SetRecordEvents("True");
+  frmMain& window = StartWindow();
+  AnswerDialog<FrmParams>([](FrmParams& pDialog) { pDialog.OnCancel(); });
+  window.SetupRanges();
+  EXPECT_FALSE(window.RangesEdited());
+  EXPECT_EQ(frmMain::GetAppSetting("ConfigUpdated", "missing"), "missing");
+
+  AnswerDialog<FrmParams>([](FrmParams& pDialog) {
+    pDialog.Entry("KVERamanStart")->SetValue(Variant(381.0));
+    pDialog.OnSave();
+  });
+  window.SetupRanges();
+  EXPECT_TRUE(window.RangesEdited());
+  EXPECT_EQ(window.Params().RamanScan.Start, 381);
+  EXPECT_EQ(frmMain::GetAppSetting("ConfigUpdated", ""), "True");
+  EXPECT_EQ(frmMain::GetAppSetting("RamanScan", ""), ModParams::FormatScanParams(window.Params().RamanScan));
+  EXPECT_EQ(frmMain::GetAppSetting("RamanTD", ""), ModParams::FormatTDParams(window.Params().RamanTD));
+  EXPECT_EQ(frmMain::GetAppSetting("Scatter1", ""), ModParams::FormatScanParams(window.Params().Scatter[0]));
+  EXPECT_EQ(frmMain::GetAppSetting("Scatter2", ""), ModParams::FormatScanParams(window.Params().Scatter[1]));
+  EXPECT_TRUE(EventTexts().contains("Modified setup parameters"));
+
+  // Edited ranges survive a port change.
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_EQ(window.Params().RamanScan.Start, 381);
+}
+
+}  // namespace
