@@ -180,4 +180,15 @@ TEST_F(WindowOptions, SavedRangesAreStoredAndKeptFromTheModelDefaults) {
   EXPECT_EQ(window.Params().RamanScan.Start, 381);
 }
 
+TEST_F(WindowOptions, AboutNamesTheMainWindow) {
+  frmMain& window = StartWindow();
+  QString caption;
+  AnswerDialog<frmAbout>([&caption](frmAbout& pDialog) {
+    caption = pDialog.windowTitle();
+    pDialog.OnOK();
+  });
+  window.MenuAction("mnuAbout")->trigger();
+  EXPECT_EQ(caption, "About Tavrix Validation (QR6)");
+}
+
 }  // namespace

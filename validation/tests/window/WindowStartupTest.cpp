@@ -2,6 +2,7 @@
 
 #include "CDBProxy.h"
 #include "CInstInfo.h"
+#include "CErrorService.h"
 #include "CUserInfo.h"
 #include "FrmParams.h"
 #include "PnlResults.h"
@@ -82,6 +83,21 @@ TEST_F(WindowStartup, StoredRangesAreUsedOnlyWhenConfigUpdatedIsExactlyTrue) {
     EXPECT_TRUE(window.close());
     mWindow.reset();
   }
+}
+
+TEST_F(WindowStartup, StoredRangeThatCannotBeMeasuredKeepsItsDefaultAndTheStartGoesOn) {
+  StoreAppSetting("ConfigUpdated", "True");
+  StoreAppSetting("RamanScan", "420;380;0.5;120;350;10;10;775;391;403;100;");  // start above end
+  StoreAppSetting("RamanTD", "600;0.1;10;~;~;10;10;775;400;~;~;100;");
+  StoreAppSetting("Scatter1", "330;370;0.5;120;350;5;5;775;345;355;100;");
+  StoreAppSetting("Scatter2", "530;570;0.5;120;550;5;5;775;545;555;100;");
+  frmMain& window = StartWindow();
+  EXPECT_EQ(window.Params().RamanScan.Start, 380);
+  EXPECT_EQ(window.Params().RamanScan.Min, 392);
+  EXPECT_EQ(window.Params().RamanTD.MinSN, 400);
+  EXPECT_EQ(StatusPanel(), CErrorService::ErrorText(ModParams::InvParamsError()));
+  EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
+  EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
 }
 
 TEST_F(WindowStartup, OfflineInstrumentStillShowsHeaderAndLimitsAndCannotBeStarted) {
