@@ -1,11 +1,16 @@
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 
 #include "CDBProxy.h"
 #include "CInstInfo.h"
 #include "CErrorService.h"
 #include "CUserInfo.h"
 #include "FrmParams.h"
+#include "CPicButton.h"
+#include "KVGraph.h"
 #include "PnlResults.h"
+#include "TBGraphic.h"
 #include "ValidTBMain.h"
 #include "ValidTestSupport.h"
 
@@ -173,6 +178,28 @@ TEST_F(WindowStartup, UsersOwnRightsStillLetTheInstrumentRecordBeSaved) {
   saved->SetInstType("ZOLK");
   saved->SetSerialNo("QR6-0001");
   EXPECT_EQ(mProxy->LoadInstInfo(saved), 0);
+}
+
+TEST_F(WindowStartup, GraphToolbarOffersTheGraphsCommandsAndDrivesTheGraph) {
+  frmMain& window = StartWindow();
+  TBGraphic& toolbar = *window.GraphToolbar();
+  // Popup code 112: scaling, automatic scaling and the cursors.
+  for (const char* id : {"AutoScaleX", "AutoScaleY", "ScaleXY", "ShowCursorX", "ShowCursorY"})
+    EXPECT_TRUE(toolbar.IsButtonShown(toolbar.ButtonIndex(id))) << id;
+  for (const char* id : {"AddText", "LabelPeaks", "Delete", "Copy", "Setup", "ToTable"})
+    EXPECT_FALSE(toolbar.IsButtonShown(toolbar.ButtonIndex(id))) << id;
+
+  // A toggle's new state reaches the graph.
+  QWidget* button = toolbar.Button(toolbar.ButtonIndex("ShowCursorX"));
+  const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  ASSERT_FALSE(window.Graph()->ShowCursor(1));
+  QApplication::sendEvent(button, &press);
+  QApplication::sendEvent(button, &release);
+  EXPECT_TRUE(window.Graph()->ShowCursor(1));
 }
 
 }  // namespace
