@@ -107,6 +107,10 @@ int32_t ReadAcquisition(CZOLKProxy& pProxy, KVGraph* pGraph, const QString& pRun
       pProxy.EmergencyStop();
     }
   }
+  const bool ended = stopped || StopWanted(pStopOn) || result == pProxy.ErrCodeEOD();
+  // The read that ended it named itself as the failing command; for a
+  // normal end or the user's stop that would only mislead a later message.
+  if (ended) CErrorService::SetContext(QString());
   if (stopped || StopWanted(pStopOn)) return AbortErrorNumber();
   return result == pProxy.ErrCodeEOD() ? 0 : result;
 }
@@ -121,6 +125,7 @@ void frmMain::RunValidation() {
   try {
     CAppServices::SetAbortRequested(false);
     CDataServices::SetStopRequested(false);
+    CErrorService::SetContext(QString());
     mRunning = true;
     EnableMenus(false);
     mTBMain->SetStatusStarted();
@@ -130,6 +135,13 @@ void frmMain::RunValidation() {
 
     if (!mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     CErrorService::Check(mProxy->SetLock(true));
+    // An instrument that does not answer fails the run with the program's
+    // own message, not with whatever its first command brings back.
+    int32_t status = 0;
+    double intensity = 0;
+    double temp = 0;
+    mProxy->GetStatus(status, intensity, temp);
+    if (status == 0) CErrorService::Check(CZOLKProxy::InstOfflineError());
     if (mReloadMark) {
       InitInstrument();
       mReloadMark = false;
