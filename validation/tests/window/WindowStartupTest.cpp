@@ -53,6 +53,22 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
   EXPECT_EQ(saved->Name(), "Lab 2");
 }
 
+TEST_F(WindowStartup, LoginAsksForValidationAndTheProgramsMessagesAreKnown) {
+  auto list = std::make_shared<CUserInfo>();
+  list->SetLoginMode(2);
+  list->AddUser(User("anna", {"Routine User"}));
+  list->SetPassword(1, "pw");
+  SaveUserList(list);
+  mDialog.mAnswer = "anna";
+  StartProgram();
+  EXPECT_EQ(mDialog.mCaption, "Login Validation");
+  CErrorService::SetContext(QString());
+  for (const CAppMessage& message : ValidStartup::Keys().Messages)
+    EXPECT_EQ(CErrorService::ErrorText(ModMain::ErrNumber(message.Group, message.Key)), message.Text);
+  // The proxy raises the offline message the program registered.
+  EXPECT_EQ(CZOLKProxy::InstOfflineError(), ModMain::ErrNumber("AcqModule", "InstOffline"));
+}
+
 TEST_F(WindowStartup, StoredRangesAreUsedOnlyWhenConfigUpdatedIsExactlyTrue) {
   struct Case {
     const char* ConfigUpdated;  // nullptr: no such key
