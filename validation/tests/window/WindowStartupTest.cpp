@@ -199,6 +199,8 @@ TEST_F(WindowStartup, UsersOwnRightsStillLetTheInstrumentRecordBeSaved) {
 TEST_F(WindowStartup, GraphToolbarOffersTheGraphsCommandsAndDrivesTheGraph) {
   frmMain& window = StartWindow();
   TBGraphic& toolbar = *window.GraphToolbar();
+  // Kept at the window's right edge.
+  EXPECT_EQ(toolbar.geometry().right(), window.centralWidget()->width() - 1);
   // Popup code 112: scaling, automatic scaling and the cursors.
   for (const char* id : {"AutoScaleX", "AutoScaleY", "ScaleXY", "ShowCursorX", "ShowCursorY"})
     EXPECT_TRUE(toolbar.IsButtonShown(toolbar.ButtonIndex(id))) << id;
