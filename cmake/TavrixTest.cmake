@@ -7,6 +7,9 @@ function(tavrix_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tavrix_testmain)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;TAVRIX_CFG=${CMAKE_BINARY_DIR}/nonexistent/Tavrix.Cfg;LC_ALL=C.UTF-8"
+    # The rest of the tests' environment (their runtime folder, a record
+    # store that does not exist, the C locale) is set by the test main: a
+    # list of settings does not survive the discovery script as one value.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
