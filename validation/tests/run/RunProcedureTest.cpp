@@ -12,7 +12,10 @@ TEST_F(RunProcedure, GoodWaterCellPassesWithTheWholeCommandSequenceAndLeavesLogR
   frmMain& window = Window();
   const double before = window.InstInfo()->ValidationDate();
   const int events = EventTexts().size();
+  CStatusRecorder status;
+  CAppServices::BindStatusPanel(&status, 2);
   Run();
+  CAppServices::BindStatusPanel(static_cast<IStatusSink*>(nullptr), 0);
 
   // The simulated water cell's Raman band on a QR6 lies at 397 nm; the
   // detector noise may move the highest point by one step.
@@ -62,7 +65,10 @@ TEST_F(RunProcedure, GoodWaterCellPassesWithTheWholeCommandSequenceAndLeavesLogR
   EXPECT_TRUE(LogLines().first().endsWith("\tPassed\r\n"));
   EXPECT_EQ(RecordFiles().size(), 1);
   EXPECT_EQ(EventTexts().mid(events), (QStringList{"Started Validation", "Validation succeeded"}));
-  EXPECT_EQ(CAppServices::StatusShown(), "Finished Validation");
+  EXPECT_EQ(status.Texts, (QStringList{"Starting Validation ..", "Running Raman Scan ..", "",
+                                       "Running Timedrive at Raman Peak ..", "",
+                                       "Running Rayleigh Scatter Scan at 350nm ...",
+                                       "Running Rayleigh Scatter Scan at 550nm ...", "Finished Validation"}));
   EXPECT_FALSE(window.Proxy()->Locked());
   EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
   EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Stop"));
@@ -292,8 +298,10 @@ TEST_F(RunProcedure, GivenTimeDriveWavelengthsAreUsedAndTheAxisStartsAtZero) {
     window.Params().RamanTD.EmWl = c.EmWl;
     double yMin = -1, yMax = -1;
     bool autoMax = true;
+    QStringList statesDuring;
     ActWhen([this]() { return Measuring(2); },
             [&]() {
+              statesDuring = States();
               yMin = window.Graph()->AxisMin(2);
               yMax = window.Graph()->AxisMax(2);
               autoMax = window.Graph()->AutoMax(2);
@@ -308,6 +316,9 @@ TEST_F(RunProcedure, GivenTimeDriveWavelengthsAreUsedAndTheAxisStartsAtZero) {
     EXPECT_DOUBLE_EQ(yMin, c.AroundPeak ? 0.9 * window.RamanPeakMax() : 0);
     EXPECT_DOUBLE_EQ(yMax, 1.1 * window.RamanPeakMax());
     EXPECT_FALSE(autoMax);
+    // One test after the other: the time drive is being checked, the
+    // scatter scans have not begun.
+    EXPECT_EQ(statesDuring, (QStringList{"Passed", "Checking ..", "", ""}));
   }
 }
 
