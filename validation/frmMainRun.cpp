@@ -1,5 +1,7 @@
 // The validation run of the main window, its result panel and graph, and
 // the log line and record every completed run leaves behind.
+#include <initializer_list>
+
 #include <QColor>
 #include <QFile>
 #include <QLabel>
@@ -69,6 +71,22 @@ Eval::ScanOutcome JudgeLoadedScan(const CCurve& pCurve, const CScanParams& pSet)
   } catch (const KvError&) {
     return Eval::ScanOutcome();
   }
+}
+
+// Numeric settings go out in the stored form with their own pattern; the
+// first that fails ends the sending with its number.
+struct NumberSetting {
+  const char* ID;
+  double Value;
+  const char* Format;
+};
+int32_t SendNumbers(CZOLKProxy& pProxy, std::initializer_list<NumberSetting> pSettings) {
+  for (const NumberSetting& setting : pSettings) {
+    const int32_t result = pProxy.SendProperty(
+        QString::fromLatin1(setting.ID), CConvert::FormatDouble(setting.Value, QString::fromLatin1(setting.Format)));
+    if (result != 0) return result;
+  }
+  return 0;
 }
 
 enum class StopOn { Abort, AbortOrStopRequest };
@@ -344,11 +362,8 @@ int32_t frmMain::ScatterScan(int32_t pIndex) {
 }
 
 int32_t frmMain::SetupScanMeasurement(const CScanParams& pSet) {
-  int32_t result = mProxy->SendProperty(QStringLiteral("ExSlit"), CConvert::FormatDouble(pSet.ExSlit, QStringLiteral("0.0")));
-  if (result == 0)
-    result = mProxy->SendProperty(QStringLiteral("EmSlit"), CConvert::FormatDouble(pSet.EmSlit, QStringLiteral("0.0")));
-  if (result == 0)
-    result = mProxy->SendProperty(QStringLiteral("Voltage"), CConvert::FormatDouble(pSet.Voltage, QStringLiteral("0")));
+  const int32_t result = SendNumbers(
+      *mProxy, {{"ExSlit", pSet.ExSlit, "0.0"}, {"EmSlit", pSet.EmSlit, "0.0"}, {"Voltage", pSet.Voltage, "0"}});
   if (result != 0) return result;
   // Emission scan at the fixed excitation.
   return mProxy->SetupScan(2, pSet.Start, pSet.End, pSet.Interval, pSet.Speed, pSet.ExWl);
@@ -360,15 +375,12 @@ int32_t frmMain::RunScanMeasurement(CVector& pX, CVector& pY, int32_t pCurve) {
 }
 
 int32_t frmMain::SetupTimeDriveMeasurement(const CTDParams& pSet) {
-  const std::pair<const char*, std::pair<double, const char*>> settings[] = {
-      {"ExWl", {pSet.ExWlUsed, "0.0"}},  {"EmWl", {pSet.EmWlUsed, "0.0"}}, {"ExSlit", {pSet.ExSlit, "0.0"}},
-      {"EmSlit", {pSet.EmSlit, "0.0"}}, {"Voltage", {pSet.Voltage, "0"}}};
-  for (const auto& setting : settings) {
-    const int32_t result =
-        mProxy->SendProperty(QString::fromLatin1(setting.first),
-                             CConvert::FormatDouble(setting.second.first, QString::fromLatin1(setting.second.second)));
-    if (result != 0) return result;
-  }
+  const int32_t result = SendNumbers(*mProxy, {{"ExWl", pSet.ExWlUsed, "0.0"},
+                                               {"EmWl", pSet.EmWlUsed, "0.0"},
+                                               {"ExSlit", pSet.ExSlit, "0.0"},
+                                               {"EmSlit", pSet.EmSlit, "0.0"},
+                                               {"Voltage", pSet.Voltage, "0"}});
+  if (result != 0) return result;
   // Fixed wavelengths from 0 to the duration, with the response as the
   // instrument wants it: negative.
   return mProxy->SetupTimedrive(1, 0, pSet.Duration, pSet.Interval, -pSet.Response);

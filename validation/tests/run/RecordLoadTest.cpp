@@ -12,7 +12,8 @@ namespace {
 const QDateTime kRecordDate(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 // A curve of evenly spaced X with Y = f(X).
-CCurveRef MakeCurve(const QString& pID, double pStart, double pEnd, double pStep, const std::function<double(int, double)>& pY) {
+CCurveRef MakeCurve(const QString& pID, double pStart, double pEnd, double pStep,
+                    const std::function<double(int, double)>& pY) {
   auto curve = std::make_shared<CCurve>();
   curve->SetID(pID);
   std::vector<double> x;
@@ -137,7 +138,8 @@ TEST_F(RecordLoad, NameIsSplitAtItsLastParenthesis) {
     const char* Serial;
   };
   frmMain& window = Window();
-  for (const Case& c : {Case{"Lab 2(1234)", "Lab 2", "1234"}, Case{"A(b)(5)", "A(b)", "5"}, Case{"Plain", "Plain", ""}}) {
+  const Case cases[] = {{"Lab 2(1234)", "Lab 2", "1234"}, {"A(b)(5)", "A(b)", "5"}, {"Plain", "Plain", ""}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     RecordText text;
     text.Name = c.Name;
@@ -205,7 +207,8 @@ TEST_F(RecordLoad, ResultCurvesKeepTheirIdentifiersAndAxisDefinitions) {
     const char* XCaption;
     const char* XUnit;
   };
-  const Case cases[] = {{"RamanScan", "WL", "nm"}, {"RamanTD", "Time", "s"}, {"Rayleigh1", "WL", "nm"}, {"Rayleigh2", "WL", "nm"}};
+  const Case cases[] = {
+      {"RamanScan", "WL", "nm"}, {"RamanTD", "Time", "s"}, {"Rayleigh1", "WL", "nm"}, {"Rayleigh2", "WL", "nm"}};
   for (int i = 1; i <= 4; ++i) {
     const Case& c = cases[i - 1];
     SCOPED_TRACE(c.ID);

@@ -108,7 +108,8 @@ TEST_F(RunRecord, InstrumentNameCannotMoveTheRecordOutOfItsFolder) {
     window.InfoLabel("LblInst")->setText(inst);
     Run();
     ASSERT_EQ(RecordFiles().size(), 1);
-    EXPECT_TRUE(RecordFiles().first().endsWith("(QR6-0001)_2024.03.05_14.07.09.vld")) << RecordFiles().first().toStdString();
+    EXPECT_TRUE(RecordFiles().first().endsWith("(QR6-0001)_2024.03.05_14.07.09.vld"))
+        << RecordFiles().first().toStdString();
     // The record keeps the name as it was typed.
     EXPECT_EQ(ImportRecord(RecordFiles().first())->Name(), QString(inst) + "(QR6-0001)");
     EXPECT_TRUE(QDir(ValidFolder()).removeRecursively());
