@@ -153,6 +153,10 @@ void frmMain::RunValidation() {
 
     if (!mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     CErrorService::Check(mProxy->SetLock(true));
+    if (mReloadMark) {
+      InitInstrument();
+      mReloadMark = false;
+    }
     // An instrument that does not answer fails the run with the program's
     // own message, not with whatever its first command brings back.
     int32_t status = 0;
@@ -160,10 +164,6 @@ void frmMain::RunValidation() {
     double temp = 0;
     mProxy->GetStatus(status, intensity, temp);
     if (status == 0) CErrorService::Check(CZOLKProxy::InstOfflineError());
-    if (mReloadMark) {
-      InitInstrument();
-      mReloadMark = false;
-    }
     CAppServices::ShowStatus(Text("Starting Validation .."));
     ModAppFct::LogEvent(Text("Started Validation"));
 

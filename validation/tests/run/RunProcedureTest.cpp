@@ -194,18 +194,25 @@ TEST_F(RunProcedure, DriftOfTheLampShowsInTheDriftRow) {
 }
 
 TEST_F(RunProcedure, OfflineInstrumentEndsTheRunWithItsMessage) {
-  mSim.Offline = true;
-  frmMain& window = StartWindow();
-  CAppServices::ShowError(QString());
-  window.RunValidation();
-  EXPECT_EQ(CAppServices::ErrorShown(), "Instrument is offline");
-  EXPECT_FALSE(window.Passed());
-  EXPECT_FALSE(window.Running());
-  EXPECT_TRUE(LogLines().isEmpty());
-  EXPECT_TRUE(RecordFiles().isEmpty());
-  EXPECT_EQ(EventTexts().last(), "Validation failed: Instrument is offline");
-  // Nothing was sent to an instrument that does not answer.
-  EXPECT_FALSE(TakeCommands().contains("Set LumMode=Fluor"));
+  for (const bool fromStart : {true, false}) {
+    SCOPED_TRACE(fromStart ? "offline from the start" : "gone offline after the start");
+    mSim.Offline = fromStart;
+    frmMain& window = Window();
+    if (!fromStart) {
+      ASSERT_EQ(window.Proxy()->SendProperty("Sim.Offline", "True"), 0);
+    }
+    CAppServices::ShowError(QString());
+    window.RunValidation();
+    EXPECT_EQ(CAppServices::ErrorShown(), "Instrument is offline");
+    EXPECT_FALSE(window.Passed());
+    EXPECT_FALSE(window.Running());
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    EXPECT_EQ(EventTexts().last(), "Validation failed: Instrument is offline");
+    // Nothing was sent to an instrument that does not answer.
+    EXPECT_FALSE(TakeCommands().contains("Set LumMode=Fluor"));
+    EndProgram();
+  }
 }
 
 // A user's stop never ends as a pass, wherever it comes: the measurement
