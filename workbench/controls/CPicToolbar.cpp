@@ -97,7 +97,12 @@ CPicPiece* CPicToolbar::AddPiece(const QString& pName, const QPixmap& pPicture, 
 
 void CPicToolbar::SetWidthTwips(int pWidth) {
   mWidth = pWidth;
-  resize(CKVControl::TwipsToPixels(pWidth), CKVControl::TwipsToPixels(kToolbarHeight));
+  resize(sizeHint());
+  updateGeometry();
+}
+
+QSize CPicToolbar::sizeHint() const {
+  return QSize(CKVControl::TwipsToPixels(mWidth), CKVControl::TwipsToPixels(kToolbarHeight));
 }
 
 void CPicToolbar::SetPressed(int pNumber, bool pPressed) {

@@ -32,6 +32,10 @@ class CPicToolbar : public CAxControl {
   // nullptr when the toolbar has none of that name.
   CPicPiece* Piece(const QString& pName) const;
   int WidthTwips() const { return mWidth; }
+  // The design size, so that a layout gives the toolbar its width; Setup
+  // changes it with the buttons shown.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
   // Looks of one button, for the container and for tests.
   bool IsPressed(int pNumber) const;

@@ -8,6 +8,7 @@
 #include "CUserInfo.h"
 #include "FrmParams.h"
 #include "CPicButton.h"
+#include "KVControl.h"
 #include "KVGraph.h"
 #include "PnlResults.h"
 #include "TBGraphic.h"
@@ -199,8 +200,9 @@ TEST_F(WindowStartup, UsersOwnRightsStillLetTheInstrumentRecordBeSaved) {
 TEST_F(WindowStartup, GraphToolbarOffersTheGraphsCommandsAndDrivesTheGraph) {
   frmMain& window = StartWindow();
   TBGraphic& toolbar = *window.GraphToolbar();
-  // Kept at the window's right edge.
+  // Kept at the window's right edge, at its own width.
   EXPECT_EQ(toolbar.geometry().right(), window.centralWidget()->width() - 1);
+  EXPECT_EQ(toolbar.width(), CKVControl::TwipsToPixels(toolbar.WidthTwips()));
   // Popup code 112: scaling, automatic scaling and the cursors.
   for (const char* id : {"AutoScaleX", "AutoScaleY", "ScaleXY", "ShowCursorX", "ShowCursorY"})
     EXPECT_TRUE(toolbar.IsButtonShown(toolbar.ButtonIndex(id))) << id;
