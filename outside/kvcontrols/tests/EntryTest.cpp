@@ -9,6 +9,7 @@
 #include "CParamDef.h"
 #include "KVEntry.h"
 #include "KVRange.h"
+#include "KVText.h"
 
 namespace {
 struct ValidityCase {
@@ -197,3 +198,22 @@ TEST(Entry, ParamDefDescribesTheEntryUnderItsID) {
   EXPECT_EQ(def->EntryKind(), 1);
 }
 }  // namespace
+
+TEST(Entry, NumberFieldThatAllowsNoValueTakesEmptyAndTildeAsTheMarker) {
+  for (const char* text : {"", "~", " ~ "}) {
+    KVEntry entry;
+    Design(entry, 2, 1, "[0;1000]", Variant(QString::fromLatin1(text)));
+    EXPECT_FALSE(entry.IsValid()) << "without the switch: '" << text << "'";
+    entry.SetNoValueAllowed(true);
+    EXPECT_TRUE(entry.IsValid()) << text;
+    EXPECT_FALSE(entry.IsMarked()) << text;
+    EXPECT_TRUE(KVText::IsNoValue(entry.Value().ToDouble())) << text;
+  }
+  // A number still has to fit the range, and text is still no number.
+  KVEntry entry;
+  entry.SetNoValueAllowed(true);
+  Design(entry, 2, 1, "[0;1000]", Variant(1200.0));
+  EXPECT_FALSE(entry.IsValid());
+  entry.SetValue(Variant("abc"));
+  EXPECT_FALSE(entry.IsValid());
+}

@@ -24,7 +24,9 @@ TEST(ResultPanel, ClearResultsEmptiesEveryRowAndBlanksOnlyTheStateRows) {
     EXPECT_EQ(panel.StateText(row), "");
     EXPECT_EQ(panel.State(row), hasState ? 0 : -1);
     EXPECT_EQ(panel.Label(QStringLiteral("LblPassed%1").arg(row)) != nullptr, hasState);
-    if (hasState) EXPECT_EQ(panel.StateColour(row), kGreen);
+    if (hasState) {
+      EXPECT_EQ(panel.StateColour(row), kGreen);
+    }
   }
   EXPECT_EQ(panel.Label("LblResult0")->text(), "RESULT");
   EXPECT_EQ(panel.Label("LblMin")->text(), "MIN");
