@@ -42,9 +42,7 @@ QString ImportInfo::CellText(const Variant& pValue) {
     default:
       text = pValue.ToString();
   }
-  for (QChar& c : text)
-    if (c == kTab || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-  return text;
+  return CStringUtil::TabField(text);
 }
 
 std::shared_ptr<CStringList> ImportInfo::TableToLines(const CGenericList& pTable) {

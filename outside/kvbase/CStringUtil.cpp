@@ -95,6 +95,13 @@ QString CStringUtil::Replace(const QString& pText, const QString& pFind, const Q
   return result.replace(pFind, pWith, Qt::CaseSensitive);
 }
 
+QString CStringUtil::TabField(const QString& pText) {
+  QString text = pText;
+  for (QChar& c : text)
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return text;
+}
+
 QString CStringUtil::ClassPart(const QString& pText, const QString& pSep) {
   if (pSep.isEmpty()) return pText;
   qsizetype at = pText.lastIndexOf(pSep);

@@ -64,6 +64,10 @@ class KVBASE_EXPORT CStringUtil {
   // pText with every pFind replaced by pWith (exact letter case). An empty
   // pFind leaves the text as it is.
   static QString Replace(const QString& pText, const QString& pFind, const QString& pWith);
+  // pText as one field of a TAB-separated line: a TAB, CR or LF typed or
+  // pasted into it becomes a blank, so it can neither shift the fields nor
+  // break the line.
+  static QString TabField(const QString& pText);
   // The part after the last pSep ("ZOLKRead.UCRead" at "." gives "UCRead");
   // the whole text when it has no separator.
   static QString ClassPart(const QString& pText, const QString& pSep = QStringLiteral("."));

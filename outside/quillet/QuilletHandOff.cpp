@@ -4,6 +4,7 @@
 
 #include "CDataBuffer.h"
 #include "CErrorService.h"
+#include "CStringUtil.h"
 
 namespace {
 // The group's messages, in the order of the QuilletError functions.
@@ -38,13 +39,6 @@ QString Text(const Variant& pValue) {
     return pValue.ToDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   }
   return pValue.ToString();
-}
-
-QString OneLine(QString pText) {
-  for (QChar& c : pText) {
-    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-  }
-  return pText;
 }
 }  // namespace
 
@@ -83,9 +77,11 @@ std::vector<SItem> Read(const QByteArray& pBytes) {
 }
 
 QString DumpLine(const SItem& pItem) {
-  return OneLine(pItem.SampleID) + QLatin1Char('\t') + OneLine(pItem.Analyst) + QLatin1Char('\t') +
-         OneLine(pItem.Created) + QLatin1Char('\t') + OneLine(pItem.CurveID) + QLatin1Char('\t') +
-         QString::number(pItem.Points);
+  QStringList fields;
+  for (const QString& text : {pItem.SampleID, pItem.Analyst, pItem.Created, pItem.CurveID})
+    fields << CStringUtil::TabField(text);
+  fields << QString::number(pItem.Points);
+  return fields.join(QLatin1Char('\t'));
 }
 }  // namespace QuilletHandOff
 

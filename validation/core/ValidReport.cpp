@@ -9,6 +9,7 @@
 #include "CDataServices.h"
 #include "CLocalizer.h"
 #include "CParamSet.h"
+#include "CStringUtil.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -17,15 +18,6 @@ const QString kSampleID = QStringLiteral("Sealed Water Cell");
 QString Blanks(qsizetype pCount) { return QString(std::max<qsizetype>(pCount, 0), QLatin1Char(' ')); }
 // The text followed by blanks up to pWidth; a longer text stays whole.
 QString Pad(const QString& pText, qsizetype pWidth) { return pText + Blanks(pWidth - pText.size()); }
-
-// A field of the TAB-separated log line: a TAB, CR or LF typed or pasted
-// into it would shift the fields or break the line.
-QString LogField(const QString& pText) {
-  QString text = pText;
-  for (QChar& c : text)
-    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-  return text;
-}
 
 bool IsReservedInFileName(QChar pChar) {
   static const QString reserved = QStringLiteral("/\\:*?\"<>|");
@@ -76,7 +68,7 @@ QString ValidReport::LogLine(const CValidReportView& pView, bool pPassed, const 
   fields << CConvert::FormatBool(pPassed, CLocalizer::GetText(QStringLiteral("{Passed;Failed}"), QString()));
   QString line;
   for (qsizetype i = 0; i < fields.size(); ++i) {
-    line += LogField(fields[i]);
+    line += CStringUtil::TabField(fields[i]);
     if (i < fields.size() - 1) line += QLatin1Char('\t');
   }
   return line + kCrLf;
