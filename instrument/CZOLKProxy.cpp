@@ -3,18 +3,18 @@
 #include <random>
 #include <vector>
 
-#include "CAppServices.h"
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "CInstInfo.h"
-#include "CLocalizer.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CStringUtil.h"
-#include "IInstrumentServer.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "kvbase/CStringUtil.h"
+#include "lumserver/IInstrumentServer.h"
 
 namespace {
 int32_t gInstOfflineHandle = 0;

@@ -5,8 +5,8 @@
 #include <QPair>
 #include <QString>
 
-#include "AutoObject.h"
-#include "Variant.h"
+#include "platform/AutoObject.h"
+#include "platform/Variant.h"
 
 class IInstrumentServer;
 class CInstInfo;

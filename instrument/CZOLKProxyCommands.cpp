@@ -1,13 +1,13 @@
 // Command execution of CZOLKProxy: direct and started commands, the poll
 // loops, and the property writes and reads built on them.
-#include "CAppServices.h"
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "CParamSet.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
 #include "CZOLKProxy.h"
-#include "IInstrumentServer.h"
+#include "lumserver/IInstrumentServer.h"
 #include "InstCommand.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // remembered scan start wavelengths.
 #include <cmath>
 
-#include "CConvert.h"
-#include "CErrorService.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CStringUtil.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "kvbase/CStringUtil.h"
 #include "CZOLKProxy.h"
 #include "InstCommand.h"
 

@@ -4,12 +4,12 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "CAppServices.h"
-#include "CConfig.h"
-#include "CConvert.h"
-#include "CParamDef.h"
-#include "CParamSet.h"
-#include "Desktop.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
+#include "platform/Desktop.h"
 #include "ModAppFct.h"
 
 namespace {

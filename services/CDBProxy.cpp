@@ -3,16 +3,16 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "CConfig.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "CFileUtil.h"
-#include "CInstInfo.h"
-#include "CModuleInfo.h"
-#include "CProjectGroups.h"
-#include "CStringList.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CModuleInfo.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CStringList.h"
 #include "DlgFile.h"
-#include "IniFile.h"
+#include "platform/IniFile.h"
 #include "StoreConfig.h"
 
 namespace {

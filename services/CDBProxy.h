@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "CRecord.h"
+#include "kvbase/CRecord.h"
 
 class CConfig;
 class CEventEntry;

@@ -6,17 +6,17 @@
 #include <cerrno>
 #include <QFile>
 
-#include "CAppServices.h"
+#include "kvbase/CAppServices.h"
 #include "CDBProxy.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CEventEntry.h"
-#include "CEventLog.h"
-#include "CFileUtil.h"
-#include "CGuiResource.h"
-#include "CStringList.h"
-#include "CUser.h"
-#include "CUserGroups.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CEventLog.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CGuiResource.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
 
 namespace {
 

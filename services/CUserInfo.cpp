@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
-#include "AccountCheck.h"
-#include "CConvert.h"
-#include "CDataBuffer.h"
-#include "CUser.h"
-#include "KvMemberTable.h"
-#include "KvRecordList.h"
+#include "platform/AccountCheck.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CUser.h"
+#include "kvbase/KvMemberTable.h"
+#include "kvbase/KvRecordList.h"
 #include "PasswordHash.h"
 
 KV_REGISTER_RECORD(CUserInfo)

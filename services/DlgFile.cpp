@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <QDebug>
 
-#include "CFileUtil.h"
-#include "PlatformErrors.h"
-#include "UserPrompt.h"
+#include "kvbase/CFileUtil.h"
+#include "platform/PlatformErrors.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 

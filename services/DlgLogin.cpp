@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "CAppServices.h"
-#include "CLocalizer.h"
-#include "CUser.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CUser.h"
 #include "CUserInfo.h"
-#include "Desktop.h"
-#include "UserPrompt.h"
+#include "platform/Desktop.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 

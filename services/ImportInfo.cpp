@@ -2,11 +2,11 @@
 
 #include <QLocale>
 
-#include "CAppServices.h"
-#include "CGenericList.h"
-#include "CMathUtil.h"
-#include "CStringList.h"
-#include "CStringUtil.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CMathUtil.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CStringUtil.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <QSaveFile>
 
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CGuiResource.h"
-#include "CStringList.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CGuiResource.h"
+#include "kvbase/CStringList.h"
 
 QByteArray CLangResource::FileBytes(const CStringList& pMsg, const CStringList& pErrMsg, const CGuiResource& pTable) {
   auto block = std::make_shared<CDataBuffer>();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <QString>
 
-#include "CRecord.h"
+#include "kvbase/CRecord.h"
 
 class CConfig;
 class CDBProxy;

@@ -2,9 +2,9 @@
 
 #include <QList>
 
-#include "CInstInfo.h"
-#include "CRecord.h"
-#include "CStringUtil.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CRecord.h"
+#include "kvbase/CStringUtil.h"
 
 namespace {
 QList<std::shared_ptr<CInstInfo>>& Instruments() {

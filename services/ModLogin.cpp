@@ -2,20 +2,20 @@
 
 #include <memory>
 
-#include "CAppServices.h"
+#include "kvbase/CAppServices.h"
 #include "CDBProxy.h"
-#include "CErrorService.h"
-#include "CLocalizer.h"
-#include "CProjectGroups.h"
-#include "CUser.h"
-#include "CUserGroups.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
 #include "CUserInfo.h"
 #include "DlgLogin.h"
 #include "ModAppFct.h"
 #include "ModMain.h"
-#include "PlatformErrors.h"
-#include "Seam.h"
-#include "UserPrompt.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Seam.h"
+#include "platform/UserPrompt.h"
 
 ILoginDialog::~ILoginDialog() = default;
 

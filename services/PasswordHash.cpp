@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 
-#include "CErrorService.h"
-#include "PlatformErrors.h"
+#include "kvbase/CErrorService.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 

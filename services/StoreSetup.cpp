@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "CConfig.h"
+#include "kvbase/CConfig.h"
 #include "CDBProxy.h"
-#include "CErrorService.h"
-#include "CFileUtil.h"
-#include "CInstInfo.h"
-#include "CModuleInfo.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CModuleInfo.h"
 #include "StoreConfig.h"
 
 namespace {

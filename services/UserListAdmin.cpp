@@ -1,11 +1,11 @@
 #include "UserListAdmin.h"
 
 #include "CDBProxy.h"
-#include "CErrorService.h"
-#include "CUser.h"
-#include "CUserGroups.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
 #include "CUserInfo.h"
-#include "PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 

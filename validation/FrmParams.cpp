@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "CConvert.h"
-#include "CLocalizer.h"
-#include "KVEntry.h"
-#include "PlatformErrors.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CLocalizer.h"
+#include "kvcontrols/KVEntry.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 constexpr int kFieldTwips = 810;     // one number field

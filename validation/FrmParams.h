@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "ValidParams.h"
+#include "validation/core/ValidParams.h"
 
 class KVEntry;
 class QLabel;

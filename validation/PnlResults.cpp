@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "CConvert.h"
-#include "CLocalizer.h"
-#include "Desktop.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CLocalizer.h"
+#include "platform/Desktop.h"
 
 namespace {
 // The English descriptions are the localiser's keys.
@@ -27,7 +27,7 @@ const QColor kGreen(0, 192, 0);
 const QColor kRed(255, 0, 0);
 constexpr char kRowProperty[] = "resultRow";
 
-QString Display(double pValue) { return CConvert::FormatDouble(pValue, QString(), CConvert::kDisplayForm); }
+QString DisplayText(double pValue) { return CConvert::FormatDouble(pValue, QString(), CConvert::kDisplayForm); }
 }  // namespace
 
 PnlResults::PnlResults(QWidget* pParent) : QWidget(pParent) {
@@ -106,12 +106,12 @@ void PnlResults::ShowState(int pRow, int pState) {
 }
 
 void PnlResults::ShowLimits(const CValidParams& pParams) {
-  mMinRamW->setText(Display(pParams.RamanScan.Min));
-  mMaxRamW->setText(Display(pParams.RamanScan.Max));
-  mMinRamSN->setText(Display(pParams.RamanTD.MinSN) + QStringLiteral(":1"));
+  mMinRamW->setText(DisplayText(pParams.RamanScan.Min));
+  mMaxRamW->setText(DisplayText(pParams.RamanScan.Max));
+  mMinRamSN->setText(DisplayText(pParams.RamanTD.MinSN) + QStringLiteral(":1"));
   for (int i = 0; i < 2; ++i) {
-    mMinRay[i]->setText(Display(pParams.Scatter[i].Min));
-    mMaxRay[i]->setText(Display(pParams.Scatter[i].Max));
+    mMinRay[i]->setText(DisplayText(pParams.Scatter[i].Min));
+    mMaxRay[i]->setText(DisplayText(pParams.Scatter[i].Max));
   }
 }
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "ValidParams.h"
-#include "ValidReport.h"
+#include "validation/core/ValidParams.h"
+#include "validation/core/ValidReport.h"
 
 class QLabel;
 

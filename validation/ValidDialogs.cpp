@@ -9,11 +9,11 @@
 #include <QVersionNumber>
 #include <utility>
 
-#include "CLocalizer.h"
-#include "Desktop.h"
-#include "KVEntry.h"
-#include "KVPicButton.h"
-#include "ToolbarArt.h"
+#include "kvbase/CLocalizer.h"
+#include "platform/Desktop.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVPicButton.h"
+#include "workbench/controls/ToolbarArt.h"
 
 namespace {
 // The suite's version, for a program that was not given one.

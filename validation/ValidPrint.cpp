@@ -12,9 +12,9 @@
 #include <QPixmap>
 #include <QPrinter>
 
-#include "CConvert.h"
-#include "CErrorService.h"
-#include "CLocalizer.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
 
 namespace {
 constexpr double kTwipsPerInch = 1440;

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <QDialog>
 
-#include "Printing.h"
-#include "ValidReport.h"
+#include "platform/Printing.h"
+#include "validation/core/ValidReport.h"
 
 class QLabel;
 class QPainter;

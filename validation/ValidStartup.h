@@ -1,5 +1,5 @@
 #pragma once
-#include "ModMain.h"
+#include "services/ModMain.h"
 
 // What the validation program hands the suite's start-up sequence: its
 // names, its right and the messages it raises beyond those every program

@@ -1,8 +1,8 @@
 #include "ValidTBMain.h"
 
-#include "CLocalizer.h"
-#include "CPicButton.h"
-#include "ToolbarArt.h"
+#include "kvbase/CLocalizer.h"
+#include "workbench/controls/CPicButton.h"
+#include "workbench/controls/ToolbarArt.h"
 
 namespace Validation {
 

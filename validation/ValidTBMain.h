@@ -2,7 +2,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "CPicToolbar.h"
+#include "workbench/controls/CPicToolbar.h"
 
 namespace Validation {
 

@@ -6,9 +6,9 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "CCurve.h"
-#include "ValidParams.h"
-#include "ValidReport.h"
+#include "kvbase/CCurve.h"
+#include "validation/core/ValidParams.h"
+#include "validation/core/ValidReport.h"
 
 class CInstInfo;
 class CVector;

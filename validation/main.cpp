@@ -2,9 +2,9 @@
 // own keys, then its one window.
 #include <QApplication>
 
-#include "CDBProxy.h"
-#include "ModAppFct.h"
-#include "ModMain.h"
+#include "services/CDBProxy.h"
+#include "services/ModAppFct.h"
+#include "services/ModMain.h"
 #include "ValidStartup.h"
 #include "frmMain.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CErrorService.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CZOLKProxy.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "instrument/CZOLKProxy.h"
 #include "ProxyTestSupport.h"
 #include "ScriptedServer.h"
 

@@ -5,18 +5,18 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 
-#include "CAppServices.h"
-#include "CErrorService.h"
-#include "CInstInfo.h"
-#include "CLumClient.h"
-#include "CLumInstrument.h"
-#include "CLumServerObject.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CZOLKProxy.h"
-#include "LumProtocol.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CInstInfo.h"
+#include "lumserver/CLumClient.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "instrument/CZOLKProxy.h"
+#include "lumserver/LumProtocol.h"
 #include "ProxyTestSupport.h"
-#include "TestClock.h"
+#include "kvbase/testsupport/TestClock.h"
 
 // The proxy against the simulated instrument, in this process on the
 // virtual clock and once through the lumserver program: what a module does

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CAppServices.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "CParamSet.h"
-#include "CZOLKProxy.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
+#include "instrument/CZOLKProxy.h"
 #include "ProxyTestSupport.h"
 #include "ScriptedServer.h"
 

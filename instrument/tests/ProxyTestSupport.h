@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "CParamDef.h"
+#include "kvbase/CParamDef.h"
 
 // Readable failure messages for Qt's texts.
 inline void PrintTo(const QString& pText, std::ostream* pOut) { *pOut << '"' << pText.toStdString() << '"'; }

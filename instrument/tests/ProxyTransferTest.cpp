@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CInstInfo.h"
-#include "CLocalizer.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CZOLKProxy.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "instrument/CZOLKProxy.h"
 #include "ProxyTestSupport.h"
 #include "ScriptedServer.h"
 

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "IInstrumentServer.h"
-#include "PlatformErrors.h"
-#include "TestClock.h"
+#include "lumserver/IInstrumentServer.h"
+#include "platform/PlatformErrors.h"
+#include "kvbase/testsupport/TestClock.h"
 
 // What a scripted instrument object answers and what it was asked. The
 // script outlives the object, so a test can read the log after the proxy

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QUuid>
 
-#include "../../platform/SystemInfo.h"
+#include "platform/SystemInfo.h"
 #include "AppClock.h"
 #include "CDataServices.h"
 #include "CErrorService.h"

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "KvBaseExport.h"
-#include "../../platform/Variant.h"
+#include "platform/Variant.h"
 
 // Conversions between values and their texts.
 //

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "AutoObject.h"
+#include "platform/AutoObject.h"
 #include "KvBaseExport.h"
 
 // The byte buffer every record saves into and loads from, and that travels

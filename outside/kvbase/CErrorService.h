@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "KvBaseExport.h"
-#include "../../platform/PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 
 // The process-wide registry of messages. A library registers each message
 // once (group, key, English text) and keeps the handle; the number under

@@ -10,7 +10,7 @@
 #include <QMetaProperty>
 #include <QWidget>
 
-#include "../../platform/AutoObject.h"
+#include "platform/AutoObject.h"
 #include "CErrorService.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 #include <QString>
 
-#include "AutoObject.h"
+#include "platform/AutoObject.h"
 #include "KvBaseExport.h"
 
 class CDataBuffer;

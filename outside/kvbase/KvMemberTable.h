@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "AutoObject.h"
+#include "platform/AutoObject.h"
 
 // The members a class answers by name (late-bound callers: the host, the
 // event log, the calculator hand-off). One static table per class, built on

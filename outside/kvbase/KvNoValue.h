@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "Variant.h"
+#include "platform/Variant.h"
 
 // The missing-value marker: a finite number that no reading takes, so that
 // callers can compare with it by equality (a NaN would never compare equal).

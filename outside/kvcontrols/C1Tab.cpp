@@ -3,7 +3,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 
 C1Tab::C1Tab(QWidget* pParent) : CKVControl(pParent), mBar(new QTabBar(this)) {
   auto* layout = new QVBoxLayout(this);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Desktop.h"
+#include "platform/Desktop.h"
 
 CKVControl::CKVControl(QWidget* pParent) : CAxControl(pParent) {
   DefineProperty("Visible", [this](Args&) { return Variant(!isHidden()); },

@@ -2,7 +2,7 @@
 #include <functional>
 #include <QString>
 
-#include "AxControl.h"
+#include "platform/AxControl.h"
 
 // What every outside control offers its container besides its own members:
 // visibility and a place in twips, called by name like the rest, and

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "CParamDef.h"
+#include "kvbase/CParamDef.h"
 #include "KVText.h"
 
 namespace {

@@ -9,20 +9,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "CErrorService.h"
-#include "CVector.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CVector.h"
 #include "KVGraphAxes.h"
 #include "KVGraphSetupDialog.h"
 #include "KVPopup.h"
 #include "KVText.h"
-#include "UserPrompt.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 // How near a click must come to a curve to pick it, in pixels.
 constexpr double kPickDistance = 4.0;
 
 // Menu order follows the graph toolbar.
-const KVPopupItem kPopupItems[] = {
+const KVPopupItem kGraphPopupItems[] = {
     {KVGraph::PopupAutoScale, "AutoScaleX", "Auto Scale X"},
     {KVGraph::PopupAutoScale, "AutoScaleY", "Auto Scale Y"},
     {KVGraph::PopupScale, "ScaleXY", "Zoom"},
@@ -316,7 +316,7 @@ void KVGraph::SetDisplayMode(int pMode) {
 QStringList KVGraph::PopupCommands() const {
   if (!mPopupEnabled) return QStringList();
   // Zooming is a design choice; without it the popup leaves it out.
-  return KVPopup::Commands(kPopupItems, mZoomEnabled ? mPopupCode : mPopupCode & ~PopupScale);
+  return KVPopup::Commands(kGraphPopupItems, mZoomEnabled ? mPopupCode : mPopupCode & ~PopupScale);
 }
 
 bool KVGraph::DoCommand(QString& pCommand) {
@@ -650,7 +650,7 @@ void KVGraph::keyPressEvent(QKeyEvent* pEvent) {
 }
 
 void KVGraph::contextMenuEvent(QContextMenuEvent* pEvent) {
-  QString command = KVPopup::Exec(this, kPopupItems, PopupCommands(), pEvent->globalPos(), [this](const QString& pCommand) {
+  QString command = KVPopup::Exec(this, kGraphPopupItems, PopupCommands(), pEvent->globalPos(), [this](const QString& pCommand) {
     if (pCommand == QLatin1String("ShowCursorX")) return std::optional<bool>(ShowCursor(1));
     if (pCommand == QLatin1String("ShowCursorY")) return std::optional<bool>(ShowCursor(2));
     return std::optional<bool>();

@@ -1,6 +1,6 @@
 #include "KVGraphAxes.h"
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 
 KVGraphAxes::KVGraphAxes(const KVGraphData& pData) {
   for (int axis = 1; axis <= 2; ++axis) {

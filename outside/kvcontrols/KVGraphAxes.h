@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "AutoObject.h"
+#include "platform/AutoObject.h"
 #include "KVGraphData.h"
 
 // A copy of a graph's two axes as they stand when it is taken: caption,

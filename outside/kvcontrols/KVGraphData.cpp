@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 #include "KVText.h"
 
 int KVGraphData::AxisSlot(int pAxis) {

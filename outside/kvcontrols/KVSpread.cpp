@@ -9,16 +9,16 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "CErrorService.h"
-#include "CGenericList.h"
-#include "CParamDef.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamDef.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
 #include "KVText.h"
 
 namespace {
 // Menu order; texts are what the user reads.
-const KVPopupItem kPopupItems[] = {
+const KVPopupItem kSpreadPopupItems[] = {
     {KVSpread::PopupCopy, "Copy", "Copy"},
     {KVSpread::PopupCopy, "SelectAll", "Select All"},
     {KVSpread::PopupPaste, "Paste", "Paste"},
@@ -183,11 +183,11 @@ void KVSpread::SetLocked(bool pLocked) {
 }
 
 QStringList KVSpread::PopupCommands() const {
-  return mPopupEnabled ? KVPopup::Commands(kPopupItems, mPopupCode) : QStringList();
+  return mPopupEnabled ? KVPopup::Commands(kSpreadPopupItems, mPopupCode) : QStringList();
 }
 
 void KVSpread::ShowPopup(const QPoint& pAt) {
-  QString command = KVPopup::Exec(this, kPopupItems, PopupCommands(), pAt);
+  QString command = KVPopup::Exec(this, kSpreadPopupItems, PopupCommands(), pAt);
   if (!command.isEmpty()) DoCommand(command);
 }
 

@@ -1,7 +1,7 @@
 #include "KVSpreadModel.h"
 
-#include "CErrorService.h"
-#include "CParamDef.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamDef.h"
 #include "KVText.h"
 
 namespace {

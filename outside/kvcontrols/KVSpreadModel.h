@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "Variant.h"
+#include "platform/Variant.h"
 
 class CParamDef;
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "CConvert.h"
+#include "kvbase/CConvert.h"
 
 namespace {
 QStringList ListItems(const QString& pList) {

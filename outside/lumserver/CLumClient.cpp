@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QLocalSocket>
 
-#include "AppClock.h"
-#include "CErrorService.h"
-#include "LocalService.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CErrorService.h"
+#include "platform/LocalService.h"
 #include "LumProtocol.h"
 
 using namespace LumProtocol;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppClock.h"
+#include "kvbase/AppClock.h"
 #include "LumMessages.h"
 
 namespace {

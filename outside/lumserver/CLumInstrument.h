@@ -10,12 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "CParamDef.h"
+#include "kvbase/CParamDef.h"
 #include "LumCommand.h"
 #include "LumServerExport.h"
 #include "LumSignal.h"
 #include "LumSimSettings.h"
-#include "Variant.h"
+#include "platform/Variant.h"
 
 // One item of a configuration property set or of the instrument
 // information: key and value, with the definition it came with (kept so

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppClock.h"
+#include "kvbase/AppClock.h"
 #include "LumMessages.h"
 #include "LumRecordCodec.h"
 

@@ -4,10 +4,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "AppClock.h"
-#include "CErrorService.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CErrorService.h"
 #include "CLumServerObject.h"
-#include "LocalService.h"
+#include "platform/LocalService.h"
 #include "LumProtocol.h"
 
 using namespace LumProtocol;

@@ -1,6 +1,6 @@
 #include "IInstrumentServer.h"
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 #include "CLumClient.h"
 #include "CLumServerObject.h"
 

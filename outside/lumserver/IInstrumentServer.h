@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "LumServerExport.h"
-#include "PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 
 // One instrument object of the instrument server. Every object acts on the
 // one instrument that the server drives; what belongs to the object itself

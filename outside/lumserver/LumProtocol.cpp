@@ -3,7 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
-#include "LocalService.h"
+#include "platform/LocalService.h"
 
 namespace LumProtocol {
 namespace {

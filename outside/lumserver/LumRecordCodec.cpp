@@ -1,9 +1,9 @@
 #include "LumRecordCodec.h"
 
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
 #include "LumMessages.h"
 
 namespace LumRecordCodec {

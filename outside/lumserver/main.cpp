@@ -13,7 +13,7 @@
 
 #include "CLumInstrument.h"
 #include "CLumSocketServer.h"
-#include "LocalService.h"
+#include "platform/LocalService.h"
 #include "LumProtocol.h"
 
 int main(int argc, char** argv) {

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 
-#include "AppClock.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "LocalService.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "platform/LocalService.h"
 #include "QuilletHandOff.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ICalculatorLink.h"
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 #include "CQuilletCalc.h"
 #include "QuilletHandOff.h"
 

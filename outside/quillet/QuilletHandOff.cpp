@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CStringUtil.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CStringUtil.h"
 
 namespace {
 // The group's messages, in the order of the QuilletError functions.

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "CCurve.h"
-#include "CParamSet.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CParamSet.h"
 #include "QuilletExport.h"
 
 class CDataBuffer;

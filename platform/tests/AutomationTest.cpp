@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "AutoObject.h"
-#include "AxControl.h"
-#include "ErrorOf.h"
-#include "PlatformErrors.h"
-#include "ProgIdRegistry.h"
+#include "platform/AutoObject.h"
+#include "platform/AxControl.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "platform/PlatformErrors.h"
+#include "platform/ProgIdRegistry.h"
 
 namespace {
 class Counter : public CAutoObject {

@@ -7,7 +7,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
-#include "LocalService.h"
+#include "platform/LocalService.h"
 
 namespace {
 // Counts the pauses a wait asks for and never gives up.

@@ -8,12 +8,12 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
-#include "AccountCheck.h"
-#include "Desktop.h"
-#include "FileErrors.h"
-#include "IniFile.h"
-#include "PlatformErrors.h"
-#include "SystemInfo.h"
+#include "platform/AccountCheck.h"
+#include "platform/Desktop.h"
+#include "platform/FileErrors.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 void WriteFile(const QString& pPath, const QByteArray& pBytes) {

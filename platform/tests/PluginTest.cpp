@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "AxControl.h"
-#include "ErrorOf.h"
-#include "PlatformErrors.h"
-#include "ProgIdRegistry.h"
+#include "platform/AxControl.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "platform/PlatformErrors.h"
+#include "platform/ProgIdRegistry.h"
 
 
 TEST(Plugin, AControlOfALibraryNotYetLoadedIsCreatedAndTalksToItsHost) {

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
-#include "PlatformErrors.h"
-#include "Printing.h"
-#include "ScriptedUserPrompt.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Printing.h"
+#include "platform/ScriptedUserPrompt.h"
 
 namespace {
 QByteArray ReadAll(const QString& pPath) {

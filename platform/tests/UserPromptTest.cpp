@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "QtUserPrompt.h"
-#include "ScriptedUserPrompt.h"
+#include "platform/QtUserPrompt.h"
+#include "platform/ScriptedUserPrompt.h"
 
 namespace {
 // What a caller of the seam looks like: leaving asks first.
@@ -15,7 +15,7 @@ bool ConfirmLeave(QWidget* pOwner) {
                              "Leave", pOwner) == MsgAnswer::Yes;
 }
 
-void FailTest(const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); }
+void FailPromptTest(const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); }
 
 // Runs pFn on the dialog that is about to be shown modally, from the event
 // loop the dialog itself runs: no real time passes.
@@ -44,7 +44,7 @@ TEST(ScriptedPrompt, AnswersTheMessageBoxAndRecordsTheQuestion) {
   };
   for (const Case& c : {Case{"yes leaves", MsgAnswer::Yes, true}, Case{"no stays", MsgAnswer::No, false}}) {
     SCOPED_TRACE(c.Name);
-    CScriptedUserPrompt prompt(FailTest);
+    CScriptedUserPrompt prompt(FailPromptTest);
     prompt.AnswerMessageBox(c.Answer);
     EXPECT_EQ(ConfirmLeave(nullptr), c.Leaves);
     ASSERT_EQ(prompt.Asked().size(), 1);
@@ -87,7 +87,7 @@ TEST(ScriptedPrompt, AStrayPromptIsAFailureAndChangesNothing) {
 }
 
 TEST(ScriptedPrompt, AnswersLeftUnusedAreReportedAndThePreviousPromptReturns) {
-  CScriptedUserPrompt outer(FailTest);
+  CScriptedUserPrompt outer(FailPromptTest);
   QStringList reported;
   {
     CScriptedUserPrompt inner([&](const QString& f) { reported << f; });
@@ -101,7 +101,7 @@ TEST(ScriptedPrompt, AnswersLeftUnusedAreReportedAndThePreviousPromptReturns) {
 }
 
 TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
-  CScriptedUserPrompt prompt(FailTest);
+  CScriptedUserPrompt prompt(FailPromptTest);
   prompt.AnswerOpenFile(QString("/data/m1.mth"));
   prompt.AnswerSaveFile(std::nullopt);
   prompt.AnswerBrowseFolder(QString("/data"));

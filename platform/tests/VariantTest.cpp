@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "AutoObject.h"
-#include "PlatformErrors.h"
-#include "Variant.h"
+#include "platform/AutoObject.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Variant.h"
 
 namespace {
 constexpr int32_t kInvalidUseOfNull = 94;

@@ -10,12 +10,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "CDBProxy.h"
-#include "CErrorService.h"
-#include "PasswordInput.h"
-#include "StoreConfig.h"
-#include "StoreSetup.h"
-#include "UserListAdmin.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CErrorService.h"
+#include "services/PasswordInput.h"
+#include "services/StoreConfig.h"
+#include "services/StoreSetup.h"
+#include "services/UserListAdmin.h"
 
 namespace {
 

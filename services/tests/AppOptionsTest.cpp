@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
-#include "AppOptions.h"
-#include "CConfig.h"
-#include "CParamDef.h"
-#include "CParamSet.h"
-#include "Desktop.h"
+#include "services/AppOptions.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
+#include "platform/Desktop.h"
 #include "StoreTestSupport.h"
 
 TEST(WinPosTest, ParsesWholePositionsAndRejectsDamagedOnes) {

@@ -1,16 +1,16 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "CConfig.h"
-#include "CFileUtil.h"
-#include "CInstInfo.h"
-#include "CModuleInfo.h"
-#include "CGuiResource.h"
-#include "CProjectGroups.h"
-#include "CStringList.h"
-#include "CUser.h"
-#include "ScriptedUserPrompt.h"
-#include "StoreConfig.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CModuleInfo.h"
+#include "kvbase/CGuiResource.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CUser.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "services/StoreConfig.h"
 #include "StoreTestSupport.h"
 
 namespace {

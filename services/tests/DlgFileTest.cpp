@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "DlgFile.h"
-#include "ScriptedUserPrompt.h"
+#include "services/DlgFile.h"
+#include "platform/ScriptedUserPrompt.h"
 
 namespace {
 void Fail(const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); }

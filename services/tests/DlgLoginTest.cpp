@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "CUser.h"
-#include "CUserInfo.h"
-#include "DlgLogin.h"
-#include "ScriptedUserPrompt.h"
-#include "TestClock.h"
+#include "kvbase/CUser.h"
+#include "services/CUserInfo.h"
+#include "services/DlgLogin.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "kvbase/testsupport/TestClock.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "CDataBuffer.h"
-#include "CEventEntry.h"
-#include "CEventLog.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CEventLog.h"
 #include "StoreTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "CAppServices.h"
-#include "CGenericList.h"
-#include "CStringList.h"
-#include "ImportInfo.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CStringList.h"
+#include "services/ImportInfo.h"
 #include "StoreTestSupport.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <QFileInfo>
 
-#include "CConfig.h"
-#include "CDataBuffer.h"
-#include "CGuiResource.h"
-#include "CStringList.h"
-#include "CUser.h"
-#include "CUserGroups.h"
-#include "LangResource.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CGuiResource.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
+#include "services/LangResource.h"
 #include "StoreTestSupport.h"
 
 namespace {

@@ -2,18 +2,18 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "CAppServices.h"
-#include "CConfig.h"
-#include "CDataBuffer.h"
-#include "CDataServices.h"
-#include "CEventEntry.h"
-#include "CEventLog.h"
-#include "CFolderList.h"
-#include "CInstInfo.h"
-#include "CProjectGroups.h"
-#include "CUser.h"
-#include "CUserGroups.h"
-#include "ScriptedUserPrompt.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CEventLog.h"
+#include "kvbase/CFolderList.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
+#include "platform/ScriptedUserPrompt.h"
 #include "StoreTestSupport.h"
 
 // The program state as start-up leaves it: the proxy, the system

@@ -1,11 +1,11 @@
-#include "CDBProxy.h"
-#include "CGuiResource.h"
-#include "CModuleInfo.h"
-#include "CLocalizer.h"
-#include "CStringList.h"
-#include "LangResource.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CGuiResource.h"
+#include "kvbase/CModuleInfo.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CStringList.h"
+#include "services/LangResource.h"
 #include "StartupTestSupport.h"
-#include "SystemInfo.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 

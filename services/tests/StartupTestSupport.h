@@ -3,18 +3,18 @@
 #include <QDirIterator>
 #include <QMap>
 
-#include "CAppServices.h"
-#include "CConfig.h"
-#include "CEventEntry.h"
-#include "CEventLog.h"
-#include "CParamSet.h"
-#include "CUser.h"
-#include "CUserGroups.h"
-#include "CUserInfo.h"
-#include "Desktop.h"
-#include "ModLogin.h"
-#include "ModMain.h"
-#include "ScriptedUserPrompt.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CEventLog.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
+#include "services/CUserInfo.h"
+#include "platform/Desktop.h"
+#include "services/ModLogin.h"
+#include "services/ModMain.h"
+#include "platform/ScriptedUserPrompt.h"
 #include "StoreTestSupport.h"
 
 // Answers the login dialog from the test: the name it returns ("" for

@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "CDBProxy.h"
-#include "CEventEntry.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CEventEntry.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

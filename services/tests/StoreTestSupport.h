@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CDBProxy.h"
-#include "CErrorService.h"
-#include "ModAppFct.h"
-#include "ModInst.h"
-#include "StoreSetup.h"
-#include "TestClock.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CErrorService.h"
+#include "services/ModAppFct.h"
+#include "services/ModInst.h"
+#include "services/StoreSetup.h"
+#include "kvbase/testsupport/TestClock.h"
 
 // A fresh store in a temporary folder, made by the set-up, with its own
 // ini file and a proxy set up on it.
@@ -59,7 +59,7 @@ class StoreTest : public ::testing::Test {
   std::shared_ptr<CDBProxy> mProxy;
 };
 
-#include "CDataBuffer.h"
+#include "kvbase/CDataBuffer.h"
 
 // A record of any class identifier, for the classes whose records the
 // store only has to place and guard (methods, results).

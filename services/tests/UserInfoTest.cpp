@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "AccountCheck.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CUser.h"
-#include "CUserInfo.h"
-#include "PasswordHash.h"
-#include "PlatformErrors.h"
+#include "platform/AccountCheck.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CUser.h"
+#include "services/CUserInfo.h"
+#include "services/PasswordHash.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 

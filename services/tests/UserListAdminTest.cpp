@@ -1,6 +1,6 @@
-#include "PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 #include "StartupTestSupport.h"
-#include "UserListAdmin.h"
+#include "services/UserListAdmin.h"
 
 class UserListAdminTest : public StartupTest {};
 

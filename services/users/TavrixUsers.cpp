@@ -18,12 +18,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "CDBProxy.h"
-#include "CErrorService.h"
-#include "CUser.h"
-#include "CUserInfo.h"
-#include "PasswordInput.h"
-#include "UserListAdmin.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CUser.h"
+#include "services/CUserInfo.h"
+#include "services/PasswordInput.h"
+#include "services/UserListAdmin.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CSignature.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CSignature.h"
 
 KV_REGISTER_RECORD(CDataValid)
 

@@ -4,9 +4,9 @@
 #include <vector>
 #include <QString>
 
-#include "CCurve.h"
-#include "CRecord.h"
-#include "CRecordHeader.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CRecord.h"
+#include "kvbase/CRecordHeader.h"
 
 // One validation run as a record of the table "Validation" (".vld"): when
 // it ran, the comment, and per test its parameter text and its curve.

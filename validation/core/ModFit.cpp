@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CErrorService.h"
-#include "CVector.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CVector.h"
 #include "ValidCoreUtil.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <QString>
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 
 // Small helpers the validation's window-free parts share.
 namespace ValidCoreUtil {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CErrorService.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CErrorService.h"
 #include "ModFit.h"
 
 namespace {

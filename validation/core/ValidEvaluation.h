@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <QString>
 
-#include "KvNoValue.h"
+#include "kvbase/KvNoValue.h"
 #include "ValidParams.h"
 
 class CCurve;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "CConvert.h"
-#include "CErrorService.h"
-#include "CStringUtil.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CStringUtil.h"
 #include "ValidCoreUtil.h"
 
 namespace {

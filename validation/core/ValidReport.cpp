@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "CAppServices.h"
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CDataServices.h"
-#include "CLocalizer.h"
-#include "CParamSet.h"
-#include "CStringUtil.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringUtil.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

@@ -6,17 +6,17 @@
 #include <QLabel>
 #include <QStringList>
 
-#include "AppClock.h"
-#include "CInstInfo.h"
-#include "CLumInstrument.h"
-#include "CLumServerObject.h"
-#include "CZOLKProxy.h"
-#include "IInstrumentServer.h"
-#include "ProxyTestSupport.h"  // readable QString failures
-#include "StartupTestSupport.h"
-#include "ValidDialogs.h"
-#include "ValidStartup.h"
-#include "frmMain.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CInstInfo.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
+#include "instrument/CZOLKProxy.h"
+#include "lumserver/IInstrumentServer.h"
+#include "instrument/tests/ProxyTestSupport.h"  // readable QString failures
+#include "services/tests/StartupTestSupport.h"
+#include "validation/ValidDialogs.h"
+#include "validation/ValidStartup.h"
+#include "validation/frmMain.h"
 
 // An instrument object that passes everything on to the simulated one and
 // notes the commands it was handed, in order: command texts as sent

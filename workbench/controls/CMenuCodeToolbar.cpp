@@ -4,11 +4,11 @@
 #include "ToolbarArt.h"
 
 namespace {
+using ToolbarArt::kStartWidth;
+using ToolbarArt::kSeparatorWidth;
+using ToolbarArt::kEndWidth;
 // Twips.
-constexpr int kStartWidth = 75;
 constexpr int kButtonWidth = 570;
-constexpr int kSeparatorWidth = 105;
-constexpr int kEndWidth = 135;
 constexpr int kIconInset = 60;
 }  // namespace
 

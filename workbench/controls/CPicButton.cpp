@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "KVControl.h"
+#include "kvcontrols/KVControl.h"
 
 CPicPiece::CPicPiece(const QPixmap& pPicture, QWidget* pParent) : QWidget(pParent), mPicture(pPicture) {
   SetCell(mLeft, mWidth, mTop, mHeight);

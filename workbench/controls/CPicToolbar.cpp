@@ -2,11 +2,11 @@
 
 #include <QDebug>
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 #include "CPicButton.h"
-#include "PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 #include "ToolbarArt.h"
-#include "KVControl.h"
+#include "kvcontrols/KVControl.h"
 
 namespace {
 constexpr int kToolbarHeight = 615;  // twips: one 600-twip button row and its rim

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "AxControl.h"
+#include "platform/AxControl.h"
 
 class CPicButton;
 class CPicPiece;

@@ -1,7 +1,7 @@
 #include "FontArg.h"
 
-#include "AutoObject.h"
-#include "CErrorService.h"
+#include "platform/AutoObject.h"
+#include "kvbase/CErrorService.h"
 
 QFont FontFromObject(const Variant& pValue) {
   const Variant::ObjectRef object = pValue.ToObject();

@@ -1,7 +1,7 @@
 #pragma once
 #include <QFont>
 
-#include "Variant.h"
+#include "platform/Variant.h"
 
 // A font handed over by name: an object answering Name, Size (points),
 // Bold and Italic. Nothing (no object) is "object variable not set".

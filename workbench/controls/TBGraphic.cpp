@@ -2,7 +2,7 @@
 
 namespace {
 using K = CPressToolbar::EKind;
-const std::vector<CMenuCodeToolbar::SButtonDef> kButtons = {
+const std::vector<CMenuCodeToolbar::SButtonDef> kGraphicButtons = {
     {"AutoScaleX", "Auto Scale X", K::Command, 5, 75, 480},
     {"AutoScaleY", "Auto Scale Y", K::Command, 5, 75, 480},
     {"ScaleXY", "Scale Axes", K::Command, 4, 75, 480},
@@ -18,6 +18,6 @@ const std::vector<CMenuCodeToolbar::SButtonDef> kButtons = {
 }  // namespace
 
 TBGraphic::TBGraphic(QWidget* pParent)
-    : CMenuCodeToolbar(kButtons, QStringLiteral("ImgSep(0)"), QStringLiteral("ImgSep(1)"), pParent) {
+    : CMenuCodeToolbar(kGraphicButtons, QStringLiteral("ImgSep(0)"), QStringLiteral("ImgSep(1)"), pParent) {
   setObjectName(QStringLiteral("TBGraphic"));
 }

@@ -12,7 +12,7 @@ struct SMainButton {
   int IconLeft;
 };
 // Design cells in twips; the icons sit 60 twips from the top.
-constexpr SMainButton kButtons[] = {
+constexpr SMainButton kMainButtons[] = {
     {"NewMethod", "New Method", 0, 570, 60},       {"LoadMethod", "Load Method", 570, 600, 630},
     {"SaveMethod", "Save Method", 1170, 600, 1230}, {"NewData", "Clear Data", 1860, 570, 1920},
     {"LoadData", "Load Data", 2430, 600, 2490},     {"SaveData", "Save Data", 3030, 600, 3090},
@@ -29,7 +29,7 @@ TBMain::TBMain(QWidget* pParent) : CPicToolbar(pParent) {
   AddPiece(QStringLiteral("ImgSep(1)"), end, 1770, 90);
   AddPiece(QStringLiteral("ImgSep(2)"), end, 3630, 120);
   AddPiece(QStringLiteral("ImgEnd"), end, 4950, 105);
-  for (const SMainButton& b : kButtons) {
+  for (const SMainButton& b : kMainButtons) {
     AddButton(QString::fromLatin1(b.Id), QString::fromLatin1(b.ToolTip), b.Left, b.Width, b.IconLeft, kIconTop);
   }
   mStartIcon[0] = ToolbarArt::Icon(kActiveKey[0]);

@@ -4,15 +4,18 @@
 #include <QComboBox>
 #include <QFontDatabase>
 
-#include "CErrorService.h"
-#include "CLocalizer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
 #include "CPicButton.h"
 #include "FontArg.h"
-#include "KVControl.h"
+#include "kvcontrols/KVControl.h"
 #include "ToolbarArt.h"
 #include "WbErrors.h"
 
 namespace {
+using ToolbarArt::kStartWidth;
+using ToolbarArt::kSeparatorWidth;
+using ToolbarArt::kEndWidth;
 using K = CPressToolbar::EKind;
 
 struct SReportButton {
@@ -26,7 +29,7 @@ struct SReportButton {
   int IconSize;
 };
 
-constexpr SReportButton kButtons[] = {
+constexpr SReportButton kReportButtons[] = {
     {"FontBold", "", K::Toggle, 2760, 420, 30, 120, 360},
     {"FontItalic", "", K::Toggle, 3180, 420, 30, 120, 360},
     {"ToggleFooter", "Toggle Header/Footer", K::Command, 4620, 540, 30, 60, 480},
@@ -40,9 +43,6 @@ constexpr SReportButton kButtons[] = {
 };
 
 // Twips.
-constexpr int kStartWidth = 75;
-constexpr int kSeparatorWidth = 105;
-constexpr int kEndWidth = 135;
 constexpr int kPageWidth = 600;
 constexpr int kPageIconInset = 60;
 constexpr int kListTop = 150;
@@ -74,7 +74,7 @@ TBReport::TBReport(QWidget* pParent)
   AddPiece(QStringLiteral("ImgSep(2)"), separator, 4530, kSeparatorWidth);
   AddPiece(QStringLiteral("ImgSep(3)"), separator, 6780, kSeparatorWidth);
   AddPiece(QStringLiteral("ImgEnd"), ToolbarArt::Piece(ToolbarArt::EPiece::End), 7470, kEndWidth);
-  for (const SReportButton& b : kButtons) {
+  for (const SReportButton& b : kReportButtons) {
     CPicButton* button = AddButton(QString::fromLatin1(b.Id), QString::fromLatin1(b.ToolTip), b.Left, b.Width,
                                    b.Left + b.IconInset, b.IconTop, b.IconSize);
     SetKind(button->Number(), b.Kind);

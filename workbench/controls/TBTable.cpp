@@ -3,7 +3,7 @@
 namespace {
 using K = CPressToolbar::EKind;
 // "Setup" of the table is a plain command, unlike the graph's.
-const std::vector<CMenuCodeToolbar::SButtonDef> kButtons = {
+const std::vector<CMenuCodeToolbar::SButtonDef> kTableButtons = {
     {"EditCol", "Edit Column", K::Dialog, 7, 75, 480},
     {"AddCol", "Insert Column", K::Dialog, 7, 75, 480},
     {"DelCol", "Remove Column", K::Command, 7, 75, 480},
@@ -17,6 +17,6 @@ const std::vector<CMenuCodeToolbar::SButtonDef> kButtons = {
 }  // namespace
 
 TBTable::TBTable(QWidget* pParent)
-    : CMenuCodeToolbar(kButtons, QStringLiteral("ImgSep(1)"), QStringLiteral("ImgSep(2)"), pParent) {
+    : CMenuCodeToolbar(kTableButtons, QStringLiteral("ImgSep(1)"), QStringLiteral("ImgSep(2)"), pParent) {
   setObjectName(QStringLiteral("TBTable"));
 }

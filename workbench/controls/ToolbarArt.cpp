@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "KVControl.h"
+#include "kvcontrols/KVControl.h"
 
 namespace ToolbarArt {
 namespace {

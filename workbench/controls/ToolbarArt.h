@@ -7,6 +7,10 @@
 namespace ToolbarArt {
 
 enum class EPiece { Start, Separator, End };
+// The widths of the pieces in twips.
+constexpr int kStartWidth = 75;
+constexpr int kSeparatorWidth = 105;
+constexpr int kEndWidth = 135;
 
 // The icon of a button id ("LoadMethod", "StartInactive", ...), pSizeTwips
 // square. An unknown name gives a plain question mark, so a missing icon is

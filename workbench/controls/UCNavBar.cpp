@@ -2,11 +2,11 @@
 
 #include <QDebug>
 
-#include "C1Tab.h"
-#include "CErrorService.h"
-#include "KVControl.h"
-#include "ProgIdRegistry.h"
-#include "UserPrompt.h"
+#include "kvcontrols/C1Tab.h"
+#include "kvbase/CErrorService.h"
+#include "kvcontrols/KVControl.h"
+#include "platform/ProgIdRegistry.h"
+#include "platform/UserPrompt.h"
 #include "WbErrors.h"
 
 namespace {

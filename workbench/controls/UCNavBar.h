@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QPointer>
 
-#include "AxControl.h"
+#include "platform/AxControl.h"
 
 class C1Tab;
 class CExtender;

@@ -4,14 +4,14 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "C1Tab.h"
-#include "CErrorService.h"
-#include "CParamDef.h"
-#include "CRecord.h"
+#include "kvcontrols/C1Tab.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CRecord.h"
 #include "FontArg.h"
-#include "KVControl.h"
-#include "KVSpread.h"
-#include "KVSpreadModel.h"
+#include "kvcontrols/KVControl.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 #include "ResultNames.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr int kCommentCol = 2;
 // The design back colour of the list: 0x00BBGGRR.
 constexpr int32_t kDesignBackColor = 16311512;
 
-int Px(int pTwips) { return CKVControl::TwipsToPixels(pTwips); }
+int ResultsPx(int pTwips) { return CKVControl::TwipsToPixels(pTwips); }
 
 QColor FromOleColor(int32_t pColor, const QPalette& pPalette) {
   if (pColor < 0) {
@@ -76,7 +76,7 @@ UCResults::UCResults(QWidget* pParent)
   mExperiment = CRecordTypes::Create(QStringLiteral("CExperiment"));
   // A new experiment starts with nothing to save.
   if (mExperiment) mExperiment->Let(QStringLiteral("Modified"), Variant(int32_t(0)));
-  resize(Px(3885), Px(7215));
+  resize(ResultsPx(3885), ResultsPx(7215));
   DisplayTable();
   DefineMembers();
 }
@@ -278,6 +278,6 @@ void UCResults::ReleaseExtender() {
 
 void UCResults::resizeEvent(QResizeEvent* pEvent) {
   CAxControl::resizeEvent(pEvent);
-  mTab->setGeometry(0, Px(15), std::max(0, width() - Px(60)), Px(465));
-  mGrid->setGeometry(-Px(30), Px(390), width() + Px(30), std::max(0, height() - Px(180)));
+  mTab->setGeometry(0, ResultsPx(15), std::max(0, width() - ResultsPx(60)), ResultsPx(465));
+  mGrid->setGeometry(-ResultsPx(30), ResultsPx(390), width() + ResultsPx(30), std::max(0, height() - ResultsPx(180)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QFont>
 
-#include "AxControl.h"
+#include "platform/AxControl.h"
 
 class C1Tab;
 class KVSpread;

@@ -1,6 +1,6 @@
 #include "WbErrors.h"
 
-#include "CErrorService.h"
+#include "kvbase/CErrorService.h"
 
 namespace WbError {
 namespace {

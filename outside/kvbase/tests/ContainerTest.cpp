@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "CAppServices.h"
-#include "CCurve.h"
-#include "CGenericList.h"
-#include "CKeyedList.h"
-#include "CMatrix.h"
-#include "CParamSet.h"
-#include "CStringList.h"
-#include "KvNoValue.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CKeyedList.h"
+#include "kvbase/CMatrix.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
 
 namespace {
-CParamDefRef Def(const QString& pID, int32_t pType) {
+CParamDefRef CaptionedDef(const QString& pID, int32_t pType) {
   return CAppServices::NewParamDef(pID, pType, pID + " caption", "", 1, "", "", "", true, 0, 0);
 }
 
 CGenericList SampleTable() {
   CGenericList table;
-  table.AddColumn(Def("SampleID", 4));
-  table.AddColumn(Def("Expected", 2));
+  table.AddColumn(CaptionedDef("SampleID", 4));
+  table.AddColumn(CaptionedDef("Expected", 2));
   table.SetRowCount(2);
   table.SetValue(1, 1, Variant("Std1"));
   table.SetValue(2, 1, Variant(1.5));
@@ -31,7 +31,7 @@ CGenericList SampleTable() {
 TEST(KeyedList, KeepsDuplicateKeysInOrderAndSavesRecords) {
   CKeyedList list;
   auto info = std::make_shared<CParamSet>();
-  info->Add(Def("SampleID", 4), Variant("S1"));
+  info->Add(CaptionedDef("SampleID", 4), Variant("S1"));
   auto curve = std::make_shared<CCurve>();
   curve->SetID("S1");
   EXPECT_EQ(list.Add("1", Variant(Variant::ObjectRef(info))), 1);
@@ -61,7 +61,7 @@ TEST(GenericList, ColumnsRowsAndValuesStayInStep) {
   CGenericList table = SampleTable();
   EXPECT_EQ(table.IndexOf("expected"), 2);
   EXPECT_EQ(table.IndexOf("Missing"), -1);
-  table.InsertColumn(2, Def("SamplePos", 4));
+  table.InsertColumn(2, CaptionedDef("SamplePos", 4));
   EXPECT_EQ(table.ColCount(), 3);
   EXPECT_EQ(table.Value(3, 1), Variant(1.5));
   EXPECT_TRUE(table.Value(2, 1).IsEmpty());

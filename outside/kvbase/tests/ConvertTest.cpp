@@ -5,14 +5,15 @@
 #include <string>
 #include <QLocale>
 
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CGenericList.h"
-#include "CVector.h"
-#include "CErrorService.h"
-#include "ErrorOf.h"
-#include "CParamDef.h"
-#include "KvNoValue.h"
+#include "kvbase/CConvert.h"
+#include "RecordTestUtil.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CVector.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/KvNoValue.h"
 
 namespace {
 // Runs a test under a German user: "," as decimal point and "." for
@@ -35,9 +36,7 @@ class GermanUser : public ::testing::Test {
   std::string mSavedNumeric;
 };
 
-double Serial(int pYear, int pMonth, int pDay, int pHour = 0, int pMinute = 0, int pSecond = 0) {
-  return Variant::SerialFromDateTime(QDateTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute, pSecond)));
-}
+using RecordTest::Serial;
 
 TEST_F(GermanUser, NumbersInBothForms) {
   struct Case {
@@ -118,7 +117,9 @@ TEST(Convert, ParseLongTakesWholeNumbersOnly) {
   for (const Case& c : cases) {
     int32_t value = 0;
     EXPECT_EQ(ErrorOf([&] { value = CConvert::ParseLong(c.Text); }), c.Error) << c.Text.toStdString();
-    if (c.Error == 0) EXPECT_EQ(value, c.Value) << c.Text.toStdString();
+    if (c.Error == 0) {
+      EXPECT_EQ(value, c.Value) << c.Text.toStdString();
+    }
   }
 }
 

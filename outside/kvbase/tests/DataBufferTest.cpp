@@ -3,8 +3,8 @@
 #include <cmath>
 #include <QDateTime>
 
-#include "CDataBuffer.h"
-#include "PlatformErrors.h"
+#include "kvbase/CDataBuffer.h"
+#include "platform/PlatformErrors.h"
 #include "RecordTestSupport.h"
 
 TEST(DataBuffer, EveryItemKindReadsBackAsWritten) {

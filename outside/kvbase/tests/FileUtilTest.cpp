@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CFileUtil.h"
+#include "kvbase/CFileUtil.h"
 
 namespace {
 TEST(FileUtil, NamePartsWithEitherSeparator) {

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "CConfig.h"
-#include "CInstInfo.h"
-#include "KvNoValue.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/KvNoValue.h"
 #include "RecordTestUtil.h"
 
 namespace {
 
 using RecordTest::Serial;
 
-CParamDefRef Def(const QString& pID, int32_t pDataType) {
+CParamDefRef InfoDef(const QString& pID, int32_t pDataType) {
   return CParamDef::Make(pID, pDataType, pID, QString(), 1, QString(), QString(), QString(), true, 0, 0);
 }
 
@@ -20,10 +20,10 @@ std::shared_ptr<CConfig> SampleConfig() {
   config->SetOwnerID("System");
   config->SetText("RecordEvents", "True");
   config->SetText("InstID", "ZOLK#0815");
-  config->Values()->Add(Def("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
-  config->Values()->Add(Def("Gain", CParamDef::TypeNumber), Variant(0.1));
-  config->Values()->Add(Def("Missing", CParamDef::TypeNumber), Variant(kNoValueNumber));
-  config->Values()->Add(Def("Since", CParamDef::TypeDate), Variant::FromSerialDate(Serial(2026, 12, 14, 8) + 0.5 / 86400));
+  config->Values()->Add(InfoDef("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
+  config->Values()->Add(InfoDef("Gain", CParamDef::TypeNumber), Variant(0.1));
+  config->Values()->Add(InfoDef("Missing", CParamDef::TypeNumber), Variant(kNoValueNumber));
+  config->Values()->Add(InfoDef("Since", CParamDef::TypeDate), Variant::FromSerialDate(Serial(2026, 12, 14, 8) + 0.5 / 86400));
   return config;
 }
 
@@ -41,8 +41,8 @@ std::shared_ptr<CInstInfo> SampleInstrument() {
   info->SetInstType("ZOLK");
   info->SetSerialNo("0815");
   info->SetValidationDate(Serial(2026, 11, 30, 16, 45, 10));
-  info->AddProp(Def("InstType", CParamDef::TypeText), Variant("ZOLK"));
-  info->AddProp(Def("ExSlit", CParamDef::TypeNumber), Variant(2.5));
+  info->AddProp(InfoDef("InstType", CParamDef::TypeText), Variant("ZOLK"));
+  info->AddProp(InfoDef("ExSlit", CParamDef::TypeNumber), Variant(2.5));
   info->SetProp("OpticalAcc", "FastFilter");
   info->StoreCalib(*Curve("EMCorrID", {250.0, 251.0, 252.0}, {1.0, kNoValueNumber, 0.97}));
   info->StoreCalib(*Curve("TempCorrID", {}, {}));
@@ -70,7 +70,7 @@ TEST(Config, TextSettings) {
   EXPECT_EQ(config.Values()->Def(1)->DataType(), CParamDef::TypeText);
 
   // An existing setting of another type keeps its definition.
-  config.Values()->Add(Def("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
+  config.Values()->Add(InfoDef("AutoSaveBinary", CParamDef::TypeBoolean), Variant(true));
   EXPECT_EQ(config.GetText("AutoSaveBinary"), "True");
   config.Call("SetText", {"AutoSaveBinary", "False"});
   EXPECT_EQ(config.Values()->Def(2)->DataType(), CParamDef::TypeBoolean);
@@ -118,7 +118,7 @@ TEST(InstInfo, IdentityAndProperties) {
   EXPECT_THROW(info->SetPropCount(5), KvError);
   info->Let("PropCount", 0);
   EXPECT_EQ(info->PropCount(), 0);
-  info->AddProp(Def("InstSerial", CParamDef::TypeText), "0815");
+  info->AddProp(InfoDef("InstSerial", CParamDef::TypeText), "0815");
   EXPECT_EQ(info->Props()->IndexOf("InstSerial"), 1);
 }
 

@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "../../../platform/AxControl.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CLocalizer.h"
+#include "platform/AxControl.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
 
 namespace {
 // Every test starts from a localiser with nothing loaded.

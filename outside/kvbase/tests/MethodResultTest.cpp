@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "CAcqData.h"
-#include "CAppServices.h"
-#include "CDataBuffer.h"
-#include "CDataServices.h"
-#include "CGenericList.h"
-#include "CParamDef.h"
-#include "COnlineResult.h"
-#include "CProcess.h"
-#include "CResults.h"
-#include "KvNoValue.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/COnlineResult.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
 
 namespace {
-CParamDefRef Def(const QString& pID, int32_t pType) {
+CParamDefRef MethodDef(const QString& pID, int32_t pType) {
   return CAppServices::NewParamDef(pID, pType, pID, "", 1, "", "", "", true, 0, 0);
 }
 
@@ -27,11 +27,11 @@ std::shared_ptr<CMethAcquis> MapMethod() {
   m->SetParamValueOf("CalibType", 4, Variant("References"));
   m->SetAccValueOf("YAutoMax", 1, Variant(true));
   m->SetSetupCount(1);
-  m->Setup(1)->Add(Def("Serial", 4), Variant("0815"));
+  m->Setup(1)->Add(MethodDef("Serial", 4), Variant("0815"));
   m->SetAxisCount(2);
   for (int axis = 1; axis <= 2; ++axis) {
     m->SetSubAxisCount(axis, 1);
-    m->SetAxisDef(axis, 1, Def(axis == 1 ? "EmWl" : "ExWl", 2));
+    m->SetAxisDef(axis, 1, MethodDef(axis == 1 ? "EmWl" : "ExWl", 2));
   }
   m->SetPointCount(1, 3);
   for (int j = 1; j <= 3; ++j) m->SetPointValue(1, 1, j, 300 + 0.5 * (j - 1));
@@ -44,16 +44,16 @@ std::shared_ptr<CMethAcquis> MapMethod() {
   CDataServices::NewResultSelector("", "Acq", "Any", "EmWl;Int", selector);
   m->SetOnlineResultCount(1);
   m->SetOnlineResult(1, CDataServices::NewOnlineGraph("Online Results", selector, Variant(), ""));
-  m->StdTable()->AddColumn(Def("SampleID", 4));
-  m->StdTable()->AddColumn(Def("Expected", 2));
-  m->SampleTable()->AddColumn(Def("SampleID", 4));
-  m->BatchInfo()->Add(Def("BatchInfo", 4), Variant("batch 7"));
+  m->StdTable()->AddColumn(MethodDef("SampleID", 4));
+  m->StdTable()->AddColumn(MethodDef("Expected", 2));
+  m->SampleTable()->AddColumn(MethodDef("SampleID", 4));
+  m->BatchInfo()->Add(MethodDef("BatchInfo", 4), Variant("batch 7"));
   return m;
 }
 
 CParamSet Info(const QString& pID) {
   CParamSet info;
-  info.Add(Def("SampleID", 4), Variant(pID));
+  info.Add(MethodDef("SampleID", 4), Variant(pID));
   return info;
 }
 
@@ -70,7 +70,7 @@ TEST(MethAcquis, ParametersByKeyAxesAndTables) {
   EXPECT_EQ(m->AccValueOf("YAutoMax", Variant(false)), Variant(true));
   // Appending a parameter the way entries do: raise the count, then define.
   m->SetParamCount(m->ParamCount() + 1);
-  m->SetParamDef(3, Def("Response", 2));
+  m->SetParamDef(3, MethodDef("Response", 2));
   m->SetParamValue(3, Variant(0.5));
   EXPECT_EQ(m->ParamIndex("Response"), 3);
   EXPECT_EQ(m->AxisTable(1)->RowCount(), 3);
@@ -185,7 +185,7 @@ TEST(AcqData, RoundTripWithCurvesMapsFlagsAndCorrections) {
   data.SetMethod(*MapMethod());
   data.SetupFromMethod();
   CParamSet identity;
-  identity.Add(Def("Name", 4), Variant("LS"));
+  identity.Add(MethodDef("Name", 4), Variant("LS"));
   data.SetInstInfo(1, identity);
   int32_t item = data.AddSample(Info("S1"));
   data.SetExcluded(3, item, true);
@@ -194,7 +194,7 @@ TEST(AcqData, RoundTripWithCurvesMapsFlagsAndCorrections) {
   data.SetCorrectionCount(1);
   data.Correction(1)->SetID("EMCorrID");
   data.Correction(1)->SetNrPoints(2);
-  data.Results()->AddColumn(Def("Conc", 2));
+  data.Results()->AddColumn(MethodDef("Conc", 2));
 
   CAcqData loaded;
   ExpectEveryTruncationFails(data, loaded);
@@ -289,7 +289,7 @@ TEST(MethAcquis, AnOnlineTableKeepsItsLayoutThroughSaveAndLoad) {
   auto m = MapMethod();
   std::shared_ptr<CResultSelector> selector;
   CDataServices::NewResultSelector("", "Acq", "Any", "SampleID;Int;Temp;", selector);
-  auto layout = CDataServices::NewTableLayout({Def("SampleID", 4), Def("Int", 2), Def("Temp", 2)});
+  auto layout = CDataServices::NewTableLayout({MethodDef("SampleID", 4), MethodDef("Int", 2), MethodDef("Temp", 2)});
   m->SetOnlineResult(1, CDataServices::NewOnlineTable("Online Result", selector, layout, ""));
 
   CDataBuffer buffer;

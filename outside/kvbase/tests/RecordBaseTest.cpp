@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "CAppServices.h"
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "CParamSet.h"
-#include "CSetupDesc.h"
-#include "CSignature.h"
-#include "KvNoValue.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSetupDesc.h"
+#include "kvbase/CSignature.h"
+#include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CAppServices.h"
-#include "CCurve.h"
-#include "CDataServices.h"
-#include "CParamSet.h"
-#include "CRecordHeader.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CRecordHeader.h"
 #include "RecordTestSupport.h"
 
 namespace {
@@ -24,7 +24,7 @@ void WriteAll(const QString& pPath, const QByteArray& pBytes) {
   file.write(pBytes);
 }
 
-std::shared_ptr<CParamSet> SampleSet() {
+std::shared_ptr<CParamSet> FileSampleSet() {
   auto set = std::make_shared<CParamSet>();
   set->Add(CAppServices::NewParamDef("DataDir", 4, "", "", 1, "", "", "", true, 0, 0), Variant("/srv/store"));
   set->Add(CAppServices::NewParamDef("Count", 2, "", "", 1, "", "", "", true, 0, 0), Variant(3.0));
@@ -39,7 +39,7 @@ class RecordFile : public ::testing::Test {
 };
 
 TEST_F(RecordFile, RoundTripIntoAGivenOrANewRecord) {
-  auto set = SampleSet();
+  auto set = FileSampleSet();
   CDataServices::SaveRecordFile(Path("System.cfg"), *set);
 
   std::shared_ptr<CRecord> given = std::make_shared<CParamSet>();
@@ -56,7 +56,7 @@ TEST_F(RecordFile, RoundTripIntoAGivenOrANewRecord) {
 }
 
 TEST_F(RecordFile, WrongClassTruncatedOrMissingFilesFailAndKeepTheTarget) {
-  auto set = SampleSet();
+  auto set = FileSampleSet();
   CDataServices::SaveRecordFile(Path("a.cfg"), *set);
   const QByteArray good = ReadAll(Path("a.cfg"));
 
@@ -81,7 +81,7 @@ TEST_F(RecordFile, WrongClassTruncatedOrMissingFilesFailAndKeepTheTarget) {
 }
 
 TEST_F(RecordFile, AFailedSaveLeavesTheOldFileWhole) {
-  auto set = SampleSet();
+  auto set = FileSampleSet();
   CDataServices::SaveRecordFile(Path("m.cfg"), *set);
   const QByteArray old = ReadAll(Path("m.cfg"));
   EXPECT_EQ(ErrorOf([&] { CDataServices::SaveRecordFile(Path("no/such/dir/m.cfg"), *set); }),

@@ -4,10 +4,10 @@
 #include <functional>
 #include <QByteArray>
 
-#include "CDataBuffer.h"
-#include "CRecord.h"
-#include "ErrorOf.h"
-#include "PlatformErrors.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CRecord.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "platform/PlatformErrors.h"
 
 
 // The bytes a record saves, as a fingerprint of its whole content.

@@ -9,9 +9,9 @@
 #include <QDateTime>
 #include <QString>
 
-#include "CDataBuffer.h"
-#include "CRecord.h"
-#include "CErrorService.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CRecord.h"
+#include "kvbase/CErrorService.h"
 
 namespace RecordTest {
 

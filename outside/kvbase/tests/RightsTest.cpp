@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "CAppServices.h"
-#include "CRights.h"
-#include "CUser.h"
-#include "CUserGroups.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CUserGroups.h"
 #include "RecordTestUtil.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QSet>
 #include <QTimer>
 
-#include "CAppServices.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "TestClock.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/TestClock.h"
 
 TEST(ErrorService, RegisteredNumbersAreStableAndDistinct) {
   int32_t h1 = 0, h2 = 0, again = 0;

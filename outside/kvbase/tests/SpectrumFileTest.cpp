@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CAcqData.h"
-#include "CAppServices.h"
-#include "CGenericList.h"
-#include "CParamSet.h"
-#include "CSpectrumFile.h"
-#include "KvNoValue.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSpectrumFile.h"
+#include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CErrorService.h"
-#include "CStringUtil.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CStringUtil.h"
 
 namespace {
 struct SplitCase {

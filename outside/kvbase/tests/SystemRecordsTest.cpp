@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "CEventLog.h"
-#include "CModuleInfo.h"
-#include "CProjectGroups.h"
-#include "CUser.h"
+#include "kvbase/CEventLog.h"
+#include "kvbase/CModuleInfo.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CUser.h"
 #include "RecordTestUtil.h"
 
 namespace {

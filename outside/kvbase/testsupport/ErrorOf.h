@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "PlatformErrors.h"
+#include "platform/PlatformErrors.h"
 
 // The error number pFn fails with, 0 when it does not fail.
 inline int32_t ErrorOf(const std::function<void()>& pFn) {

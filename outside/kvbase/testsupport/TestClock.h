@@ -1,5 +1,5 @@
 #pragma once
-#include "AppClock.h"
+#include "kvbase/AppClock.h"
 
 // The virtual clock that the test main installs before any test runs.
 // A test that needs a fresh one calls ResetTestClock().

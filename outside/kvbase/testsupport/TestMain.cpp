@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
-#include "CAppServices.h"
-#include "CDataServices.h"
+#include <cstdio>
+
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
 #include "TestClock.h"
 
 namespace {
@@ -33,19 +36,25 @@ void ResetTestClock() {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  // Tests never reach a real record store, share the build's runtime folder
-  // (sockets, single-instance locks) and run in the C locale, whatever the
-  // machine's settings. Set before the application object reads them.
-  const QByteArray build(TAVRIX_TEST_BUILD_DIR);
-  const QByteArray runtime = build + "/runtime";
-  QDir().mkpath(QString::fromLocal8Bit(runtime));
-  QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Tests never reach a real record store, keep their runtime folder
+  // (sockets, single-instance locks) private and short whatever the
+  // checkout's path, and run in the C locale, whatever the machine's
+  // settings. Set before the application object reads them.
+  QTemporaryDir runtimeDir(QDir::tempPath() + "/tvx-XXXXXX");
+  if (!runtimeDir.isValid()) {
+    fprintf(stderr, "cannot create a runtime folder under %s\n", qPrintable(QDir::tempPath()));
+    return 2;
+  }
+  const QByteArray runtime = QFile::encodeName(runtimeDir.path());
+  QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("XDG_RUNTIME_DIR", runtime);
+  const QByteArray build(TAVRIX_TEST_BUILD_DIR);
   qputenv("TAVRIX_CFG", build + "/nonexistent/Tavrix.Cfg");
   qputenv("LC_ALL", "C.UTF-8");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ResetTestClock();
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  return result;
 }

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "KVGraph.h"
+#include "kvcontrols/KVGraph.h"
 
 namespace {
 constexpr int kCurves = 50;

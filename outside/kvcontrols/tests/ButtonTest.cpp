@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "KVButton.h"
-#include "KVPicButton.h"
+#include "kvcontrols/KVButton.h"
+#include "kvcontrols/KVPicButton.h"
 
 namespace {
 struct PressCase {

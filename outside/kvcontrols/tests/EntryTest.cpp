@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "CParamDef.h"
-#include "KVEntry.h"
-#include "KVRange.h"
-#include "KVText.h"
+#include "kvbase/CParamDef.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVRange.h"
+#include "kvcontrols/KVText.h"
 
 namespace {
 struct ValidityCase {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <QImage>
 
-#include "CConvert.h"
-#include "KVGraph.h"
+#include "kvbase/CConvert.h"
+#include "kvcontrols/KVGraph.h"
 
 namespace {
 

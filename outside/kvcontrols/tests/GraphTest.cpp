@@ -6,13 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "CVector.h"
-#include "KVGraph.h"
-#include "KVGraphAxes.h"
-#include "KVGraphSetupDialog.h"
-#include "KVText.h"
-#include "ScriptedUserPrompt.h"
-#include "UserPrompt.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVGraphAxes.h"
+#include "kvcontrols/KVGraphSetupDialog.h"
+#include "kvcontrols/KVText.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 std::vector<double> Ramp(int pCount, double pStart, double pStep) {

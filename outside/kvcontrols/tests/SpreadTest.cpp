@@ -8,12 +8,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "CGenericList.h"
-#include "CParamDef.h"
-#include "KVSpread.h"
-#include "KVSpreadModel.h"
-#include "KVText.h"
-#include "PlatformErrors.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamDef.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
+#include "kvcontrols/KVText.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 std::shared_ptr<CParamDef> Def(const char* pID, int pType, const char* pCaption, const char* pUnit, const char* pFormat) {

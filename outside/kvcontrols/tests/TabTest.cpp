@@ -4,8 +4,8 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "C1Tab.h"
-#include "PlatformErrors.h"
+#include "kvcontrols/C1Tab.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 class TabStrip : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LumCommand.h"
+#include "lumserver/LumCommand.h"
 #include "LumTestBench.h"
 
 namespace {

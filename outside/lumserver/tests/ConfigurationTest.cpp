@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CCurve.h"
-#include "CSetupDesc.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CSetupDesc.h"
 #include "LumTestBench.h"
 
 namespace {

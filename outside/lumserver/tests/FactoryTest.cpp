@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "IInstrumentServer.h"
+#include "lumserver/IInstrumentServer.h"
 
 namespace {
 class CNullServer : public IInstrumentServer {

@@ -7,8 +7,8 @@
 #include <QLocalServer>
 #include <QProcess>
 
-#include "CLumClient.h"
-#include "LumProtocol.h"
+#include "lumserver/CLumClient.h"
+#include "lumserver/LumProtocol.h"
 #include "LumTestBench.h"
 
 namespace {

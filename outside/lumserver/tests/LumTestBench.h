@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "CDataBuffer.h"
-#include "CLumInstrument.h"
-#include "CLumServerObject.h"
-#include "CParamSet.h"
-#include "LumMessages.h"
-#include "TestClock.h"
+#include "kvbase/CDataBuffer.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
+#include "kvbase/CParamSet.h"
+#include "lumserver/LumMessages.h"
+#include "kvbase/testsupport/TestClock.h"
 
 // A simulated instrument on the test clock with one instrument object,
 // initialised and ready unless a test asks otherwise.

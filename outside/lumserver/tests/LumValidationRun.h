@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "LumSignal.h"
+#include "lumserver/LumSignal.h"
 #include "LumTestBench.h"
 
 // What a validation run judges, measured the way the validation program

@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <QList>
 
-#include "LumProtocol.h"
+#include "lumserver/LumProtocol.h"
 
 using namespace LumProtocol;
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "LumSignal.h"
+#include "lumserver/LumSignal.h"
 #include "LumTestBench.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "CErrorService.h"
-#include "LocalService.h"
-#include "QuilletHandOff.h"
+#include "kvbase/CErrorService.h"
+#include "platform/LocalService.h"
+#include "quillet/QuilletHandOff.h"
 
 struct CQuilletReceiver::SConnection {
   QLocalSocket* Socket = nullptr;

@@ -7,8 +7,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
-#include "CErrorService.h"
-#include "KVGraph.h"
+#include "kvbase/CErrorService.h"
+#include "kvcontrols/KVGraph.h"
 
 namespace {
 QString AxisCaption(const CParamDefRef& pDef) { return pDef ? pDef->Caption() : QString(); }

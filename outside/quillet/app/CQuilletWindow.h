@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "QuilletHandOff.h"
+#include "quillet/QuilletHandOff.h"
 
 class KVGraph;
 class QLabel;

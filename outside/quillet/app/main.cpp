@@ -13,10 +13,10 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include "CQuilletCalc.h"
+#include "quillet/CQuilletCalc.h"
 #include "CQuilletReceiver.h"
 #include "CQuilletWindow.h"
-#include "LocalService.h"
+#include "platform/LocalService.h"
 
 namespace {
 // A second start hands over to the first: that one comes to the front.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CErrorService.h"
-#include "ErrorOf.h"
-#include "QuilletHandOff.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "quillet/QuilletHandOff.h"
 #include "QuilletTestData.h"
 
 using namespace QuilletTestData;

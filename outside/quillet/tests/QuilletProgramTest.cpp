@@ -9,18 +9,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "CErrorService.h"
-#include "CQuilletCalc.h"
-#include "ErrorOf.h"
-#include "LocalService.h"
-#include "QuilletHandOff.h"
+#include "kvbase/CErrorService.h"
+#include "quillet/CQuilletCalc.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "platform/LocalService.h"
+#include "quillet/QuilletHandOff.h"
 #include "QuilletTestData.h"
-#include "QuilletTestSupport.h"
-#include "TestClock.h"
+#include "quillet/testsupport/QuilletTestSupport.h"
+#include "kvbase/testsupport/TestClock.h"
 
 using namespace QuilletTestData;
 
-namespace {
 // Every test has a socket name of its own; a program still alive after
 // the test is ended by its id.
 class QuilletProgram : public ::testing::Test {
@@ -52,7 +51,6 @@ class QuilletProgram : public ::testing::Test {
   QTemporaryDir mDir;
 };
 
-}  // namespace
 
 TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
   qputenv("TAVRIX_QUILLET_EXIT_AFTER", "3");

@@ -1,10 +1,10 @@
 #pragma once
 #include <QDateTime>
 
-#include "CAppServices.h"
-#include "CDataBuffer.h"
-#include "CParamSet.h"
-#include "CCurve.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CCurve.h"
 
 // A hand-off as the validation program builds it: the count 1, the
 // information list, a curve.

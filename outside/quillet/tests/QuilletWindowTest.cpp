@@ -5,16 +5,15 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "CErrorService.h"
-#include "CQuilletReceiver.h"
-#include "CQuilletWindow.h"
-#include "KVGraph.h"
-#include "LocalService.h"
+#include "kvbase/CErrorService.h"
+#include "quillet/app/CQuilletReceiver.h"
+#include "quillet/app/CQuilletWindow.h"
+#include "kvcontrols/KVGraph.h"
+#include "platform/LocalService.h"
 #include "QuilletTestData.h"
 
 using namespace QuilletTestData;
 
-namespace {
 class QuilletWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +29,6 @@ class QuilletWindow : public ::testing::Test {
   QTemporaryDir mDir;
   CQuilletWindow mWindow;
 };
-}  // namespace
 
 TEST_F(QuilletWindow, ATakenCurveIsListedShownAndDumped) {
   EXPECT_EQ(mWindow.Receive(OneCurve(QStringLiteral("Raman"), 5)), QString());

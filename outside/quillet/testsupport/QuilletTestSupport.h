@@ -4,9 +4,9 @@
 #include <vector>
 #include <QByteArray>
 
-#include "CDataBuffer.h"
-#include "CErrorService.h"
-#include "ICalculatorLink.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "quillet/ICalculatorLink.h"
 
 // Stands in for the calculator program while it is installed: every link
 // the program creates records the bytes it is handed, or fails with

@@ -1,7 +1,7 @@
 // A control library as the host meets it: loaded by ProgID, registering
 // its one control through the exported entry point.
-#include "AxControl.h"
-#include "ProgIdRegistry.h"
+#include "platform/AxControl.h"
+#include "platform/ProgIdRegistry.h"
 
 namespace {
 // Echoes what it is told as an event, so a test can follow a call by name

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "CConvert.h"
-#include "CDataBuffer.h"
-#include "CDataValid.h"
-#include "CSignature.h"
-#include "ErrorOf.h"
-#include "StoreTestSupport.h"
-#include "ValidReport.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataBuffer.h"
+#include "validation/core/CDataValid.h"
+#include "kvbase/CSignature.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "services/tests/StoreTestSupport.h"
+#include "validation/core/ValidReport.h"
 
 namespace {
 CCurveRef MakeCurve(const QString& pID, std::vector<double> pX, std::vector<double> pY) {

@@ -4,12 +4,12 @@
 #include <random>
 #include <QLocale>
 
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CErrorService.h"
-#include "ErrorOf.h"
-#include "ModFit.h"
-#include "ValidEvaluation.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "validation/core/ModFit.h"
+#include "validation/core/ValidEvaluation.h"
 
 namespace {
 const double kNone = CConvert::NoValue();

@@ -2,12 +2,13 @@
 
 #include <QLocale>
 
-#include "CConvert.h"
-#include "ErrorOf.h"
-#include "ValidParams.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "validation/core/ValidParams.h"
 
 namespace {
-const double kNone = CConvert::NoValue();
+
+const double kNoParam = CConvert::NoValue();
 
 // Switches the user's number form for one test and puts it back.
 class DisplayLocale {
@@ -107,9 +108,9 @@ TEST(ValidParams, TimeDriveFieldsRoundTrip) {
   EXPECT_EQ(ModParams::FormatTDParams(set), "300;0.5;10;350;397;5;2.5;700;250;350;397.5;100;");
 
   const CTDParams none = ParsedTD("600;0.1;10;~;~;10;10;775;500;~;~;100");
-  EXPECT_EQ(none.ExWl, kNone);
-  EXPECT_EQ(none.EmWl, kNone);
-  EXPECT_EQ(none.ExWlUsed, kNone);
+  EXPECT_EQ(none.ExWl, kNoParam);
+  EXPECT_EQ(none.EmWl, kNoParam);
+  EXPECT_EQ(none.ExWlUsed, kNoParam);
 }
 
 TEST(ValidParams, TimeDriveWavelengthsFollowTheUsersNumberForm) {

@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
-#include "CConvert.h"
-#include "CCurve.h"
-#include "CDataBuffer.h"
-#include "CLocalizer.h"
-#include "CParamSet.h"
-#include "ValidReport.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CParamSet.h"
+#include "validation/core/ValidReport.h"
 
 namespace {
 const QDateTime kRunTime(QDate(2024, 3, 5), QTime(14, 7, 9));

@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "CConvert.h"
-#include "CLocalizer.h"
-#include "FrmParams.h"
-#include "KVEntry.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CLocalizer.h"
+#include "validation/FrmParams.h"
+#include "kvcontrols/KVEntry.h"
 
 namespace {
 bool operator==(const CScanParams& a, const CScanParams& b) {

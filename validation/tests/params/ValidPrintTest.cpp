@@ -7,12 +7,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "CConvert.h"
-#include "CErrorService.h"
-#include "CLocalizer.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
 #include "RecordingPrinter.h"
-#include "ScriptedUserPrompt.h"
-#include "ValidPrint.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "validation/ValidPrint.h"
 
 namespace {
 // A passed run as the window shows it, with a time drive whose slits

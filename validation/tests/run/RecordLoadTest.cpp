@@ -1,8 +1,8 @@
 #include <cmath>
 #include <QFile>
 
-#include "CDataValid.h"
-#include "CParamDef.h"
+#include "validation/core/CDataValid.h"
+#include "kvbase/CParamDef.h"
 #include "RunTestSupport.h"
 
 // A stored validation shown again: its parameters, curves and header, and

@@ -1,10 +1,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "CDataValid.h"
-#include "CRecordHeader.h"
-#include "CSignature.h"
-#include "CUser.h"
+#include "validation/core/CDataValid.h"
+#include "kvbase/CRecordHeader.h"
+#include "kvbase/CSignature.h"
+#include "kvbase/CUser.h"
 #include "RunTestSupport.h"
 
 // What a completed run leaves in the store: its line in "Validation.txt",

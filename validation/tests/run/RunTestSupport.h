@@ -6,17 +6,17 @@
 #include <QKeyEvent>
 #include <QStringList>
 
-#include "AppClock.h"
-#include "CAppServices.h"
-#include "CConvert.h"
-#include "CDBProxy.h"
-#include "CDataServices.h"
-#include "CErrorService.h"
-#include "CInstInfo.h"
-#include "KVGraph.h"
-#include "PnlResults.h"
-#include "ValidTBMain.h"
-#include "ValidTestSupport.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CInstInfo.h"
+#include "kvcontrols/KVGraph.h"
+#include "validation/PnlResults.h"
+#include "validation/ValidTBMain.h"
+#include "validation/tests/ValidTestSupport.h"
 
 
 // Notes every text the status panel is given.

@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "CLocalizer.h"
-#include "Desktop.h"
-#include "KVEntry.h"
-#include "KVPicButton.h"
-#include "ValidDialogs.h"
+#include "kvbase/CLocalizer.h"
+#include "platform/Desktop.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVPicButton.h"
+#include "validation/ValidDialogs.h"
 #include "WidgetsTestSupport.h"
 
 namespace {

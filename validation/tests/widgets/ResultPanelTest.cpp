@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "PnlResults.h"
+#include "validation/PnlResults.h"
 #include "WidgetsTestSupport.h"
 
 namespace {

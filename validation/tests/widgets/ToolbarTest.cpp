@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CLocalizer.h"
-#include "CPicButton.h"
-#include "ValidTBMain.h"
+#include "kvbase/CLocalizer.h"
+#include "workbench/controls/CPicButton.h"
+#include "validation/ValidTBMain.h"
 #include "WidgetsTestSupport.h"
 
 using Validation::TBMain;

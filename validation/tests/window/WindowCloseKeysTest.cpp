@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "AppClock.h"
-#include "CAppServices.h"
-#include "KVGraph.h"
-#include "ValidTestSupport.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CAppServices.h"
+#include "kvcontrols/KVGraph.h"
+#include "validation/tests/ValidTestSupport.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include <QAction>
 
-#include "CConvert.h"
-#include "CInstInfo.h"
-#include "FrmParams.h"
-#include "KVEntry.h"
-#include "PnlResults.h"
-#include "ValidParams.h"
-#include "ValidTBMain.h"
-#include "ValidTestSupport.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CInstInfo.h"
+#include "validation/FrmParams.h"
+#include "kvcontrols/KVEntry.h"
+#include "validation/PnlResults.h"
+#include "validation/core/ValidParams.h"
+#include "validation/ValidTBMain.h"
+#include "validation/tests/ValidTestSupport.h"
 
 namespace {
 

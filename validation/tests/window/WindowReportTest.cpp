@@ -2,15 +2,15 @@
 #include <QFile>
 #include <QPrinter>
 
-#include "CDBProxy.h"
-#include "CErrorService.h"
-#include "Desktop.h"
-#include "PlatformErrors.h"
-#include "QuilletHandOff.h"
-#include "QuilletTestSupport.h"
-#include "ValidReport.h"
-#include "ValidTBMain.h"
-#include "ValidTestSupport.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CErrorService.h"
+#include "platform/Desktop.h"
+#include "platform/PlatformErrors.h"
+#include "quillet/QuilletHandOff.h"
+#include "quillet/testsupport/QuilletTestSupport.h"
+#include "validation/core/ValidReport.h"
+#include "validation/ValidTBMain.h"
+#include "validation/tests/ValidTestSupport.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "CDBProxy.h"
-#include "CInstInfo.h"
-#include "CErrorService.h"
-#include "CUserInfo.h"
-#include "FrmParams.h"
-#include "CPicButton.h"
-#include "KVControl.h"
-#include "KVGraph.h"
-#include "PnlResults.h"
-#include "TBGraphic.h"
-#include "ValidTBMain.h"
-#include "ValidTestSupport.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CErrorService.h"
+#include "services/CUserInfo.h"
+#include "validation/FrmParams.h"
+#include "workbench/controls/CPicButton.h"
+#include "kvcontrols/KVControl.h"
+#include "kvcontrols/KVGraph.h"
+#include "validation/PnlResults.h"
+#include "workbench/controls/TBGraphic.h"
+#include "validation/ValidTBMain.h"
+#include "validation/tests/ValidTestSupport.h"
 
 namespace {
 

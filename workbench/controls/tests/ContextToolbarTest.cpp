@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CPicButton.h"
-#include "PlatformErrors.h"
-#include "TBGraphic.h"
-#include "TBTable.h"
+#include "workbench/controls/CPicButton.h"
+#include "platform/PlatformErrors.h"
+#include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBTable.h"
 #include "WbTestSupport.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CPicButton.h"
-#include "PlatformErrors.h"
-#include "TBMain.h"
-#include "TBResults.h"
+#include "workbench/controls/CPicButton.h"
+#include "platform/PlatformErrors.h"
+#include "workbench/controls/TBMain.h"
+#include "workbench/controls/TBResults.h"
 #include "WbTestSupport.h"
 
 namespace {

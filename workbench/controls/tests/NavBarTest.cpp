@@ -4,10 +4,10 @@
 #include <QTabBar>
 #include <QtTest/QTest>
 
-#include "C1Tab.h"
-#include "PlatformErrors.h"
-#include "ScriptedUserPrompt.h"
-#include "UCNavBar.h"
+#include "kvcontrols/C1Tab.h"
+#include "platform/PlatformErrors.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "workbench/controls/UCNavBar.h"
 #include "WbTestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // order in which the host sizes, pages and shows it.
 #include <QStringList>
 
-#include "AxControl.h"
-#include "ProgIdRegistry.h"
+#include "platform/AxControl.h"
+#include "platform/ProgIdRegistry.h"
 
 namespace {
 class UCProbe : public CAxControl {

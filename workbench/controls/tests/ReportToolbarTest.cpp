@@ -2,10 +2,10 @@
 
 #include <QComboBox>
 
-#include "CLocalizer.h"
-#include "CPicButton.h"
-#include "PlatformErrors.h"
-#include "TBReport.h"
+#include "kvbase/CLocalizer.h"
+#include "workbench/controls/CPicButton.h"
+#include "platform/PlatformErrors.h"
+#include "workbench/controls/TBReport.h"
 #include "WbTestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ResultNames.h"
+#include "workbench/controls/ResultNames.h"
 
 namespace {
 

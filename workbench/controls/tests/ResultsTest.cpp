@@ -4,12 +4,12 @@
 #include <QTableView>
 #include <QtTest/QTest>
 
-#include "C1Tab.h"
-#include "CRecord.h"
-#include "KVSpread.h"
-#include "KVSpreadModel.h"
-#include "PlatformErrors.h"
-#include "UCResults.h"
+#include "kvcontrols/C1Tab.h"
+#include "kvbase/CRecord.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
+#include "platform/PlatformErrors.h"
+#include "workbench/controls/UCResults.h"
 #include "WbTestSupport.h"
 
 namespace {

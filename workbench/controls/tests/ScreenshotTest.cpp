@@ -5,13 +5,13 @@
 #include <QImage>
 #include <QSet>
 
-#include "CPicButton.h"
-#include "TBGraphic.h"
-#include "TBMain.h"
-#include "TBReport.h"
-#include "TBResults.h"
-#include "TBTable.h"
-#include "ToolbarArt.h"
+#include "workbench/controls/CPicButton.h"
+#include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBMain.h"
+#include "workbench/controls/TBReport.h"
+#include "workbench/controls/TBResults.h"
+#include "workbench/controls/TBTable.h"
+#include "workbench/controls/ToolbarArt.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "AxControl.h"
+#include "platform/AxControl.h"
 
 // The mouse as the user works it: a press or release on a widget, delivered
 // through the application so that a disabled widget ignores it.

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <QCoreApplication>
 
-#include "CLumClient.h"
-#include "LumValidationRun.h"
+#include "lumserver/CLumClient.h"
+#include "lumserver/tests/LumValidationRun.h"
 
 namespace {
 CVirtualClock* gClock = nullptr;

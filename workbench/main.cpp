@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "AppOptions.h"
-#include "CConfig.h"
-#include "CDBProxy.h"
-#include "CUser.h"
-#include "ModAppFct.h"
-#include "ModMain.h"
+#include "services/AppOptions.h"
+#include "kvbase/CConfig.h"
+#include "services/CDBProxy.h"
+#include "kvbase/CUser.h"
+#include "services/ModAppFct.h"
+#include "services/ModMain.h"
 
 namespace {
 
