@@ -1,8 +1,11 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The small numeric helpers the callers name; kept inline because they are
-// called in per-point loops.
+// called in per-point loops. Header-only, so the platform layer's variant
+// conversions use the same rounding without linking the base library.
 class CMathUtil {
  public:
   static double Max(double pA, double pB) { return pA < pB ? pB : pA; }
@@ -18,5 +21,27 @@ class CMathUtil {
     int32_t t = pA;
     pA = pB;
     pB = t;
+  }
+
+  // To the nearest whole number, halves to the even neighbour (2.5 -> 2,
+  // 3.5 -> 4), whatever rounding mode the floating-point unit is in: how
+  // numbers become whole numbers and how point counts are taken.
+  static double RoundHalfEven(double pValue) {
+    if (!std::isfinite(pValue)) return pValue;
+    const double floor = std::floor(pValue);
+    const double diff = pValue - floor;
+    if (diff < 0.5) return floor;
+    if (diff > 0.5) return floor + 1;
+    return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+  }
+
+  // The points of a scan or time grid: the span over the interval, halves
+  // to even, plus one. Kept in a double so that a grid asking for billions
+  // of points can be told apart; 0 for an interval that is not positive,
+  // the largest double for a span that does not divide into a number.
+  static double GridPointCount(double pSpan, double pInterval) {
+    if (!(pInterval > 0)) return 0;
+    const double count = RoundHalfEven(std::abs(pSpan) / pInterval) + 1;
+    return std::isfinite(count) ? count : std::numeric_limits<double>::max();
   }
 };

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "kvbase/CMathUtil.h"
 #include "CLumInstrument.h"
 #include "LumMessages.h"
 
@@ -71,8 +72,6 @@ bool NumberField(const QString& pName, double pValue, std::initializer_list<std:
   }
   return false;
 }
-
-int RoundHalfEven(double pValue) { return static_cast<int>(std::nearbyint(pValue)); }
 
 bool ExInRange(double pWl) { return pWl >= 200 && pWl <= 800; }
 bool EmInRange(double pWl) { return pWl >= 200 && pWl <= 900; }
@@ -624,7 +623,7 @@ LumActionPtr CLumInstrument::Run(const SLumCommand& pCmd) {
       return Finished(LumMsg::Answer(LumMsg::NotEnabled, QStringLiteral("TD")));
     }
     acq->Scan = false;
-    acq->Count = RoundHalfEven((mTD.End - mTD.Start) / mTD.Interval) + 1;
+    acq->Count = static_cast<int>(CMathUtil::GridPointCount(mTD.End - mTD.Start, mTD.Interval));
     acq->FirstMs = 0;
     acq->StepMs = Ms(mTD.Interval);
     acq->Tau = mTD.Resp != 0 ? std::abs(mTD.Resp) : mTD.Interval;
@@ -640,7 +639,7 @@ LumActionPtr CLumInstrument::Run(const SLumCommand& pCmd) {
   }
   const SScanSetup s = mScan;
   const double direction = s.End >= s.Start ? 1 : -1;
-  const int count = RoundHalfEven(std::abs(s.End - s.Start) / s.Interval) + 1;
+  const int count = static_cast<int>(CMathUtil::GridPointCount(s.End - s.Start, s.Interval));
   const double offset = em0 - ex0;
   const double shift = ex0 > 0 && em0 > 0 ? 1e7 / ex0 - 1e7 / em0 : 0;
   auto path = [s, direction, ex0, em0, offset, shift](int pIndex, double& pEx, double& pEm) {

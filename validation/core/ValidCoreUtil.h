@@ -4,20 +4,12 @@
 #include <QString>
 
 #include "kvbase/CErrorService.h"
+#include "kvbase/CMathUtil.h"
 
 // Small helpers the validation's window-free parts share.
 namespace ValidCoreUtil {
-// To the nearest whole number, halves to the even neighbour (2.5 -> 2,
-// 3.5 -> 4), whatever rounding mode the floating-point unit is in: how
-// point counts are taken and whole numbers written.
-inline double RoundHalfEven(double pValue) {
-  if (!std::isfinite(pValue)) return pValue;
-  const double floor = std::floor(pValue);
-  const double diff = pValue - floor;
-  if (diff < 0.5) return floor;
-  if (diff > 0.5) return floor + 1;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-}
+// Halves to even, one rule for the whole suite.
+inline double RoundHalfEven(double pValue) { return CMathUtil::RoundHalfEven(pValue); }
 
 // Registers a message (or finds it) and answers its number.
 inline int32_t MessageNumber(const QString& pGroup, const QString& pKey, const QString& pText) {

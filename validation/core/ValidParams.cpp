@@ -72,13 +72,7 @@ void PutWhole(QString& pText, double pValue) {
     Put(pText, CConvert::FormatDouble(rounded, QStringLiteral("0")));
 }
 
-// The span over the interval, halves to even, plus 1, kept in a double so
-// that a set asking for billions of points can be told apart.
-double PointCount(double pSpan, double pInterval) {
-  if (!(pInterval > 0)) return 0;
-  const double count = ValidCoreUtil::RoundHalfEven(pSpan / pInterval) + 1;
-  return std::isfinite(count) ? count : std::numeric_limits<double>::max();
-}
+double PointCount(double pSpan, double pInterval) { return CMathUtil::GridPointCount(pSpan, pInterval); }
 
 int32_t ToCount(double pCount) {
   if (!(pCount > 0)) return 0;
