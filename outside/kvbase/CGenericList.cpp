@@ -1,5 +1,7 @@
 #include "CGenericList.h"
 
+#include <algorithm>
+
 #include "CDataBuffer.h"
 #include "CErrorService.h"
 #include "CKeyedList.h"
@@ -146,9 +148,13 @@ void CGenericList::WriteItems(CDataBuffer& pBuffer) const {
 
 void CGenericList::ReadItems(CDataBuffer& pBuffer, int32_t) {
   int32_t cols = pBuffer.ReadCount(16);
-  // Every cell takes at least two bytes; cols * rows of them must fit.
+  // Every cell takes at least two bytes; cols * rows of them must fit. A
+  // table without columns stores nothing per row, yet every row costs
+  // memory and time wherever the table is used, so its rows are held to
+  // one per remaining byte as well.
   int32_t rows = pBuffer.ReadCount(0);
-  if (static_cast<int64_t>(cols) * rows * 2 > pBuffer.Remaining()) CErrorService::Check(PlatformError::InputPastEnd);
+  const int64_t rowBytes = std::max<int64_t>(static_cast<int64_t>(cols) * 2, 1);
+  if (rows * rowBytes > pBuffer.Remaining()) CErrorService::Check(PlatformError::InputPastEnd);
   std::vector<Column> columns;
   columns.reserve(static_cast<size_t>(cols));
   for (int32_t c = 0; c < cols; ++c) {

@@ -37,6 +37,25 @@ Factories& Registry() {
   return factories;
 }
 
+// Records nest inside records (lists of lists, a method's setups and their
+// definitions); a handful of levels is what real records use. A damaged or
+// hostile block must not drive the reader into unbounded recursion, so a
+// block nested deeper than this is damaged.
+constexpr int kMaxRecordDepth = 64;
+thread_local int tRecordDepth = 0;
+
+// Counts one level of nesting while a record's block is read.
+class CRecordDepth {
+ public:
+  CRecordDepth() {
+    if (tRecordDepth >= kMaxRecordDepth) CErrorService::Check(RecordError::BadRecord());
+    ++tRecordDepth;
+  }
+  ~CRecordDepth() { --tRecordDepth; }
+  CRecordDepth(const CRecordDepth&) = delete;
+  CRecordDepth& operator=(const CRecordDepth&) = delete;
+};
+
 int32_t RegisterSystemError(const char* pKey, const char* pText) {
   int32_t handle = 0;
   CErrorService::RegisterError(QStringLiteral("System"), QString::fromLatin1(pKey), QString::fromLatin1(pText), 0,
@@ -63,13 +82,18 @@ void KvFailRecordType() {
   throw KvError(RecordError::InvRecType());
 }
 
-std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer) {
+std::shared_ptr<CRecord> KvNewRecordAt(CDataBuffer& pBuffer) {
   const int32_t start = pBuffer.ReadPosition();
   const QString tag = pBuffer.ReadTag();
   pBuffer.SetReadPosition(start);
   const qsizetype hash = tag.lastIndexOf(QLatin1Char('#'));
   std::shared_ptr<CRecord> record = hash > 0 ? CRecordTypes::Create(tag.left(hash)) : nullptr;
   if (!record) KvFailRecordType();
+  return record;
+}
+
+std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer) {
+  std::shared_ptr<CRecord> record = KvNewRecordAt(pBuffer);
   record->Load(pBuffer);
   return record;
 }
@@ -146,6 +170,7 @@ void CRecord::Save(CDataBuffer& pBuffer) const {
 }
 
 void CRecord::Load(CDataBuffer& pBuffer) {
+  const CRecordDepth depth;
   const int32_t start = pBuffer.ReadPosition();
   // The current content, to put back when the new one cannot be read whole.
   CDataBuffer previous;

@@ -52,7 +52,8 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   // the buffer; True reads on from its read position.
   void LoadFromBuffer(const std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend);
   // Writes the record's block at the end of pBuffer / reads it at the read
-  // position: what nested records use inside their owner's block.
+  // position: what nested records use inside their owner's block. Blocks
+  // nested more than 64 deep are damaged ("DBBadRecord").
   void Save(CDataBuffer& pBuffer) const;
   void Load(CDataBuffer& pBuffer);
 
@@ -99,14 +100,18 @@ template <class T> void KvWriteRecords(CDataBuffer& pBuffer, const std::vector<s
 
 [[noreturn]] KVBASE_EXPORT void KvFailRecordType();
 
+// An empty record of the class that the opening tag at the read position
+// names; an unknown class fails with "DBInvRecType". Reads nothing.
+KVBASE_EXPORT std::shared_ptr<CRecord> KvNewRecordAt(CDataBuffer& pBuffer);
 // Reads the record block at the read position as a record of the class its
 // opening tag names (a list of definitions may hold result definitions).
 KVBASE_EXPORT std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer);
 // A record of class T or of a class derived from it; another class fails
-// with "DBInvRecType".
+// with "DBInvRecType" before anything of its block is read.
 template <class T> std::shared_ptr<T> KvReadRecord(CDataBuffer& pBuffer) {
-  auto record = std::dynamic_pointer_cast<T>(KvReadAnyRecord(pBuffer));
+  auto record = std::dynamic_pointer_cast<T>(KvNewRecordAt(pBuffer));
   if (!record) KvFailRecordType();
+  record->Load(pBuffer);
   return record;
 }
 // A record that may be missing: a presence flag and the block.

@@ -9,6 +9,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
+#include "RecordTestUtil.h"
 
 namespace {
 CParamDefRef CaptionedDef(const QString& pID, int32_t pType) {
@@ -25,6 +26,23 @@ CGenericList SampleTable() {
   table.SetValue(1, 2, Variant("Std2"));
   table.SetValue(2, 2, Variant(kNoValueNumber));
   return table;
+}
+
+// A keyed list whose one item is a keyed list, pDepth lists deep, as the
+// bytes a damaged or hostile file would hold.
+QByteArray NestedKeyedLists(int pDepth) {
+  CDataBuffer open;
+  open.WriteTag("CKeyedList#1");
+  open.WriteLong(1);
+  open.WriteString("");
+  open.WriteBool(true);
+  CDataBuffer innermost;
+  innermost.WriteTag("CKeyedList#1");
+  innermost.WriteLong(0);
+  innermost.WriteTag("\\CKeyedList");
+  CDataBuffer close;
+  close.WriteTag("\\CKeyedList");
+  return open.GetBytes().repeated(pDepth) + innermost.GetBytes() + close.GetBytes().repeated(pDepth);
 }
 }  // namespace
 
@@ -55,6 +73,18 @@ TEST(KeyedList, KeepsDuplicateKeysInOrderAndSavesRecords) {
   CKeyedList foreign;
   foreign.Add("t", Variant(Variant::ObjectRef(std::make_shared<CTableColumn>(nullptr, std::vector<Variant>{}))));
   EXPECT_EQ(ErrorOf([&] { SavedBytes(foreign); }), PlatformError::TypeMismatch);
+}
+
+TEST(KeyedList, NestingIsBoundedSoADeepBlockIsDamagedNotACrash) {
+  CKeyedList shallow;
+  EXPECT_EQ(RecordTest::LoadBytes(shallow, NestedKeyedLists(30)), 0);
+  EXPECT_EQ(shallow.Count(), 1);
+
+  CKeyedList target;
+  target.Add("kept", Variant(1.5));
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(target, NestedKeyedLists(20000)), RecordError::BadRecord());
+  // The bound counts levels of one read, not reads: the next load works.
+  EXPECT_EQ(RecordTest::LoadBytes(target, NestedKeyedLists(30)), 0);
 }
 
 TEST(GenericList, ColumnsRowsAndValuesStayInStep) {
@@ -101,6 +131,31 @@ TEST(GenericList, RoundTripAndDamagedCounts) {
   huge.WriteLong(0x7fffffff);
   huge.WriteBytes(QByteArray(64, '\0'));
   EXPECT_EQ(ExpectLoadFailsAndKeeps(loaded, huge.GetBytes()), PlatformError::InputPastEnd);
+
+  // Without columns a row stores nothing, yet 2^31 of them claimed by a few
+  // bytes must not pass; a few rows without columns still read back.
+  CDataBuffer empty;
+  empty.WriteTag("CGenericList#1");
+  empty.WriteLong(0);
+  empty.WriteLong(0x7fffffff);
+  empty.WriteTag("\\CGenericList");
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(loaded, empty.GetBytes()), PlatformError::InputPastEnd);
+  CGenericList rowsOnly;
+  rowsOnly.SetRowCount(3);
+  CGenericList rowsOnlyLoaded;
+  rowsOnlyLoaded.CopyFrom(rowsOnly);
+  EXPECT_EQ(rowsOnlyLoaded.RowCount(), 3);
+
+  // A column definition that is a block of another class is refused by its
+  // tag, before its (here damaged) content is read.
+  CDataBuffer foreign;
+  foreign.WriteTag("CGenericList#1");
+  foreign.WriteLong(1);
+  foreign.WriteLong(0);
+  foreign.WriteTag("CKeyedList#1");
+  foreign.WriteLong(5);
+  foreign.WriteBytes(QByteArray(16, '\xff'));
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(loaded, foreign.GetBytes()), RecordError::InvRecType());
 }
 
 TEST(ValueLists, StringAndBoolListsRoundTrip) {
