@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "KVControl.h"
-#include "KVRange.h"
+#include "kvbase/KVRange.h"
 
 class CParamDef;
 class QCheckBox;

@@ -8,7 +8,7 @@
 
 #include "kvbase/CParamDef.h"
 #include "kvcontrols/KVEntry.h"
-#include "kvcontrols/KVRange.h"
+#include "kvbase/KVRange.h"
 #include "kvcontrols/KVText.h"
 
 namespace {

@@ -2,13 +2,25 @@
 
 #include <QLocale>
 
-#include "KVText.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 bool StoredNumber(const QString& pText, double& pValue) {
   bool ok = false;
   pValue = QLocale::c().toDouble(pText.trimmed(), &ok);
   return ok;
+}
+
+// A number in pForm; false for a text that is none, the missing-value
+// marker included.
+bool RangeNumber(const QString& pText, int32_t pForm, double& pValue) {
+  if (pText.trimmed().isEmpty()) return false;
+  try {
+    pValue = CConvert::ParseDouble(pText, pForm);
+  } catch (const KvError&) {
+    return false;
+  }
+  return !CConvert::IsNoValue(pValue);
 }
 }  // namespace
 
@@ -54,16 +66,16 @@ KVRange::KVRange(const QString& pText) : mText(pText) {
 }
 
 bool KVRange::AcceptsNumber(double pValue) const {
-  if (KVText::IsNoValue(pValue)) return false;
+  if (CConvert::IsNoValue(pValue)) return false;
   if (mHasMin && (mMinIncluded ? pValue < mMin : pValue <= mMin)) return false;
   if (mHasMax && (mMaxIncluded ? pValue > mMax : pValue >= mMax)) return false;
   return true;
 }
 
-int KVRange::IndexOf(const QString& pText) const {
+int KVRange::IndexOf(const QString& pText, int32_t pForm) const {
   const QString text = pText.trimmed();
   double number = 0;
-  const bool isNumber = KVText::ParseNumber(text, number);
+  const bool isNumber = RangeNumber(text, pForm, number);
   for (int i = 0; i < mItems.size(); ++i) {
     if (mItems[i].compare(text, Qt::CaseInsensitive) == 0) return i + 1;
     double item = 0;
@@ -72,26 +84,28 @@ int KVRange::IndexOf(const QString& pText) const {
   return 0;
 }
 
-bool KVRange::Accepts(const QString& pText, int pDataType) const {
-  if (mKind == Kind::List) return IndexOf(pText) > 0;
+bool KVRange::Accepts(const QString& pText, int pDataType, int32_t pForm) const {
+  if (mKind == Kind::List) return IndexOf(pText, pForm) > 0;
   double number = 0;
   switch (pDataType) {
     case 1: {
-      bool value = false;
-      return KVText::ParseBool(pText, QString(), value);
+      // "True", "False" or a number; a list range was handled above.
+      const QString text = pText.trimmed();
+      return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+             text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || RangeNumber(text, pForm, number);
     }
     case 2:
     case 3:
-      return KVText::ParseNumber(pText, number) && AcceptsNumber(number);
+      return RangeNumber(pText, pForm, number) && AcceptsNumber(number);
     default:
-      if (mKind == Kind::Interval) return KVText::ParseNumber(pText, number) && AcceptsNumber(number);
+      if (mKind == Kind::Interval) return RangeNumber(pText, pForm, number) && AcceptsNumber(number);
       return true;
   }
 }
 
 QString KVRange::DisplayText() const {
   if (mKind != Kind::Interval) return mText;
-  auto show = [](double pValue) { return KVText::FormatDisplay(pValue, QString()); };
+  auto show = [](double pValue) { return CConvert::FormatDouble(pValue, QString(), CConvert::kDisplayForm); };
   if (mHasMin && mHasMax) {
     return (mMinIncluded ? QStringLiteral("[") : QStringLiteral("]")) + show(mMin) + QStringLiteral(";") + show(mMax) +
            (mMaxIncluded ? QStringLiteral("]") : QStringLiteral("["));
