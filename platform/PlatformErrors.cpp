@@ -1,6 +1,7 @@
 #include "PlatformErrors.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace PlatformError {
 QString Text(int32_t pNumber) {
@@ -23,7 +24,7 @@ QString Text(int32_t pNumber) {
     case PathFileAccess: return QStringLiteral("Path/File access error");
     case PathNotFound: return QStringLiteral("Path not found");
     case ObjectRequired: return QStringLiteral("Object required");
-    case CannotCreateObject: return QStringLiteral("ActiveX component can't create object");
+    case CannotCreateObject: return QStringLiteral("Cannot create object");
     case NoAutomation: return QStringLiteral("Class does not support Automation or does not support expected interface");
     case MemberNotFound: return QStringLiteral("Object doesn't support this property or method");
     case WrongArgCount: return QStringLiteral("Wrong number of arguments or invalid property assignment");
@@ -34,6 +35,24 @@ QString Text(int32_t pNumber) {
     case ClipboardUnavailable: return QStringLiteral("Can't open Clipboard");
     default: return QString();
   }
+}
+
+namespace {
+std::mutex gContextLock;
+QString& ContextText() {
+  static QString text;
+  return text;
+}
+}  // namespace
+
+void SetContext(const QString& pContext) {
+  std::lock_guard<std::mutex> guard(gContextLock);
+  ContextText() = pContext;
+}
+
+QString Context() {
+  std::lock_guard<std::mutex> guard(gContextLock);
+  return ContextText();
 }
 }  // namespace PlatformError
 

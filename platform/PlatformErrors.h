@@ -32,10 +32,17 @@ constexpr int32_t AutomationError = 440;
 constexpr int32_t ObjectVariableNotSet = 91;
 constexpr int32_t ServerUnavailable = 462;
 constexpr int32_t PrinterError = 482;
-constexpr int32_t ClipboardUnavailable = 521;  // can't open the clipboard   // the remote server machine does not exist or is unavailable
+constexpr int32_t ClipboardUnavailable = 521;  // can't open the clipboard
 
 // Display text of a platform error number, "" when the number is not one of them.
 QString Text(int32_t pNumber);
+
+// What the last failure was about (the file, command or library that
+// failed), shown after the error's text. One per process: the platform
+// layer sets it for its own failures, the error service for everybody
+// else's. "" clears.
+void SetContext(const QString& pContext);
+QString Context();
 }  // namespace PlatformError
 
 // Every failure travels as a 32-bit number. This is the one exception type

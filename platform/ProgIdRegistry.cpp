@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "AxControl.h"
+#include "Diagnostics.h"
 #include "PlatformErrors.h"
 
 CProgIdRegistry& CProgIdRegistry::Instance() {
@@ -68,27 +69,55 @@ void CProgIdRegistry::LoadLibraryFor(const QString& pProgId) {
   if (!plainName.match(library).hasMatch()) return;
   if (mTriedLibraries.contains(library, Qt::CaseInsensitive)) return;
   mTriedLibraries << library;
+  const QString key = library.toLower();
+  QStringList reasons;
   for (const QString& folder : PluginPaths()) {
     const QString path = LibraryFile(folder, library);
     if (path.isEmpty()) continue;
     QLibrary lib(path);
-    lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
-    if (!lib.load()) continue;
-    auto fn = reinterpret_cast<TavrixRegisterClassesFn>(lib.resolve(TAVRIX_REGISTER_CLASSES_SYMBOL));
-    if (fn) {
-      fn(this);
-      return;
+    // Bound at once and kept local: see the class comment.
+    lib.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!lib.load()) {
+      reasons << lib.errorString();
+      qCWarning(lcControls).noquote() << "not loaded:" << lib.errorString();
+      continue;
     }
+    auto fn = reinterpret_cast<TavrixRegisterClassesFn>(lib.resolve(TAVRIX_REGISTER_CLASSES_SYMBOL));
+    if (!fn) {
+      const QString reason = QStringLiteral("%1 has no %2").arg(path, QLatin1String(TAVRIX_REGISTER_CLASSES_SYMBOL));
+      reasons << reason;
+      qCWarning(lcControls).noquote() << "not loaded:" << reason;
+      continue;
+    }
+    fn(this);
+    qCDebug(lcControls).noquote() << "loaded" << path;
+    mLoadErrors.remove(key);
+    return;
   }
+  if (reasons.isEmpty())
+    reasons << QStringLiteral("lib%1.so not found in %2").arg(library, PluginPaths().join(QLatin1Char(':')));
+  mLoadErrors.insert(key, reasons.join(QStringLiteral("; ")));
+  qCWarning(lcControls).noquote() << library << "gives no classes:" << mLoadErrors.value(key);
+}
+
+QString CProgIdRegistry::LastLoadError(const QString& pProgId) const {
+  return mLoadErrors.value(pProgId.section(QLatin1Char('.'), 0, 0).toLower());
+}
+
+void CProgIdRegistry::CannotCreate(const QString& pProgId, const QString& pReason) {
+  QString reason = pReason.isEmpty() ? LastLoadError(pProgId) : pReason;
+  if (reason.isEmpty()) reason = QStringLiteral("%1 is not registered").arg(pProgId);
+  PlatformError::SetContext(reason);
+  throw KvError(PlatformError::CannotCreateObject);
 }
 
 CAxControl* CProgIdRegistry::CreateControl(const QString& pProgId, QWidget* pParent) {
   const QString key = pProgId.toLower();
   if (!mControls.contains(key)) LoadLibraryFor(pProgId);
   auto it = mControls.find(key);
-  if (it == mControls.end()) throw KvError(PlatformError::CannotCreateObject);
+  if (it == mControls.end()) CannotCreate(pProgId);
   CAxControl* control = it.value()(pParent);
-  if (!control) throw KvError(PlatformError::CannotCreateObject);
+  if (!control) CannotCreate(pProgId, QStringLiteral("%1 made no control").arg(pProgId));
   return control;
 }
 
@@ -96,8 +125,8 @@ std::shared_ptr<CAutoObject> CProgIdRegistry::CreateObject(const QString& pProgI
   const QString key = pProgId.toLower();
   if (!mObjects.contains(key)) LoadLibraryFor(pProgId);
   auto it = mObjects.find(key);
-  if (it == mObjects.end()) throw KvError(PlatformError::CannotCreateObject);
+  if (it == mObjects.end()) CannotCreate(pProgId);
   std::shared_ptr<CAutoObject> object = it.value()();
-  if (!object) throw KvError(PlatformError::CannotCreateObject);
+  if (!object) CannotCreate(pProgId, QStringLiteral("%1 made no object").arg(pProgId));
   return object;
 }

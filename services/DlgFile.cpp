@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <QDebug>
 
+#include "platform/Diagnostics.h"
 #include "kvbase/CFileUtil.h"
 #include "platform/PlatformErrors.h"
 #include "platform/UserPrompt.h"
@@ -90,11 +91,11 @@ int32_t DlgFile::ShowFileDialog(QWidget* pOwner, const QString& pMode, const QSt
   try {
     const int mode = pMode.trimmed().toInt();
     if (mode != 1 && mode != 2) {
-      qWarning() << "File dialog: unknown mode" << pMode;
+      qCWarning(lcUi) << "File dialog: unknown mode" << pMode;
       return -1;
     }
     if (pFileName.size() >= kFileBufferSize) {
-      qWarning() << "File dialog: the initial file name is longer than" << kFileBufferSize - 1 << "characters";
+      qCWarning(lcUi) << "File dialog: the initial file name is longer than" << kFileBufferSize - 1 << "characters";
       return -1;
     }
     const QString fileTypes = EffectiveFileTypes(pFileTypes, pDefExt);
@@ -113,10 +114,10 @@ int32_t DlgFile::ShowFileDialog(QWidget* pOwner, const QString& pMode, const QSt
     pFileName = TrimAtNul(*chosen);
     return 0;
   } catch (const KvError& error) {
-    qWarning() << "File dialog failed with error" << error.Number();
+    qCWarning(lcUi) << "File dialog failed with error" << error.Number();
     return -1;
   } catch (const std::exception& error) {
-    qWarning() << "File dialog failed:" << error.what();
+    qCWarning(lcUi) << "File dialog failed:" << error.what();
     return -1;
   }
 }

@@ -17,7 +17,6 @@ struct Registry {
   std::vector<Message> Messages;       // handle = index + 1
   QHash<QString, int32_t> ByGroupKey;  // "group\nkey" (lower case) -> handle
   QHash<QString, int32_t> ByKey;       // key (lower case) -> first handle
-  QString Context;
   CErrorService::Translator Translator = nullptr;
   int32_t UnknownHandle = 0;
 };
@@ -82,13 +81,11 @@ QString CErrorService::ErrorText(int32_t pNumber) {
   if (pNumber == 0) return QString();
   Registry& reg = Reg();
   QString text;
-  QString context;
   Translator translator = nullptr;
   Message message;
   bool registered = false;
   {
     std::lock_guard<std::mutex> guard(reg.Lock);
-    context = reg.Context;
     translator = reg.Translator;
     if (const Message* found = FindLocked(reg, pNumber)) {
       message = *found;
@@ -105,6 +102,7 @@ QString CErrorService::ErrorText(int32_t pNumber) {
     text = PlatformError::Text(pNumber);
     if (text.isEmpty()) text = QStringLiteral("Error %1").arg(pNumber);
   }
+  const QString context = PlatformError::Context();
   if (!context.isEmpty()) text += QStringLiteral(" (") + context + QLatin1Char(')');
   return text;
 }
@@ -130,17 +128,11 @@ int32_t CErrorService::Flag(int32_t pNumber) {
   return found ? found->Flag : 0;
 }
 
-void CErrorService::SetContext(const QString& pContext) {
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.Lock);
-  reg.Context = pContext;
-}
+// The context is the platform's, so that its own failures (a control
+// library that does not load) name what failed as well.
+void CErrorService::SetContext(const QString& pContext) { PlatformError::SetContext(pContext); }
 
-QString CErrorService::Context() {
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.Lock);
-  return reg.Context;
-}
+QString CErrorService::Context() { return PlatformError::Context(); }
 
 void CErrorService::SetTranslator(Translator pTranslator) {
   Registry& reg = Reg();

@@ -44,3 +44,37 @@ TEST(Plugin, WhatCannotBeCreatedGivesTheClassicNumber) {
   }
   EXPECT_TRUE(host.children().isEmpty());
 }
+
+TEST(Plugin, ALibraryThatCannotLoadGivesTheClassicNumberWithTheLoadersReason) {
+  QWidget host;
+  CProgIdRegistry& registry = CProgIdRegistry::Instance();
+  PlatformError::SetContext(QString());
+  // Bound at load time, the missing function stops the load here; bound
+  // lazily, it would end the test program when the library registers.
+  EXPECT_EQ(ErrorOf([&] { registry.CreateControl("TvBrokenPlugin.Probe", &host); }), PlatformError::CannotCreateObject);
+  const QString reason = registry.LastLoadError("tvbrokenplugin.Other");
+  EXPECT_TRUE(reason.contains("libTvBrokenPlugin.so")) << qPrintable(reason);
+  EXPECT_TRUE(reason.contains("TvNowhere")) << qPrintable(reason);
+  EXPECT_EQ(PlatformError::Context(), reason) << "the reason goes with the error";
+  EXPECT_EQ(PlatformError::Text(PlatformError::CannotCreateObject), "Cannot create object");
+
+  // A second attempt does not load again and still knows why.
+  EXPECT_EQ(ErrorOf([&] { registry.CreateObject("TvBrokenPlugin.Probe"); }), PlatformError::CannotCreateObject);
+  EXPECT_EQ(registry.LastLoadError("TvBrokenPlugin.Probe"), reason);
+
+  EXPECT_EQ(ErrorOf([&] { registry.CreateControl("TvNoSuchLibrary.Probe", &host); }), PlatformError::CannotCreateObject);
+  EXPECT_TRUE(PlatformError::Context().contains("libTvNoSuchLibrary.so not found")) << qPrintable(PlatformError::Context());
+  EXPECT_EQ(ErrorOf([&] { registry.CreateControl("TvTestPlugin.Nothing", &host); }), PlatformError::CannotCreateObject);
+  EXPECT_EQ(registry.LastLoadError("TvTestPlugin.Nothing"), "") << "the library loaded";
+  EXPECT_EQ(PlatformError::Context(), "TvTestPlugin.Nothing is not registered");
+  PlatformError::SetContext(QString());
+}
+
+TEST(Plugin, TwoLibrariesWithAHelperClassOfTheSameNameEachRunTheirOwn) {
+  QWidget host;
+  CAxControl* a = CProgIdRegistry::Instance().CreateControl("TvTwinA.Twin", &host);
+  CAxControl* b = CProgIdRegistry::Instance().CreateControl("TvTwinB.Twin", &host);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Call("Letter").ToString(), QString("A"));
+  EXPECT_EQ(b->Call("Letter").ToString(), QString("B"));
+}

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "platform/Diagnostics.h"
 #include "kvbase/CErrorService.h"
 #include "CPicButton.h"
 #include "platform/PlatformErrors.h"
@@ -156,7 +157,7 @@ void CPicToolbar::WriteProperties(const PropertyWriter& pWriter) const {
     try {
       pWriter(pName, pValue);
     } catch (const KvError& error) {
-      qWarning() << "toolbar property" << pName << "not written:" << error.Number();
+      qCWarning(lcUi) << "toolbar property" << pName << "not written:" << error.Number();
     }
   };
   write(QStringLiteral("NrButtons"), Variant(ButtonCount()));
@@ -173,6 +174,6 @@ void CPicToolbar::RunUserAction(const std::function<void()>& pAction) {
   try {
     pAction();
   } catch (const KvError& error) {
-    qWarning() << objectName() << "user action failed:" << error.Number();
+    qCWarning(lcUi) << objectName() << "user action failed:" << error.Number();
   }
 }

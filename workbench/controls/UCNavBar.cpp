@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "platform/Diagnostics.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvbase/CErrorService.h"
 #include "kvcontrols/KVControl.h"
@@ -28,7 +29,7 @@ void Try(const char* pStep, F&& pStepFn) {
   try {
     pStepFn();
   } catch (const KvError& error) {
-    qDebug() << "UCNavBar:" << pStep << "failed with" << error.Number();
+    qCDebug(lcUi) << "UCNavBar:" << pStep << "failed with" << error.Number();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "platform/Diagnostics.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamDef.h"
@@ -62,14 +63,14 @@ UCResults::UCResults(QWidget* pParent)
     try {
       ChangeSelection(pRow);
     } catch (const KvError& error) {
-      qWarning() << "UCResults: row selection failed with" << error.Number();
+      qCWarning(lcUi) << "UCResults: row selection failed with" << error.Number();
     }
   });
   connect(mGrid, &KVSpread::CellChanged, this, [this](int pCol, int pRow) {
     try {
       OnCellChanged(pCol, pRow);
     } catch (const KvError& error) {
-      qWarning() << "UCResults: cell edit failed with" << error.Number();
+      qCWarning(lcUi) << "UCResults: cell edit failed with" << error.Number();
     }
   });
 

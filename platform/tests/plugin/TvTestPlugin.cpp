@@ -20,6 +20,6 @@ class Probe : public CAxControl {
 };
 }  // namespace
 
-extern "C" Q_DECL_EXPORT void TavrixRegisterClasses(CProgIdRegistry* pRegistry) {
+TAVRIX_REGISTER_CLASSES(pRegistry) {
   pRegistry->RegisterControl("TvTestPlugin.Probe", [](QWidget* pParent) -> CAxControl* { return new Probe(pParent); });
 }

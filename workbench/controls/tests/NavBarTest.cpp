@@ -130,7 +130,9 @@ TEST_F(NavBarTest, AddModuleFailuresShowAMessageAndGiveNothing) {
   EXPECT_EQ(mBar.AddModule("TabNowhere", kProbe, 1), nullptr) << "an unknown tab gives no message";
   ASSERT_EQ(mPrompt.Asked().size(), 2);
   EXPECT_EQ(mPrompt.Asked()[0].Message.Buttons, MsgButtons::OKOnly);
-  EXPECT_EQ(mPrompt.Asked()[1].Message.Text, PlatformError::Text(PlatformError::CannotCreateObject));
+  // The message says why: here, that no library of that name exists.
+  EXPECT_TRUE(mPrompt.Asked()[1].Message.Text.startsWith("Cannot create object (libNoSuchLibrary.so not found in "))
+      << qPrintable(mPrompt.Asked()[1].Message.Text);
   EXPECT_EQ(mBar.GetModule("TabSetup"), first);
   EXPECT_EQ(mBar.GetModule("TabCalc"), nullptr);
 }

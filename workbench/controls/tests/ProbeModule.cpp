@@ -53,7 +53,7 @@ class UCProbe : public CAxControl {
 };
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TavrixRegisterClasses(CProgIdRegistry* pRegistry) {
+TAVRIX_REGISTER_CLASSES(pRegistry) {
   pRegistry->RegisterControl(QStringLiteral("WbProbe.UCProbe"),
                              [](QWidget* pParent) -> CAxControl* { return new UCProbe(pParent); });
 }
