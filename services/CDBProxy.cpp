@@ -171,7 +171,7 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     path = pKind == LoadKind::Import ? pFileName : RecordPath(classID, pFileName);
     if (!CFileUtil::FileExists(path)) CErrorService::Check(ErrorNumber(DBNoRecord));
     CRecordRef target = pRecord;
-    CDataServices::LoadRecordFile(path, target);
+    CErrorService::Check(CDataServices::LoadRecordFile(path, target));
     return 0;
   } catch (const KvError& error) {
     return Failed(error, path.isEmpty() ? pFileName : path);
@@ -186,7 +186,7 @@ int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRe
     path = pKind == SaveKind::Export ? pFileName : RecordPath(classID, pFileName);
     if (pKind != SaveKind::Forced && CFileUtil::FileExists(path))
       Require(classID, QStringLiteral("Modify"), InvRightModify);
-    CDataServices::SaveRecordFile(path, *pRecord);
+    CErrorService::Check(CDataServices::SaveRecordFile(path, *pRecord));
     return 0;
   } catch (const KvError& error) {
     return Failed(error, path.isEmpty() ? pFileName : path);

@@ -42,13 +42,14 @@ class KVBASE_EXPORT CDataServices {
   // Record services (CDataServicesRecords.cpp).
   // A stamp of pUser for pAction dated now.
   static std::shared_ptr<CSignature> NewStamp(const QString& pUser, const QString& pAction, int32_t pFlag);
+  // Both answer 0 or the error number of the failure; they raise nothing.
   // Writes pRecord as a record file: written to a temporary file beside
   // pPath and renamed over it, so a failed save leaves the old file whole.
-  static void SaveRecordFile(const QString& pPath, const CRecord& pRecord);
+  [[nodiscard]] static int32_t SaveRecordFile(const QString& pPath, const CRecord& pRecord);
   // Reads a record file into pRecord. With pRecord empty, a record of the
   // file's class is made and handed back; a record of another class fails
   // with "DBInvRecType". A failed load leaves pRecord as it was.
-  static void LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
+  [[nodiscard]] static int32_t LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
   // The fixed record type number of a class identifier; 0 when unknown.
   static int32_t RecordTypeOf(const QString& pClassID);
   // A selector of results for an online display (see CResultSelector).

@@ -31,7 +31,8 @@ std::shared_ptr<CSignature> CDataServices::NewStamp(const QString& pUser, const 
 
 int32_t CDataServices::RecordTypeOf(const QString& pClassID) { return CRecordTypes::TypeOf(pClassID); }
 
-void CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pRecord) {
+namespace {
+void WriteRecordFile(const QString& pPath, const CRecord& pRecord) {
   CDataBuffer content;
   pRecord.Save(content);
   CDataBuffer file;
@@ -51,7 +52,7 @@ void CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pRecord)
   if (!out.commit()) CErrorService::Check(PlatformError::PathFileAccess);
 }
 
-void CDataServices::LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
+void ReadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
   QFile in(pPath);
   if (!in.exists()) CErrorService::Check(PlatformError::FileNotFound);
   if (!in.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
@@ -77,6 +78,25 @@ void CDataServices::LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord
     pRecord->CopyFrom(*loaded);
   else
     pRecord = loaded;
+}
+}  // namespace
+
+int32_t CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pRecord) {
+  try {
+    WriteRecordFile(pPath, pRecord);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t CDataServices::LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
+  try {
+    ReadRecordFile(pPath, pRecord);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
 }
 
 void CDataServices::NewResultSelector(const QString& pFilter, const QString& pSource, const QString& pKind,

@@ -100,7 +100,9 @@ TEST(StoreConfigTest, IniFileIsLookedUpInTheDocumentedOrder) {
   qunsetenv("TAVRIX_CFG");
   qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
   const QString user = dir.path() + QStringLiteral("/tavrix/Tavrix.Cfg");
-  if (!QFileInfo::exists("/etc/tavrix/Tavrix.Cfg")) EXPECT_EQ(CStoreConfig::CfgFilePath(), user);
+  if (!QFileInfo::exists("/etc/tavrix/Tavrix.Cfg")) {
+    EXPECT_EQ(CStoreConfig::CfgFilePath(), user);
+  }
   QDir().mkpath(dir.path() + QStringLiteral("/tavrix"));
   QFile file(user);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -66,7 +66,9 @@ TEST_F(LoginTest, DecisionTable) {
     const CAppState& state = ModAppFct::State();
     EXPECT_EQ(result, c.LoggedIn ? 0 : InvUser());
     EXPECT_EQ(mDialog.mAsked, c.DialogAsked ? 1 : 0);
-    if (c.DialogAsked) EXPECT_EQ(mDialog.mCaption, "Login KVAcquisition");
+    if (c.DialogAsked) {
+      EXPECT_EQ(mDialog.mCaption, "Login KVAcquisition");
+    }
     ASSERT_TRUE(state.CurrentUser);
     EXPECT_EQ(state.CurrentUser->LoginName(), c.LoginName);
     const QStringList messages = mPrompt.MessageTexts().mid(shown);
@@ -79,7 +81,9 @@ TEST_F(LoginTest, DecisionTable) {
     // Only a user list with active users attaches a user to the store.
     const bool attached = c.LoggedIn && c.Event == "Logged in";
     EXPECT_EQ(state.DBProxy->LoggedInUser() == state.CurrentUser, attached);
-    if (!attached) EXPECT_FALSE(state.DBProxy->LoggedInUser());
+    if (!attached) {
+      EXPECT_FALSE(state.DBProxy->LoggedInUser());
+    }
     ModAppFct::ResetState();
   }
 }

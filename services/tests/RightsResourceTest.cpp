@@ -66,7 +66,9 @@ TEST_F(StoreTest, BuiltInGroupsGrantWhatTheirTableSays) {
     auto record = std::make_shared<CTestRecord>(QString::fromLatin1(c.ClassID), QStringLiteral("stored"));
     const QString name = QStringLiteral("Rec");
     // Every case but Create starts from a stored record.
-    if (c.Operation != Op::Create) ASSERT_EQ(mProxy->ForceSaveRecord(name, record), 0);
+    if (c.Operation != Op::Create) {
+      ASSERT_EQ(mProxy->ForceSaveRecord(name, record), 0);
+    }
     const CDBProxy::RecordTable& table = mProxy->Table(mProxy->TableOfClass(c.ClassID));
     const QString path = mProxy->Directory(table.TableID) + "/Rec" + table.Extension;
     const QByteArray before = ReadAll(path);

@@ -40,16 +40,16 @@ class RecordFile : public ::testing::Test {
 
 TEST_F(RecordFile, RoundTripIntoAGivenOrANewRecord) {
   auto set = FileSampleSet();
-  CDataServices::SaveRecordFile(Path("System.cfg"), *set);
+  ASSERT_EQ(CDataServices::SaveRecordFile(Path("System.cfg"), *set), 0);
 
   std::shared_ptr<CRecord> given = std::make_shared<CParamSet>();
   auto before = given;
-  CDataServices::LoadRecordFile(Path("System.cfg"), given);
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("System.cfg"), given), 0);
   EXPECT_EQ(given, before);  // the caller's object is filled, not replaced
   EXPECT_TRUE(std::static_pointer_cast<CParamSet>(given)->IsEqual(*set));
 
   std::shared_ptr<CRecord> made;
-  CDataServices::LoadRecordFile(Path("System.cfg"), made);
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("System.cfg"), made), 0);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->ClassID(), "CParamSet");
   EXPECT_GT(CDataServices::RecordTypeOf(made->ClassID()), 0);
@@ -57,11 +57,11 @@ TEST_F(RecordFile, RoundTripIntoAGivenOrANewRecord) {
 
 TEST_F(RecordFile, WrongClassTruncatedOrMissingFilesFailAndKeepTheTarget) {
   auto set = FileSampleSet();
-  CDataServices::SaveRecordFile(Path("a.cfg"), *set);
+  ASSERT_EQ(CDataServices::SaveRecordFile(Path("a.cfg"), *set), 0);
   const QByteArray good = ReadAll(Path("a.cfg"));
 
   std::shared_ptr<CRecord> curve = std::make_shared<CCurve>();
-  EXPECT_EQ(ErrorOf([&] { CDataServices::LoadRecordFile(Path("a.cfg"), curve); }), RecordError::InvRecType());
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("a.cfg"), curve), RecordError::InvRecType());
 
   auto target = std::make_shared<CParamSet>();
   target->Add(CAppServices::NewParamDef("Kept", 4, "", "", 1, "", "", "", true, 0, 0), Variant("old"));
@@ -69,25 +69,25 @@ TEST_F(RecordFile, WrongClassTruncatedOrMissingFilesFailAndKeepTheTarget) {
   std::shared_ptr<CRecord> ref = target;
   for (qsizetype n = 0; n < good.size(); ++n) {
     WriteAll(Path("cut.cfg"), good.left(n));
-    EXPECT_NE(ErrorOf([&] { CDataServices::LoadRecordFile(Path("cut.cfg"), ref); }), 0) << n;
+    EXPECT_NE(CDataServices::LoadRecordFile(Path("cut.cfg"), ref), 0) << n;
     EXPECT_EQ(SavedBytes(*target), kept) << n;
   }
   WriteAll(Path("long.cfg"), good + "x");
-  EXPECT_EQ(ErrorOf([&] { CDataServices::LoadRecordFile(Path("long.cfg"), ref); }), RecordError::BadRecord());
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("long.cfg"), ref), RecordError::BadRecord());
   WriteAll(Path("text.cfg"), "[FileServer]\r\nDataDir=.\r\n");
-  EXPECT_EQ(ErrorOf([&] { CDataServices::LoadRecordFile(Path("text.cfg"), ref); }), RecordError::InvRecType());
-  EXPECT_EQ(ErrorOf([&] { CDataServices::LoadRecordFile(Path("none.cfg"), ref); }), PlatformError::FileNotFound);
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("text.cfg"), ref), RecordError::InvRecType());
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("none.cfg"), ref), PlatformError::FileNotFound);
   EXPECT_EQ(SavedBytes(*target), kept);
 }
 
 TEST_F(RecordFile, AFailedSaveLeavesTheOldFileWhole) {
   auto set = FileSampleSet();
-  CDataServices::SaveRecordFile(Path("m.cfg"), *set);
+  ASSERT_EQ(CDataServices::SaveRecordFile(Path("m.cfg"), *set), 0);
   const QByteArray old = ReadAll(Path("m.cfg"));
-  EXPECT_EQ(ErrorOf([&] { CDataServices::SaveRecordFile(Path("no/such/dir/m.cfg"), *set); }),
+  EXPECT_EQ(CDataServices::SaveRecordFile(Path("no/such/dir/m.cfg"), *set),
             PlatformError::PathNotFound);
   // A directory in the way of the temporary file's rename fails the save.
-  EXPECT_NE(ErrorOf([&] { CDataServices::SaveRecordFile(mDir.path(), *set); }), 0);
+  EXPECT_NE(CDataServices::SaveRecordFile(mDir.path(), *set), 0);
   EXPECT_EQ(ReadAll(Path("m.cfg")), old);
   EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"m.cfg"});  // no temporary left behind
 }

@@ -58,7 +58,7 @@ class RecordLoad : public ValidRunTest {
       record->SetCurve(i, curves[i - 1]);
     }
     const QString path = mDir.path() + "/stored" + QString::number(++mFiles) + ".vld";
-    CDataServices::SaveRecordFile(path, *record);
+    EXPECT_EQ(CDataServices::SaveRecordFile(path, *record), 0);
     return path;
   }
 
