@@ -35,9 +35,11 @@
 #include "services/ModMain.h"
 #include "platform/PlatformErrors.h"
 #include "PnlResults.h"
+#include "workbench/controls/CElidedLabel.h"
 #include "workbench/controls/TBGraphic.h"
 #include "ValidDialogs.h"
 #include "ValidPrint.h"
+#include "ValidStartup.h"
 #include "ValidTBMain.h"
 
 namespace {
@@ -55,16 +57,25 @@ frmMain::NowSource& NowFn() {
 const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
 const QString kDefaultCompany = QStringLiteral("Brekkeson");
 const QString kShortDate = QStringLiteral("Short Date");
+// The name of an instrument the store does not know yet.
+const QString kUnknownInstName = QStringLiteral("LS");
 
 // The information panel: caption over label, left to right.
+// Each label asks for at most its width in pixels, together less than the
+// graph's width, so that a long company name, instrument name or comment
+// never widens the fixed-size window; the comment takes what is left.
 struct SInfoField {
   const char* Caption;
   const char* Label;
+  int HintWidth;
 };
 const SInfoField kInfoFields[] = {
-    {"Company", "LblComp"},           {"Instrument", "LblInst"}, {"Serial No.", "LblSerial"},
-    {"Last validated", "LblValidDate"}, {"Date", "LblDate"},    {"Comment", "LblComment"},
+    {"Company", "LblComp", 110},          {"Instrument", "LblInst", 100}, {"Serial No.", "LblSerial", 90},
+    {"Last validated", "LblValidDate", 80}, {"Date", "LblDate", 80},      {"Comment", "LblComment", 100},
 };
+// The status bar: the user's name, and the status and error texts.
+constexpr int kUserPanelWidth = 160;
+constexpr int kStatusPanelWidth = 420;
 
 }  // namespace
 
@@ -117,7 +128,7 @@ void frmMain::BuildLayout() {
   for (const SInfoField& field : kInfoFields) {
     auto* caption = new QLabel(QString::fromLatin1(field.Caption), info);
     caption->setObjectName(QStringLiteral("LblCapt") + QString::fromLatin1(field.Label).mid(3));
-    auto* label = new QLabel(info);
+    auto* label = new CElidedLabel(info, field.HintWidth);
     label->setObjectName(QString::fromLatin1(field.Label));
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
@@ -146,10 +157,10 @@ void frmMain::BuildLayout() {
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("sbStatusBar"));
   status->setSizeGripEnabled(false);
-  mPanelUser = new QLabel(status);
+  mPanelUser = new CElidedLabel(status, kUserPanelWidth);
   mPanelUser->setObjectName(QStringLiteral("sbPanel1"));
-  mPanelUser->setMinimumWidth(160);
-  mPanelStatus = new QLabel(status);
+  mPanelUser->setMinimumWidth(kUserPanelWidth);
+  mPanelStatus = new CElidedLabel(status, kStatusPanelWidth);
   mPanelStatus->setObjectName(QStringLiteral("sbPanel2"));
   status->addWidget(mPanelUser);
   status->addWidget(mPanelStatus, 1);
@@ -320,6 +331,8 @@ bool frmMain::RefuseRoutineUser() {
 
 void frmMain::Load() {
   mLoading = true;
+  // Nothing can be validated before an instrument has been identified.
+  SetCanStart(false);
   int32_t settingsError = 0;
   try {
     CLocalizer::LocalizeForm(this);
@@ -338,10 +351,9 @@ void frmMain::Load() {
     const bool routine = IsRoutineUser();
     MenuAction(QStringLiteral("mnuSetupRanges"))->setVisible(!routine);
     MenuAction(QStringLiteral("mnuLoad"))->setVisible(!routine);
-    // The user's rights stay as the login collected them: resetting them
-    // here would drop the user's own entries, which are what lets a
-    // non-administrator store the instrument record and the validation
-    // records, and would lift every restriction of a user without groups.
+    // Within this program the user may keep what a validation writes: the
+    // record, the stamped instrument record and the instrument's id.
+    if (const auto& user = ModAppFct::State().CurrentUser) ValidStartup::ResetUserRights(*user);
 
     mRunTime = Now();
     InfoLabel(QStringLiteral("LblComp"))->setText(GetAppSetting(QStringLiteral("CompanyName"), kDefaultCompany));
@@ -392,10 +404,16 @@ void frmMain::Load() {
 }
 
 int32_t frmMain::InitInstrument() {
+  mIdentified = false;
   try {
     if (!mProxy || !mInstInfo) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-    // Initialize and GetInstInfo report nothing here: only the wait decides.
-    mProxy->Initialize(*mInstInfo);
+    const QString before = mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo();
+    // A configuration or calibration that did not reach the server leaves
+    // an instrument that may still report ready: its number is kept and
+    // raised below, before the wait's.
+    CErrorService::SetContext(QString());
+    const int32_t initError = mProxy->Initialize(*mInstInfo);
+    const QString initContext = CErrorService::Context();
     CAppServices::ShowStatus(
         CLocalizer::GetText(QStringLiteral("MsgLoadCfg"), QStringLiteral("Loading instrument configuration...")));
     // The wait's error carries only its own context: neither what an
@@ -404,16 +422,32 @@ int32_t frmMain::InitInstrument() {
     CErrorService::SetContext(QString());
     const int32_t waitError = mProxy->WaitInitialized();
     const QString waitContext = CErrorService::Context();
-    mProxy->GetInstInfo(*mInstInfo);
+    const bool infoRead = mProxy->GetInstInfo(*mInstInfo) == 0;
     QString model;
     mInstType = mProxy->ReadProperty(QStringLiteral("Inst.Type"), model) == 0 ? model : QString();
+    const bool ready = initError == 0 && waitError == 0;
+    const QString serial = mInstInfo->SerialNo();
+    const bool identified = ready && infoRead && !mInstType.isEmpty() && !mInstInfo->InstType().isEmpty() &&
+                            !serial.isEmpty() && serial != QLatin1String("~");
+    // Another instrument than the record described does not inherit its
+    // name and validation date.
+    if (identified) AdoptIdentifiedInstrument(before);
     ShowInstrumentHeader(*mInstInfo);
     if (!mRangesEdited) ModParams::SetDefaultParams(mParams, mInstType);
     ShowLimits();
     // Raised last, so that an offline instrument still shows its header and
     // the limits.
-    if (waitError != 0) CErrorService::SetContext(waitContext);
-    CErrorService::Check(waitError);
+    if (initError != 0) {
+      CErrorService::SetContext(initContext);
+      CErrorService::Check(initError);
+    }
+    if (waitError != 0) {
+      CErrorService::SetContext(waitContext);
+      CErrorService::Check(waitError);
+    }
+    CErrorService::SetContext(QString());
+    if (!identified) CErrorService::Check(ValidStartup::MessageNumber(QStringLiteral("NotIdentified")));
+    mIdentified = true;
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -439,17 +473,23 @@ void frmMain::SetCanStart(bool pCanStart) {
   if (QAction* run = MenuAction(QStringLiteral("mnuRun"))) run->setEnabled(pCanStart);
 }
 
-void frmMain::ReloadStoredInstInfo() {
-  const auto& store = ModAppFct::State().DBProxy;
-  if (!store || !mInstInfo) return;
+void frmMain::AdoptIdentifiedInstrument(const QString& pBefore) {
+  const QString now = mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo();
+  if (now.compare(pBefore, Qt::CaseInsensitive) == 0) return;
+  // Only what identifies the instrument to the user; the configuration it
+  // was reached with and the server's information stay.
   auto stored = std::make_shared<CInstInfo>();
   stored->SetInstType(mInstInfo->InstType());
   stored->SetSerialNo(mInstInfo->SerialNo());
-  if (store->LoadInstInfo(stored) != 0) return;
-  // Only what identifies the instrument to the user; the configuration just
-  // chosen and the server's information stay.
-  mInstInfo->SetName(stored->Name());
-  mInstInfo->SetValidationDate(stored->ValidationDate());
+  const auto& store = ModAppFct::State().DBProxy;
+  if (store && store->LoadInstInfo(stored) == 0) {
+    mInstInfo->SetName(stored->Name());
+    mInstInfo->SetValidationDate(stored->ValidationDate());
+  } else {
+    // Unknown to the store: named as after a port change, never validated.
+    mInstInfo->SetName(kUnknownInstName);
+    mInstInfo->SetValidationDate(CConvert::NoValue(5));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +497,11 @@ void frmMain::ReloadStoredInstInfo() {
 // ---------------------------------------------------------------------------
 
 bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  // A click on either status bar panel clears the status text.
+  if (pEvent->type() == QEvent::MouseButtonPress && (pWatched == mPanelUser || pWatched == mPanelStatus)) {
+    CAppServices::ShowStatus(QString());
+    return false;
+  }
   if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(pWatched);
     if (widget->window() == this && !mUnloaded) {
@@ -579,6 +624,8 @@ void frmMain::LoadCommand() {
       return;
     LoadValidationRecord(fileName);
     ShowResultCurve(1);
+    // What an earlier command left in the status bar is no longer true.
+    CAppServices::ShowStatus(QString());
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }
@@ -652,14 +699,13 @@ void frmMain::SetComPort() {
     // identified.
     mInstInfo->SetValidationDate(CConvert::NoValue(5));
     mInstInfo->SetSerialNo(QStringLiteral("~"));
-    mInstInfo->SetName(QStringLiteral("LS"));
+    mInstInfo->SetName(kUnknownInstName);
     mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
     SetCanStart(false);
     mProxy->Reset();
+    // An instrument the store already knows gets its name and its last
+    // validation back from the initialisation.
     CErrorService::Check(InitInstrument());
-    // An instrument the store already knows keeps its name and its last
-    // validation.
-    ReloadStoredInstInfo();
     ShowInstrumentHeader(*mInstInfo);
     // The model's defaults follow the instrument's model text ("QR4"), not
     // the record's type key ("ZOLK").
@@ -668,8 +714,11 @@ void frmMain::SetComPort() {
       ShowLimits();
     }
     SetCanStart(true);
+    CAppServices::ShowStatus(QString());
   } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+    const QString text = CErrorService::ErrorText(error.Number());
+    CAppServices::ShowError(text);
+    ModAppFct::LogError(CLocalizer::GetText(QStringLiteral("Error initializing instrument")), text);
   }
 }
 

@@ -101,8 +101,9 @@ class frmMain : public QMainWindow {
 
   // Raises its errors: the run ends through its error path.
   void AppendValidationLog(bool pPassed);
-  // Shows its own errors in the status bar and never raises.
-  void SaveValidationRecord();
+  // Never raises: 0 when the record was saved, otherwise the number of the
+  // failure (with its context set), for the run to end on.
+  int32_t SaveValidationRecord();
   // Raises its errors; the window is unchanged when the import fails.
   void LoadValidationRecord(const QString& pFileName);
 
@@ -115,6 +116,9 @@ class frmMain : public QMainWindow {
   QDateTime RunTime() const { return mRunTime; }
   bool RangesEdited() const { return mRangesEdited; }
   bool ReloadMark() const { return mReloadMark; }
+  // The last initialisation reached the instrument and learnt its model and
+  // serial number: only then can a validation be run and stamped.
+  bool Identified() const { return mIdentified; }
   CValidParams& Params() { return mParams; }
   QString InstType() const { return mInstType; }
   CZOLKProxy* Proxy() const { return mProxy.get(); }
@@ -155,9 +159,10 @@ class frmMain : public QMainWindow {
   static QString UserDisplayName();
   // Start possible: the toolbar's Start and the "Run" entry go together.
   void SetCanStart(bool pCanStart);
-  // After a port change: the name and validation date of a stored record of
-  // the identified instrument.
-  void ReloadStoredInstInfo();
+  // After an initialisation that identified another instrument than the
+  // record described (pBefore, type "#" serial): the name and validation
+  // date of that instrument's own stored record, or none.
+  void AdoptIdentifiedInstrument(const QString& pBefore);
   void HandleKey(int pKey);
   void Unload();
 
@@ -179,6 +184,7 @@ class frmMain : public QMainWindow {
   QDateTime mRunTime;
   bool mRangesEdited = false;
   bool mReloadMark = false;
+  bool mIdentified = false;
   bool mLampWasOn = false;
   bool mUnloaded = false;
   CCurveRef mCurrentCurve;

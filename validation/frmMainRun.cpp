@@ -24,6 +24,7 @@
 #include "services/ModAppFct.h"
 #include "PnlResults.h"
 #include "ValidDialogs.h"
+#include "ValidStartup.h"
 #include "validation/core/ValidEvaluation.h"
 #include "ValidTBMain.h"
 #include "frmMain.h"
@@ -164,6 +165,10 @@ void frmMain::RunValidation() {
     double temp = 0;
     mProxy->GetStatus(status, intensity, temp);
     if (status == 0) CErrorService::Check(CZOLKProxy::InstOfflineError());
+    // A validation is stamped on the instrument it names: one that was
+    // never identified (a failed start, another instrument plugged in since)
+    // cannot be validated.
+    if (!mIdentified) CErrorService::Check(ValidStartup::MessageNumber(QStringLiteral("NotIdentified")));
     CAppServices::ShowStatus(Text("Starting Validation .."));
     ModAppFct::LogEvent(Text("Started Validation"));
 
@@ -179,7 +184,11 @@ void frmMain::RunValidation() {
     // The log line and the record come before the stamp: an instrument
     // marked as validated always has the record of that validation.
     AppendValidationLog(mPassed);
-    SaveValidationRecord();
+    if (const int32_t saveError = SaveValidationRecord(); saveError != 0) {
+      // The cause (a refused right, a full disk) goes with the message.
+      CErrorService::SetContext(CErrorService::ErrorText(saveError));
+      CErrorService::Check(ValidStartup::MessageNumber(QStringLiteral("RecordNotSaved")));
+    }
     if (mPassed && mInstInfo) {
       const QDateTime now = Now();
       mInstInfo->SetValidationDate(Variant::SerialFromDateTime(now));
@@ -188,14 +197,14 @@ void frmMain::RunValidation() {
       if (const auto& db = ModAppFct::State().DBProxy) db->SaveInstInfo(mInstInfo);
     }
 
-    mTBMain->SetStatusCanStart();
+    SetCanStart(mIdentified);
     EnableMenus(true);
     ModAppFct::LogEvent(mPassed ? Text("Validation succeeded") : Text("Validation failed"));
     mRunning = false;
   } catch (const KvError& e) {
     const QString text = CErrorService::ErrorText(e.Number());
     CAppServices::ShowError(text);
-    mTBMain->SetStatusCanStart();
+    SetCanStart(mIdentified);
     EnableMenus(true);
     mRunning = false;
     mPassed = false;
@@ -524,7 +533,7 @@ void frmMain::AppendValidationLog(bool pPassed) {
   if (file.write(line) != line.size() || !file.flush()) CErrorService::Check(PlatformError::OfFileTransfer(file));
 }
 
-void frmMain::SaveValidationRecord() {
+int32_t frmMain::SaveValidationRecord() {
   try {
     const auto& state = ModAppFct::State();
     if (!state.DBProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
@@ -547,9 +556,9 @@ void frmMain::SaveValidationRecord() {
     for (int32_t i = 1; i <= 4; ++i) record->SetCurve(i, mCurves[i - 1]);
 
     const QString fileName = ValidReport::RecordFileName(name, Now());
-    CErrorService::Check(state.DBProxy->SaveRecord(fileName, record));
+    return state.DBProxy->SaveRecord(fileName, record);
   } catch (const KvError& e) {
-    CAppServices::ShowError(CErrorService::ErrorText(e.Number()));
+    return e.Number();
   }
 }
 

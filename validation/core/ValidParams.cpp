@@ -118,7 +118,11 @@ void ModParams::ParseTDParams(CTDParams& pSet, const QString& pText) {
   set.ExSlit = in.Number();
   set.EmSlit = in.Number();
   set.Voltage = in.Whole();
-  set.MinSN = CConvert::ParseLong(in.Next());
+  // The row's only limit: without it (empty or "~") nothing could fail
+  // the S/N.
+  const QString minSN = in.Next().trimmed();
+  if (minSN.isEmpty() || minSN == kMissing) CErrorService::Check(InvParamsError());
+  set.MinSN = CConvert::ParseLong(minSN);
   set.ExWlUsed = in.Number();
   set.EmWlUsed = in.Number();
   set.YMax = in.YMax();
@@ -176,7 +180,9 @@ void ModParams::SetDefaultParams(CValidParams& pSets, const QString& pModel) {
 }
 
 int32_t ModParams::CheckScanParams(const CScanParams& pSet) {
-  const bool ok = pSet.Interval > 0 && pSet.Start < pSet.End && pSet.Min <= pSet.Max &&
+  // A missing limit would leave the verdict open on that side.
+  const bool limits = !CConvert::IsNoValue(pSet.Min) && !CConvert::IsNoValue(pSet.Max) && pSet.Min <= pSet.Max;
+  const bool ok = pSet.Interval > 0 && pSet.Start < pSet.End && limits &&
                   PointCount(pSet.End - pSet.Start, pSet.Interval) <= kMaxPoints;
   return ok ? 0 : InvParamsError();
 }

@@ -66,9 +66,10 @@ class ModParams {
   // taken as "QR6").
   static void SetDefaultParams(CValidParams& pSets, const QString& pModel);
 
-  // 0 when the set can be measured: interval > 0, start < end (duration > 0),
-  // min <= max, no more than kMaxPoints points; otherwise the number of
-  // "Validation"/"InvParams".
+  // 0 when the set can be measured and judged: interval > 0, start < end
+  // (duration > 0), both limits given and min <= max, no more than
+  // kMaxPoints points; otherwise the number of "Validation"/"InvParams". A
+  // time-drive text without its minimum S/N is refused alike.
   static int32_t CheckScanParams(const CScanParams& pSet);
   static int32_t CheckTDParams(const CTDParams& pSet);
   static int32_t InvParamsError();

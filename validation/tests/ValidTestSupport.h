@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "kvbase/AppClock.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
@@ -24,8 +25,11 @@
 // for the object calls that carry no text.
 class CRecordingServer : public IInstrumentServer {
  public:
-  CRecordingServer(std::unique_ptr<IInstrumentServer> pInner, std::shared_ptr<QStringList> pLog)
-      : mInner(std::move(pInner)), mLog(std::move(pLog)) {}
+  // A non-zero *pInitializeError is raised after the configuration reached
+  // the instrument, as a transfer that failed half-way would.
+  CRecordingServer(std::unique_ptr<IInstrumentServer> pInner, std::shared_ptr<QStringList> pLog,
+                   std::shared_ptr<int32_t> pInitializeError = nullptr)
+      : mInner(std::move(pInner)), mLog(std::move(pLog)), mInitializeError(std::move(pInitializeError)) {}
 
   void GetMessageTable(QByteArray& pBuffer) override { mInner->GetMessageTable(pBuffer); }
   QString BusyText() override { return mInner->BusyText(); }
@@ -34,6 +38,7 @@ class CRecordingServer : public IInstrumentServer {
   void Initialize(const QByteArray& pConfig) override {
     mLog->append(QStringLiteral("<Initialize>"));
     mInner->Initialize(pConfig);
+    if (mInitializeError && *mInitializeError != 0) CErrorService::Check(*mInitializeError);
   }
   void Reset() override {
     mLog->append(QStringLiteral("<Reset>"));
@@ -65,6 +70,7 @@ class CRecordingServer : public IInstrumentServer {
  private:
   std::unique_ptr<IInstrumentServer> mInner;
   std::shared_ptr<QStringList> mLog;
+  std::shared_ptr<int32_t> mInitializeError;
 };
 
 // The validation program from its start-up on a fresh store: the program's
@@ -114,8 +120,9 @@ class ValidWindowTest : public StartupTest {
     mInstrument = std::make_shared<CLumInstrument>(mSim);
     const auto instrument = mInstrument;
     const auto log = mCommands;
-    CInstrumentServerFactory::SetFactory([instrument, log]() -> std::unique_ptr<IInstrumentServer> {
-      return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(instrument), log);
+    const auto initializeError = mInitializeError;
+    CInstrumentServerFactory::SetFactory([instrument, log, initializeError]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(instrument), log, initializeError);
     });
   }
   // Creates the window and runs its Load on the virtual clock.
@@ -202,6 +209,8 @@ class ValidWindowTest : public StartupTest {
   SLumSimSettings mSim;
   std::shared_ptr<CLumInstrument> mInstrument;
   std::shared_ptr<QStringList> mCommands = std::make_shared<QStringList>();
+  // Raised by the instrument object's Initialize while not 0.
+  std::shared_ptr<int32_t> mInitializeError = std::make_shared<int32_t>(0);
   std::deque<DialogAnswer> mDialogs;
   std::unique_ptr<frmMain> mWindow;
 

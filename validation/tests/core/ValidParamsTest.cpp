@@ -178,6 +178,9 @@ TEST(ValidParams, SetsThatCannotBeMeasuredAreRefusedAndLeaveTheTargetAlone) {
       "430;420;0.5;120;350;10;10;775;392;402;100",     // start > end
       "380;~;0.5;120;350;10;10;775;392;402;100",       // end without value
       "380;420;0.5;120;350;10;10;775;402.5;402;100",   // min > max
+      "380;420;0.5;120;350;10;10;775;~;402;100",       // no minimum: open below
+      "380;420;0.5;120;350;10;10;775;392;~;100",       // no maximum: open above
+      "380;420;0.5;120;350;10;10;775;392;;100",        // an empty maximum is none either
       "0;200000;1;120;350;10;10;775;392;402;100",      // 200001 points
       "380;420;1e-300;120;350;10;10;775;392;402;100",  // points beyond any count
       "",                                              // nothing at all
@@ -195,6 +198,8 @@ TEST(ValidParams, SetsThatCannotBeMeasuredAreRefusedAndLeaveTheTargetAlone) {
       "-5;0.1;10;~;~;10;10;775;500;~;~;100",       // negative duration
       "20000;0.1;10;~;~;10;10;775;500;~;~;100",    // 200001 points
       "~;0.1;10;~;~;10;10;775;500;~;~;100",        // duration without value
+      "600;0.1;10;~;~;10;10;775;~;~;~;100",        // no minimum S/N
+      "600;0.1;10;~;~;10;10;775;;~;~;100",         // an empty minimum S/N is none either
   };
   for (const char* text : drives) {
     SCOPED_TRACE(text);

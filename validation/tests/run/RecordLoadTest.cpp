@@ -168,6 +168,8 @@ TEST_F(RecordLoad, RefusedRecordLeavesTheWindowAsItWas) {
   zeroInterval.TD = "600;0;10;~;~;10;10;775;500;350;397;100;";
   RecordText badScatter;
   badScatter.Scatter2 = "570;530;0.5;120;550;5;5;775;546;554;100;";  // start after end
+  RecordText openLimit;
+  openLimit.Raman = "380;420;0.5;120;350;10;10;775;398;~;100;";  // no maximum
   RecordText twoTests;
   twoTests.Tests = 2;
   const QString damaged = mDir.path() + "/damaged.vld";
@@ -182,6 +184,7 @@ TEST_F(RecordLoad, RefusedRecordLeavesTheWindowAsItWas) {
       {"damaged file", damaged, 0},
       {"time drive interval 0", WriteRecord(zeroInterval), ModParams::InvParamsError()},
       {"scatter scan start after its end", WriteRecord(badScatter), ModParams::InvParamsError()},
+      {"Raman limit without its maximum", WriteRecord(openLimit), ModParams::InvParamsError()},
       {"two tests only", WriteRecord(twoTests), PlatformError::SubscriptOutOfRange},
   };
   for (const Case& c : cases) {

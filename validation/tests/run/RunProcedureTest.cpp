@@ -217,6 +217,59 @@ TEST_F(RunProcedure, OfflineInstrumentEndsTheRunWithItsMessage) {
 
 // A user's stop never ends as a pass, wherever it comes: the measurement
 // drains, then the run ends through its error path.
+// A start that did not identify the instrument leaves nothing to run, also
+// once the instrument answers: no run, no log, no record, no stamp under a
+// serial "~"; a port change that reaches it makes it ready.
+TEST_F(RunProcedure, AFailedStartLeavesNothingToRunUntilAnInitialisationSucceeds) {
+  const int32_t transferError =
+      CErrorService::ErrNumber(CErrorService::LookupError("CalibLost", "The calibration did not reach the instrument"));
+  struct Case {
+    const char* Name;
+    bool Offline;
+    int32_t InitializeError;
+    const char* StartError;
+  };
+  const Case cases[] = {
+      {"offline", true, 0, "Instrument is offline"},
+      {"configuration not transferred", false, transferError, "The calibration did not reach the instrument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    mSim.Offline = c.Offline;
+    *mInitializeError = c.InitializeError;
+    frmMain& window = Window();
+    EXPECT_EQ(StatusPanel(), c.StartError);
+    EXPECT_EQ(EventTexts().last(), QString("Error starting validation: ") + c.StartError);
+    EXPECT_FALSE(window.Identified());
+    EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Start"));
+    EXPECT_FALSE(window.MenuAction("mnuRun")->isEnabled());
+    const double before = window.InstInfo()->ValidationDate();
+
+    // The instrument answers now; the window still does not know which.
+    *mInitializeError = 0;
+    ASSERT_EQ(window.Proxy()->SendProperty("Sim.Offline", "False"), 0);
+    window.Toolbar()->Click("Start");
+    EXPECT_TRUE(TakeCommands().filter("LumMode").isEmpty()) << "a disabled Start runs nothing";
+    window.RunValidation();
+    EXPECT_EQ(CAppServices::ErrorShown(), "The instrument has not been identified");
+    EXPECT_EQ(EventTexts().last(), "Validation failed: The instrument has not been identified");
+    EXPECT_TRUE(TakeCommands().filter("LumMode").isEmpty());
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_TRUE(RecordFiles().isEmpty());
+    EXPECT_EQ(window.InstInfo()->ValidationDate(), before);
+    EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Start"));
+
+    AnswerDialog<DlgComport>([](DlgComport& pDialog) { pDialog.OnOK(); });
+    window.SetComPort();
+    EXPECT_TRUE(window.Identified());
+    EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
+    EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
+    EXPECT_TRUE(window.MenuAction("mnuRun")->isEnabled());
+    EXPECT_EQ(StatusPanel(), "");
+    EndProgram();
+  }
+}
+
 TEST_F(RunProcedure, StopDuringAMeasurementEndsTheRunFailedWithNothingStamped) {
   struct Case {
     const char* Name;

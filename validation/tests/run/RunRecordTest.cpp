@@ -5,6 +5,7 @@
 #include "kvbase/CRecordHeader.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CUser.h"
+#include "services/CUserInfo.h"
 #include "RunTestSupport.h"
 
 // What a completed run leaves in the store: its line in "Validation.txt",
@@ -139,7 +140,7 @@ TEST_F(RunRecord, FailedLogAppendEndsTheRunBeforeTheRecordAndTheStamp) {
   EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
 }
 
-TEST_F(RunRecord, FailedRecordSaveIsShownAndTheRunStillEndsPassedAndStamped) {
+TEST_F(RunRecord, FailedRecordSaveEndsTheRunFailedWithoutAStamp) {
   frmMain& window = Window();
   const double before = window.InstInfo()->ValidationDate();
   // Something that is no record file already holds the record's place.
@@ -148,12 +149,42 @@ TEST_F(RunRecord, FailedRecordSaveIsShownAndTheRunStillEndsPassedAndStamped) {
   ASSERT_TRUE(QDir().mkpath(ValidFolder() + "/Lab 2(QR6-0001)_2024.03.05_14.07.09.vld"));
   Run();
   EXPECT_TRUE(RecordFiles().isEmpty());
-  EXPECT_FALSE(CAppServices::ErrorShown().isEmpty());
-  EXPECT_TRUE(window.Passed());
-  EXPECT_EQ(EventTexts().last(), "Validation succeeded");
+  EXPECT_TRUE(CAppServices::ErrorShown().startsWith("Failed to save the validation record ("))
+      << CAppServices::ErrorShown().toStdString();
+  EXPECT_FALSE(window.Passed());
+  EXPECT_EQ(EventTexts().last(), "Validation failed: " + CAppServices::ErrorShown());
   EXPECT_EQ(LogLines().size(), 1);
-  EXPECT_NE(window.InstInfo()->ValidationDate(), before);
-  EXPECT_EQ(StoredValidationDate(), window.InstInfo()->ValidationDate());
+  EXPECT_EQ(window.InstInfo()->ValidationDate(), before);
+  EXPECT_EQ(StoredValidationDate(), before);
+  EXPECT_EQ(Label("LblValidDate"), CConvert::FormatDate(before, "Short Date"));
+  EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
+}
+
+// With users, whoever may run the program may complete a validation: the
+// record, the stamped instrument record and its id are all kept. The
+// groups' rights elsewhere stay as they are.
+TEST_F(RunRecord, EveryGroupThatMayRunTheProgramLeavesTheRecordAndTheStamp) {
+  for (const char* group : {"Routine User", "Analyst", "Administrator"}) {
+    SCOPED_TRACE(group);
+    auto list = std::make_shared<CUserInfo>();
+    list->AddUser(User(mWindowsUser, {group}));
+    SaveUserList(list);
+    frmMain& window = Window();
+    ASSERT_TRUE(ModAppFct::State().DBProxy->LoggedInUser());
+    Run();
+    EXPECT_TRUE(window.Passed()) << CAppServices::ErrorShown().toStdString();
+    EXPECT_EQ(RecordFiles().size(), 1);
+    const double stamp = window.InstInfo()->ValidationDate();
+    EXPECT_FALSE(CConvert::IsNoValue(stamp));
+    EXPECT_EQ(StoredValidationDate(), stamp);
+    const auto& user = *ModAppFct::State().CurrentUser;
+    EXPECT_EQ(user.HasRight("CProcess", "Create"), QString(group) != "Routine User");
+    EXPECT_EQ(user.HasRight("Admin.exe", "Execute"), QString(group) == "Administrator");
+    EndProgram();
+    EXPECT_EQ(StoredSystemSetting("InstID"), "ZOLK#QR6-0001");
+    EXPECT_TRUE(QDir(ValidFolder()).removeRecursively());
+    EXPECT_TRUE(QDir().mkpath(ValidFolder()));
+  }
 }
 
 }  // namespace

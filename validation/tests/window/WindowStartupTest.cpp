@@ -1,7 +1,10 @@
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "kvbase/CConvert.h"
 #include "services/CDBProxy.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CErrorService.h"
@@ -20,17 +23,9 @@ namespace {
 class WindowStartup : public ValidWindowTest {};
 
 TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServersIdentity) {
-  // A stored "ZOLK#Default" record gives its name to the window.
-  auto stored = std::make_shared<CInstInfo>();
-  stored->SetInstType("ZOLK");
-  stored->SetSerialNo("Default");
-  stored->SetName("Lab 2");
-  ASSERT_EQ(mProxy->SaveInstInfo(stored), 0);
   StoreSystemSetting("InstID", QString());
-
   frmMain& window = StartWindow();
   EXPECT_FALSE(window.Loading());
-  EXPECT_EQ(Label("LblInst"), "Lab 2");
   EXPECT_EQ(window.InstInfo()->InstType(), "ZOLK");
   EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
   EXPECT_EQ(Label("LblSerial"), "QR6-0001");
@@ -38,6 +33,7 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
   EXPECT_EQ(window.windowTitle(), "Tavrix Validation (QR6)");
   EXPECT_EQ(Label("LblComp"), "Brekkeson");
   EXPECT_EQ(window.findChild<QLabel*>("sbPanel1")->text(), mWindowsUser);
+  EXPECT_TRUE(window.Identified());
   EXPECT_TRUE(window.Toolbar()->IsButtonEnabled(QStringLiteral("Start")));
   EXPECT_TRUE(window.MenuAction("mnuRun")->isEnabled());
 
@@ -51,7 +47,65 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
   saved->SetInstType("ZOLK");
   saved->SetSerialNo("QR6-0001");
   EXPECT_EQ(mProxy->LoadInstInfo(saved), 0);
-  EXPECT_EQ(saved->Name(), "Lab 2");
+}
+
+// The record "InstID" names is the one of the last instrument; the one the
+// start-up finds connected decides what the window shows and stamps.
+TEST_F(WindowStartup, AnotherInstrumentThanTheStoredOneShowsItsOwnRecordOrNone) {
+  const double lastMonth = Variant::SerialFromDateTime(QDateTime(QDate(2026, 2, 2), QTime(9, 0)));
+  const double lastYear = Variant::SerialFromDateTime(QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
+  const auto store = [this](const QString& pID, const QString& pName, double pDate) {
+    auto info = std::make_shared<CInstInfo>();
+    info->SetInstType(pID.section('#', 0, 0));
+    info->SetSerialNo(pID.section('#', 1));
+    info->SetName(pName);
+    info->SetValidationDate(pDate);
+    ASSERT_EQ(mProxy->SaveInstInfo(info), 0);
+  };
+  const auto stored = [this](const QString& pID) {
+    auto info = std::make_shared<CInstInfo>();
+    info->SetInstType(pID.section('#', 0, 0));
+    info->SetSerialNo(pID.section('#', 1));
+    EXPECT_EQ(mProxy->LoadInstInfo(info), 0) << pID.toStdString();
+    return info;
+  };
+  struct Case {
+    const char* Name;
+    const char* InstID;
+    bool OwnRecord;  // the connected QR6-0001 has a record of its own
+    const char* ShownName;
+    double ShownDate;
+  };
+  const Case cases[] = {
+      {"the stored instrument, its id in another case", "zolk#qr6-0001", false, "Old", lastYear},
+      {"another one that has its own record", "ZOLK#QR4-0007", true, "Lab 6", lastMonth},
+      {"another one that the store does not know", "ZOLK#QR4-0007", false, "LS", CConvert::NoValue(5)},
+      {"the set-up's default instrument", "ZOLK#Default", false, "LS", CConvert::NoValue(5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    store(c.InstID, "Old", lastYear);
+    if (c.OwnRecord) store("ZOLK#QR6-0001", "Lab 6", lastMonth);
+    StoreSystemSetting("InstID", c.InstID);
+    frmMain& window = StartWindow();
+    EXPECT_EQ(Label("LblInst"), c.ShownName);
+    EXPECT_EQ(window.InstInfo()->ValidationDate(), c.ShownDate);
+    EXPECT_EQ(Label("LblValidDate"), CConvert::FormatDate(c.ShownDate, "Short Date"));
+    EXPECT_EQ(Label("LblSerial"), "QR6-0001");
+
+    EXPECT_TRUE(window.close());
+    mWindow.reset();
+    EXPECT_EQ(StoredSystemSetting("InstID"), "ZOLK#QR6-0001");
+    EXPECT_EQ(stored("ZOLK#QR6-0001")->Name(), c.ShownName);
+    EXPECT_EQ(stored("ZOLK#QR6-0001")->ValidationDate(), c.ShownDate);
+    // The other instrument's record keeps what it had.
+    if (QString(c.InstID) != "zolk#qr6-0001") {
+      EXPECT_EQ(stored(c.InstID)->Name(), "Old");
+      EXPECT_EQ(stored(c.InstID)->ValidationDate(), lastYear);
+    }
+    for (const QString& file : QDir(mProxy->Directory("InstInfo")).entryList(QDir::Files))
+      QFile::remove(mProxy->Directory("InstInfo") + "/" + file);
+  }
 }
 
 TEST_F(WindowStartup, LoginAsksForValidationAndTheProgramsMessagesAreKnown) {
@@ -132,11 +186,12 @@ TEST_F(WindowStartup, OfflineInstrumentStillShowsHeaderAndLimitsAndCannotBeStart
   EXPECT_TRUE(window.windowTitle().startsWith("Tavrix Validation ("));
   EXPECT_FALSE(Label("LblDate").isEmpty());
   EXPECT_EQ(window.Results()->Label("MinRamW")->text(), "392");
-  // The toolbar stays as it was made, and "Run" with it.
-  const Validation::TBMain fresh;
-  for (const char* tag : {"Start", "Stop", "CopyClip", "Print"})
-    EXPECT_EQ(window.Toolbar()->IsButtonEnabled(tag), fresh.IsButtonEnabled(QString(tag))) << tag;
-  EXPECT_TRUE(window.MenuAction("mnuRun")->isEnabled());
+  EXPECT_FALSE(window.Identified());
+  EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Start"));
+  EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Stop"));
+  EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("CopyClip"));
+  EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Print"));
+  EXPECT_FALSE(window.MenuAction("mnuRun")->isEnabled());
   EXPECT_TRUE(EventTexts().contains("Error starting validation: Instrument is offline"));
 }
 
@@ -179,8 +234,8 @@ TEST_F(WindowStartup, RoutineUsersLoseSetupRangesAndLoadWhateverTheGroupsOrderOr
 }
 
 TEST_F(WindowStartup, UsersOwnRightsStillLetTheInstrumentRecordBeSaved) {
-  // An analyst whose own entry allows the instrument record: the window must
-  // not reset that away before closing saves the record.
+  // An analyst's own entries go with the window's reset of the rights; what
+  // the program writes stays allowed.
   CUser analyst = User(mWindowsUser, {"Analyst"});
   analyst.Rights()->SetRights("CInstInfo", CRights::kCreate | CRights::kModify);
   auto list = std::make_shared<CUserInfo>();
