@@ -1,32 +1,57 @@
 #include "LocalService.h"
 
-#include <unistd.h>
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
+#include "RuntimeFolder.h"
 #include "SystemInfo.h"
 
 namespace LocalService {
+namespace {
+// Bytes a one-off ready socket's file name takes beside the folder:
+// "/.r" + a process id (at most 7 digits) + "." + a count below 1000.
+constexpr qsizetype kReadyNameBytes = 3 + 7 + 1 + 3;
+int gReadyCount = 0;
+
+QString ReadyName(const QString& pName) {
+  gReadyCount = gReadyCount % 999 + 1;
+  return QFileInfo(pName).absolutePath() +
+         QStringLiteral("/.r%1.%2").arg(QCoreApplication::applicationPid()).arg(gReadyCount);
+}
+}  // namespace
+
 QString SocketName(const char* pEnvVar, const QString& pService) {
   QString name = qEnvironmentVariable(pEnvVar);
-  if (name.isEmpty()) {
-    name = QStringLiteral("tavrix-%1-%2").arg(pService).arg(static_cast<qulonglong>(getuid()));
+  if (name.isEmpty()) name = QStringLiteral("tavrix-") + pService;
+  if (QDir::isAbsolutePath(name)) return name;
+  const QString folder = CRuntimeFolder::Path();
+  return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+NameProblem CheckName(const QString& pName, QString& pDetail) {
+  pDetail.clear();
+  if (pName.isEmpty()) {
+    pDetail = CRuntimeFolder::Problem();
+    return NameProblem::NoRuntimeFolder;
   }
-  if (QDir::isAbsolutePath(name)) {
-    return name;
-  }
-  // Qt makes the runtime folder (mode 0700) when it is missing.
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+  const qsizetype bytes = QFile::encodeName(pName).size();
+  const qsizetype readyBytes = QFile::encodeName(QFileInfo(pName).absolutePath()).size() + kReadyNameBytes;
+  if (bytes <= kMaxPathBytes && readyBytes <= kMaxPathBytes) return NameProblem::None;
+  pDetail = QStringLiteral("\"%1\" needs %2 bytes where a local socket holds %3; set XDG_RUNTIME_DIR to a shorter folder")
+                .arg(pName)
+                .arg(std::max(bytes, readyBytes))
+                .arg(kMaxPathBytes);
+  return NameProblem::TooLong;
 }
 
 QByteArray Frame(const QByteArray& pPayload) {
@@ -92,9 +117,13 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
   if (!program.isFile() || !program.isExecutable()) {
     return false;
   }
+  QString problem;
+  if (CheckName(pName, problem) != NameProblem::None) {
+    return false;
+  }
   QLocalServer ready;
   ready.setSocketOptions(QLocalServer::UserAccessOption);
-  const QString readyName = pName + QStringLiteral("-ready-%1").arg(QCoreApplication::applicationPid());
+  const QString readyName = ReadyName(pName);
   QLocalServer::removeServer(readyName);
   if (!ready.listen(readyName)) {
     return false;

@@ -14,10 +14,24 @@ class QLocalSocket;
 // report, and the listen that lets only one instance serve.
 namespace LocalService {
 // Where a service listens: $pEnvVar when set (tests and side-by-side
-// installations), else "tavrix-<pService>-<user id>". A plain name is put
-// in the user's runtime folder, which only the user can enter, so no other
-// account can take the name first and listen in place of the service.
+// installations), else "tavrix-<pService>". A plain name is put in the
+// user's runtime folder (CRuntimeFolder), which only the user can enter, so
+// no other account can take the name first and listen in place of the
+// service. "" when a plain name has no runtime folder to go to.
 QString SocketName(const char* pEnvVar, const QString& pService);
+
+// The longest path a local socket can have: the kernel's 108 bytes less
+// the closing zero.
+constexpr qsizetype kMaxPathBytes = 107;
+// What keeps a socket from being made under a name.
+enum class NameProblem {
+  None,
+  NoRuntimeFolder,  // the name is "": this account has no private runtime folder
+  TooLong,          // the path, or the start-up report's socket beside it, is too long
+};
+// Checks pName (from SocketName) before it is used; pDetail receives one
+// line that says what is wrong and what to do, "" when nothing is.
+NameProblem CheckName(const QString& pName, QString& pDetail);
 
 // One message: a 32-bit byte count (big-endian) and that many bytes.
 QByteArray Frame(const QByteArray& pPayload);
@@ -39,8 +53,9 @@ bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause);
 
 // Starts pProgram with "--ready <socket>" followed by pArgs and waits until
 // it reports that it listens (or that another instance already does).
-// pPid receives its process id. False when the program cannot be started
-// or has not reported when pPause gives up.
+// pPid receives its process id. False when the program cannot be started,
+// pName does not pass CheckName, or the program has not reported when
+// pPause gives up. The report comes on a short-named socket beside pName.
 bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
                         const Pause& pPause, qint64& pPid);
 

@@ -6,8 +6,9 @@
 #include <vector>
 #include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QSysInfo>
+
+#include "RuntimeFolder.h"
 
 QString CSystemInfo::ComputerName() {
   return QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper();
@@ -42,9 +43,11 @@ QString LockFileName(const QString& pAppId) {
 }  // namespace
 
 CSingleInstance::CSingleInstance(const QString& pAppId, const QString& pFolder) {
-  QString folder = pFolder;
-  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
+  const QString folder = pFolder.isEmpty() ? CRuntimeFolder::Path() : pFolder;
+  // Without a private folder there is no lock: one in a shared folder
+  // could be taken by another account to keep this one's program out. The
+  // program's start refuses before it gets here (CRuntimeFolder::Problem).
+  if (folder.isEmpty()) return;
   QDir().mkpath(folder);
   mPath = QDir(folder).filePath(LockFileName(pAppId));
   mLock = std::make_unique<Lock>(mPath);

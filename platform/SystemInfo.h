@@ -18,8 +18,9 @@ class CSystemInfo {
 // this object lives; a lock left by a process that has ended counts as free.
 class CSingleInstance {
  public:
-  // pFolder: where the lock lives; by default the user's runtime folder, so
-  // that each user may run one instance of their own.
+  // pFolder: where the lock lives; by default the user's runtime folder
+  // (CRuntimeFolder), so that each user may run one instance of their own.
+  // Without a runtime folder no lock is taken and PrevInstance is false.
   explicit CSingleInstance(const QString& pAppId, const QString& pFolder = QString());
   ~CSingleInstance();
   CSingleInstance(const CSingleInstance&) = delete;

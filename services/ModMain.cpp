@@ -18,6 +18,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
+#include "kvbase/KvLocalService.h"
 #include "CUserInfo.h"
 #include "platform/Desktop.h"
 #include "ModAppFct.h"
@@ -93,6 +94,16 @@ QString ModMain::ProgramName() {
 StartupResult ModMain::Start(const CStartupKeys& pKeys) {
   InstanceLock().reset();
   const QString appID = pKeys.AppID.isEmpty() ? ProgramName() : pKeys.AppID;
+
+  // The lock, the instrument server's and the calculator's sockets all
+  // live in the account's private runtime folder; without one nothing
+  // the program shares with its other programs is safe from other accounts.
+  try {
+    KvLocalService::CheckRuntimeFolder();
+  } catch (const KvError& error) {
+    ShowStartupError(error.Number());
+    return Abandon(StartupResult::ServicesFailed);
+  }
 
   // Before anything else: a second instance must not touch the store.
   auto lock = std::make_unique<CSingleInstance>(appID, pKeys.LockFolder);

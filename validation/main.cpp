@@ -1,15 +1,14 @@
 // The validation program: the suite's start-up sequence with the program's
 // own keys, then its one window.
-#include <QApplication>
-
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "platform/GuiApplication.h"
 #include "ValidStartup.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  CGuiApplication app(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION));
   switch (ModMain::Start(ValidStartup::Keys())) {
     case StartupResult::Ready:

@@ -2,7 +2,6 @@
 // the workbench's own main window takes its place, a small window stands in
 // for it; it runs the main window's load and close duties (option defaults,
 // window position, shutdown) so that the whole sequence is in use.
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "kvbase/CUser.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "platform/GuiApplication.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ class frmMain : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  CGuiApplication app(argc, argv);
   CStartupKeys keys;
   keys.AppName = QStringLiteral("KVAcquisition");
   keys.ShortName = QStringLiteral("Acquis");

@@ -52,6 +52,12 @@ int32_t CErrorService::RegisterError(const QString& pGroup, const QString& pKey,
   return 0;
 }
 
+int32_t CErrorService::SystemError(const char* pKey, const char* pText) {
+  int32_t handle = 0;
+  RegisterError(QStringLiteral("System"), QString::fromLatin1(pKey), QString::fromLatin1(pText), 0, handle);
+  return ErrNumber(handle);
+}
+
 int32_t CErrorService::ErrNumber(int32_t pHandle) {
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.Lock);

@@ -16,6 +16,9 @@ class KVBASE_EXPORT CErrorService {
   // (the text of the first registration stays). Returns 0.
   static int32_t RegisterError(const QString& pGroup, const QString& pKey, const QString& pText, int32_t pFlag,
                                int32_t& pHandle);
+  // Registers (or finds) a message of the group "System" with flag 0 and
+  // gives its number: the base library's own messages.
+  static int32_t SystemError(const char* pKey, const char* pText);
   // The number of a handle; 0 for an unknown handle is never returned: an
   // unknown handle gives the number of "Unknown error handle".
   static int32_t ErrNumber(int32_t pHandle);

@@ -55,13 +55,6 @@ class CRecordDepth {
   CRecordDepth(const CRecordDepth&) = delete;
   CRecordDepth& operator=(const CRecordDepth&) = delete;
 };
-
-int32_t RegisterSystemError(const char* pKey, const char* pText) {
-  int32_t handle = 0;
-  CErrorService::RegisterError(QStringLiteral("System"), QString::fromLatin1(pKey), QString::fromLatin1(pText), 0,
-                               handle);
-  return CErrorService::ErrNumber(handle);
-}
 }  // namespace
 
 void KvCheckIndex(int32_t pIndex, int32_t pCount) {
@@ -108,12 +101,12 @@ std::shared_ptr<CRecord> KvReadOptionalRecord(CDataBuffer& pBuffer) {
 }
 
 int32_t RecordError::InvRecType() {
-  static const int32_t number = RegisterSystemError("DBInvRecType", "Invalid record type");
+  static const int32_t number = CErrorService::SystemError("DBInvRecType", "Invalid record type");
   return number;
 }
 
 int32_t RecordError::BadRecord() {
-  static const int32_t number = RegisterSystemError("DBBadRecord", "Record data is damaged");
+  static const int32_t number = CErrorService::SystemError("DBBadRecord", "Record data is damaged");
   return number;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
 #include "platform/LocalService.h"
 #include "LumProtocol.h"
 
@@ -18,6 +19,7 @@ qint64 gStartedPid = 0;
 }  // namespace
 
 CLumClient::CLumClient() {
+  KvLocalService::CheckSocketName(SocketName());
   if (!Connect() && !(StartServer() && Connect())) {
     CErrorService::Check(PlatformError::CannotCreateObject);
   }

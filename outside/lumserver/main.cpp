@@ -8,11 +8,14 @@
 // --ready names a socket of the starting client, which the server connects
 // to once it listens (or once it finds another server already running).
 // The simulation's start-up settings come from the LUMSIM_* environment.
+#include <cstdio>
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "CLumInstrument.h"
 #include "CLumSocketServer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
 #include "platform/LocalService.h"
 #include "LumProtocol.h"
 
@@ -21,6 +24,12 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const QString name = LocalService::Option(args, "--name", LumProtocol::SocketName());
   const QString ready = LocalService::Option(args, "--ready", QString());
+  try {
+    KvLocalService::CheckSocketName(name);
+  } catch (const KvError& error) {
+    std::fprintf(stderr, "lumserver: %s\n", qPrintable(CErrorService::ErrorText(error.Number())));
+    return 1;
+  }
   bool graceOk = false;
   int64_t grace = LocalService::Option(args, "--grace", qEnvironmentVariable("TAVRIX_LUMSERVER_GRACE_MS")).toLongLong(&graceOk);
 

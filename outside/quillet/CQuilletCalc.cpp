@@ -8,6 +8,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
 #include "platform/LocalService.h"
 #include "QuilletHandOff.h"
 
@@ -44,6 +45,7 @@ namespace {
 // connects.
 void ConnectOrStart(QLocalSocket& pSocket) {
   const QString name = CQuilletCalc::SocketName();
+  KvLocalService::CheckSocketName(name);
   if (LocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) return;
   const QString program = CQuilletCalc::Program();
   if (!QFileInfo(program).isFile()) CErrorService::Check(QuilletError::NotFound());

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include "platform/LocalService.h"
+#include "platform/RuntimeFolder.h"
 
 namespace {
 // Counts the pauses a wait asks for and never gives up.
@@ -29,8 +29,45 @@ TEST(LocalService, TheSocketLivesInTheUsersRuntimeFolderUnlessAPathIsGiven) {
   const QString plain = LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc"));
   EXPECT_TRUE(plain.endsWith(QStringLiteral("/mine"))) << plain.toStdString();
   qunsetenv("TAVRIX_TEST_SERVICE_NAME");
-  const QString byUser = LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc"));
-  EXPECT_TRUE(byUser.endsWith(QStringLiteral("/tavrix-calc-%1").arg(getuid()))) << byUser.toStdString();
+  EXPECT_EQ(LocalService::SocketName("TAVRIX_TEST_SERVICE_NAME", QStringLiteral("calc")),
+            CRuntimeFolder::Path() + QStringLiteral("/tavrix-calc"));
+}
+
+// A socket's path holds 107 bytes, and the start-up report's socket sits
+// beside the service's: both must fit, or the name is refused with its
+// own message before anything is started.
+TEST(LocalService, SocketPathsThatDoNotFitAreRefusedWithTheirLength) {
+  struct Case {
+    const char* Name;
+    int FolderBytes;
+    int FileBytes;
+    bool Fits;
+  };
+  const Case cases[] = {
+      {"deep folder, the service's own name", 90, 16, true},
+      {"name exactly at the limit", 80, 26, true},
+      {"name one byte over", 80, 27, false},
+      {"short name, but no room for the report beside it", 94, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString name = QStringLiteral("/") + QString(c.FolderBytes - 1, QLatin1Char('d')) + QStringLiteral("/") +
+                         QString(c.FileBytes, QLatin1Char('f'));
+    QString detail;
+    const LocalService::NameProblem problem = LocalService::CheckName(name, detail);
+    if (c.Fits) {
+      EXPECT_EQ(problem, LocalService::NameProblem::None);
+      EXPECT_EQ(detail, QString());
+    } else {
+      EXPECT_EQ(problem, LocalService::NameProblem::TooLong);
+      EXPECT_TRUE(detail.startsWith(QLatin1Char('"') + name + QStringLiteral("\" needs "))) << detail.toStdString();
+      EXPECT_TRUE(detail.contains(QStringLiteral("where a local socket holds 107"))) << detail.toStdString();
+      qint64 pid = 1;
+      CountingPause pause;
+      EXPECT_FALSE(LocalService::StartAndAwaitReady(QCoreApplication::applicationFilePath(), name, {}, pause.Fn(), pid));
+      EXPECT_EQ(pid, 0) << "nothing is started under a name that cannot be used";
+    }
+  }
 }
 
 TEST(LocalService, FramesComeOffWholeAndImpossibleCountsAreBad) {

@@ -5,7 +5,9 @@
 #include "kvbase/CStringList.h"
 #include "services/LangResource.h"
 #include "StartupTestSupport.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemInfo.h"
+#include "kvbase/testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -96,6 +98,31 @@ TEST_F(StartupTest, SecondInstanceOnlyBeeps) {
   EXPECT_FALSE(ModAppFct::State().DBProxy);
   EXPECT_TRUE(mPrompt.Asked().isEmpty());
   EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
+}
+
+// Without a private runtime folder the lock and the services' sockets have
+// no safe place: the start ends with the reason before the store is touched.
+TEST_F(StartupTest, NoPrivateRuntimeFolderEndsTheStartWithTheReason) {
+  QTemporaryDir open;
+  ASSERT_TRUE(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  const auto before = Snapshot();
+  {
+    CScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    CRuntimeFolder::Reset();
+    mPrompt.AnswerMessageBox(MsgAnswer::OK);
+    EXPECT_EQ(ModMain::Start(mKeys), StartupResult::ServicesFailed);
+  }
+  CRuntimeFolder::Reset();
+  EXPECT_EQ(mPrompt.MessageTexts(),
+            QStringList{QStringLiteral("No private runtime folder for this account (XDG_RUNTIME_DIR \"%1\" is open to "
+                                       "other accounts (mode 0707); set XDG_RUNTIME_DIR to a folder of your own that "
+                                       "only you can enter)")
+                            .arg(open.path())});
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
+  CErrorService::SetContext(QString());
 }
 
 TEST_F(StartupTest, RunningProgramHoldsTheLockUntilItExits) {

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocalServer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/ScopedEnv.h"
+#include "platform/RuntimeFolder.h"
 #include "LumTestBench.h"
 
 namespace {
@@ -32,6 +40,8 @@ class LumServerProgram : public ::testing::Test {
     if (pid > 0) {
       ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
+    // A test may have moved the runtime folder and put it back.
+    CRuntimeFolder::Reset();
     // A killed server leaves its socket file behind.
     QLocalServer::removeServer(LumProtocol::SocketName());
     qunsetenv("TAVRIX_LUMSERVER_NAME");
@@ -148,5 +158,36 @@ TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
       EXPECT_EQ(e.Number(), PlatformError::ServerUnavailable);
     }
   }
+}
+// The server and its start-up report fit a runtime folder of 80 bytes; a
+// folder too deep for the socket fails with the path's own message before
+// anything is started, not with a bare "can't create object".
+TEST_F(LumServerProgram, ADeepRuntimeFolderServesUntilTheSocketNoLongerFits) {
+  QTemporaryDir holder(CRuntimeFolder::Path() + QStringLiteral("/deep-XXXXXX"));
+  ASSERT_TRUE(holder.isValid());
+  auto deepFolder = [&holder](int pBytes) {
+    const QString folder = holder.path() + QLatin1Char('/') + QString(pBytes - holder.path().size() - 1, QLatin1Char('r'));
+    EXPECT_EQ(mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    return folder;
+  };
+  {
+    CScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", QFile::encodeName(deepFolder(80)));
+    CRuntimeFolder::Reset();
+    auto object = CInstrumentServerFactory::Create();
+    object->Initialize(LumTestBench::Config({}));
+    EXPECT_EQ(Status(*object), 2);
+  }
+  CScopedEnv env;
+  const QString tooDeep = deepFolder(100);
+  env.Set("XDG_RUNTIME_DIR", QFile::encodeName(tooDeep));
+  CRuntimeFolder::Reset();
+  const qint64 startedBefore = CLumClient::StartedServerPid();
+  EXPECT_EQ(ErrorOf([] { CInstrumentServerFactory::Create(); }), KvLocalService::SocketPathTooLong());
+  const QString text = CErrorService::ErrorText(KvLocalService::SocketPathTooLong());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The path of a local socket is too long (\"") + tooDeep)) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("set XDG_RUNTIME_DIR to a shorter folder)"))) << text.toStdString();
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(CLumClient::StartedServerPid(), startedBefore) << "no server is started under a name that cannot be used";
 }
 }  // namespace

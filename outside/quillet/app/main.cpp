@@ -9,13 +9,16 @@
 // --exit-after ends the program after n hand-offs (also
 // $TAVRIX_QUILLET_EXIT_AFTER). Runs without a display with
 // QT_QPA_PLATFORM=offscreen.
-#include <QApplication>
+#include <cstdio>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include "quillet/CQuilletCalc.h"
 #include "CQuilletReceiver.h"
 #include "CQuilletWindow.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
+#include "platform/GuiApplication.h"
 #include "platform/LocalService.h"
 
 namespace {
@@ -31,10 +34,16 @@ void ShowFirstInstance(const QString& pName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  CGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   const QString name = LocalService::Option(args, "--name", CQuilletCalc::SocketName());
   const QString ready = LocalService::Option(args, "--ready");
+  try {
+    KvLocalService::CheckSocketName(name);
+  } catch (const KvError& error) {
+    std::fprintf(stderr, "Quillet: %s\n", qPrintable(CErrorService::ErrorText(error.Number())));
+    return 1;
+  }
   const QString dump = LocalService::Option(args, "--dump", qEnvironmentVariable("TAVRIX_QUILLET_DUMP"));
   const int exitAfter =
       LocalService::Option(args, "--exit-after", qEnvironmentVariable("TAVRIX_QUILLET_EXIT_AFTER")).toInt();
