@@ -34,7 +34,7 @@ class WindowStatus : public ValidWindowTest {
                             "330;370;0.5;120;350;5;5;775;346;354;100;", "530;570;0.5;120;550;5;5;775;546;554;100;"};
     for (int i = 1; i <= 4; ++i) record->SetSetup(i, setups[i - 1]);
     const QString path = mDir.path() + "/stored.vld";
-    CDataServices::SaveRecordFile(path, *record);
+    EXPECT_EQ(CDataServices::SaveRecordFile(path, *record), 0);
     return path;
   }
 };
