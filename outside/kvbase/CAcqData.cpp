@@ -133,6 +133,7 @@ void CAcqData::DeleteExcluded() {
     }
     mRecords = std::move(kept);
   }
+  IndexRecords();
 }
 
 int32_t CAcqData::PointCount(int32_t pAxis) const {
@@ -143,17 +144,36 @@ double CAcqData::AxisValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) cons
   return mMethod->PointValue(pAxis, pSubAxis, pPoint);
 }
 
+size_t CAcqData::PointKeyHash::operator()(const PointKey& pKey) const {
+  // Item and point numbers stay far below 2^21; the mix only has to spread.
+  const uint64_t packed = (uint64_t(uint32_t(pKey.Point)) << 32 | uint32_t(pKey.Point2)) * 0x9E3779B97F4A7C15ull;
+  return size_t(packed ^ (uint64_t(uint32_t(pKey.Item)) << 2 | uint32_t(pKey.ResType & 3)));
+}
+
+void CAcqData::Store(CAcqRecord pRecord) {
+  const auto [at, added] = mRecordIndex.try_emplace(KeyOf(pRecord), mRecords.size());
+  if (added)
+    mRecords.push_back(std::move(pRecord));
+  else
+    mRecords[at->second] = std::move(pRecord);
+}
+
+void CAcqData::IndexRecords() {
+  mRecordIndex.clear();
+  for (size_t i = 0; i < mRecords.size(); ++i) mRecordIndex.emplace(KeyOf(mRecords[i]), i);
+}
+
 void CAcqData::StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra) {
   CheckResType(pResType);
   if (pItem < 1 || pPoint < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  mRecords.push_back(CAcqRecord{pItem, pPoint, 0, pResType, pValues.Values(), pExtra});
+  Store(CAcqRecord{pItem, pPoint, 0, pResType, pValues.Values(), pExtra});
 }
 
 void CAcqData::StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType,
                               const CVector& pValues) {
   CheckResType(pResType);
   if (pItem < 1 || pXIndex < 1 || pYIndex < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  mRecords.push_back(CAcqRecord{pItem, pXIndex, pYIndex, pResType, pValues.Values(), 0});
+  Store(CAcqRecord{pItem, pXIndex, pYIndex, pResType, pValues.Values(), 0});
 }
 
 const CAcqRecord& CAcqData::Record(int32_t pIndex) const {
@@ -169,9 +189,13 @@ int32_t CAcqData::CurveLength(int32_t pResType, int32_t pIndex) const {
   return length;
 }
 
+void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const {
+  KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
+  KvCheckIndex(pChannel, ChannelCount());
+}
+
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
-  CheckResType(pResType);
-  if (pChannel < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  CheckItemAndChannel(pResType, pIndex, pChannel);
   const int32_t length = CurveLength(pResType, pIndex);
   const bool hasAxis = ScanDimCount() >= 1 && SubAxisCount(1) >= 1;
   std::vector<double> x(static_cast<size_t>(length));
@@ -187,8 +211,7 @@ void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector
 }
 
 void CAcqData::Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const {
-  CheckResType(pResType);
-  if (pChannel < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  CheckItemAndChannel(pResType, pIndex, pChannel);
   const int32_t rows = PointCount(1);
   const int32_t cols = PointCount(2);
   std::vector<double> x(static_cast<size_t>(rows));
@@ -277,7 +300,9 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
     record.ResType = pBuffer.ReadLong();
     record.Values = KvReadDoubles(pBuffer);
     record.Extra = pBuffer.ReadDouble();
-    read.mRecords.push_back(std::move(record));
+    // Data stored before a point was replaced in place may hold it twice:
+    // the later values are the ones that counted, so they stay.
+    read.Store(std::move(record));
   }
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);
@@ -293,37 +318,141 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mStdFlags = std::move(read.mStdFlags);
   mSampleFlags = std::move(read.mSampleFlags);
   mRecords = std::move(read.mRecords);
+  mRecordIndex = std::move(read.mRecordIndex);
   mCorrections = std::move(read.mCorrections);
   mResults = read.mResults;
 }
 
+namespace {
+// A record handed to a caller by name: the numbers into the by-reference
+// arguments from pFirst on, the values into the CVector argument after them
+// and the further value last. pMap also hands out the point on axis 2.
+void AcqRecordIntoArgs(const CAcqRecord& pRecord, bool pMap, Args& pArgs) {
+  size_t at = 1;
+  auto put = [&pArgs, &at](const Variant& pValue) {
+    if (at < pArgs.size()) pArgs[at] = pValue;
+    ++at;
+  };
+  put(Variant(pRecord.Item));
+  put(Variant(pRecord.Point));
+  if (pMap) put(Variant(pRecord.Point2));
+  put(Variant(pRecord.ResType));
+  if (at < pArgs.size()) KvOutObjectArg<CVector>(pArgs, at).SetValues(pRecord.Values);
+  ++at;
+  put(Variant(pRecord.Extra));
+}
+}  // namespace
+
 bool CAcqData::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {
   using T = CAcqData;
   using V = const Variant&;
-  auto l = [](const Args& a, size_t i) { return ArgAt(a, i).ToLong(); };
+  static constexpr auto l = &KvLongArg;
+  static constexpr auto obj = &KvObjectArg;
   static const CMemberTable<T> members =
       CMemberTable<T>()
-          .Get("Method", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Method())); })
+          .Get("Method", [](T& o, Args&) { return obj(o.Method()); })
+          .Get("SetupFromMethod", [](T& o, Args&) {
+            o.SetupFromMethod();
+            return Variant();
+          })
+          .Get("InstInfoCount", [](T& o, Args&) { return Variant(o.InstInfoCount()); })
+          .Get("InstInfo", [](T& o, Args& a) { return obj(o.InstInfo(l(a, 0))); })
+          .Get("SetInstInfo", [](T& o, Args& a) {
+            o.SetInstInfo(l(a, 0), KvInObjectArg<CParamSet>(a, 1));
+            return Variant();
+          })
+          .Get("BatchInfo", [](T& o, Args&) { return obj(o.BatchInfo()); })
+          .Get("SetBatchInfo", [](T& o, Args& a) {
+            o.SetBatchInfo(KvInObjectArg<CParamSet>(a, 0));
+            return Variant();
+          })
+          .Get("BatchInfoCount", [](T& o, Args&) { return Variant(o.BatchInfoCount()); })
+          .Get("BatchInfoDef", [](T& o, Args& a) { return obj(o.BatchInfoDef(l(a, 0))); })
+          .Get("BatchInfoValue", [](T& o, Args& a) { return o.BatchInfoValue(l(a, 0)); })
+          .Get("AddStd", [](T& o, Args& a) { return Variant(o.AddStd(KvInObjectArg<CParamSet>(a, 0))); })
+          .Get("AddSample", [](T& o, Args& a) { return Variant(o.AddSample(KvInObjectArg<CParamSet>(a, 0))); })
+          .Get("StdTable", [](T& o, Args&) { return obj(o.StdTable()); })
+          .Get("SampleTable", [](T& o, Args&) { return obj(o.SampleTable()); })
           .Get("StdCount", [](T& o, Args&) { return Variant(o.StdCount()); })
           .Get("SampleCount", [](T& o, Args&) { return Variant(o.SampleCount()); })
-          .Get("StdID", [l](T& o, Args& a) { return Variant(o.StdID(l(a, 0))); })
-          .Get("SampleID", [l](T& o, Args& a) { return Variant(o.SampleID(l(a, 0))); })
-          .Get("StdMeasured", [l](T& o, Args& a) { return Variant(o.Measured(ResStandard, l(a, 0))); })
-          .Let("StdMeasured", [l](T& o, Args& a, V v) { o.SetMeasured(ResStandard, l(a, 0), v.ToBool()); })
-          .Get("SampleMeasured", [l](T& o, Args& a) { return Variant(o.Measured(ResSample, l(a, 0))); })
-          .Let("SampleMeasured", [l](T& o, Args& a, V v) { o.SetMeasured(ResSample, l(a, 0), v.ToBool()); })
-          .Get("StdExcluded", [l](T& o, Args& a) { return Variant(o.Excluded(ResStandard, l(a, 0))); })
-          .Let("StdExcluded", [l](T& o, Args& a, V v) { o.SetExcluded(ResStandard, l(a, 0), v.ToBool()); })
-          .Get("SampleExcluded", [l](T& o, Args& a) { return Variant(o.Excluded(ResSample, l(a, 0))); })
-          .Let("SampleExcluded", [l](T& o, Args& a, V v) { o.SetExcluded(ResSample, l(a, 0), v.ToBool()); })
-          .Get("RecordCount", [](T& o, Args&) { return Variant(o.RecordCount()); })
-          .Get("CorrectionCount", [](T& o, Args&) { return Variant(o.CorrectionCount()); })
-          .Let("CorrectionCount", [](T& o, Args&, V v) { o.SetCorrectionCount(v.ToLong()); })
-          .Get("Correction", [l](T& o, Args& a) { return Variant(Variant::ObjectRef(o.Correction(l(a, 0)))); })
+          .Get("StdID", [](T& o, Args& a) { return Variant(o.StdID(l(a, 0))); })
+          .Get("SampleID", [](T& o, Args& a) { return Variant(o.SampleID(l(a, 0))); })
+          .Get("StdColCount", [](T& o, Args&) { return Variant(o.StdColCount()); })
+          .Get("StdColDef", [](T& o, Args& a) { return obj(o.StdColDef(l(a, 0))); })
+          .Get("StdInfoValue", [](T& o, Args& a) { return o.StdInfoValue(l(a, 0), l(a, 1)); })
+          .Get("SampleColCount", [](T& o, Args&) { return Variant(o.SampleColCount()); })
+          .Get("SampleColDef", [](T& o, Args& a) { return obj(o.SampleColDef(l(a, 0))); })
+          .Get("SampleInfoValue", [](T& o, Args& a) { return o.SampleInfoValue(l(a, 0), l(a, 1)); })
+          .Get("SetStdInfo", [](T& o, Args& a) {
+            o.SetStdInfo(l(a, 0), KvInObjectArg<CParamSet>(a, 1));
+            return Variant();
+          })
+          .Get("SetSampleInfo", [](T& o, Args& a) {
+            o.SetSampleInfo(l(a, 0), KvInObjectArg<CParamSet>(a, 1));
+            return Variant();
+          })
+          .Get("ItemInfo", [](T& o, Args& a) {
+            CParamSetRef info = o.ItemInfo(l(a, 0), l(a, 1));
+            if (a.size() > 2) KvOutObjectArg<CParamSet>(a, 2).CopyFrom(*info);
+            return obj(info);
+          })
+          .Get("StdMeasured", [](T& o, Args& a) { return Variant(o.Measured(ResStandard, l(a, 0))); })
+          .Let("StdMeasured", [](T& o, Args& a, V v) { o.SetMeasured(ResStandard, l(a, 0), v.ToBool()); })
+          .Get("SampleMeasured", [](T& o, Args& a) { return Variant(o.Measured(ResSample, l(a, 0))); })
+          .Let("SampleMeasured", [](T& o, Args& a, V v) { o.SetMeasured(ResSample, l(a, 0), v.ToBool()); })
+          .Get("StdExcluded", [](T& o, Args& a) { return Variant(o.Excluded(ResStandard, l(a, 0))); })
+          .Let("StdExcluded", [](T& o, Args& a, V v) { o.SetExcluded(ResStandard, l(a, 0), v.ToBool()); })
+          .Get("SampleExcluded", [](T& o, Args& a) { return Variant(o.Excluded(ResSample, l(a, 0))); })
+          .Let("SampleExcluded", [](T& o, Args& a, V v) { o.SetExcluded(ResSample, l(a, 0), v.ToBool()); })
           .Get("DeleteExcluded", [](T& o, Args&) {
             o.DeleteExcluded();
             return Variant();
-          });
+          })
+          .Get("SetupCount", [](T& o, Args&) { return Variant(o.SetupCount()); })
+          .Get("SetupDef", [](T& o, Args& a) { return obj(o.SetupDef(l(a, 0))); })
+          .Get("SetupValue", [](T& o, Args& a) { return o.SetupValue(l(a, 0)); })
+          .Get("ScanDimCount", [](T& o, Args&) { return Variant(o.ScanDimCount()); })
+          .Get("PointCount", [](T& o, Args& a) { return Variant(o.PointCount(l(a, 0))); })
+          .Get("SubAxisCount", [](T& o, Args& a) { return Variant(o.SubAxisCount(l(a, 0))); })
+          .Get("AxisDef", [](T& o, Args& a) { return obj(o.AxisDef(l(a, 0), l(a, 1))); })
+          .Get("AxisValue", [](T& o, Args& a) {
+            const Variant value(o.AxisValue(l(a, 0), l(a, 1), l(a, 2)));
+            if (a.size() > 3) a[3] = value;
+            return value;
+          })
+          .Get("ChannelCount", [](T& o, Args&) { return Variant(o.ChannelCount()); })
+          .Get("ChannelDef", [](T& o, Args& a) { return obj(o.ChannelDef(l(a, 0))); })
+          .Get("StoreValues", [](T& o, Args& a) {
+            const Variant extra = KvOptionalArg(a, 4);
+            const double further = extra.IsEmpty() ? 0.0 : extra.ToDouble();
+            o.StoreValues(l(a, 0), l(a, 1), l(a, 2), KvInObjectArg<CVector>(a, 3), further);
+            return Variant();
+          })
+          .Get("StoreMapValues", [](T& o, Args& a) {
+            o.StoreMapValues(l(a, 0), l(a, 1), l(a, 2), l(a, 3), KvInObjectArg<CVector>(a, 4));
+            return Variant();
+          })
+          .Get("RecordCount", [](T& o, Args&) { return Variant(o.RecordCount()); })
+          .Get("Record", [](T& o, Args& a) {
+            AcqRecordIntoArgs(o.Record(l(a, 0)), false, a);
+            return Variant();
+          })
+          .Get("MapRecord", [](T& o, Args& a) {
+            AcqRecordIntoArgs(o.MapRecord(l(a, 0)), true, a);
+            return Variant();
+          })
+          .Get("Curve", [](T& o, Args& a) {
+            o.Curve(l(a, 0), l(a, 1), l(a, 2), KvOutObjectArg<CVector>(a, 3), KvOutObjectArg<CVector>(a, 4));
+            return Variant();
+          })
+          .Get("Map", [](T& o, Args& a) {
+            o.Map(l(a, 0), l(a, 1), l(a, 2), KvOutObjectArg<CVector>(a, 3), KvOutObjectArg<CMatrix>(a, 4));
+            return Variant();
+          })
+          .Get("CorrectionCount", [](T& o, Args&) { return Variant(o.CorrectionCount()); })
+          .Let("CorrectionCount", [](T& o, Args&, V v) { o.SetCorrectionCount(v.ToLong()); })
+          .Get("Correction", [](T& o, Args& a) { return obj(o.Correction(l(a, 0))); })
+          .Get("Results", [](T& o, Args&) { return obj(o.Results()); });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
          CStampedRecord::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "CCurve.h"
@@ -17,7 +18,8 @@ class KVBASE_EXPORT CResultSet : public CGenericList {
 using CResultSetRef = std::shared_ptr<CResultSet>;
 
 // One stored point of one item. A point of a two-axis item has its index
-// on the second axis in Point2; a one-axis point has Point2 0.
+// on the second axis in Point2; a one-axis point has Point2 0. An item has
+// at most one record per point: storing the point again replaces its values.
 struct CAcqRecord {
   int32_t Item = 0;
   int32_t Point = 0;
@@ -53,9 +55,12 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   CParamSetRef InstInfo(int32_t pIndex) const;
   void SetInstInfo(int32_t pIndex, const CParamSet& pInfo);
 
-  // Batch information.
+  // Batch information, also item by item (1-based).
   CParamSetRef BatchInfo() const { return mBatchInfo; }
   void SetBatchInfo(const CParamSet& pInfo);
+  int32_t BatchInfoCount() const { return mBatchInfo->Count(); }
+  CParamDefRef BatchInfoDef(int32_t pIndex) const { return mBatchInfo->Def(pIndex); }
+  Variant BatchInfoValue(int32_t pIndex) const { return mBatchInfo->Value(pIndex); }
 
   // Standards and samples. AddStd and AddSample append an item with the
   // information's values (columns it names that the table lacks are added)
@@ -66,6 +71,13 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   CGenericListRef SampleTable() const { return mSampleTable; }
   int32_t StdCount() const { return mStdTable->RowCount(); }
   int32_t SampleCount() const { return mSampleTable->RowCount(); }
+  // The information columns and the value of column pColumn of item pIndex.
+  int32_t StdColCount() const { return mStdTable->ColCount(); }
+  CParamDefRef StdColDef(int32_t pColumn) const { return mStdTable->ColDef(pColumn); }
+  Variant StdInfoValue(int32_t pColumn, int32_t pIndex) const { return mStdTable->Value(pColumn, pIndex); }
+  int32_t SampleColCount() const { return mSampleTable->ColCount(); }
+  CParamDefRef SampleColDef(int32_t pColumn) const { return mSampleTable->ColDef(pColumn); }
+  Variant SampleInfoValue(int32_t pColumn, int32_t pIndex) const { return mSampleTable->Value(pColumn, pIndex); }
   // The item's sample identifier ("" when the table has no such column).
   QString StdID(int32_t pIndex) const { return ItemID(ResStandard, pIndex); }
   QString SampleID(int32_t pIndex) const { return ItemID(ResSample, pIndex); }
@@ -94,18 +106,23 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   int32_t ChannelCount() const { return mMethod->ResultDefCount(); }
   CResultDefRef ChannelDef(int32_t pIndex) const { return mMethod->ResultDef(pIndex); }
 
-  // Stored points.
+  // Stored points. Storing a point an item already has replaces the
+  // record in its place; a new point appends one.
   void StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra);
   void StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType, const CVector& pValues);
   int32_t RecordCount() const { return static_cast<int32_t>(mRecords.size()); }
+  // Records in the order their points were first stored; Point is the
+  // point on axis 1, Point2 that on axis 2 of a map.
   const CAcqRecord& Record(int32_t pIndex) const;
+  const CAcqRecord& MapRecord(int32_t pIndex) const { return Record(pIndex); }
   // The curve of an item on axis 1: X the axis values, Y the item's values
   // of channel pChannel. Y has as many points as the axis; points that were
   // not stored are the missing-value marker. Without an axis the curve runs
-  // over the stored point numbers.
+  // over the stored point numbers. An item or channel the data does not
+  // have fails with 9.
   void Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const;
   // The map of a two-axis item: X the values of axis 1, one matrix column
-  // per point of axis 2 over the points of axis 1.
+  // per point of axis 2 over the points of axis 1. Fails as Curve does.
   void Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const;
 
   // Correction curves; a raised count appends empty curves.
@@ -132,6 +149,23 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   Flags FlagsAt(int32_t pResType, int32_t pIndex) const;
   // The points of axis 1 of a curve: the axis's, or the highest stored point.
   int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
+  // An existing item of the kind and a channel of the method copy, else 9.
+  void CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const;
+  // Stores a record, replacing the one of the same item and point.
+  void Store(CAcqRecord pRecord);
+  void IndexRecords();
+
+  // Where the record of an item's point is in mRecords.
+  struct PointKey {
+    int32_t ResType, Item, Point, Point2;
+    bool operator==(const PointKey&) const = default;
+  };
+  struct PointKeyHash {
+    size_t operator()(const PointKey& pKey) const;
+  };
+  static PointKey KeyOf(const CAcqRecord& pRecord) {
+    return {pRecord.ResType, pRecord.Item, pRecord.Point, pRecord.Point2};
+  }
 
   CMethAcquisRef mMethod;
   std::vector<CParamSetRef> mInstInfos;
@@ -141,6 +175,7 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   std::vector<Flags> mStdFlags;     // grown to the table's rows on use
   std::vector<Flags> mSampleFlags;
   std::vector<CAcqRecord> mRecords;
+  std::unordered_map<PointKey, size_t, PointKeyHash> mRecordIndex;
   std::vector<CCurveRef> mCorrections;
   CResultSetRef mResults;
 };

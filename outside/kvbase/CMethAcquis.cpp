@@ -141,17 +141,14 @@ void CMethAcquis::ReadContent(CDataBuffer& pBuffer, int32_t) {
   mSampleTable = samples;
 }
 
-namespace {
-Variant Obj(const std::shared_ptr<CAutoObject>& pObject) { return Variant(Variant::ObjectRef(pObject)); }
-int32_t L(const Args& pArgs, size_t pIndex) { return ArgAt(pArgs, pIndex).ToLong(); }
-QString S(const Args& pArgs, size_t pIndex) { return ArgAt(pArgs, pIndex).ToString(); }
-Variant Opt(const Args& pArgs, size_t pIndex) { return pIndex < pArgs.size() ? pArgs[pIndex] : Variant(); }
-}  // namespace
-
 bool CMethAcquis::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
                            Variant& pResult) {
   using T = CMethAcquis;
   using V = const Variant&;
+  static constexpr auto Obj = &KvObjectArg;
+  static constexpr auto L = &KvLongArg;
+  static constexpr auto S = &KvTextArg;
+  static constexpr auto Opt = &KvOptionalArg;
   static const CMemberTable<T> members =
       CMemberTable<T>()
           .Get("MethodType", [](T& o, Args&) { return Variant(o.MethodType()); })

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include "CErrorService.h"
 #include "platform/AutoObject.h"
 
 // The members a class answers by name (late-bound callers: the host, the
@@ -41,3 +42,38 @@ template <class T> class CMemberTable {
   QHash<QString, GetFn> mGet;
   QHash<QString, LetFn> mLet;
 };
+
+// Argument helpers of member tables.
+inline Variant KvObjectArg(const std::shared_ptr<CAutoObject>& pObject) { return Variant(Variant::ObjectRef(pObject)); }
+inline int32_t KvLongArg(const Args& pArgs, size_t pIndex) { return ArgAt(pArgs, pIndex).ToLong(); }
+inline QString KvTextArg(const Args& pArgs, size_t pIndex) { return ArgAt(pArgs, pIndex).ToString(); }
+// An optional argument; Empty when the caller left it out.
+inline Variant KvOptionalArg(const Args& pArgs, size_t pIndex) {
+  return pIndex < pArgs.size() ? pArgs[pIndex] : Variant();
+}
+// An object argument of class T that must be there: Nothing or another
+// class fails with "Object required" (424).
+template <class T> T& KvInObjectArg(const Args& pArgs, size_t pIndex) {
+  const std::shared_ptr<T> object = ArgAt(pArgs, pIndex).template ToObjectAs<T>();
+  if (!object) CErrorService::Check(PlatformError::ObjectRequired);
+  return *object;
+}
+// A by-reference object argument of class T: the object the caller passed,
+// filled in place, or (for Empty or Nothing) a new one written back into
+// the argument. Another kind of value is a type mismatch (13).
+template <class T> T& KvOutObjectArg(Args& pArgs, size_t pIndex) {
+  RequireArgs(pArgs, pIndex + 1);
+  Variant& arg = pArgs[pIndex];
+  std::shared_ptr<T> object;
+  if (!arg.IsEmpty()) {
+    if (const Variant::ObjectRef given = arg.ToObject()) {
+      object = std::dynamic_pointer_cast<T>(given);
+      if (!object) CErrorService::Check(PlatformError::TypeMismatch);
+    }
+  }
+  if (!object) {
+    object = std::make_shared<T>();
+    arg = Variant(Variant::ObjectRef(object));
+  }
+  return *object;
+}

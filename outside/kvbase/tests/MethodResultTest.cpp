@@ -177,6 +177,136 @@ TEST(AcqData, DeleteExcludedRenumbersTheRemainingItems) {
   EXPECT_EQ(data.RecordCount(), 3);
 }
 
+TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  const int32_t std1 = data.AddStd(Info("Std1"));
+  const int32_t s1 = data.AddSample(Info("S1"));
+  data.StoreValues(s1, 1, 3, One(10), 1);
+  data.StoreValues(s1, 2, 3, One(20), 2);
+  data.StoreValues(std1, 2, 1, One(5), 0);  // same point, other kind: its own record
+  data.StoreValues(s1, 2, 3, One(21), 3);
+  data.StoreMapValues(s1, 2, 1, 3, One(30));  // a map point beside the curve point 2
+  data.StoreMapValues(s1, 2, 1, 3, One(31));
+  ASSERT_EQ(data.RecordCount(), 4);
+  EXPECT_EQ(data.Record(2).Values, (std::vector<double>{21}));
+  EXPECT_EQ(data.Record(2).Extra, 3.0);
+  EXPECT_EQ(data.Record(4).Values, (std::vector<double>{31}));
+
+  // After deleting an item the points left are still replaced, not added.
+  data.SetExcluded(1, std1, true);
+  data.DeleteExcluded();
+  data.StoreValues(s1, 1, 3, One(11), 0);
+  EXPECT_EQ(data.RecordCount(), 3);
+  EXPECT_EQ(data.Record(1).Values, (std::vector<double>{11}));
+}
+
+TEST(AcqData, DataHoldingAPointTwiceReadsWithTheLaterValues) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  const int32_t s1 = data.AddSample(Info("S1"));
+  data.StoreValues(s1, 7, 3, One(1), 0);
+  data.StoreValues(s1, 8, 3, One(2), 0);
+  // Data saved before points were replaced in place: the second record
+  // renumbered to point 7, as a second store of point 7 used to leave it.
+  CDataBuffer second;
+  for (int32_t n : {s1, 8, 0, 3}) second.WriteLong(n);
+  CDataBuffer renumbered;
+  for (int32_t n : {s1, 7, 0, 3}) renumbered.WriteLong(n);
+  QByteArray bytes = SavedBytes(data);
+  ASSERT_EQ(bytes.count(second.GetBytes()), 1);
+  bytes.replace(second.GetBytes(), renumbered.GetBytes());
+
+  CAcqData loaded;
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->SetBytes(bytes);
+  loaded.LoadFromBuffer(buffer, false);
+  ASSERT_EQ(loaded.RecordCount(), 1);
+  EXPECT_EQ(loaded.Record(1).Values, (std::vector<double>{2}));
+  loaded.StoreValues(s1, 7, 3, One(3), 0);
+  EXPECT_EQ(loaded.RecordCount(), 1);
+}
+
+TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());  // one channel
+  data.AddStd(Info("Std1"));
+  data.AddSample(Info("S1"));
+  data.AddSample(Info("S2"));
+  struct Case {
+    const char* Meaning;
+    int32_t ResType, Item, Channel;
+  } cases[] = {
+      {"item 0", 3, 0, 1},
+      {"a sample past the last", 3, 3, 1},
+      {"a standard past the last", 1, 2, 1},
+      {"channel 0", 3, 1, 0},
+      {"a channel the method lacks", 3, 1, 2},
+  };
+  for (const Case& c : cases) {
+    CVector x, y;
+    CMatrix matrix;
+    EXPECT_EQ(ErrorOf([&] { data.Curve(c.ResType, c.Item, c.Channel, x, y); }), PlatformError::SubscriptOutOfRange)
+        << c.Meaning;
+    EXPECT_EQ(ErrorOf([&] { data.Map(c.ResType, c.Item, c.Channel, x, matrix); }), PlatformError::SubscriptOutOfRange)
+        << c.Meaning;
+  }
+  CVector x, y;
+  data.Curve(1, 1, 1, x, y);
+  EXPECT_EQ(y.Count(), 3);
+}
+
+TEST(AcqData, AnswersTheExportAndSampleListMembersByName) {
+  auto m = MapMethod();
+  m->BatchInfo()->Add(MethodDef("Operator", 4), Variant("anna"));
+  CAcqData data;
+  data.SetMethod(*m);
+  data.SetupFromMethod();
+  CParamSet info = Info("S1");
+  info.Add(MethodDef("Dilution", 2), Variant(2.5));
+  const int32_t s1 = data.AddSample(info);
+  data.AddStd(Info("Std1"));
+  data.StoreMapValues(s1, 3, 2, 3, CVector({4.5}));
+  data.StoreValues(s1, 1, 3, CVector({6.5}), 0.25);
+
+  EXPECT_EQ(data.Get("BatchInfoCount").ToLong(), 2);
+  EXPECT_EQ(data.Get("BatchInfoDef", {2}).ToObjectAs<CParamDef>()->ID(), "Operator");
+  EXPECT_EQ(data.Get("BatchInfoValue", {2}), Variant("anna"));
+  EXPECT_EQ(data.Get("StdColCount").ToLong(), 2);
+  EXPECT_EQ(data.Get("StdColDef", {2}).ToObjectAs<CParamDef>()->ID(), "Expected");
+  EXPECT_EQ(data.Get("StdInfoValue", {1, 1}), Variant("Std1"));
+  EXPECT_EQ(data.Get("SampleColCount").ToLong(), 2);  // the information's Dilution was added
+  EXPECT_EQ(data.Get("SampleColDef", {2}).ToObjectAs<CParamDef>()->ID(), "Dilution");
+  EXPECT_EQ(data.Get("SampleInfoValue", {2, s1}).ToDouble(), 2.5);
+  EXPECT_EQ(ErrorOf([&] { data.Get("SampleInfoValue", {3, s1}); }), PlatformError::SubscriptOutOfRange);
+
+  // Records come back through by-reference arguments; the values fill the
+  // caller's vector.
+  auto values = std::make_shared<CVector>();
+  Args map = {Variant(1), Variant(), Variant(), Variant(), Variant(), Variant(Variant::ObjectRef(values)), Variant()};
+  data.Call("MapRecord", map);
+  EXPECT_EQ(map[1].ToLong(), s1);
+  EXPECT_EQ(map[2].ToLong(), 3);
+  EXPECT_EQ(map[3].ToLong(), 2);
+  EXPECT_EQ(map[4].ToLong(), 3);
+  EXPECT_EQ(values->Values(), (std::vector<double>{4.5}));
+  Args record = {Variant(2), Variant(), Variant(), Variant(), Variant(), Variant()};
+  data.Call("Record", record);
+  EXPECT_EQ(record[2].ToLong(), 1);
+  EXPECT_EQ(record[3].ToLong(), 3);
+  EXPECT_EQ(record[4].ToObjectAs<CVector>()->Values(), (std::vector<double>{6.5}));
+  EXPECT_EQ(record[5].ToDouble(), 0.25);
+
+  auto x = std::make_shared<CVector>();
+  auto y = std::make_shared<CVector>();
+  data.Call("Curve", {3, s1, 1, Variant(Variant::ObjectRef(x)), Variant(Variant::ObjectRef(y))});
+  EXPECT_EQ(y->Values(), (std::vector<double>{6.5, kNoValueNumber, kNoValueNumber}));
+  Args item = {3, s1, Variant()};
+  data.Call("ItemInfo", item);
+  EXPECT_EQ(item[2].ToObjectAs<CParamSet>()->ValueOf("Dilution").ToDouble(), 2.5);
+  EXPECT_EQ(ErrorOf([&] { data.Call("StoreValues", {1, 1, 3, Variant()}); }), PlatformError::ObjectRequired);
+}
+
 TEST(AcqData, RoundTripWithCurvesMapsFlagsAndCorrections) {
   CAcqData data;
   data.SetName("Result 1");

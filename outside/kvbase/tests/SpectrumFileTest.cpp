@@ -33,6 +33,8 @@ TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
   method.SetAxisDef(1, 1, CAppServices::NewParamDef("EmWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
   method.SetPointCount(1, 3);
   for (int j = 1; j <= 3; ++j) method.SetPointValue(1, 1, j, 400 + 0.1 * j);
+  method.SetResultDefCount(1);
+  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.000"));
   CAcqData data;
   data.SetName("Result 1");
   data.SetMethod(method);
