@@ -348,23 +348,7 @@ int32_t CDBProxy::DlgExportRecord(const QString& pTitle, const QString& pFilter,
 int32_t CDBProxy::ImportAscii(const QString& pFileName, CStringList& pContents) {
   try {
     if (!CFileUtil::FileExists(pFileName)) CErrorService::Check(ErrorNumber(DBNoRecord));
-    QFile file(pFileName);
-    if (!file.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-    const QByteArray bytes = file.readAll();
-    pContents.Clear();
-    // A line is read before the end is tested: an empty file has no line.
-    if (bytes.isEmpty()) CErrorService::Check(PlatformError::InputPastEnd);
-    QList<QByteArray> lines = bytes.split('\n');
-    if (bytes.endsWith('\n')) lines.removeLast();
-    for (QByteArray line : lines) {
-      if (line.endsWith('\r')) line.chop(1);
-      QString text = QString::fromLocal8Bit(line);
-      qsizetype first = 0;
-      qsizetype last = text.size();
-      while (first < last && text[first] == QLatin1Char(' ')) ++first;
-      while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-      pContents.Add(text.mid(first, last - first));
-    }
+    CFileUtil::ReadTrimmedLines(pFileName, pContents);
     return 0;
   } catch (const KvError& error) {
     return Failed(error, pFileName);

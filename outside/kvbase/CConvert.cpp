@@ -1,6 +1,7 @@
 #include "CConvert.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <QLocale>
 
@@ -319,6 +320,39 @@ int32_t CConvert::ParseLong(const QString& pText) {
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     Raise(PlatformError::Overflow);
   return static_cast<int32_t>(value);
+}
+
+double CConvert::Val(const QString& pText) {
+  const qsizetype size = pText.size();
+  qsizetype i = 0;
+  auto isDigit = [&](qsizetype pAt) { return pAt < size && pText[pAt] >= QLatin1Char('0') && pText[pAt] <= QLatin1Char('9'); };
+  auto isOneOf = [&](qsizetype pAt, const char* pChars) {
+    return pAt < size && pText[pAt].unicode() < 128 && std::strchr(pChars, pText[pAt].toLatin1()) != nullptr;
+  };
+  while (isOneOf(i, " \t")) ++i;
+  QString number;
+  if (isOneOf(i, "+-")) number += pText[i++];
+  qsizetype digits = 0;
+  for (; isDigit(i); ++i, ++digits) number += pText[i];
+  if (isOneOf(i, ".")) {
+    number += pText[i++];
+    for (; isDigit(i); ++i, ++digits) number += pText[i];
+  }
+  if (digits == 0) return 0;
+  // An exponent counts only with at least one digit: "2E" is 2.
+  qsizetype exponent = i + 1;
+  if (isOneOf(exponent, "+-")) ++exponent;
+  if (isOneOf(i, "eEdD") && isDigit(exponent)) {
+    number += QLatin1Char('e');
+    for (++i; i < exponent; ++i) number += pText[i];
+    for (; isDigit(i); ++i) number += pText[i];
+  }
+  // What the C locale refuses here is out of a double's range: too large
+  // (an infinite value) is an overflow, too small to tell from 0 reads as 0.
+  bool ok = false;
+  const double value = StoredLocale().toDouble(number, &ok);
+  if (!std::isfinite(value)) Raise(PlatformError::Overflow);
+  return ok ? value : 0.0;
 }
 
 double CConvert::ParseDouble(const QString& pText, int32_t pForm) {

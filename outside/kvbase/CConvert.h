@@ -50,6 +50,12 @@ class KVBASE_EXPORT CConvert {
   // ("12.5") is a type mismatch, since whole-number fields never hold one.
   // (ParseValue of type 3 reads "~" as the missing-value marker.)
   static int32_t ParseLong(const QString& pText);
+  // The number at the front of a text, as the classic Val reads it: blanks
+  // and TABs before it are skipped, then an optional sign, digits with "."
+  // as decimal point and an optional exponent ("E" or "D"); the rest is
+  // ignored. 0 when the text starts with no number ("True", "", "x1");
+  // "Overflow" (6) when the number is too large for a double.
+  static double Val(const QString& pText);
   // "" and "~" read as NoValue(2).
   static double ParseDouble(const QString& pText, int32_t pForm = kStoredForm);
   // "" and "~" read as NoValue(5).

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include "CErrorService.h"
+#include "CStringList.h"
+#include "CStringUtil.h"
 
 namespace {
 qsizetype LastSeparator(const QString& pPath) {
@@ -65,4 +70,18 @@ QStringList CFileUtil::ListFiles(const QString& pPattern, bool pFilesOnly) {
     if (match.match(entry.fileName()).hasMatch()) result << entry.absoluteFilePath();
   }
   return result;
+}
+
+void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
+  QFile file(pPath);
+  if (!file.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+  const QByteArray bytes = file.readAll();
+  pLines.Clear();
+  if (bytes.isEmpty()) CErrorService::Check(PlatformError::InputPastEnd);
+  QList<QByteArray> lines = bytes.split('\n');
+  if (bytes.endsWith('\n')) lines.removeLast();
+  for (QByteArray line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(line)));
+  }
 }

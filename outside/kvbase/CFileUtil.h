@@ -4,6 +4,8 @@
 
 #include "KvBaseExport.h"
 
+class CStringList;
+
 // File-name helpers. Names may come from stores and settings written on
 // another system, so both "\" and "/" separate folders; a dot inside a
 // folder name never counts as the start of an extension.
@@ -28,6 +30,13 @@ class KVBASE_EXPORT CFileUtil {
   // listed. With pFilesOnly folders are left out. A folder that does not
   // exist lists nothing.
   static QStringList ListFiles(const QString& pPattern, bool pFilesOnly = true);
+  // Replaces pLines by the lines of an existing text file in the local 8-bit
+  // encoding, CR LF or LF ended, each without the blanks at both ends. The
+  // list is emptied first. A line is read before the end is tested, so an
+  // empty file fails with "Input past end of file" (62); a file that cannot
+  // be opened fails with "Path/File access error" (75). The caller decides
+  // what a missing file means.
+  static void ReadTrimmedLines(const QString& pPath, CStringList& pLines);
   // The path with every "\" turned into "/".
   static QString NativeSeparators(const QString& pPath);
 };

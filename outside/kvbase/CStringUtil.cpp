@@ -42,6 +42,14 @@ int32_t CStringUtil::Split(const QString& pText, const QString& pSep, CStringPar
   return pParts.Count();
 }
 
+QString CStringUtil::TrimBlanks(const QString& pText) {
+  qsizetype first = 0;
+  qsizetype last = pText.size();
+  while (first < last && pText[first] == QLatin1Char(' ')) ++first;
+  while (last > first && pText[last - 1] == QLatin1Char(' ')) --last;
+  return pText.mid(first, last - first);
+}
+
 QString CStringUtil::GetToken(QString& pText, const QString& pSep) {
   qsizetype at = pSep.isEmpty() ? -1 : pText.indexOf(pSep);
   QString token;

@@ -61,6 +61,9 @@ class KVBASE_EXPORT CStringUtil {
   static void BeginList(QString& pList);
   static void EndList(QString& pList);
 
+  // pText without the blanks (spaces, not TABs) at both ends, as the
+  // classic text files are trimmed.
+  static QString TrimBlanks(const QString& pText);
   // pText with every pFind replaced by pWith (exact letter case). An empty
   // pFind leaves the text as it is.
   static QString Replace(const QString& pText, const QString& pFind, const QString& pWith);

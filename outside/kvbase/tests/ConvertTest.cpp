@@ -95,6 +95,38 @@ TEST(Convert, ParseDoubleStoredForm) {
     EXPECT_EQ(ErrorOf([&] { CConvert::ParseDouble(bad, 0); }), PlatformError::TypeMismatch) << bad.toStdString();
 }
 
+TEST(Convert, ValReadsTheNumberAtTheFrontOfAText) {
+  struct Case {
+    const char* Meaning;
+    QString Text;
+    double Value;
+  } cases[] = {
+      {"a whole number", "12", 12},
+      {"leading blanks and TABs are skipped", " \t 8.5", 8.5},
+      {"the rest of the text is ignored", "12 rows", 12},
+      {"a second number is not read", "1 2", 1},
+      {"a sign", "-3.25x", -3.25},
+      {"a plus sign", "+7", 7},
+      {"a point with no digit before it", ".5", 0.5},
+      {"a point with no digit after it", "5.", 5},
+      {"an exponent", "1.5E3abc", 1500},
+      {"an exponent with a sign", "25e-1", 2.5},
+      {"the old exponent letter", "2D2", 200},
+      {"an exponent without digits is not one", "2E", 2},
+      {"an exponent without digits after its sign", "2e+x", 2},
+      {"a word", "True", 0},
+      {"an empty text", "", 0},
+      {"a sign alone", "-", 0},
+      {"a point alone", ".", 0},
+      {"a decimal comma ends the number", "1,5", 1},
+      {"a second point ends the number", "1.2.3", 1.2},
+      {"a number after a letter is not read", "x1", 0},
+      {"a number too small to tell from 0", "1e-400", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CConvert::Val(c.Text), c.Value) << c.Meaning;
+  EXPECT_EQ(ErrorOf([] { CConvert::Val("1e400"); }), PlatformError::Overflow);
+}
+
 TEST(Convert, ParseLongTakesWholeNumbersOnly) {
   struct Case {
     QString Text;
