@@ -1,6 +1,7 @@
 #include "CDBProxy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "kvbase/CConfig.h"
@@ -9,6 +10,7 @@
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CModuleInfo.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CProjectGroups.h"
 #include "kvbase/CStringList.h"
 #include "DlgFile.h"
@@ -169,9 +171,13 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     const QString classID = ClassOf(pRecord);
     if (pKind != LoadKind::Forced) Require(classID, QStringLiteral("Load"), InvRightLoad);
     path = pKind == LoadKind::Import ? pFileName : RecordPath(classID, pFileName);
-    if (!CFileUtil::FileExists(path)) CErrorService::Check(ErrorNumber(DBNoRecord));
+    // Only nothing at all is a missing record: a folder, a device or a
+    // dangling link in its place fails with an error of its own, so that a
+    // user list made unreadable never passes for no user list.
+    const QFileInfo at(path);
+    if (!at.exists() && !at.isSymLink()) CErrorService::Check(ErrorNumber(DBNoRecord));
     CRecordRef target = pRecord;
-    CErrorService::Check(CDataServices::LoadRecordFile(path, target));
+    CRecordFile::Load(path, target);
     return 0;
   } catch (const KvError& error) {
     return Failed(error, path.isEmpty() ? pFileName : path);
@@ -186,7 +192,13 @@ int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRe
     path = pKind == SaveKind::Export ? pFileName : RecordPath(classID, pFileName);
     if (pKind != SaveKind::Forced && CFileUtil::FileExists(path))
       Require(classID, QStringLiteral("Modify"), InvRightModify);
-    CErrorService::Check(CDataServices::SaveRecordFile(path, *pRecord));
+    // A file the user exports to may be a link of the user's own; inside
+    // the store a link is refused. Only its owner may read the user list.
+    const SafeFile::ELinks links = pKind == SaveKind::Export ? SafeFile::ELinks::Follow : SafeFile::ELinks::Refuse;
+    const SafeFile::EAccess access = TableOfClass(classID) == TableIndex(QStringLiteral("UserInfo"))
+                                         ? SafeFile::EAccess::OwnerOnly
+                                         : SafeFile::EAccess::Shared;
+    CRecordFile::Save(path, *pRecord, links, access);
     return 0;
   } catch (const KvError& error) {
     return Failed(error, path.isEmpty() ? pFileName : path);

@@ -143,9 +143,11 @@ class CDBProxy {
 
   // True for a name that stays inside its table folder.
   static bool IsValidRecordName(const QString& pName);
-  // The counter file's lock: retries and their spacing.
-  static constexpr int kLockTries = 10;
-  static constexpr double kLockRetrySeconds = 0.1;
+  // The counter file's lock: retries and their spacing. A writer holds it
+  // for one append, but a slow disk or the one-off rewrite of an older
+  // month's log may take seconds; giving up sooner loses the event.
+  static constexpr int kLockTries = 2000;
+  static constexpr double kLockRetrySeconds = 0.005;
 
  private:
   enum class LoadKind { Checked, Forced, Import };

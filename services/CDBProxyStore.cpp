@@ -14,9 +14,11 @@
 #include "kvbase/CEventLog.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CGuiResource.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ class CFdGuard {
  private:
   int mFd;
 };
+
+bool WriteCounter(int pFd, int32_t pNumber) {
+  const char out[4] = {static_cast<char>(pNumber & 0xFF), static_cast<char>((pNumber >> 8) & 0xFF),
+                       static_cast<char>((pNumber >> 16) & 0xFF), static_cast<char>((pNumber >> 24) & 0xFF)};
+  return ::pwrite(pFd, out, sizeof out, 0) == static_cast<ssize_t>(sizeof out);
+}
 
 int32_t ReadLongLE(const char* pBytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(pBytes);
@@ -114,12 +122,10 @@ int32_t CDBProxy::LoadResource(const QString& pResourceName, CGuiResource& pGUIR
 }
 
 int CDBProxy::OpenLockedFile(const QString& pPath, int32_t& pError) {
-  const QByteArray path = QFile::encodeName(pPath);
-  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    pError = errno == ENOENT ? PlatformError::PathNotFound : PlatformError::PathFileAccess;
-    return -1;
-  }
+  // Never through a symbolic link: a link planted in the store would carry
+  // the counter's writes to a file outside it.
+  const int fd = SafeFile::OpenRegular(pPath, O_RDWR | O_CREAT, pError);
+  if (fd < 0) return -1;
   // flock belongs to the open file description: it shuts out a second open
   // in this process as well as in any other, and no other descriptor of the
   // file can drop it by closing.
@@ -141,6 +147,8 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
       int32_t openError = 0;
       fd = OpenLockedFile(path, openError);
       if (fd >= 0) break;
+      // Only another writer's lock is worth waiting for.
+      if (openError != PlatformError::PermissionDenied) CErrorService::Check(openError);
       CAppServices::Wait(kLockRetrySeconds);
     }
     if (fd < 0) CErrorService::Check(ErrorNumber(DBRecLocked));
@@ -150,29 +158,55 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     const ssize_t got = ::pread(fd, counter, sizeof counter, 0);
     if (got < 0) CErrorService::Check(PlatformError::DeviceIO);
     const int32_t last = got == static_cast<ssize_t>(sizeof counter) ? ReadLongLE(counter) : 0;
-    const int32_t number = last + 1;
-    pEvent->SetNumber(number);
 
     auto log = std::make_shared<CEventLog>();
     log->SetPeriod(pEvent->Date(), CEventLog::kMonth);
     const QString name = log->RecordID()->IDText();
-    // Only a period without a log starts a new one; a log that is there but
-    // cannot be read must not be replaced by one holding only this event.
-    const QString context = CErrorService::Context();
-    const int32_t loaded = ForceLoadRecord(name, log);
-    if (loaded != 0 && loaded != ErrorNumber(DBNoRecord)) CErrorService::Check(loaded);
-    // A new period is no failure: the missing log must not name itself in
-    // the next error shown.
-    CErrorService::SetContext(context);
-    log->SetCount(log->Count() + 1);
-    log->SetEntry(log->Count(), pEvent);
-    CErrorService::Check(ForceSaveRecord(name, log));
+    CRecordFile::CAppender appender;
+    std::shared_ptr<CEventEntry> newest;
+    const bool appending = appender.Open(RecordPath(log->ClassID(), name));
+    if (appending) {
+      newest = std::dynamic_pointer_cast<CEventEntry>(appender.LastItem());
+      if (!newest) {
+        log = std::dynamic_pointer_cast<CEventLog>(appender.Record());
+        if (!log) CErrorService::Check(ErrorNumber(DBInvRecType));
+      }
+    } else {
+      // No log for the period yet, or one of an older version, which is
+      // then written whole in the current one. A log that is there but
+      // cannot be read must not be replaced by one holding only this event.
+      const QString context = CErrorService::Context();
+      const int32_t loaded = ForceLoadRecord(name, log);
+      if (loaded != 0 && loaded != ErrorNumber(DBNoRecord)) CErrorService::Check(loaded);
+      // A new period is no failure: the missing log must not name itself in
+      // the next error shown.
+      CErrorService::SetContext(context);
+    }
+    if (!newest && log->Count() > 0) newest = log->Entry(log->Count());
 
-    // The number counts only once the event is stored.
-    const char out[4] = {static_cast<char>(number & 0xFF), static_cast<char>((number >> 8) & 0xFF),
-                         static_cast<char>((number >> 16) & 0xFF), static_cast<char>((number >> 24) & 0xFF)};
-    if (::pwrite(fd, out, sizeof out, 0) != static_cast<ssize_t>(sizeof out))
-      CErrorService::Check(PlatformError::DeviceIO);
+    // The counter is never behind the log: a store whose counter fell behind
+    // (a crash of an older version between log and counter, a lost counter
+    // file) numbers on after the period's newest event.
+    int64_t number = static_cast<int64_t>(last) + 1;
+    if (newest && newest->Number() >= number) number = static_cast<int64_t>(newest->Number()) + 1;
+    if (number > INT32_MAX) CErrorService::Check(PlatformError::Overflow);
+    pEvent->SetNumber(static_cast<int32_t>(number));
+    // The number is taken before the event is written: a crash in between
+    // leaves a gap in the numbers, never a number used twice.
+    if (!WriteCounter(fd, static_cast<int32_t>(number))) CErrorService::Check(PlatformError::DeviceIO);
+    try {
+      if (appending) {
+        appender.Append(*pEvent);
+      } else {
+        log->SetCount(log->Count() + 1);
+        log->SetEntry(log->Count(), pEvent);
+        CErrorService::Check(ForceSaveRecord(name, log));
+      }
+    } catch (const KvError&) {
+      // An event that was not stored consumes no number.
+      WriteCounter(fd, last);
+      throw;
+    }
     return 0;
   } catch (const KvError& error) {
     return error.Number();

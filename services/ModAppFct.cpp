@@ -123,15 +123,18 @@ void ModAppFct::AskInterruptMeasurement() {
     CAppServices::SetAbortRequested(true);
 }
 
-void ModAppFct::LogError(const QString& pText, const QString& pErrText) {
-  RecordEvent(pText + QStringLiteral(": ") + pErrText, true, nullptr);
+int32_t ModAppFct::LogError(const QString& pText, const QString& pErrText) {
+  return RecordEvent(pText + QStringLiteral(": ") + pErrText, true, nullptr);
 }
 
-void ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) { RecordEvent(pText, false, pObject); }
+int32_t ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) {
+  return RecordEvent(pText, false, pObject);
+}
 
-void ModAppFct::RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject) {
+int32_t ModAppFct::RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject) {
   const CAppState& state = State();
-  if (!state.RecordEvents || !state.DBProxy) return;
+  if (!state.RecordEvents || !state.DBProxy) return 0;
+  int32_t result = 0;
   try {
     auto entry = std::make_shared<CEventEntry>();
     entry->SetText(pText);
@@ -146,8 +149,17 @@ void ModAppFct::RecordEvent(const QString& pText, bool pErrorFlag, const CRecord
       entry->AddAttachment(QStringLiteral("P#") + CConvert::FormatLong(CDataServices::RecordTypeOf(pObject->ClassID())),
                            buffer->GetBytes());
     }
-    state.DBProxy->SaveEvent(entry);
-  } catch (const KvError&) {
-    // The program goes on as if the event had been recorded.
+    result = state.DBProxy->SaveEvent(entry);
+  } catch (const KvError& error) {
+    result = error.Number();
   }
+  if (result != 0) {
+    // The record of who did what is missing an event: whoever relies on it
+    // must learn so now, not when the log is read.
+    const QString text = CLocalizer::GetText(QStringLiteral("MsgEventNotRecorded"),
+                                             QStringLiteral("The event could not be recorded")) +
+                         QStringLiteral(": ") + pText + QLatin1Char('\n') + CErrorService::ErrorText(result);
+    CUserPrompt::MsgBox(text, MsgButtons::OKOnly, MsgIcon::Exclamation, QString(), state.MainWindow);
+  }
+  return result;
 }

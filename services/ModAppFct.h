@@ -73,11 +73,13 @@ class ModAppFct {
   // flag of the application services.
   static void AskInterruptMeasurement();
 
-  // Event recording, only while the event recording flag is set; failures
-  // are passed over.
-  static void LogError(const QString& pText, const QString& pErrText);
-  static void LogEvent(const QString& pText, const CRecordRef& pObject = nullptr);
-  static void RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject);
+  // Event recording, only while the event recording flag is set. An event
+  // the store refuses is never lost without a word: the user is told, and
+  // the error number is returned (0 when the event was recorded or nothing
+  // is recorded); the program goes on either way.
+  static int32_t LogError(const QString& pText, const QString& pErrText);
+  static int32_t LogEvent(const QString& pText, const CRecordRef& pObject = nullptr);
+  static int32_t RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject);
 
  private:
   static QString ProposedFolder(const QString& pTableID, bool pResults);

@@ -19,7 +19,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "instrument/CZOLKProxy.h"
-#include "platform/FileErrors.h"
+#include "platform/SafeFile.h"
 #include "kvcontrols/KVGraph.h"
 #include "services/ModAppFct.h"
 #include "PnlResults.h"
@@ -527,10 +527,9 @@ void frmMain::AppendValidationLog(bool pPassed) {
   const QString folder = db->Directory(QStringLiteral("Validation"));
   if (folder.isEmpty()) CErrorService::Check(PlatformError::PathNotFound);
   const QByteArray line = ValidReport::LogLine(ReportView(), pPassed, Now()).toUtf8();
-  QFile file(folder + QStringLiteral("/Validation.txt"));
-  constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
-  if (!file.open(mode)) CErrorService::Check(PlatformError::OfFileOpen(file, mode));
-  if (file.write(line) != line.size() || !file.flush()) CErrorService::Check(PlatformError::OfFileTransfer(file));
+  // Never through a link planted in the store, and in one write, so that
+  // another program's line never lands inside this one.
+  CErrorService::Check(SafeFile::Append(folder + QStringLiteral("/Validation.txt"), line));
 }
 
 int32_t frmMain::SaveValidationRecord() {

@@ -1,8 +1,4 @@
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "CDataBuffer.h"
 #include "CDataServices.h"
@@ -11,18 +7,8 @@
 #include "COnlineResult.h"
 #include "CParamDef.h"
 #include "CRecord.h"
+#include "CRecordFile.h"
 #include "CSignature.h"
-
-// Record file layout, little-endian:
-//   4 bytes  "TVRX"
-//   Long     file format version (1)
-//   String   class identifier of the record
-//   Bytes    the record's buffer (Long length, then the bytes)
-// and nothing after it.
-namespace {
-const QByteArray kMagic("TVRX");
-constexpr int32_t kFileVersion = 1;
-}  // namespace
 
 std::shared_ptr<CSignature> CDataServices::NewStamp(const QString& pUser, const QString& pAction, int32_t pFlag) {
   return std::make_shared<CSignature>(pUser, pAction, Variant::SerialFromDateTime(QDateTime::currentDateTime()),
@@ -31,59 +17,10 @@ std::shared_ptr<CSignature> CDataServices::NewStamp(const QString& pUser, const 
 
 int32_t CDataServices::RecordTypeOf(const QString& pClassID) { return CRecordTypes::TypeOf(pClassID); }
 
-namespace {
-void WriteRecordFile(const QString& pPath, const CRecord& pRecord) {
-  CDataBuffer content;
-  pRecord.Save(content);
-  CDataBuffer file;
-  file.WriteLong(kFileVersion);
-  file.WriteString(pRecord.ClassID());
-  file.WriteBytes(content.GetBytes());
-
-  QFileInfo info(pPath);
-  if (pPath.isEmpty() || info.isDir()) CErrorService::Check(PlatformError::BadFileName);
-  if (!info.absoluteDir().exists()) CErrorService::Check(PlatformError::PathNotFound);
-  QSaveFile out(pPath);
-  if (!out.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-  if (out.write(kMagic) != kMagic.size() || out.write(file.GetBytes()) != file.Size()) {
-    out.cancelWriting();
-    CErrorService::Check(PlatformError::DeviceIO);
-  }
-  if (!out.commit()) CErrorService::Check(PlatformError::PathFileAccess);
-}
-
-void ReadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
-  QFile in(pPath);
-  if (!in.exists()) CErrorService::Check(PlatformError::FileNotFound);
-  if (!in.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-  const QByteArray bytes = in.readAll();
-  if (!bytes.startsWith(kMagic)) CErrorService::Check(RecordError::InvRecType());
-
-  CDataBuffer file;
-  file.SetBytes(bytes.mid(kMagic.size()));
-  if (file.ReadLong() != kFileVersion) CErrorService::Check(RecordError::InvRecType());
-  const QString classID = file.ReadString();
-  auto content = std::make_shared<CDataBuffer>();
-  content->SetBytes(file.ReadBytes());
-  if (!file.AtEnd()) CErrorService::Check(RecordError::BadRecord());
-
-  if (pRecord && pRecord->ClassID() != classID) CErrorService::Check(RecordError::InvRecType());
-  // Read into a fresh record first: a file with bytes after the record is
-  // damaged, and that is only known once the record has been read.
-  std::shared_ptr<CRecord> loaded = CRecordTypes::Create(classID);
-  if (!loaded) CErrorService::Check(RecordError::InvRecType());
-  loaded->LoadFromBuffer(content, false);
-  if (!content->AtEnd()) CErrorService::Check(RecordError::BadRecord());
-  if (pRecord)
-    pRecord->CopyFrom(*loaded);
-  else
-    pRecord = loaded;
-}
-}  // namespace
-
+// Files outside the store: a symbolic link the user chose is written through.
 int32_t CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pRecord) {
   try {
-    WriteRecordFile(pPath, pRecord);
+    CRecordFile::Save(pPath, pRecord, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -92,7 +29,7 @@ int32_t CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pReco
 
 int32_t CDataServices::LoadRecordFile(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
   try {
-    ReadRecordFile(pPath, pRecord);
+    CRecordFile::Load(pPath, pRecord);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

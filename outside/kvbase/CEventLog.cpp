@@ -46,6 +46,8 @@ void CEventLog::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mEntries = entries;
 }
 
+void CEventLog::ReadAppendedItem(CDataBuffer& pBuffer) { mEntries.append(KvReadRecord<CEventEntry>(pBuffer)); }
+
 bool CEventLog::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
                          Variant& pResult) {
   static const CMemberTable<CEventLog> members =

@@ -31,6 +31,10 @@ class KVBASE_EXPORT CEventLog : public CRecord {
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+  // The month's file grows by one appended entry per event, so recording
+  // an event never rewrites the events before it.
+  bool TakesAppendedItems() const override { return true; }
+  void ReadAppendedItem(CDataBuffer& pBuffer) override;
   QString IDText() const override { return mPeriod; }
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 

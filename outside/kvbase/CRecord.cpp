@@ -110,6 +110,11 @@ int32_t RecordError::BadRecord() {
   return number;
 }
 
+int32_t RecordError::Tampered() {
+  static const int32_t number = CErrorService::SystemError("DBRecTampered", "Record is corrupted");
+  return number;
+}
+
 void CRecordTypes::Register(const QString& pClassID, Factory pFactory) {
   Factories& reg = Registry();
   std::lock_guard<std::mutex> guard(reg.Lock);
@@ -143,6 +148,8 @@ bool CRecordIndex::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, c
 }
 
 CRecord::~CRecord() = default;
+
+void CRecord::ReadAppendedItem(CDataBuffer&) { CErrorService::Check(RecordError::BadRecord()); }
 
 void CRecord::SaveToBuffer(std::shared_ptr<CDataBuffer>& pBuffer, bool pAppend) const {
   if (!pBuffer) pBuffer = std::make_shared<CDataBuffer>();

@@ -71,6 +71,11 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   // whatever their tags say answers false; it is then read as the current
   // version.
   virtual bool ChecksFrameTags() const { return true; }
+  // Whether the record's file grows by appended items (the event log by
+  // its events; see CRecordFile), and reading one such item's block into
+  // the record; the default refuses it as damage ("DBBadRecord").
+  virtual bool TakesAppendedItems() const { return false; }
+  virtual void ReadAppendedItem(CDataBuffer& pBuffer);
 
  protected:
   // The record's items between the tags.
@@ -136,6 +141,8 @@ namespace RecordError {
 KVBASE_EXPORT int32_t InvRecType();
 // "DBBadRecord": the data is damaged (a frame tag or a value out of range).
 KVBASE_EXPORT int32_t BadRecord();
+// "DBRecTampered": a record file's content does not match its checksum.
+KVBASE_EXPORT int32_t Tampered();
 }  // namespace RecordError
 
 // Record classes by class identifier: makes an empty record of a class (the

@@ -296,6 +296,46 @@ TEST_F(StoreTest, DamagedRecordFilesGiveErrorsAndLeaveTheObject) {
   EXPECT_EQ(instrument->InstType(), "X");
 }
 
+TEST_F(StoreTest, SavesInTheStoreNeverWriteThroughALinkPlantedThere) {
+  const QString outside = mDir.path() + "/outside.txt";
+  WriteAll(outside, "not the store's");
+  const QString planted = Path("Data/Methods/Planted.mth");
+  ASSERT_TRUE(QFile::link(outside, planted));
+  for (auto save : {&CDBProxy::SaveRecord, &CDBProxy::ForceSaveRecord}) {
+    EXPECT_EQ((mProxy.get()->*save)("Planted", std::make_shared<CTestRecord>("CProcess", "x")),
+              PlatformError::PathFileAccess);
+    EXPECT_EQ(ReadAll(outside), "not the store's");
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+  }
+  // A dangling link leads nowhere in the store either.
+  const QString nowhere = mDir.path() + "/nowhere.cfg";
+  ASSERT_TRUE(QFile::link(nowhere, Path("System/Config/Dangling.cfg")));
+  EXPECT_EQ(mProxy->SaveRecord("Dangling", ConfigWith("K", "v")), PlatformError::PathFileAccess);
+  EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+  // A file the user exports to may be a link of the user's own.
+  const QString target = mDir.path() + "/target.cfg";
+  WriteAll(target, "old");
+  ASSERT_TRUE(QFile::link(target, mDir.path() + "/shortcut.cfg"));
+  ASSERT_EQ(mProxy->ExportRecord(mDir.path() + "/shortcut.cfg", ConfigWith("Colour", "red")), 0);
+  auto imported = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->ImportRecord(target, imported), 0);
+  EXPECT_EQ(imported->GetText("Colour"), "red");
+  EXPECT_TRUE(QFileInfo(mDir.path() + "/shortcut.cfg").isSymLink());
+}
+
+TEST_F(StoreTest, OnlyItsOwnerMayReadTheUserList) {
+  const QString list = Path("System/User/UserInfo.cfg");
+  WriteAll(list, "");
+  ASSERT_TRUE(QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_EQ(mProxy->SaveUserInfo(std::make_shared<CTestRecord>("CUserInfo")), 0);
+  EXPECT_EQ(QFileInfo(list).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+  // Other records keep what the umask allows.
+  ASSERT_EQ(mProxy->SaveRecord("Mine", ConfigWith("Colour", "blue")), 0);
+  EXPECT_TRUE(QFileInfo(Path("System/Config/Mine.cfg")).permissions() & QFile::ReadOwner);
+}
+
 TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {
   const QString file = mDir.path() + QStringLiteral("/lines.txt");
   CStringList out(QStringList{"  first  ", "\tsecond\t", "", "third"});

@@ -2,6 +2,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CEventEntry.h"
 #include "kvbase/CEventLog.h"
+#include "kvbase/AppClock.h"
 #include "StoreTestSupport.h"
 
 namespace {
@@ -96,17 +99,37 @@ TEST_F(EventLogTest, ALogThatCannotBeReadRefusesTheEventAndStaysAsItWas) {
   EXPECT_EQ(ReadAll(CounterPath()), counter);
 }
 
-TEST_F(EventLogTest, AHeldCounterFileGivesRecordLockedAfterTenTriesOnTheAppClock) {
+TEST_F(EventLogTest, AHeldCounterFileIsWaitedForAndGivesRecordLockedOnlyAfterTenSeconds) {
   ASSERT_EQ(mProxy->SaveEvent(Event("first")), 0);
   const double now = Event("x")->Date();
 
-  // Held by this very process through another open: refused as well.
-  const int fd = ::open(QFile::encodeName(CounterPath()).constData(), O_RDWR);
+  // Held by this very process through another open, for three seconds: the
+  // event waits and is recorded.
+  int fd = ::open(QFile::encodeName(CounterPath()).constData(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const int64_t start = TestClock().NowMs();
+  CAppTimer release;
+  release.SetInterval(3000);
+  release.SetSingleShot(true);
+  QObject::connect(&release, &CAppTimer::Timeout, [&fd]() {
+    ::close(fd);
+    fd = -1;
+  });
+  release.Start();
+  int64_t start = TestClock().NowMs();
+  auto waited = Event("waited", now);
+  ASSERT_EQ(mProxy->SaveEvent(waited), 0);
+  EXPECT_EQ(waited->Number(), 2);
+  EXPECT_GE(TestClock().NowMs() - start, 3000);
+  EXPECT_LT(TestClock().NowMs() - start, 3500);
+  ASSERT_EQ(fd, -1);
+
+  // Held for good: refused after ten seconds, with nothing changed.
+  fd = ::open(QFile::encodeName(CounterPath()).constData(), O_RDWR);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  start = TestClock().NowMs();
   ExpectRefused(Err(CDBProxy::DBRecLocked), now);
-  EXPECT_EQ(TestClock().NowMs() - start, 1000);
+  EXPECT_EQ(TestClock().NowMs() - start, 10000);
   ::close(fd);
 
   // Held by another process.
@@ -123,7 +146,144 @@ TEST_F(EventLogTest, AHeldCounterFileGivesRecordLockedAfterTenTriesOnTheAppClock
 
   auto next = Event("after the lock");
   ASSERT_EQ(mProxy->SaveEvent(next), 0);
-  EXPECT_EQ(next->Number(), 2);
+  EXPECT_EQ(next->Number(), 3);
+}
+
+TEST_F(EventLogTest, EventsAreAppendedWithoutRewritingTheMonth) {
+  const double now = Event("x")->Date();
+  QByteArray before;
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_EQ(mProxy->SaveEvent(Event(QString("event %1").arg(i), now)), 0);
+    const QByteArray after = ReadAll(LogPath(now));
+    EXPECT_TRUE(after.startsWith(before)) << "event " << i << " rewrote what was there";
+    EXPECT_GT(after.size(), before.size());
+    before = after;
+  }
+  auto log = LoadLog(now);
+  ASSERT_EQ(log->Count(), 4);
+  for (int32_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(log->Entry(i)->Number(), i);
+    EXPECT_EQ(log->Entry(i)->Text(), QString("event %1").arg(i));
+  }
+
+  // A month's log of the older file version is read, and from the next
+  // event on kept in the current one.
+  const double older = now - 62;
+  CEventLog old;
+  old.SetPeriod(older, CEventLog::kMonth);
+  old.SetCount(1);
+  auto kept = Event("kept from before", older);
+  kept->SetNumber(3);
+  old.SetEntry(1, kept);
+  CDataBuffer content;
+  old.Save(content);
+  CDataBuffer file;
+  file.WriteLong(1);
+  file.WriteString("CEventLog");
+  file.WriteBytes(content.GetBytes());
+  WriteAll(LogPath(older), "TVRX" + file.GetBytes());
+  ASSERT_EQ(LoadLog(older)->Count(), 1);
+  ASSERT_EQ(mProxy->SaveEvent(Event("added", older)), 0);
+  ASSERT_EQ(mProxy->SaveEvent(Event("added again", older)), 0);
+  auto converted = LoadLog(older);
+  ASSERT_EQ(converted->Count(), 3);
+  EXPECT_EQ(converted->Entry(1)->Text(), "kept from before");
+  EXPECT_EQ(converted->Entry(3)->Number(), 6);
+}
+
+TEST_F(EventLogTest, NumbersAreNeverUsedTwiceWhenTheCounterFellBehindTheLog) {
+  const double now = Event("x")->Date();
+  ASSERT_EQ(mProxy->SaveEvent(Event("one", now)), 0);
+  ASSERT_EQ(mProxy->SaveEvent(Event("two", now)), 0);
+  // What a crash between storing the event and counting it left behind.
+  WriteAll(CounterPath(), QByteArray("\x01\x00\x00\x00", 4));
+  auto third = Event("three", now);
+  ASSERT_EQ(mProxy->SaveEvent(third), 0);
+  EXPECT_EQ(third->Number(), 3);
+  EXPECT_EQ(CounterOf(ReadAll(CounterPath())), 3);
+  // A lost counter file as well.
+  ASSERT_TRUE(QFile::remove(CounterPath()));
+  auto fourth = Event("four", now);
+  ASSERT_EQ(mProxy->SaveEvent(fourth), 0);
+  EXPECT_EQ(fourth->Number(), 4);
+  auto log = LoadLog(now);
+  ASSERT_EQ(log->Count(), 4);
+  for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(log->Entry(i)->Number(), i);
+}
+
+TEST_F(EventLogTest, AnEventCutShortIsPassedOverAndAChangedOneRefusesTheLog) {
+  const double now = Event("x")->Date();
+  ASSERT_EQ(mProxy->SaveEvent(Event("one", now)), 0);
+  ASSERT_EQ(mProxy->SaveEvent(Event("two", now)), 0);
+  const QByteArray whole = ReadAll(LogPath(now));
+
+  // The write of a third event that never finished.
+  ASSERT_EQ(mProxy->SaveEvent(Event("three", now)), 0);
+  const QByteArray three = ReadAll(LogPath(now));
+  WriteAll(LogPath(now), three.left(three.size() - 5));
+  EXPECT_EQ(LoadLog(now)->Count(), 2);
+  auto next = Event("after the cut", now);
+  ASSERT_EQ(mProxy->SaveEvent(next), 0);
+  auto log = LoadLog(now);
+  ASSERT_EQ(log->Count(), 3);
+  EXPECT_EQ(log->Entry(3)->Text(), "after the cut");
+  EXPECT_TRUE(ReadAll(LogPath(now)).startsWith(whole));
+
+  // One changed byte in a stored event: the log is refused, not extended.
+  QByteArray changed = ReadAll(LogPath(now));
+  const qsizetype at = changed.indexOf("after the cut");
+  ASSERT_GT(at, 0);
+  changed[at] = 'A';
+  WriteAll(LogPath(now), changed);
+  auto damaged = std::make_shared<CEventLog>();
+  EXPECT_EQ(mProxy->ForceLoadRecord(PeriodOf(now), damaged), Err(CDBProxy::DBRecTampered));
+  EXPECT_EQ(damaged->Count(), 0);
+  ExpectRefused(Err(CDBProxy::DBRecTampered), now);
+  EXPECT_EQ(MessageText(Err(CDBProxy::DBRecTampered)), "Record is corrupted");
+}
+
+TEST_F(EventLogTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
+  const double now = Event("x")->Date();
+  const QString outside = mDir.path() + "/outside.bin";
+  WriteAll(outside, "not the store's");
+  // The counter.
+  ASSERT_TRUE(QFile::link(outside, CounterPath()));
+  EXPECT_NE(mProxy->SaveEvent(Event("through the counter", now)), 0);
+  EXPECT_EQ(ReadAll(outside), "not the store's");
+  ASSERT_TRUE(QFile::remove(CounterPath()));
+  // The month's log, new and existing.
+  ASSERT_TRUE(QFile::link(outside, LogPath(now)));
+  EXPECT_NE(mProxy->SaveEvent(Event("through a new log", now)), 0);
+  EXPECT_EQ(ReadAll(outside), "not the store's");
+  ASSERT_TRUE(QFile::remove(LogPath(now)));
+  ASSERT_EQ(mProxy->SaveEvent(Event("stored", now)), 0);
+  const QString kept = mDir.path() + "/kept.evt";
+  ASSERT_TRUE(QFile::rename(LogPath(now), kept));
+  ASSERT_TRUE(QFile::link(kept, LogPath(now)));
+  const QByteArray before = ReadAll(kept);
+  EXPECT_NE(mProxy->SaveEvent(Event("through an old log", now)), 0);
+  EXPECT_EQ(ReadAll(kept), before);
+  EXPECT_TRUE(QFileInfo(LogPath(now)).isSymLink());
+}
+
+TEST_F(EventLogTest, FourProcessesAtOnceLoseNoEventAndShareNoNumber) {
+  constexpr int kEach = 50;
+  std::vector<std::unique_ptr<QProcess>> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.push_back(std::make_unique<QProcess>());
+    writers.back()->start(TEST_HELPER, {"events", mCfg, QString::number(kEach)});
+  }
+  QList<int> numbers;
+  for (auto& writer : writers) {
+    ASSERT_TRUE(writer->waitForFinished(60000));
+    EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().constData();
+    for (const QByteArray& line : writer->readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) numbers << line.toInt();
+  }
+  std::sort(numbers.begin(), numbers.end());
+  ASSERT_EQ(numbers.size(), 4 * kEach);
+  for (int i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1);
+  EXPECT_EQ(LoadLog(Event("x")->Date())->Count(), 4 * kEach);
 }
 
 TEST_F(EventLogTest, TwoProcessesShareOneNumberSequence) {

@@ -138,11 +138,23 @@ TEST_F(SettingsTest, EventsAreRecordedOnlyWhileTheFlagIsSet) {
   EXPECT_EQ(saved->Attachment(1), bytes->GetBytes());
   EXPECT_EQ(log->Entry(3)->AttachmentCount(), 0);
 
-  // A store that refuses the event does not stop the program.
+  EXPECT_EQ(ModAppFct::LogEvent("Recorded"), 0);
+}
+
+TEST_F(SettingsTest, AnEventTheStoreRefusesIsShownAndReported) {
+  CAppState& state = ModAppFct::State();
+  state.RecordEvents = true;
   WriteAll(mDir.path() + "/nowhere.cfg", "[FileServer]\nDataDir=" + mDir.path().toUtf8() + "/nowhere\n");
   state.DBProxy = std::make_shared<CDBProxy>(mDir.path() + "/nowhere.cfg");
   state.DBProxy->Setup(QString());
-  ModAppFct::LogEvent("lost");
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  // The program goes on; the caller and the user learn that the event is lost.
+  EXPECT_EQ(ModAppFct::LogError("Validation failed", "Lamp"), PlatformError::PathNotFound);
+  ASSERT_EQ(prompt.Asked().size(), 1);
+  EXPECT_TRUE(prompt.Asked()[0].Message.Text.startsWith("The event could not be recorded: Validation failed: Lamp\n"))
+      << qPrintable(prompt.Asked()[0].Message.Text);
+  EXPECT_EQ(prompt.Asked()[0].Message.Icon, MsgIcon::Exclamation);
 }
 
 TEST_F(SettingsTest, ProposedFoldersFollowTheFirstProjectGroup) {

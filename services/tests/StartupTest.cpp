@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "services/CDBProxy.h"
 #include "kvbase/CGuiResource.h"
 #include "kvbase/CModuleInfo.h"
@@ -73,6 +75,41 @@ TEST_F(StartupTest, DamagedUserListEndsTheStartWithItsErrorAndLetsNobodyIn) {
     EXPECT_TRUE(Changed(before, Snapshot()).isEmpty());
     // The message names the file that could not be read.
     EXPECT_TRUE(mPrompt.MessageTexts().last().contains("UserInfo.cfg")) << qPrintable(mPrompt.MessageTexts().last());
+  }
+}
+
+TEST_F(StartupTest, AnythingButAReadableFileInPlaceOfTheUserListEndsTheStart) {
+  SaveUserList(PasswordList(User("anna", {"Analyst"}), "pw"));
+  const QByteArray good = ReadAll(UserListPath());
+  // A changed byte in the stored password hash.
+  QByteArray changed = good;
+  changed[changed.size() - 40] = changed[changed.size() - 40] ^ 0x01;
+  WriteAll(UserListPath(), changed);
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
+  EXPECT_EQ(ModMain::Start(mKeys), StartupResult::UserListDamaged);
+  EXPECT_TRUE(mPrompt.MessageTexts().last().startsWith("Record is corrupted")) << qPrintable(mPrompt.MessageTexts().last());
+  ModMain::ExitApplication();
+
+  const QString gone = mDir.path() + "/gone.cfg";
+  const struct {
+    const char* Name;
+    std::function<bool()> Plant;
+  } cases[] = {
+      {"a folder", [&] { return QDir().mkdir(UserListPath()); }},
+      {"a dangling link", [&] { return QFile::link(gone, UserListPath()); }},
+      {"a link to a device", [&] { return QFile::link("/dev/null", UserListPath()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(UserListPath());
+    QDir().rmdir(UserListPath());
+    ASSERT_TRUE(c.Plant());
+    mPrompt.AnswerMessageBox(MsgAnswer::OK);
+    EXPECT_EQ(ModMain::Start(mKeys), StartupResult::UserListDamaged);
+    EXPECT_EQ(mDialog.mAsked, 0);
+    EXPECT_FALSE(ModAppFct::State().CurrentUser);
+    EXPECT_TRUE(mPrompt.MessageTexts().last().contains("UserInfo.cfg")) << qPrintable(mPrompt.MessageTexts().last());
+    ModMain::ExitApplication();
   }
 }
 

@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args[3].toInt(); ++i) {
       auto entry = std::make_shared<CEventEntry>();
       entry->SetText(QStringLiteral("from the helper"));
-      if (proxy.SaveEvent(entry) != 0) return 1;
+      if (const int32_t error = proxy.SaveEvent(entry)) {
+        std::fprintf(stderr, "event %d refused: %d\n", i + 1, error);
+        return 1;
+      }
       std::printf("%d\n", entry->Number());
     }
     return 0;

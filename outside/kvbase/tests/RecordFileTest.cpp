@@ -7,6 +7,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CCurve.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CRecordHeader.h"
 #include "RecordTestSupport.h"
@@ -90,6 +91,47 @@ TEST_F(RecordFile, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_NE(CDataServices::SaveRecordFile(mDir.path(), *set), 0);
   EXPECT_EQ(ReadAll(Path("m.cfg")), old);
   EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"m.cfg"});  // no temporary left behind
+}
+
+TEST_F(RecordFile, EveryChangedByteIsRefusedAndLoadsNothing) {
+  auto set = FileSampleSet();
+  ASSERT_EQ(CDataServices::SaveRecordFile(Path("s.cfg"), *set), 0);
+  const QByteArray good = ReadAll(Path("s.cfg"));
+  auto target = std::make_shared<CParamSet>();
+  target->Add(CAppServices::NewParamDef("Kept", 4, "", "", 1, "", "", "", true, 0, 0), Variant("old"));
+  const QByteArray kept = SavedBytes(*target);
+  std::shared_ptr<CRecord> ref = target;
+  int tampered = 0;
+  for (qsizetype at = 0; at < good.size(); ++at) {
+    QByteArray changed = good;
+    changed[at] = changed[at] ^ 0x20;
+    WriteAll(Path("changed.cfg"), changed);
+    const int32_t error = CDataServices::LoadRecordFile(Path("changed.cfg"), ref);
+    EXPECT_NE(error, 0) << "a change at byte " << at << " went unnoticed";
+    if (error == RecordError::Tampered()) ++tampered;
+  }
+  EXPECT_EQ(SavedBytes(*target), kept);
+  // Changes of the record's own bytes are the checksum's to find.
+  EXPECT_GT(tampered, good.size() / 2);
+  EXPECT_EQ(CErrorService::ErrorText(RecordError::Tampered()).left(19), "Record is corrupted");
+}
+
+TEST_F(RecordFile, FilesOfTheFirstVersionWithoutChecksumStillRead) {
+  auto set = FileSampleSet();
+  CDataBuffer content;
+  set->Save(content);
+  CDataBuffer file;
+  file.WriteLong(1);
+  file.WriteString("CParamSet");
+  file.WriteBytes(content.GetBytes());
+  WriteAll(Path("v1.cfg"), "TVRX" + file.GetBytes());
+  std::shared_ptr<CRecord> loaded;
+  ASSERT_EQ(CDataServices::LoadRecordFile(Path("v1.cfg"), loaded), 0);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(std::static_pointer_cast<CParamSet>(loaded)->IsEqual(*set));
+  // Bytes after a first-version record are damage, as they always were.
+  WriteAll(Path("v1.cfg"), "TVRX" + file.GetBytes() + "x");
+  EXPECT_EQ(CDataServices::LoadRecordFile(Path("v1.cfg"), loaded), RecordError::BadRecord());
 }
 
 TEST(RecordHeader, KeepsNameGuidAndStampsThroughABuffer) {

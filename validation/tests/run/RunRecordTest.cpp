@@ -28,6 +28,8 @@ class RunRecord : public ValidRunTest {
     EXPECT_EQ(mProxy->ImportRecord(ValidFolder() + "/" + pFile, record), 0);
     return record;
   }
+  // What a run whose log line could not be written leaves behind.
+  void ExpectRunEndedBeforeTheRecord(frmMain& pWindow, double pBefore);
   static inline int64_t sStart = 0;
 };
 
@@ -127,17 +129,36 @@ TEST_F(RunRecord, FailedLogAppendEndsTheRunBeforeTheRecordAndTheStamp) {
   // A folder where the log file should be: it cannot be opened.
   ASSERT_TRUE(QDir().mkpath(LogPath()));
   Run();
+  ExpectRunEndedBeforeTheRecord(window, before);
+}
+
+TEST_F(RunRecord, TheLogIsNeverAppendedThroughALinkPlantedInTheStore) {
+  frmMain& window = Window();
+  const double before = window.InstInfo()->ValidationDate();
+  const QString outside = QFileInfo(ValidFolder()).path() + "/outside.txt";
+  QFile file(outside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not the store's");
+  file.close();
+  ASSERT_TRUE(QFile::link(outside, LogPath()));
+  Run();
+  ExpectRunEndedBeforeTheRecord(window, before);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "not the store's");
+}
+
+void RunRecord::ExpectRunEndedBeforeTheRecord(frmMain& pWindow, double pBefore) {
   EXPECT_EQ(States(), (QStringList{"Passed", "Passed", "Passed", "Passed"}));
-  EXPECT_FALSE(window.Passed());
-  EXPECT_FALSE(window.Running());
+  EXPECT_FALSE(pWindow.Passed());
+  EXPECT_FALSE(pWindow.Running());
   EXPECT_FALSE(CAppServices::ErrorShown().isEmpty());
   EXPECT_EQ(EventTexts().last(), "Validation failed: " + CAppServices::ErrorShown());
   EXPECT_TRUE(RecordFiles().isEmpty());
-  EXPECT_EQ(window.InstInfo()->ValidationDate(), before);
-  EXPECT_EQ(StoredValidationDate(), before);
-  EXPECT_EQ(Label("LblValidDate"), CConvert::FormatDate(before, "Short Date"));
-  EXPECT_FALSE(window.Proxy()->Locked());
-  EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Start"));
+  EXPECT_EQ(pWindow.InstInfo()->ValidationDate(), pBefore);
+  EXPECT_EQ(StoredValidationDate(), pBefore);
+  EXPECT_EQ(Label("LblValidDate"), CConvert::FormatDate(pBefore, "Short Date"));
+  EXPECT_FALSE(pWindow.Proxy()->Locked());
+  EXPECT_TRUE(pWindow.Toolbar()->IsButtonEnabled("Start"));
 }
 
 TEST_F(RunRecord, FailedRecordSaveEndsTheRunFailedWithoutAStamp) {
