@@ -1,14 +1,19 @@
 #include "CLumClient.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLocalSocket>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/KvLocalService.h"
 #include "platform/LocalService.h"
+#include "LumMessages.h"
 #include "LumProtocol.h"
+#include "LumSimSettings.h"
 
 using namespace LumProtocol;
 
@@ -18,16 +23,30 @@ constexpr int kStartTimeoutMs = 10000;
 qint64 gStartedPid = 0;
 }  // namespace
 
+// The connection, shared by the object and every call that waits on it.
+struct CLumClient::SLink {
+  std::unique_ptr<QLocalSocket> Socket = std::make_unique<QLocalSocket>();
+  QByteArray Incoming;
+  // Replies that came while another call read the socket, by request.
+  QHash<int32_t, SReply> Replies;
+  QElapsedTimer Heard;  // since the server last sent anything (real time)
+  int32_t LastId = 0;
+  bool Broken = false;
+  bool Closed = false;  // the object has gone
+};
+
 CLumClient::CLumClient() {
   KvLocalService::CheckSocketName(SocketName());
   if (!Connect() && !(StartServer() && Connect())) {
     CErrorService::Check(PlatformError::CannotCreateObject);
   }
+  ApplyEnvironment();
 }
 
 CLumClient::~CLumClient() {
-  if (mSocket) {
-    mSocket->abort();
+  if (mLink) {
+    mLink->Closed = true;
+    mLink->Socket->abort();
   }
 }
 
@@ -42,9 +61,10 @@ QString CLumClient::ServerProgram() {
 qint64 CLumClient::StartedServerPid() { return gStartedPid; }
 
 bool CLumClient::Connect() {
-  mSocket = std::make_unique<QLocalSocket>();
-  mSocket->connectToServer(SocketName());
-  return mSocket->waitForConnected(kConnectTimeoutMs);
+  mLink = std::make_shared<SLink>();
+  mLink->Socket->connectToServer(SocketName());
+  mLink->Heard.start();
+  return mLink->Socket->waitForConnected(kConnectTimeoutMs);
 }
 
 // Starts the server and waits until it reports that it listens (or that
@@ -58,49 +78,94 @@ bool CLumClient::StartServer() {
   return started;
 }
 
+// A server that another program started, or that lingers after its last
+// client, runs with the knobs it was started with. This program's own
+// knobs are applied now, or their refusal ends the creation: never is a
+// knob the user set quietly left without effect.
+void CLumClient::ApplyEnvironment() {
+  const QStringList knobs = SLumSimSettings::EnvironmentKnobs();
+  if (knobs.isEmpty()) {
+    return;
+  }
+  const QString refusal = Call({EOp::ApplyEnvironment, knobs.join(QLatin1Char('\n')), {}, false}).Result;
+  if (!refusal.isEmpty()) {
+    LumMsg::Raise(refusal);
+  }
+}
+
 SReply CLumClient::Call(const SRequest& pRequest) {
-  auto fail = [this]() {
-    mBroken = true;
+  // The object may go while this call waits; the link stays until it ends.
+  const std::shared_ptr<SLink> link = mLink;
+  auto fail = [&link]() {
+    if (link) link->Broken = true;
     CErrorService::Check(PlatformError::ServerUnavailable);
   };
-  if (mBroken || !mSocket || mSocket->state() != QLocalSocket::ConnectedState) {
+  if (!link || link->Broken || link->Closed || link->Socket->state() != QLocalSocket::ConnectedState) {
     fail();
   }
-  mSocket->write(Frame(pRequest));
-  if (!mSocket->waitForBytesWritten(kReplyTimeoutMs) && mSocket->bytesToWrite() > 0) {
+  SRequest request = pRequest;
+  request.Id = link->LastId = link->LastId == INT32_MAX ? 1 : link->LastId + 1;
+  link->Socket->write(Frame(request));
+  if (!link->Socket->waitForBytesWritten(kReplyTimeoutMs) && link->Socket->bytesToWrite() > 0) {
     fail();
   }
-  for (;;) {
+  QElapsedTimer waited;
+  waited.start();
+  bool bad = false;
+  // Files every whole frame that has come under the request it answers.
+  auto take = [&]() {
+    link->Incoming += link->Socket->readAll();
     QByteArray frame;
-    bool bad = false;
-    if (TakeFrame(mIncoming, frame, bad)) {
+    bool badFrame = false;
+    while (!bad && TakeFrame(link->Incoming, frame, badFrame)) {
       SReply reply;
-      if (!Decode(frame, reply)) {
-        fail();
+      bad = !Decode(frame, reply);
+      link->Heard.restart();
+      if (!bad && reply.Kind == EKind::Reply) {
+        link->Replies.insert(reply.Id, reply);
       }
-      if (reply.Kind == EKind::Heartbeat) {
-        continue;  // the command still runs; the server is alive
-      }
-      if (reply.Error != 0) {
-        // A message number means something only in the process that
-        // registered it; here it is found again by its key.
-        const int32_t number = reply.ErrorKey.isEmpty()
-                                   ? reply.Error
-                                   : CErrorService::ErrNumber(CErrorService::LookupError(reply.ErrorKey));
-        CErrorService::Check(number);
-      }
-      return reply;
     }
-    if (bad) {
-      fail();
+    bad = bad || badFrame;
+  };
+  auto arrived = [&]() {
+    take();
+    // A call made meanwhile may have found the connection broken.
+    if (!bad && !link->Replies.contains(request.Id) &&
+        (link->Broken || link->Closed || link->Socket->state() != QLocalSocket::ConnectedState)) {
+      bad = true;
     }
-    // Blocks on the socket only: the server's heartbeat comes every second
-    // while a command runs, so silence this long means it is gone or hung.
-    if (!mSocket->waitForReadyRead(kReplyTimeoutMs)) {
-      fail();
+    return bad || link->Replies.contains(request.Id);
+  };
+  // A short real-time look at the socket, so a quick reply costs no more
+  // than it takes to come...
+  auto look = [&](int pSliceMs) {
+    if (arrived()) return true;
+    link->Socket->waitForReadyRead(pSliceMs);
+    return arrived();
+  };
+  // ... then the program's events on the application clock. Silence is
+  // measured in real time, as the server's heartbeat comes in real time.
+  auto pause = [&](int pSliceMs) {
+    if (std::min(waited.elapsed(), link->Heard.elapsed()) >= kReplyTimeoutMs) {
+      return false;
     }
-    mIncoming += mSocket->readAll();
+    IAppClock& clock = CAppClock::Instance();
+    clock.WaitUntilMs(clock.NowMs() + pSliceMs);
+    return true;
+  };
+  if (!LocalService::Await(look, pause) || bad) {
+    fail();
   }
+  const SReply reply = link->Replies.take(request.Id);
+  if (reply.Error != 0) {
+    // A message number means something only in the process that
+    // registered it; here it is found again by its key.
+    const int32_t number = reply.ErrorKey.isEmpty()
+                               ? reply.Error
+                               : CErrorService::ErrNumber(CErrorService::LookupError(reply.ErrorKey));
+    CErrorService::Check(number);
+  }
+  return reply;
 }
 
 void CLumClient::GetMessageTable(QByteArray& pBuffer) { pBuffer = Call({EOp::GetMessageTable, {}, {}, false}).Bytes; }

@@ -5,20 +5,27 @@
 
 #include "IInstrumentServer.h"
 
-class QLocalSocket;
 namespace LumProtocol {
 struct SRequest;
 struct SReply;
 }  // namespace LumProtocol
 
 // An instrument object of the lumserver program. Creating one connects to
-// the server of this user, starting the program first when none runs.
-// Every call waits for its reply; a server that is gone or stops answering
-// fails the call with PlatformError::ServerUnavailable, and every later
-// call of this object fails the same way.
+// the server of this user, starting the program first when none runs, and
+// hands the server the simulation knobs this program's environment sets.
+//
+// Every call waits for its reply on the application clock with the
+// program's events running, as a call on an in-process instrument does: a
+// window repaints during a long direct command, and an emergency stop (or
+// any other call) made from an event meanwhile goes out at once. A server
+// that is gone or stops answering fails the call with
+// PlatformError::ServerUnavailable, and every later call of this object
+// fails the same way.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
-  // Raises KvError (CannotCreateObject) when no server can be reached.
+  // Raises KvError: CannotCreateObject when no server can be reached, the
+  // message "LumSimSetting" (with the knob as its context) when the
+  // server refuses a knob of this program's environment.
   CLumClient();
   ~CLumClient() override;
 
@@ -47,11 +54,13 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
   static qint64 StartedServerPid();
 
  private:
+  struct SLink;
   LumProtocol::SReply Call(const LumProtocol::SRequest& pRequest);
   bool Connect();
   bool StartServer();
+  void ApplyEnvironment();
 
-  std::unique_ptr<QLocalSocket> mSocket;
-  QByteArray mIncoming;
-  bool mBroken = false;
+  // Kept by every call that waits, so that an object destroyed by an
+  // event during the wait leaves the call a socket to finish with.
+  std::shared_ptr<SLink> mLink;
 };

@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -11,7 +9,10 @@
 #include <QStringList>
 
 #include "kvbase/CParamDef.h"
+#include "LumAccessories.h"
+#include "LumActions.h"
 #include "LumCommand.h"
+#include "LumProperties.h"
 #include "LumServerExport.h"
 #include "LumSignal.h"
 #include "LumSimSettings.h"
@@ -48,21 +49,6 @@ struct SLumCurve {
   std::vector<double> Y;
 };
 
-// One command the instrument is carrying out. It is done when its end has
-// come on the instrument's clock or an emergency stop ended it.
-struct SLumAction {
-  QString Result;  // "" or a keyed answer, valid once Done
-  QString Answer;
-  bool Done = false;
-  int64_t EndMs = 0;  // instrument time of the end; kNever for an open end
-  std::function<void(SLumAction&)> Complete;  // applies the effect at the end
-  std::function<void()> Stop;                 // what an emergency stop leaves behind
-  QString Subsystem;
-
-  static constexpr int64_t kNever = INT64_MAX;
-};
-using LumActionPtr = std::shared_ptr<SLumAction>;
-
 // The simulated spectrometer with its accessories. It keeps no thread and
 // no timer: every state is computed from the application clock when it is
 // asked for, so a test on the virtual clock sees a 20 s scan finish as soon
@@ -85,9 +71,9 @@ class LUMSERVER_EXPORT CLumInstrument {
   LumActionPtr Execute(int pObject, const QString& pCommand);
   // Real time (application clock, ms) at which pAction will be due, so a
   // caller knows how long to wait; INT64_MAX for an open end.
-  int64_t RealDueMs(const SLumAction& pAction) const;
+  int64_t RealDueMs(const SLumAction& pAction) const { return mQueue.RealDueMs(pAction); }
   // Completes every action whose end has come.
-  void Update();
+  void Update() { mQueue.Update(); }
 
   void Initialize(const QList<SLumConfigItem>& pConfig);
   void SetCalibration(const SLumCurve& pCurve);
@@ -106,10 +92,21 @@ class LUMSERVER_EXPORT CLumInstrument {
   // Ends every running action and acquisition.
   void EmergencyStop();
   // Ends one action (an instrument object being reset).
-  void Cancel(const LumActionPtr& pAction);
+  void Cancel(const LumActionPtr& pAction) { mQueue.Cancel(pAction); }
 
   const SLumSimSettings& Settings() const { return mSettings; }
   QString Model() const { return mSettings.Model; }
+  // Takes the knobs of a client's environment ("name=value" per item):
+  // each whose value differs from the instrument's own is applied. Returns
+  // "" or the answer refusing the first knob that does not fit; the knobs
+  // before it are applied.
+  QString ApplyEnvironment(const QStringList& pKnobs);
+
+  // Every property, in the setup description's order first.
+  static const std::vector<SLumProperty>& Properties();
+  // The range pProperty has on this instrument, as the setup description
+  // gives it.
+  QString RangeOf(const SLumProperty& pProperty) const;
 
  private:
   struct SMono {
@@ -150,42 +147,32 @@ class LUMSERVER_EXPORT CLumInstrument {
     double Resp = 0;
     bool Enabled = false;
   };
-  struct SPeltier {
-    double Block = 22;     // degrees C at BlockAt
-    double Sample = 22;
-    int64_t At = 0;
-    double Target = 22;    // block target
-    double SetPoint = 22;
-    bool Regulating = false;
-  };
 
-  // Time.
-  int64_t RealNow() const;
-  int64_t Now() const;
-  int64_t Ms(double pSeconds) const { return static_cast<int64_t>(pSeconds * 1000 + 0.5); }
-
-  // Actions.
-  LumActionPtr Finished(const QString& pResult, const QString& pAnswer = QString());
-  LumActionPtr Timed(const QString& pSubsystem, double pSeconds, std::function<void(SLumAction&)> pComplete,
-                     std::function<void()> pStop = nullptr);
+  int64_t Now() const { return mQueue.Now(); }
+  static LumActionPtr Finished(const QString& pResult, const QString& pAnswer = QString()) {
+    return CLumActionQueue::Finished(pResult, pAnswer);
+  }
   bool Running();
+  bool Acquiring() const { return mAcq && mAcq->Running(Now()); }
 
   // Commands (LumInstrumentCommands.cpp).
   LumActionPtr Dispatch(const SLumCommand& pCmd);
   LumActionPtr SetProperty(const SLumCommand& pCmd);
-  LumActionPtr SetOptics(const SLumCommand& pCmd);
-  LumActionPtr SetAccessory(const SLumCommand& pCmd);
   LumActionPtr GetProperty(const SLumCommand& pCmd);
   LumActionPtr Enable(const SLumCommand& pCmd);
   LumActionPtr Run(const SLumCommand& pCmd);
-  LumActionPtr AccessoryAction(const SLumCommand& pCmd);
+  LumActionPtr AccessoryCommand(const SLumCommand& pCmd);
+  LumActionPtr SetWavelengths(const SLumCommand& pCmd);
   LumActionPtr MoveMonochromators(double pEx, double pEm, bool pMoveEx, bool pMoveEm);
-  LumActionPtr MoveFilter(QString& pPosition, const QStringList& pNames, bool pFastAccessory, const QString& pName,
-                          const char* pSubsystem);
+  LumActionPtr MoveFilter(QString& pPosition, bool pExcitation, const SLumProperty& pProperty, const QString& pName);
   LumActionPtr ReadData(bool pScan);
   LumActionPtr ReadIntensity();
+  LumActionPtr ReadTemperature();
   QString AccessoryCheck(const char* pWord) const;
   bool FailInjected(const SLumCommand& pCmd, QString& pResult);
+  static const SLumProperty* FindProperty(const QString& pId);
+  // Whether pWl lies in the described range of the ExWl or EmWl property.
+  bool WavelengthInRange(const char* pId, double pWl) const;
 
   // Sets a start-up setting or test knob while running.
   bool ApplySetting(const QString& pName, const QString& pValue);
@@ -194,31 +181,24 @@ class LUMSERVER_EXPORT CLumInstrument {
   SLumOptics Optics(int64_t pNow, double pEx, double pEm) const;
   double Reading(double pEx, double pEm, double pTau, int64_t pNow);
   QString FormatPoint(double pValue) const;
-  double Temperature(int64_t pNow, double* pBlock = nullptr) const;
-  void SetPeltierTarget(double pSetPoint, int64_t pNow);
+  double Temperature(int64_t pNow) const;
+  const SLumCurve* TempCorrection() const;
   QStringList FilterNames(bool pExcitation, bool* pFast = nullptr) const;
   QStringList SlitValues() const;
   QString ConfigText(const QString& pKey) const;
   bool HasWord(const QString& pKey, const char* pWord) const;
   bool AccessoryFitted(const char* pWord) const;
   bool PortAnswers(const QString& pKey) const;
-  QString CurrentText(const QString& pId);
   void ApplyDefaults();
-  void EndAllActions();
+  void EndAllActions() { mQueue.StopAll(); }
 
   SLumSimSettings mSettings;
+  CLumActionQueue mQueue;
   std::mt19937_64 mRandom;
   std::normal_distribution<double> mGauss{0.0, 1.0};
 
-  // Clock: instrument time runs TimeScale times slower than real time.
-  mutable int64_t mRealBase = 0;
-  mutable int64_t mInstBase = 0;
-  mutable int64_t mLastReal = 0;
-
   int mNextObject = 1;
   int mLockHolder = 0;
-  std::vector<LumActionPtr> mActions;
-  std::map<QString, int64_t> mBusyUntil;
 
   // Instrument state.
   bool mInitialized = false;
@@ -227,44 +207,28 @@ class LUMSERVER_EXPORT CLumInstrument {
   QMap<QString, SLumCurve> mCalibration;  // by upper-case id
   SMono mEx;
   SMono mEm;
-  double mExSlit = 10;
-  double mEmSlit = 10;
-  bool mLampOn = true;
+  // Slits, lamp, mode, phosphorescence timing, filters, mirror, gain and
+  // the simulated sample, as the signal model takes them; the wavelengths
+  // come from the gratings.
+  SLumOptics mSet;
   int64_t mLampOnSince = 0;
-  ELumMode mMode = ELumMode::Fluor;
-  double mPhosDelay = 1;
   double mPhosCycle = 20;
-  double mPhosGate = 1;
-  int mPhosFlash = 1;
-  bool mExCorr = true;
-  double mVoltage = 775;
   double mIntTime = 1;
-  QString mExFilter = QStringLiteral("Clear");
-  QString mEmFilter = QStringLiteral("Clear");
-  QString mCutFilter = QStringLiteral("Clear");
-  bool mMirrorIn = false;
   bool mSubDC = false;
   bool mDarkMeasured = false;
   bool mHighRes = false;
   bool mOverInvalid = false;
   bool mEmCorr = false;
-  double mSimFactor = 0;
   bool mTriggerEvent = false;
   SScanSetup mScan;
   STimeDrive mTD;
   std::unique_ptr<SAcquisition> mAcq;
 
-  // Accessories.
+  // Sample accessories.
   QString mStirrer = QStringLiteral("Off");
-  SPeltier mPeltier;
-  double mTempAcc = 0.5;
-  bool mTempCorr = false;
-  bool mSipperReverse = false;
-  int mChangerPos = 1;
-  bool mNeedleDown = false;
-  double mAsX = 0;
-  double mAsY = 0;
-  double mWprX = 0;
-  double mWprY = 0;
-  double mWprCorr[4] = {1, 0, 1, 0};
+  CLumPeltier mPeltier;
+  CLumCellChanger mChanger{mQueue};
+  CLumAutosampler mAutosampler{mQueue};
+  CLumSipper mSipper{mQueue};
+  CLumPlateReader mPlateReader{mQueue};
 };

@@ -109,7 +109,14 @@ QString CLumServerObject::PollCommand(QString& pAnsw) {
 
 void CLumServerObject::InstallInProcess(std::shared_ptr<CLumInstrument> pInstrument) {
   if (!pInstrument) {
-    pInstrument = std::make_shared<CLumInstrument>();
+    // A knob of the environment that does not fit is refused here, as the
+    // lumserver program refuses it.
+    QStringList refused;
+    const SLumSimSettings settings = SLumSimSettings::FromEnvironment(&refused);
+    if (!refused.isEmpty()) {
+      LumMsg::Raise(LumMsg::Answer(LumMsg::SimSetting, refused.front()));
+    }
+    pInstrument = std::make_shared<CLumInstrument>(settings);
   }
   CInstrumentServerFactory::SetFactory(
       [pInstrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(pInstrument); });

@@ -39,6 +39,8 @@ class LUMSERVER_EXPORT CLumServerObject : public IInstrumentServer {
 
   // Makes CInstrumentServerFactory hand out objects on pInstrument (a fresh
   // simulated instrument when null): the whole system in one process.
+  // Raises the message "LumSimSetting" when a knob of the environment does
+  // not fit a fresh instrument.
   static void InstallInProcess(std::shared_ptr<CLumInstrument> pInstrument = nullptr);
 
  private:

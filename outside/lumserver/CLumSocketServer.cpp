@@ -13,11 +13,19 @@
 using namespace LumProtocol;
 
 struct CLumSocketServer::SConnection {
+  struct SPending {
+    int32_t Id = 0;
+    LumActionPtr Action;
+  };
   QLocalSocket* Socket = nullptr;
   std::unique_ptr<CLumServerObject> Object;
   QByteArray Incoming;
-  LumActionPtr Pending;  // a direct command whose reply is still due
+  // Direct commands whose replies are still due, by request number. A
+  // client may send more requests meanwhile (a stop, a status read), and
+  // they are answered at once.
+  std::vector<SPending> Pending;
   int64_t LastSentMs = 0;
+  bool Closed = false;
 };
 
 CLumSocketServer::CLumSocketServer(std::shared_ptr<CLumInstrument> pInstrument, QObject* pParent)
@@ -72,27 +80,38 @@ void CLumSocketServer::OnNewConnection() {
 }
 
 void CLumSocketServer::OnDisconnected(SConnection* pConnection) {
-  auto it = std::find_if(mConnections.begin(), mConnections.end(),
-                         [pConnection](const auto& pHave) { return pHave.get() == pConnection; });
-  if (it == mConnections.end()) {
+  // Dropping the object releases its lock at once; the connection itself
+  // goes on the next turn of the event loop, so that no walk over the
+  // connections loses one under its feet.
+  if (pConnection->Closed) {
     return;
   }
-  // Dropping the object releases its lock.
-  (*it)->Socket->deleteLater();
-  mConnections.erase(it);
-  if (mConnections.empty()) {
-    mGraceTimer->SetInterval(mGraceMs);
-    mGraceTimer->Start();
-  }
+  pConnection->Closed = true;
+  pConnection->Pending.clear();
+  pConnection->Object.reset();
+  QMetaObject::invokeMethod(this, [this, pConnection]() {
+    auto it = std::find_if(mConnections.begin(), mConnections.end(),
+                           [pConnection](const auto& pHave) { return pHave.get() == pConnection; });
+    if (it == mConnections.end()) {
+      return;
+    }
+    (*it)->Socket->deleteLater();
+    mConnections.erase(it);
+    if (mConnections.empty()) {
+      mGraceTimer->SetInterval(mGraceMs);
+      mGraceTimer->Start();
+    }
+  }, Qt::QueuedConnection);
 }
 
 void CLumSocketServer::OnReadyRead(SConnection* pConnection) {
+  if (pConnection->Closed) {
+    return;
+  }
   pConnection->Incoming += pConnection->Socket->readAll();
   QByteArray frame;
   bool bad = false;
-  // A client waits for each reply, so a second request only comes after
-  // the first is answered; keep it until then all the same.
-  while (!pConnection->Pending && TakeFrame(pConnection->Incoming, frame, bad)) {
+  while (!pConnection->Closed && TakeFrame(pConnection->Incoming, frame, bad)) {
     Handle(*pConnection, frame);
   }
   if (bad) {
@@ -126,11 +145,16 @@ void CLumSocketServer::Handle(SConnection& pConnection, const QByteArray& pFrame
       case EOp::EmergencyStop: object.EmergencyStop(); break;
       case EOp::StartCommand: reply.Result = object.StartCommand(request.Text); break;
       case EOp::PollCommand: reply.Result = object.PollCommand(reply.Answer); break;
+      case EOp::ApplyEnvironment:
+        reply.Result = object.Instrument().ApplyEnvironment(request.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        break;
       case EOp::ExecCommand: {
         LumActionPtr action = object.StartDirect(request.Text);
         if (!action->Done) {
-          pConnection.Pending = action;
-          pConnection.LastSentMs = CAppClock::Instance().NowMs();
+          if (pConnection.Pending.empty()) {
+            pConnection.LastSentMs = CAppClock::Instance().NowMs();
+          }
+          pConnection.Pending.push_back({request.Id, action});
           CheckPending();
           return;
         }
@@ -143,6 +167,7 @@ void CLumSocketServer::Handle(SConnection& pConnection, const QByteArray& pFrame
     reply.Error = e.Number();
     reply.ErrorKey = CErrorService::Key(e.Number());
   }
+  reply.Id = request.Id;
   pConnection.Socket->write(Frame(reply));
   pConnection.LastSentMs = CAppClock::Instance().NowMs();
   // A stop or a trigger from this client may have ended another's command.
@@ -153,29 +178,27 @@ void CLumSocketServer::CheckPending() {
   mInstrument->Update();
   const int64_t now = CAppClock::Instance().NowMs();
   for (auto& connection : mConnections) {
-    if (!connection->Pending) {
+    if (connection->Closed) {
       continue;
     }
-    SReply reply;
-    if (connection->Pending->Done) {
-      reply.Result = connection->Pending->Result;
-      reply.Answer = connection->Pending->Answer;
-      connection->Pending.reset();
-    } else if (now - connection->LastSentMs >= kHeartbeatMs) {
-      reply.Kind = EKind::Heartbeat;
-    } else {
-      continue;
+    auto& pending = connection->Pending;
+    const auto due = std::stable_partition(pending.begin(), pending.end(),
+                                           [](const auto& pWaiting) { return !pWaiting.Action->Done; });
+    std::vector<SConnection::SPending> done(std::make_move_iterator(due), std::make_move_iterator(pending.end()));
+    pending.erase(due, pending.end());
+    for (const auto& finished : done) {
+      SReply reply;
+      reply.Id = finished.Id;
+      reply.Result = finished.Action->Result;
+      reply.Answer = finished.Action->Answer;
+      connection->Socket->write(Frame(reply));
+      connection->LastSentMs = now;
     }
-    connection->Socket->write(Frame(reply));
-    connection->LastSentMs = now;
-    if (!connection->Pending) {
-      // Requests that came while the command ran.
-      SConnection* raw = connection.get();
-      QMetaObject::invokeMethod(this, [this, raw]() {
-        auto it = std::find_if(mConnections.begin(), mConnections.end(),
-                               [raw](const auto& pHave) { return pHave.get() == raw; });
-        if (it != mConnections.end()) OnReadyRead(raw);
-      }, Qt::QueuedConnection);
+    if (!pending.empty() && now - connection->LastSentMs >= kHeartbeatMs) {
+      SReply heartbeat;
+      heartbeat.Kind = EKind::Heartbeat;
+      connection->Socket->write(Frame(heartbeat));
+      connection->LastSentMs = now;
     }
   }
   ArmPendingTimer();
@@ -185,8 +208,8 @@ void CLumSocketServer::ArmPendingTimer() {
   const int64_t now = CAppClock::Instance().NowMs();
   int64_t next = INT64_MAX;
   for (auto& connection : mConnections) {
-    if (connection->Pending) {
-      next = std::min({next, mInstrument->RealDueMs(*connection->Pending), connection->LastSentMs + kHeartbeatMs});
+    for (const auto& pending : connection->Pending) {
+      next = std::min({next, mInstrument->RealDueMs(*pending.Action), connection->LastSentMs + kHeartbeatMs});
     }
   }
   mPendingTimer->Stop();

@@ -77,3 +77,20 @@ bool ParseLumNumber(const QString& pText, double& pValue) {
   }
   return false;
 }
+
+QString LumInvalid(const SLumCommand& pCommand) {
+  return LumMsg::Answer(LumMsg::InvValue, pCommand.Id + QLatin1Char('=') + pCommand.Values.join(QLatin1Char(';')));
+}
+
+bool LumNumbers(const QStringList& pFields, int pCount, std::vector<double>& pValues) {
+  if (pFields.size() != pCount) {
+    return false;
+  }
+  pValues.assign(pCount, 0);
+  for (int i = 0; i < pCount; ++i) {
+    if (!ParseLumNumber(pFields[i], pValues[i])) {
+      return false;
+    }
+  }
+  return true;
+}

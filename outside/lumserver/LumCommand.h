@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +27,9 @@ LUMSERVER_EXPORT QString ParseLumCommand(const QString& pText, SLumCommand& pCom
 // A number in the stored form ("." decimals); a lone "," is taken as the
 // decimal separator too, because some senders hand over display texts.
 LUMSERVER_EXPORT bool ParseLumNumber(const QString& pText, double& pValue);
+
+// The invalid-value answer, naming the command's id and value.
+LUMSERVER_EXPORT QString LumInvalid(const SLumCommand& pCommand);
+
+// Exactly pCount fields, each a number (ParseLumNumber).
+LUMSERVER_EXPORT bool LumNumbers(const QStringList& pFields, int pCount, std::vector<double>& pValues);

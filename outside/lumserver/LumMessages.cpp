@@ -1,5 +1,7 @@
 #include "LumMessages.h"
 
+#include "kvbase/CErrorService.h"
+
 namespace LumMsg {
 const QList<SMessage>& Table() {
   static const QList<SMessage> sTable = {
@@ -21,18 +23,31 @@ const QList<SMessage>& Table() {
       {MirrorIn, QStringLiteral("Not possible with the total emission mirror in")},
       {NeedleDown, QStringLiteral("Autosampler needle is down")},
       {LampOn, QStringLiteral("Switch the lamp off first")},
+      {SimSetting, QStringLiteral("Simulation setting refused")},
   };
   return sTable;
 }
 
-QString Answer(const QString& pKey, const QString& pDetail) {
-  QString text;
+QString TextOf(const QString& pKey) {
   for (const auto& message : Table()) {
     if (message.Key.compare(pKey, Qt::CaseInsensitive) == 0) {
-      text = message.Text;
-      break;
+      return message.Text;
     }
   }
+  return QString();
+}
+
+QString DetailOf(const QString& pAnswer) {
+  const QString plain = Answer(KeyOf(pAnswer));
+  const QString open = plain + QStringLiteral(" (");
+  if (!pAnswer.startsWith(open) || !pAnswer.endsWith(QLatin1Char(')'))) {
+    return QString();
+  }
+  return pAnswer.mid(open.size(), pAnswer.size() - open.size() - 1);
+}
+
+QString Answer(const QString& pKey, const QString& pDetail) {
+  QString text = TextOf(pKey);
   if (text.isEmpty()) {
     text = QStringLiteral("Error");
   }
@@ -40,6 +55,14 @@ QString Answer(const QString& pKey, const QString& pDetail) {
     text += QStringLiteral(" (") + pDetail + QStringLiteral(")");
   }
   return pKey + QLatin1Char(':') + text;
+}
+
+void Raise(const QString& pAnswer) {
+  const QString key = KeyOf(pAnswer);
+  int32_t handle = 0;
+  CErrorService::RegisterError(QString::fromLatin1(Group), key, TextOf(key), 0, handle);
+  CErrorService::SetContext(DetailOf(pAnswer));
+  CErrorService::Check(CErrorService::ErrNumber(handle));
 }
 
 QString KeyOf(const QString& pAnswer) { return pAnswer.section(QLatin1Char(':'), 0, 0); }

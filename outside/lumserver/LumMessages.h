@@ -27,6 +27,7 @@ inline constexpr const char* PhosTiming = "LumPhosTiming";
 inline constexpr const char* MirrorIn = "LumMirrorIn";
 inline constexpr const char* NeedleDown = "LumNeedleDown";
 inline constexpr const char* LampOn = "LumLampOn";
+inline constexpr const char* SimSetting = "LumSimSetting";
 
 // The group every server message is registered under.
 inline constexpr const char* Group = "LumServer";
@@ -42,6 +43,13 @@ LUMSERVER_EXPORT const QList<SMessage>& Table();
 LUMSERVER_EXPORT QString Answer(const QString& pKey, const QString& pDetail = QString());
 // The key of a keyed answer; "" for success.
 LUMSERVER_EXPORT QString KeyOf(const QString& pAnswer);
+// The registered text of pKey; "" for a key the table does not hold.
+LUMSERVER_EXPORT QString TextOf(const QString& pKey);
+// The detail Answer put after a keyed answer's text; "" without one.
+LUMSERVER_EXPORT QString DetailOf(const QString& pAnswer);
+// Raises a keyed answer as KvError: the number of its key's message,
+// registered under Group, with its detail as the error's context.
+LUMSERVER_EXPORT void Raise(const QString& pAnswer);
 // Never equal to a keyed answer or to "": it has no colon.
 LUMSERVER_EXPORT QString BusyText();
 LUMSERVER_EXPORT QString EndOfDataText();

@@ -8,10 +8,13 @@
 class QLocalSocket;
 
 // The lumserver's wire form. Every message is a frame: a 32-bit byte count
-// (big-endian) and a QDataStream payload. A client sends one request and
-// waits for its reply; while a direct command runs the server sends a
-// heartbeat every second, so a client can tell a long command from a
-// server that stopped answering.
+// (big-endian) and a QDataStream payload. Every request carries a number
+// that its reply repeats: a client waits for its reply with its events
+// running, so a second request (an emergency stop, a status read) may go
+// out while a direct command is still due, and the replies need not come
+// in the order of the requests. While a direct command runs the server
+// sends a heartbeat every second, so a client can tell a long command from
+// a server that stopped answering.
 namespace LumProtocol {
 enum class EOp : int32_t {
   GetMessageTable = 1,
@@ -31,6 +34,10 @@ enum class EOp : int32_t {
   ExecCommand,
   StartCommand,
   PollCommand,
+  // Text: "name=value" lines, the knobs of the client's environment; each
+  // that differs from the instrument's is applied. Result: "" or the answer
+  // that refuses a knob, and then none is applied.
+  ApplyEnvironment,
 };
 
 struct SRequest {
@@ -38,12 +45,14 @@ struct SRequest {
   QString Text;      // command text
   QByteArray Bytes;  // buffer handed to the server
   bool Flag = false; // lock or unlock
+  int32_t Id = 0;    // the client's number for it; its reply repeats it
 };
 
 enum class EKind : int32_t { Reply = 0, Heartbeat = 1 };
 
 struct SReply {
   EKind Kind = EKind::Reply;
+  int32_t Id = 0;  // the request's; 0 for a heartbeat
   QString Result;    // "" or a keyed answer; also the text of text operations
   QString Answer;
   QByteArray Bytes;  // buffer written by the server

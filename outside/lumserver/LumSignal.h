@@ -17,7 +17,7 @@ struct SLumOptics {
   ELumMode Mode = ELumMode::Fluor;
   double PhosDelay = 1;  // ms
   double PhosGate = 1;   // ms
-  int PhosFlash = 1;
+  double PhosFlash = 1;
   bool ExCorr = true;
   double Voltage = 775;  // V on the photomultiplier
   QString ExFilter = QStringLiteral("Clear");

@@ -7,12 +7,12 @@
 
 // How the simulated instrument behaves beyond what a real one would let a
 // client change: its model, its random seed, its speed, and the faults a
-// test or a demonstration injects. Each knob is read from the environment
-// at start-up ("LUMSIM_" + the name in capitals with "_" between words,
-// e.g. LUMSIM_EXWL_ERROR), can come as a configuration property "Sim" +
-// name at Initialize, and as the command "Set Sim.<name>=<value>".
+// test or a demonstration injects. Each knob is read from its environment
+// variable (EnvName: LUMSIM_MODEL, LUMSIM_EXWL_ERROR, ...) at start-up, can
+// come as a configuration property "Sim" + name at Initialize, and as the
+// command "Set Sim.<name>=<value>".
 struct LUMSERVER_EXPORT SLumSimSettings {
-  QString Model = QStringLiteral("QR6");
+  QString Model = QStringLiteral("QR6");  // "QR4", "QR5" or "QR6"
   uint64_t Seed = 12345;
   // Real seconds per instrument second: 0.01 runs a 600 s time drive in
   // 6 s. Durations and data are in instrument time.
@@ -27,9 +27,25 @@ struct LUMSERVER_EXPORT SLumSimSettings {
   double TriggerDelay = 5; // instrument s until the remote contact closes; 0 = never
   QStringList Ports;       // Com ports behind which a (non-simulated) instrument answers
 
-  static SLumSimSettings FromEnvironment();
+  // The knobs the environment sets; a knob whose value does not fit keeps
+  // its default and is named in pRefused ("LUMSIM_MODEL=QR9: QR4, QR5 or
+  // QR6").
+  static SLumSimSettings FromEnvironment(QStringList* pRefused = nullptr);
+  // "name=value" for every knob the environment sets, as a client hands
+  // them to a server that is already running.
+  static QStringList EnvironmentKnobs();
+
   // Sets the knob of that name (without regard to case); false when the
-  // name is unknown or the value does not fit it.
+  // name is unknown or the value does not fit it (out of its range
+  // included), and then nothing changes.
   bool Set(const QString& pName, const QString& pValue);
+  // The knob's value as text, the same for every spelling of one value;
+  // "" for an unknown name.
+  QString Text(const QString& pName) const;
+
   static QStringList Names();
+  // "TimeScale" -> "LUMSIM_TIME_SCALE"; "" for an unknown name.
+  static QString EnvName(const QString& pName);
+  // What a knob takes, for the message that refuses a value.
+  static QString Expected(const QString& pName);
 };

@@ -7,7 +7,8 @@
 //
 // --ready names a socket of the starting client, which the server connects
 // to once it listens (or once it finds another server already running).
-// The simulation's start-up settings come from the LUMSIM_* environment.
+// The simulation's start-up settings come from the LUMSIM_* environment;
+// every client hands over the knobs of its own environment when it connects.
 #include <cstdio>
 #include <QCoreApplication>
 #include <QStringList>
@@ -33,7 +34,14 @@ int main(int argc, char** argv) {
   bool graceOk = false;
   int64_t grace = LocalService::Option(args, "--grace", qEnvironmentVariable("TAVRIX_LUMSERVER_GRACE_MS")).toLongLong(&graceOk);
 
-  CLumSocketServer server(std::make_shared<CLumInstrument>(SLumSimSettings::FromEnvironment()));
+  // A knob that does not fit keeps its default; the client that started
+  // the server hands it over again and is refused with the reason.
+  QStringList refused;
+  const SLumSimSettings settings = SLumSimSettings::FromEnvironment(&refused);
+  for (const QString& knob : refused) {
+    std::fprintf(stderr, "lumserver: setting refused: %s\n", qPrintable(knob));
+  }
+  CLumSocketServer server(std::make_shared<CLumInstrument>(settings));
   server.SetGracePeriod(graceOk && grace >= 0 ? grace : 10000);
   QObject::connect(&server, &CLumSocketServer::Idle, &app, &QCoreApplication::quit);
   bool otherRunning = false;

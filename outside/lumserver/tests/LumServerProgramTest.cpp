@@ -8,7 +8,10 @@
 #include <QLocalServer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include "kvbase/AppClock.h"
 
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
@@ -47,6 +50,30 @@ class LumServerProgram : public ::testing::Test {
     qunsetenv("TAVRIX_LUMSERVER_NAME");
     qunsetenv("TAVRIX_LUMSERVER_GRACE_MS");
     qunsetenv("LUMSIM_TIME_SCALE");
+  }
+
+  struct SLumctl {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+  };
+  // Runs lumctl as another program of this user would, with pEnvironment
+  // added to this process's.
+  static SLumctl Lumctl(const QStringList& pArgs, const QList<QPair<QString, QString>>& pEnvironment = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& variable : pEnvironment) environment.insert(variable.first, variable.second);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumctl")), pArgs);
+    SLumctl run;
+    if (!process.waitForFinished(20000)) {
+      ADD_FAILURE() << "lumctl did not finish";
+      return run;
+    }
+    run.ExitCode = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
   }
 
   static int32_t Status(IInstrumentServer& pObject) {
@@ -141,6 +168,76 @@ TEST_F(LumServerProgram, EmergencyStopEndsAnotherClientsDirectCommand) {
   object->EmergencyStop();
   ASSERT_TRUE(other.waitForFinished(20000)) << "lumctl did not finish";
   EXPECT_TRUE(QString::fromUtf8(other.readAllStandardOutput()).startsWith(QLatin1String("LumStopped:")));
+  EXPECT_EQ(Status(*object), 2);
+}
+
+// A direct command waits for its reply with the program's events running:
+// timers fire, and a status read and the emergency stop made from them go
+// out and are answered while the command is still due.
+TEST_F(LumServerProgram, DirectCommandKeepsEventsRunningAndTheStopGetsThrough) {
+  // The contact closes after 5e6 instrument s, about 5 s of real time
+  // here: long after the stop, but a client that held up the events would
+  // see the wait end by itself instead.
+  qputenv("LUMSIM_TRIGGER_DELAY", "5000000");
+  auto object = CInstrumentServerFactory::Create();
+  qunsetenv("LUMSIM_TRIGGER_DELAY");
+  object->Initialize(LumTestBench::Config({}));
+  ASSERT_EQ(Status(*object), 2);
+  int ticks = 0;
+  int32_t statusDuring = -1;
+  CAppTimer timer;
+  timer.SetInterval(100);
+  QObject::connect(&timer, &CAppTimer::Timeout, &timer, [&]() {
+    ++ticks;
+    double intensity = 0;
+    double temp = 0;
+    if (ticks == 2) object->GetStatus(statusDuring, intensity, temp);
+    if (ticks == 5) object->EmergencyStop();
+  });
+  timer.Start();
+  QString answer;
+  const QString result = object->ExecCommand(QStringLiteral("Wait Trigger"), answer);
+  timer.Stop();
+  EXPECT_EQ(LumMsg::KeyOf(result), QStringLiteral("LumStopped"));
+  EXPECT_GE(ticks, 5);
+  EXPECT_EQ(statusDuring, 3);
+  // The connection carries on with the next command.
+  EXPECT_EQ(object->ExecCommand(QStringLiteral("Get Lamp"), answer), QString());
+  EXPECT_EQ(answer, QStringLiteral("On"));
+}
+
+// A program started while a server runs brings its own knobs: they are
+// applied to the running server, or the program is told why not.
+TEST_F(LumServerProgram, KnobsOfALaterProgramReachTheRunningServer) {
+  auto object = CInstrumentServerFactory::Create();
+  object->Initialize(LumTestBench::Config({}));
+  ASSERT_EQ(Status(*object), 2);
+  SLumctl run = Lumctl({QStringLiteral("Get Lamp")}, {{QStringLiteral("LUMSIM_OFFLINE"), QStringLiteral("1")}});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Out.startsWith(QLatin1String("LumOffline:"))) << run.Out.toStdString();
+  EXPECT_EQ(Status(*object), 0);
+  // One knob that does not fit: none is applied and the program stops
+  // with the reason.
+  run = Lumctl({QStringLiteral("Get Inst.Type")},
+               {{QStringLiteral("LUMSIM_OFFLINE"), QStringLiteral("0")}, {QStringLiteral("LUMSIM_MODEL"), QStringLiteral("QR9")}});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Err.contains(QLatin1String("Simulation setting refused (LUMSIM_MODEL=QR9: QR4, QR5 or QR6)")))
+      << run.Err.toStdString();
+  EXPECT_EQ(Status(*object), 0);
+  run = Lumctl({QStringLiteral("Get Inst.Type")},
+               {{QStringLiteral("LUMSIM_OFFLINE"), QStringLiteral("0")}, {QStringLiteral("LUMSIM_MODEL"), QStringLiteral("qr5")}});
+  EXPECT_EQ(run.Out, QStringLiteral("|QR5\n"));
+  EXPECT_EQ(Status(*object), 2);
+}
+
+TEST_F(LumServerProgram, LumctlInitialisesTheInstrumentWithItsDefaults) {
+  // This process keeps the server running between the two programs.
+  auto object = CInstrumentServerFactory::Create();
+  EXPECT_TRUE(Lumctl({QStringLiteral("Get ExWl")}).Out.startsWith(QLatin1String("LumOffline:")));
+  const SLumctl run = Lumctl({QStringLiteral("--init"), QStringLiteral("Get ExWl"), QStringLiteral("Get Lamp")});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, QStringLiteral("|400.0\n|On\n"));
+  EXPECT_EQ(run.Err, QString());
   EXPECT_EQ(Status(*object), 2);
 }
 

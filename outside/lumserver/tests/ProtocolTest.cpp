@@ -11,8 +11,9 @@ using namespace LumProtocol;
 
 namespace {
 TEST(Protocol, RequestsAndRepliesSurviveTheWireInPieces) {
-  SRequest request{EOp::ExecCommand, QStringLiteral("SetM Wl=350.0;397.0"), QByteArray("\0\1\2", 3), true};
+  SRequest request{EOp::ExecCommand, QStringLiteral("SetM Wl=350.0;397.0"), QByteArray("\0\1\2", 3), true, 41};
   SReply reply;
+  reply.Id = 41;
   reply.Result = QStringLiteral("LumStopped:Action stopped");
   reply.Answer = QStringLiteral("1.00;2.00");
   reply.Bytes = QByteArray(1000, 'x');
@@ -39,8 +40,10 @@ TEST(Protocol, RequestsAndRepliesSurviveTheWireInPieces) {
   EXPECT_EQ(gotRequest.Text, request.Text);
   EXPECT_EQ(gotRequest.Bytes, request.Bytes);
   EXPECT_TRUE(gotRequest.Flag);
+  EXPECT_EQ(gotRequest.Id, 41);
   SReply gotReply;
   ASSERT_TRUE(Decode(frames[1], gotReply));
+  EXPECT_EQ(gotReply.Id, 41);
   EXPECT_EQ(gotReply.Result, reply.Result);
   EXPECT_EQ(gotReply.Answer, reply.Answer);
   EXPECT_EQ(gotReply.Bytes, reply.Bytes);
