@@ -33,9 +33,12 @@ bool Missing(double pValue) { return CConvert::IsNoValue(pValue); }
 double MeanOf(double pA, double pB) { return Missing(pA) || Missing(pB) ? CConvert::NoValue() : (pA + pB) / 2; }
 
 // Writes the report line by line as a printer's print position does: text
-// goes on at the current position, a tab moves to a text column of the
-// current font, a line end moves down by the font's line spacing. All in
-// the page's twips.
+// goes on at the current position, a tab moves to a text column, a line end
+// moves down by the line's spacing. All in the page's twips. Unlike a
+// printer it keeps the report on the page: the columns shrink to fit a
+// narrow page, a text that would pass the right edge goes on below at its
+// own column, every part of a line stands on one baseline, and a block can
+// ask to stay on one page.
 class ReportWriter {
  public:
   ReportWriter(QPainter& pPainter, QPrinter& pPrinter) : mPainter(pPainter), mPrinter(pPrinter) {
@@ -50,52 +53,90 @@ class ReportWriter {
     transform.translate(origin.x(), origin.y());
     transform.scale(mScale, mScale);
     mPainter.setTransform(transform);
+    mRight = (pPrinter.width() - origin.x()) / mScale;
     mBottom = (pPrinter.height() - origin.y()) / mScale;
     SetFont(kSmallPoints, false);
   }
 
   void SetFont(double pPoints, bool pBold) {
-    mFont = QFont(QStringLiteral("Arial"));
-    // Sized in the page's twips: a point size would be scaled down a
-    // second time by the painter's transform.
-    mFont.setPixelSize(qRound(pPoints * kTwipsPerPoint));
+    mFont = ValidPrint::ReportFont(pPoints * kTwipsPerPoint);
     mFont.setBold(pBold);
-    mPainter.setFont(mFont);
   }
 
-  void SetBold(bool pBold) {
-    mFont.setBold(pBold);
-    mPainter.setFont(mFont);
-  }
+  void SetBold(bool pBold) { mFont.setBold(pBold); }
+
+  // A text column of the current font: its average character, but never so
+  // wide that the report's columns would not fit between the origin and the
+  // page's right edge.
+  double ColumnWidth() const { return std::min(Metrics(mFont).averageCharWidth(), mRight / kReportColumns); }
 
   // To text column pColumn; past it already, first to the next line.
   void Tab(int pColumn) {
-    const double x = pColumn * Metrics().averageCharWidth();
+    const double x = pColumn * ColumnWidth();
     if (mX > x) EndLine();
     mX = x;
   }
 
+  // The text at the current position; what does not fit before the right
+  // edge goes on in the next lines at the same column, broken after a blank
+  // where there is one.
   void Text(const QString& pText) {
-    if (pText.isEmpty()) return;
-    const QFontMetricsF metrics = Metrics();
-    // A line that would pass the bottom goes on the next page; the printer
-    // does not break pages by itself.
-    if (mY > 0 && mY + metrics.lineSpacing() > mBottom) {
-      if (!mPrinter.newPage()) CErrorService::Check(PlatformError::PrinterError);
-      mY = 0;
+    const double column = mX;
+    QString rest = pText;
+    while (!rest.isEmpty()) {
+      const QFontMetricsF metrics = Metrics(mFont);
+      const qsizetype fit = FittingLength(metrics, rest, mRight - mX);
+      if (fit >= rest.size()) {
+        Put(rest, metrics);
+        return;
+      }
+      qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), fit);
+      if (cut <= 0) cut = fit;
+      // Nothing fits after what the line holds already: all to the next.
+      if (cut > 0) Put(rest.left(cut), metrics);
+      rest = rest.mid(cut);
+      while (rest.startsWith(QLatin1Char(' '))) rest.remove(0, 1);
+      const bool lineHeldNothing = cut == 0 && mLine.isEmpty();
+      EndLine();
+      mX = column;
+      // A column too narrow for a single character: from the line's start.
+      if (lineHeldNothing) mX = 0;
     }
-    mPainter.drawText(QPointF(mX, mY + metrics.ascent()), pText);
-    mX += metrics.horizontalAdvance(pText);
   }
 
+  // Ends the line: every part of it on one baseline, the line as high as
+  // its tallest font. A line that would pass the bottom goes on the next
+  // page; the printer does not break pages by itself.
   void EndLine() {
+    double ascent = Metrics(mFont).ascent();
+    double height = Metrics(mFont).lineSpacing();
+    if (!mLine.isEmpty()) {
+      ascent = 0;
+      height = 0;
+      for (const Part& part : mLine) {
+        ascent = std::max(ascent, Metrics(part.Font).ascent());
+        height = std::max(height, Metrics(part.Font).lineSpacing());
+      }
+      if (mY > 0 && mY + height > mBottom) NewPage();
+      for (const Part& part : mLine) {
+        mPainter.setFont(part.Font);
+        mPainter.drawText(QPointF(part.X, mY + ascent), part.Text);
+      }
+      mLine.clear();
+    }
     mX = 0;
-    mY += Metrics().lineSpacing();
+    mY += height;
   }
 
   void Line(const QString& pText = QString()) {
     Text(pText);
     EndLine();
+  }
+
+  // The next pLines lines of the current font stay on one page: a new page
+  // now when they would not fit on this one.
+  void KeepTogether(int pLines) {
+    if (mY > 0 && mY + pLines * Metrics(mFont).lineSpacing() > mBottom) NewPage();
   }
 
   // Texts at text columns: pairs of column and text, a column of -1 going
@@ -108,18 +149,56 @@ class ReportWriter {
   }
 
  private:
-  QFontMetricsF Metrics() const { return QFontMetricsF(mFont, mPainter.device()); }
+  struct Part {
+    double X;
+    QString Text;
+    QFont Font;
+  };
+
+  // The widest text column the report uses (the run date at 65 and its
+  // ten characters, the verdict at 62 in bold) fits in this many.
+  static constexpr double kReportColumns = 80;
+
+  QFontMetricsF Metrics(const QFont& pFont) const { return QFontMetricsF(pFont, mPainter.device()); }
+
+  // How many characters of pText fit in pRoom (0 when not even one does).
+  static qsizetype FittingLength(const QFontMetricsF& pMetrics, const QString& pText, double pRoom) {
+    if (pMetrics.horizontalAdvance(pText) <= pRoom) return pText.size();
+    qsizetype low = 0;
+    qsizetype high = pText.size();
+    while (low < high) {
+      const qsizetype mid = (low + high + 1) / 2;
+      if (pMetrics.horizontalAdvance(pText.left(mid)) <= pRoom)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    return low;
+  }
+
+  void Put(const QString& pText, const QFontMetricsF& pMetrics) {
+    mLine.append(Part{mX, pText, mFont});
+    mX += pMetrics.horizontalAdvance(pText);
+  }
+
+  void NewPage() {
+    if (!mPrinter.newPage()) CErrorService::Check(PlatformError::PrinterError);
+    mY = 0;
+  }
 
   QPainter& mPainter;
   QPrinter& mPrinter;
   QFont mFont;
+  QList<Part> mLine;
   double mScale = 1;
   double mX = 0;
   double mY = 0;
+  double mRight = 0;
   double mBottom = 0;
 };
 
 constexpr int kOn = -1;  // no tab: the text follows the one before
+constexpr int kBlockLines = 5;  // a parameter block: its heading and four lines
 
 // One result row: description and limits (at columns 40 and 47)
 // regular, result and state bold. Rows 2 and 4 have neither limits nor a
@@ -142,6 +221,7 @@ void ResultRow(ReportWriter& pOut, const CValidRowView& pRow, const QStringList&
 // the scan ("Raman Peak Scan", "Excitation Wl", "Emission Wl").
 void ScanBlock(ReportWriter& pOut, const QString& pTitle, const QString& pExLabel, const QString& pEmLabel,
                const CScanParams& pSet) {
+  pOut.KeepTogether(kBlockLines);
   pOut.Line(pTitle);
   pOut.At({{0, L(pExLabel) + "="}, {17, Num(pSet.ExWl)}, {kOn, " nm,"}, {31, L(pEmLabel) + "="}, {47, Num(pSet.Start)},
            {kOn, " nm to "}, {kOn, Num(pSet.End)}, {kOn, " nm"}});
@@ -164,6 +244,7 @@ void SNBlock(ReportWriter& pOut, const CTDParams& pSet) {
   const QString minutes = Missing(pSet.Duration)
                               ? Num(pSet.Duration)
                               : CConvert::FormatDouble(pSet.Duration / 60, QStringLiteral("#0.0"), CConvert::kDisplayForm);
+  pOut.KeepTogether(kBlockLines);
   pOut.Line(L("Raman S/N ratio"));
   pOut.At({{0, L("Excitation Wl") + "="}, {17, Num(pSet.ExWlUsed)}, {kOn, " nm,"}, {31, L("Emission Wl") + "= "},
            {50, Num(pSet.EmWlUsed)}, {kOn, " nm"}});
@@ -262,6 +343,8 @@ void ValidPrint::PaintReport(QPainter& pPainter, QPrinter& pPrinter, const CVali
   out.Line();
   out.Line(pView.Comment);
   out.Line();
+  // The heading goes with the first block.
+  out.KeepTogether(2 + kBlockLines);
   out.SetBold(true);
   out.Line(L("Parameters") + ":");
   out.SetBold(false);
@@ -272,6 +355,29 @@ void ValidPrint::PaintReport(QPainter& pPainter, QPrinter& pPrinter, const CVali
   for (int i = 0; i < 2; ++i)
     ScanBlock(out, L("Rayleigh Scatter Scan") + " " + QString::number(i + 1), QStringLiteral("Fixed Wl"),
               QStringLiteral("Scan Wl"), pView.Params.Scatter[i]);
+}
+
+namespace {
+QStringList& PinnedFamilies() {
+  static QStringList families;
+  return families;
+}
+}  // namespace
+
+QStringList ValidPrint::ReportFamilies() {
+  if (!PinnedFamilies().isEmpty()) return PinnedFamilies();
+  return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+}
+
+void ValidPrint::SetReportFamilies(const QStringList& pFamilies) { PinnedFamilies() = pFamilies; }
+
+QFont ValidPrint::ReportFont(double pTwips) {
+  QFont font;
+  font.setFamilies(ReportFamilies());
+  // Sized in the page's twips: a point size would be scaled down a second
+  // time by the painter's transform.
+  font.setPixelSize(qRound(pTwips));
+  return font;
 }
 
 int32_t ValidPrint::PrintResults(QWidget* pOwner, const CValidReportView& pView) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <QDialog>
+#include <QFont>
+#include <QStringList>
 
 #include "platform/Printing.h"
 #include "validation/core/ValidReport.h"
@@ -23,6 +25,16 @@ class ValidPrint {
   // A PDF file of a job that failed half-way is removed, so that no
   // half report is left where the user expects the whole one.
   static int32_t PrintWith(QWidget* pOwner, const CPrinting::PaintFn& pPaint);
+
+  // The report's font, sized in the page's twips: the design font "Arial",
+  // or where it is not installed its metric-compatible substitute
+  // "Liberation Sans" (the project's package list installs it), so that the
+  // layout does not depend on which fonts another package brought along.
+  static QFont ReportFont(double pTwips);
+  // The families tried in order. Tests pin one family to measure the
+  // layout against; an empty list restores the default.
+  static QStringList ReportFamilies();
+  static void SetReportFamilies(const QStringList& pFamilies);
 };
 
 // The small window shown while the report goes to the printer. It has no

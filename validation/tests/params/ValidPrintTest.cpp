@@ -55,11 +55,30 @@ RecordingPrinter& Paint(RecordingPrinter& pPrinter, const CValidReportView& pVie
   return pPrinter;
 }
 
-double AverageCharWidth(double pPoints, bool pBold) {
-  QFont font("Arial");
-  font.setPixelSize(qRound(pPoints * 20));
+// The layout is measured against one font the project installs, whatever
+// else is installed or what "Arial" resolves to on this machine.
+const QString kPinnedFamily = "Liberation Sans";
+class PinnedReportFont : public ::testing::Environment {
+ public:
+  void SetUp() override { ValidPrint::SetReportFamilies({kPinnedFamily}); }
+  void TearDown() override { ValidPrint::SetReportFamilies({}); }
+};
+const ::testing::Environment* const kPinned = ::testing::AddGlobalTestEnvironment(new PinnedReportFont);
+
+QFont ReportFont(double pPoints, bool pBold = false) {
+  QFont font = ValidPrint::ReportFont(pPoints * 20);
   font.setBold(pBold);
-  return QFontMetricsF(font).averageCharWidth();
+  return font;
+}
+
+double AverageCharWidth(double pPoints, bool pBold) { return QFontMetricsF(ReportFont(pPoints, pBold)).averageCharWidth(); }
+
+TEST(PrintedReport, TheReportFontIsTheDesignFontOrItsInstalledSubstitute) {
+  EXPECT_EQ(QFontInfo(ReportFont(9.75)).family(), kPinnedFamily) << "scripts/deps installs it";
+  ValidPrint::SetReportFamilies({});
+  const QString family = QFontInfo(ReportFont(9.75)).family();
+  ValidPrint::SetReportFamilies({kPinnedFamily});
+  EXPECT_TRUE(family == "Arial" || family == kPinnedFamily) << family.toStdString();
 }
 
 TEST(PrintedReport, PrintsEveryLineOfTheOneRunReport) {
@@ -125,7 +144,7 @@ TEST(PrintedReport, PlacesTextAtTextColumnsOfTheCurrentFontFromTheShiftedOrigin)
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->Font.pixelSize(), 270) << "13.5 pt in twips";
   EXPECT_TRUE(title->Font.bold());
-  EXPECT_EQ(title->Font.family(), "Arial");
+  EXPECT_EQ(QFontInfo(title->Font).family(), kPinnedFamily);
   EXPECT_DOUBLE_EQ(title->Pos.x(), 0) << "the text starts at the origin, 14 % into the page";
   EXPECT_GT(title->Pos.y(), date->Pos.y());
 
@@ -147,12 +166,10 @@ TEST(PrintedReport, PlacesTextAtTextColumnsOfTheCurrentFontFromTheShiftedOrigin)
 
   // Lines advance by the font's line spacing: "Instrument:" and "Serial
   // number:" are consecutive lines of the regular font.
-  QFont font("Arial");
-  font.setPixelSize(195);
   const RecordingPrinter::Item* inst = printer.Find("Lab 2");
   const RecordingPrinter::Item* serial = printer.Find("1234");
   ASSERT_TRUE(inst && serial);
-  EXPECT_NEAR(serial->Pos.y() - inst->Pos.y(), QFontMetricsF(font).lineSpacing(), 0.01);
+  EXPECT_NEAR(serial->Pos.y() - inst->Pos.y(), QFontMetricsF(ReportFont(9.75)).lineSpacing(), 0.01);
 }
 
 TEST(PrintedReport, MissingWavelengthsOfTheTimeDrivePrintAsTilde) {
@@ -194,14 +211,109 @@ TEST(PrintedReport, ContinuesOnANewPageBeforeALinePassesThePageBottom) {
   // less the top margin the device starts below).
   const double twipsPerMM = 1440 / 25.4;
   const double bottom = (70 - (0.10 * 80 - 5)) * twipsPerMM;
-  QFont font("Arial");
-  font.setPixelSize(270);
   for (const RecordingPrinter::Item& item : small.Items()) {
     EXPECT_LE(item.Pos.y() - QFontMetricsF(item.Font).ascent() + QFontMetricsF(item.Font).lineSpacing(), bottom + 0.01)
         << item.Text.toStdString();
     EXPECT_GE(item.Pos.y(), 0);
   }
   EXPECT_EQ(small.Items().last().Page, small.Pages() - 1) << "no empty page at the end";
+}
+
+// Twips from the report's origin (14 % into the paper) to the right edge of
+// the printable area.
+double RightBound(QPrinter& pPrinter) {
+  const QRectF paper = pPrinter.paperRect(QPrinter::DevicePixel);
+  const QRectF page = pPrinter.pageRect(QPrinter::DevicePixel);
+  const double origin = 0.14 * paper.width() - (page.left() - paper.left());
+  return (pPrinter.width() - origin) * 1440 / pPrinter.resolution();
+}
+
+QPageLayout Page(double pWidthMM, double pHeightMM) {
+  return QPageLayout(QPageSize(QSizeF(pWidthMM, pHeightMM), QPageSize::Millimeter), QPageLayout::Portrait,
+                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
+TEST(PrintedReport, EveryTextStaysInsideThePageAndLongTextsGoOnBelowAtTheirColumn) {
+  CValidReportView view = PassedRun();
+  view.Company = "Brekkeson Laboratories for Applied Luminescence and Spectroscopic Reference Materials, Building 7";
+  view.Instrument = "Spectrometer_in_the_cold_room_next_to_the_reference_cell_cabinet_on_the_second_floor";
+  view.Comment = QString("cell cleaned, lamp replaced, reference measured twice ").repeated(8).trimmed();
+  const struct {
+    const char* Name;
+    QPageLayout Layout;
+  } pages[] = {{"A4", RecordingPrinter::A4()}, {"Letter", Page(215.9, 279.4)}, {"A5", Page(148, 210)},
+               {"narrow", Page(110, 297)}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.Name);
+    RecordingPrinter printer(page.Layout);
+    Paint(printer, view);
+    const double right = RightBound(printer);
+    for (const RecordingPrinter::Item& item : printer.Items()) {
+      EXPECT_GE(item.Pos.x(), 0) << item.Text.toStdString();
+      EXPECT_LE(item.Pos.x() + QFontMetricsF(item.Font).horizontalAdvance(item.Text), right + 0.5)
+          << item.Text.toStdString();
+    }
+    // The long texts are all there, in order, the company's lines at its
+    // own column.
+    QString comment;
+    bool inComment = false;
+    for (const QString& line : printer.Lines()) {
+      if (line == "Parameters:") inComment = false;
+      if (inComment) comment += (comment.isEmpty() ? "" : " ") + line;
+      if (line == "Comments:") inComment = true;
+    }
+    EXPECT_EQ(comment, view.Comment);
+    QStringList companyParts;
+    double companyColumn = -1;
+    bool inCompany = false;
+    for (const RecordingPrinter::Item& item : printer.Items()) {
+      if (item.Text == "Instrument:") break;
+      if (inCompany) {
+        if (companyColumn < 0) companyColumn = item.Pos.x();
+        EXPECT_DOUBLE_EQ(item.Pos.x(), companyColumn) << item.Text.toStdString();
+        companyParts.append(item.Text);
+      }
+      if (item.Text == "Company:") inCompany = true;
+    }
+    EXPECT_GT(companyParts.size(), 1);
+    EXPECT_EQ(companyParts.join(" "), view.Company);
+  }
+}
+
+TEST(PrintedReport, TextColumnsNarrowToFitTheirPageButNeverWiden) {
+  const double average = AverageCharWidth(9.75, false);
+  for (const double width : {210.0, 148.0, 110.0}) {
+    SCOPED_TRACE(width);
+    const QPageLayout layout = Page(width, 297);
+    RecordingPrinter printer(layout);
+    Paint(printer, PassedRun());
+    const RecordingPrinter::Item* company = printer.Find("Brekkeson Labs");
+    ASSERT_NE(company, nullptr);
+    EXPECT_NEAR(company->Pos.x(), 25 * std::min(average, RightBound(printer) / 80), 0.05);
+  }
+}
+
+TEST(PrintedReport, AParameterBlockNeverLeavesItsHeadingAloneAtThePageEnd) {
+  int broken = 0;
+  for (double height = 60; height <= 200; height += 3) {
+    SCOPED_TRACE(height);
+    RecordingPrinter printer(Page(210, height));
+    Paint(printer, PassedRun());
+    const QList<RecordingPrinter::Item>& items = printer.Items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      const QString text = items[i].Text;
+      if (text != "Parameters:" && text != "Raman Peak Scan" && text != "Raman S/N ratio" &&
+          !text.startsWith("Rayleigh Scatter Scan "))
+        continue;
+      // The block ends with its "Filter type" line.
+      qsizetype end = i + 1;
+      while (end < items.size() && !items[end].Text.startsWith("Filter type")) ++end;
+      ASSERT_LT(end, items.size()) << text.toStdString();
+      EXPECT_EQ(items[end].Page, items[i].Page) << text.toStdString();
+    }
+    broken += printer.Pages() > 1;
+  }
+  EXPECT_GT(broken, 10) << "the heights tried break the report somewhere";
 }
 
 TEST(PrintingWindow, IsASmallCaptionedWindowTheLanguageTableTranslates) {
