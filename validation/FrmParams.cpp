@@ -152,9 +152,16 @@ void FrmParams::BuildLayout() {
   buttons->addWidget(cancel);
   buttons->addWidget(save);
 
+  // Why "Save" refused the entries, in red above the buttons.
+  mProblem = AddLabel(QStringLiteral("LblProblem"), QString());
+  mProblem->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+  mProblem->setWordWrap(true);
+  mProblem->hide();
+
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(grid);
   outer->addSpacing(CKVControl::TwipsToPixels(200));
+  outer->addWidget(mProblem);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -213,19 +220,81 @@ void FrmParams::OnSetDefault() {
     // The dialog's errors are not shown; the entries show what is in force.
   }
   ShowParamEntries();
+  ShowProblem(QString());
+}
+
+QString FrmParams::Problem() const { return mProblem->text(); }
+
+void FrmParams::ShowProblem(const QString& pText) {
+  mProblem->setText(pText);
+  mProblem->setVisible(!pText.isEmpty());
+}
+
+QString FrmParams::MarkProblems(const CValidParams& pSets) {
+  QStringList reasons;
+  const auto mark = [this](std::initializer_list<QString> pNames) {
+    for (const QString& name : pNames) Entry(name)->MarkRefused();
+  };
+  const auto reason = [&reasons](const QString& pRow, const char* pKey, const char* pText) {
+    QString text = CLocalizer::GetText(QLatin1String(pKey), QLatin1String(pText));
+    if (text.contains(QStringLiteral("%1"))) text = text.arg(CConvert::FormatLong(ModParams::kMaxPoints));
+    reasons.append(pRow + QStringLiteral(": ") + text);
+  };
+  const char* const rowCaptions[] = {"Raman", "Rayleight 1", "Rayleight 2"};
+  for (int r = 0; r < 3; ++r) {
+    const CScanParams& set = r == 0 ? pSets.RamanScan : pSets.Scatter[r - 1];
+    const int32_t problems = ModParams::ScanProblems(set);
+    const QString row = CLocalizer::GetText(QLatin1String(rowCaptions[r]), QLatin1String(rowCaptions[r]));
+    const QString start = ScanEntryName(r, "Start");
+    const QString end = ScanEntryName(r, "End");
+    const QString min = ScanEntryName(r, "Min");
+    const QString max = ScanEntryName(r, "Max");
+    if (problems & ModParams::StartNotBelowEnd) {
+      mark({start, end});
+      reason(row, "MsgStartNotBelowEnd", "the start wavelength must lie below the end wavelength");
+    }
+    if (problems & ModParams::NoLimit) {
+      mark({min, max});
+      reason(row, "MsgNoLimit", "both MIN and MAX are needed to judge the peak");
+    }
+    if (problems & ModParams::MinAboveMax) {
+      mark({min, max});
+      reason(row, "MsgMinAboveMax", "MIN must not lie above MAX");
+    }
+    if (problems & (ModParams::TooManyPoints | ModParams::NoInterval)) {
+      mark({start, end});
+      reason(row, "MsgScanTooManyPoints", "the scan would have more than %1 points");
+    }
+  }
+  const int32_t problems = ModParams::TDProblems(pSets.RamanTD);
+  const QString row = CLocalizer::GetText(QStringLiteral("Time drive"), QStringLiteral("Time drive"));
+  if (problems & ModParams::NoDuration) {
+    mark({QStringLiteral("KVETDEnd")});
+    reason(row, "MsgNoDuration", "the time drive needs a duration above 0 s");
+  }
+  if (problems & (ModParams::TooManyPoints | ModParams::NoInterval)) {
+    mark({QStringLiteral("KVETDEnd")});
+    reason(row, "MsgTDTooManyPoints", "the time drive would have more than %1 points");
+  }
+  return reasons.join(QLatin1Char('\n'));
 }
 
 void FrmParams::OnSave() {
   ok = true;
-  if (!ValidateParamEntries()) return;
-  // Sets that cannot be measured (start not below end, min above max, no
-  // duration, too many points) are refused as a whole: the sets in force
-  // stay untouched and the dialog stays open for a correction.
+  if (!ValidateParamEntries()) {
+    ShowProblem(CLocalizer::GetText(QStringLiteral("MsgInvalidEntries"),
+                                    QStringLiteral("The entries marked red do not hold a valid number.")));
+    return;
+  }
+  // Sets that cannot be measured (start not below end, a missing limit, min
+  // above max, no duration, too many points) are refused as a whole: the
+  // sets in force stay untouched and the dialog stays open with the
+  // offending entries marked and the reasons shown.
   CValidParams taken = mSets;
   TakeInto(taken);
-  if (ModParams::CheckScanParams(taken.RamanScan) != 0 || ModParams::CheckTDParams(taken.RamanTD) != 0 ||
-      ModParams::CheckScanParams(taken.Scatter[0]) != 0 || ModParams::CheckScanParams(taken.Scatter[1]) != 0)
-    return;
+  const QString problem = MarkProblems(taken);
+  ShowProblem(problem);
+  if (!problem.isEmpty()) return;
   mSets = taken;
   QDialog::accept();
 }

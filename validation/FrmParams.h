@@ -43,6 +43,9 @@ class FrmParams : public QDialog {
   // By entry name, e.g. "KVERamanStart", "KVERalStart0", "KVETDEnd",
   // "KVESignal"; nullptr for an unknown name.
   KVEntry* Entry(const QString& pName) const;
+  // Why the last "Save" kept the dialog open, one reason a line; "" after a
+  // Save that went through or before any.
+  QString Problem() const;
 
   // The fixed steps the dialog puts into every set it takes.
   static constexpr double kScanInterval = 0.5;  // nm
@@ -59,9 +62,14 @@ class FrmParams : public QDialog {
   QLabel* AddLabel(const QString& pName, const QString& pText);
   void TakeInto(CValidParams& pSets) const;
   double NumberOf(const QString& pName) const;
+  // Marks the entries behind each problem of the taken sets and returns
+  // the reasons, one a line ("" when the sets can be measured).
+  QString MarkProblems(const CValidParams& pSets);
+  void ShowProblem(const QString& pText);
 
   CValidParams& mSets;
   QString mModel;
   QHash<QString, KVEntry*> mEntries;
   QList<KVEntry*> mEntryOrder;
+  QLabel* mProblem = nullptr;
 };

@@ -76,6 +76,10 @@ class KVEntry : public CKVControl {
   // when it does not, and clears the mark when it does.
   bool IsValid();
   bool IsMarked() const { return mMarked; }
+  // Marks the entry for a value its host refuses although it fits the
+  // entry (a rule across entries: a start above its end); the next check
+  // of IsValid, also the one after the user's edit, takes the mark away.
+  void MarkRefused() { SetMarked(true); }
   // The value as text in the stored form (a list item, "True"/"False", a
   // number with "." as decimal point).
   QString ValueText() const;

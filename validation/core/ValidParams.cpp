@@ -179,19 +179,31 @@ void ModParams::SetDefaultParams(CValidParams& pSets, const QString& pModel) {
   pSets = sets;
 }
 
-int32_t ModParams::CheckScanParams(const CScanParams& pSet) {
+int32_t ModParams::ScanProblems(const CScanParams& pSet) {
+  const auto missing = [](double pValue) { return CConvert::IsNoValue(pValue); };
+  int32_t problems = 0;
+  if (!(pSet.Interval > 0)) problems |= NoInterval;
+  if (missing(pSet.Start) || missing(pSet.End) || !(pSet.Start < pSet.End)) problems |= StartNotBelowEnd;
   // A missing limit would leave the verdict open on that side.
-  const bool limits = !CConvert::IsNoValue(pSet.Min) && !CConvert::IsNoValue(pSet.Max) && pSet.Min <= pSet.Max;
-  const bool ok = pSet.Interval > 0 && pSet.Start < pSet.End && limits &&
-                  PointCount(pSet.End - pSet.Start, pSet.Interval) <= kMaxPoints;
-  return ok ? 0 : InvParamsError();
+  if (missing(pSet.Min) || missing(pSet.Max))
+    problems |= NoLimit;
+  else if (pSet.Min > pSet.Max)
+    problems |= MinAboveMax;
+  if (problems == 0 && PointCount(pSet.End - pSet.Start, pSet.Interval) > kMaxPoints) problems |= TooManyPoints;
+  return problems;
 }
 
-int32_t ModParams::CheckTDParams(const CTDParams& pSet) {
-  const bool ok =
-      pSet.Interval > 0 && pSet.Duration > 0 && PointCount(pSet.Duration, pSet.Interval) <= kMaxPoints;
-  return ok ? 0 : InvParamsError();
+int32_t ModParams::TDProblems(const CTDParams& pSet) {
+  int32_t problems = 0;
+  if (!(pSet.Interval > 0)) problems |= NoInterval;
+  if (CConvert::IsNoValue(pSet.Duration) || !(pSet.Duration > 0)) problems |= NoDuration;
+  if (problems == 0 && PointCount(pSet.Duration, pSet.Interval) > kMaxPoints) problems |= TooManyPoints;
+  return problems;
 }
+
+int32_t ModParams::CheckScanParams(const CScanParams& pSet) { return ScanProblems(pSet) == 0 ? 0 : InvParamsError(); }
+
+int32_t ModParams::CheckTDParams(const CTDParams& pSet) { return TDProblems(pSet) == 0 ? 0 : InvParamsError(); }
 
 int32_t ModParams::ScanPointCount(const CScanParams& pSet) {
   return ToCount(PointCount(pSet.End - pSet.Start, pSet.Interval));

@@ -72,6 +72,19 @@ class ModParams {
   // time-drive text without its minimum S/N is refused alike.
   static int32_t CheckScanParams(const CScanParams& pSet);
   static int32_t CheckTDParams(const CTDParams& pSet);
+
+  // What makes a set unfit, as flags (0: fit); the checks above refuse a
+  // set with any of them, the parameter dialog names each.
+  enum Problem : int32_t {
+    NoInterval = 1,       // interval not above 0
+    StartNotBelowEnd = 2,  // scan: start not below end, or either without value
+    NoLimit = 4,          // scan: MIN or MAX without value
+    MinAboveMax = 8,      // scan: MIN above MAX
+    NoDuration = 16,      // time drive: duration not above 0
+    TooManyPoints = 32,   // more than kMaxPoints points
+  };
+  static int32_t ScanProblems(const CScanParams& pSet);
+  static int32_t TDProblems(const CTDParams& pSet);
   static int32_t InvParamsError();
 
   // Number of points of a scan and of a time drive: the span over the

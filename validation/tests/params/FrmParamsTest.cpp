@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QApplication>
@@ -136,19 +138,21 @@ TEST_F(ParamsDialog, ClearingATimeDriveWavelengthSavesItWithoutValue) {
   EXPECT_TRUE(CConvert::IsNoValue(mSets.RamanTD.ExWl));
 }
 
-// Save refuses: the dialog stays open, the sets in force do not change.
+// Save refuses: the dialog stays open, the sets in force do not change, the
+// offending entries are marked and the dialog says why.
 struct RefusedCase {
   const char* Name;
   const char* Entry;
   const char* Text;
-  bool MarksTheEntry;  // an invalid text, not an unmeasurable set
+  std::vector<const char*> Marked;
+  const char* Reason;
 };
 
 void PrintTo(const RefusedCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class RefusedSave : public ParamsDialog, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedSave, StaysOpenAndChangesNothing) {
+TEST_P(RefusedSave, StaysOpenMarksTheEntriesAndSaysWhy) {
   const RefusedCase& c = GetParam();
   // A valid edit elsewhere must not slip through either.
   E("KVERamanExWl").UserEdit("355");
@@ -157,18 +161,52 @@ TEST_P(RefusedSave, StaysOpenAndChangesNothing) {
   EXPECT_TRUE(mDialog.isVisible());
   EXPECT_TRUE(mDialog.ok) << "Save sets ok even when it stays open";
   EXPECT_TRUE(mSets == mBefore);
-  EXPECT_EQ(E(c.Entry).IsMarked(), c.MarksTheEntry);
+  QStringList marked;
+  for (KVEntry* entry : mDialog.findChildren<KVEntry*>())
+    if (entry->IsMarked()) marked.append(entry->objectName());
+  marked.sort();
+  QStringList expected;
+  for (const char* name : c.Marked) expected.append(name);
+  EXPECT_EQ(marked, expected);
+  EXPECT_EQ(mDialog.Problem(), c.Reason);
+  EXPECT_TRUE(mDialog.findChild<QLabel*>("LblProblem")->isVisibleTo(&mDialog));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSave,
-    ::testing::Values(RefusedCase{"TextInANumber", "KVERalMax1", "abc", true},
-                      RefusedCase{"EmptyScanField", "KVERamanEnd", "", true},
-                      RefusedCase{"EmptySignal", "KVESignal", " ", true},
-                      RefusedCase{"StartAboveEnd", "KVERamanStart", "430", false},
-                      RefusedCase{"MinAboveMax", "KVERalMin0", "360", false},
-                      RefusedCase{"NoDuration", "KVETDEnd", "0", false}),
+    ::testing::Values(
+        RefusedCase{"TextInANumber", "KVERalMax1", "abc", {"KVERalMax1"},
+                    "The entries marked red do not hold a valid number."},
+        RefusedCase{"EmptyScanField", "KVERamanEnd", "", {"KVERamanEnd"},
+                    "The entries marked red do not hold a valid number."},
+        RefusedCase{"EmptySignal", "KVESignal", " ", {"KVESignal"}, "The entries marked red do not hold a valid number."},
+        RefusedCase{"StartAboveEnd", "KVERamanStart", "430", {"KVERamanEnd", "KVERamanStart"},
+                    "Raman: the start wavelength must lie below the end wavelength"},
+        RefusedCase{"StartAtEnd", "KVERalStart1", "570", {"KVERalEnd1", "KVERalStart1"},
+                    "Rayleight 2: the start wavelength must lie below the end wavelength"},
+        RefusedCase{"MinAboveMax", "KVERalMin0", "360", {"KVERalMax0", "KVERalMin0"},
+                    "Rayleight 1: MIN must not lie above MAX"},
+        RefusedCase{"TooManyScanPoints", "KVERamanEnd", "60000", {"KVERamanEnd", "KVERamanStart"},
+                    "Raman: the scan would have more than 100000 points"},
+        RefusedCase{"NoDuration", "KVETDEnd", "0", {"KVETDEnd"}, "Time drive: the time drive needs a duration above 0 s"},
+        RefusedCase{"TooManyTimeDrivePoints", "KVETDEnd", "20000", {"KVETDEnd"},
+                    "Time drive: the time drive would have more than 100000 points"}),
     [](const auto& pInfo) { return std::string(pInfo.param.Name); });
+
+TEST_F(ParamsDialog, EveryReasonIsShownAndACorrectionTakesTheMarksAway) {
+  E("KVERamanStart").UserEdit("430");
+  E("KVETDEnd").UserEdit("0");
+  mDialog.OnSave();
+  EXPECT_EQ(mDialog.Problem(), "Raman: the start wavelength must lie below the end wavelength\n"
+                               "Time drive: the time drive needs a duration above 0 s");
+  E("KVERamanStart").UserEdit("380");
+  EXPECT_FALSE(E("KVERamanStart").IsMarked());
+  E("KVETDEnd").UserEdit("600");
+  mDialog.OnSave();
+  EXPECT_FALSE(mDialog.isVisible());
+  EXPECT_EQ(mDialog.Problem(), "");
+  for (KVEntry* entry : mDialog.findChildren<KVEntry*>()) EXPECT_FALSE(entry->IsMarked()) << entry->objectName().toStdString();
+}
 
 TEST_F(ParamsDialog, ACorrectedEntryThenSaves) {
   E("KVERalMax1").UserEdit("abc");
