@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/AccountCheck.h"
+#include "kvbase/AppClock.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CUser.h"
@@ -51,7 +52,7 @@ std::shared_ptr<CUser> CUserInfo::UserRef(int32_t pIndex) const {
 void CUserInfo::SetPassword(int32_t pIndex, const QString& pPassword) {
   CheckUserIndex(pIndex);
   PasswordEntry entry;
-  entry.Changed = Variant::SerialFromDateTime(QDateTime::currentDateTime());
+  entry.Changed = Variant::SerialFromDateTime(CWallClock::Now());
   if (!pPassword.isEmpty()) entry.Stored = CPasswordHash::Hash(pPassword);
   mPasswords[pIndex - 1] = entry;
 }

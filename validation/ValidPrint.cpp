@@ -15,6 +15,7 @@
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
+#include "platform/Hourglass.h"
 
 namespace {
 constexpr double kTwipsPerInch = 1440;
@@ -261,15 +262,6 @@ void SNBlock(ReportWriter& pOut, const CTDParams& pSet) {
   pOut.Line();
 }
 
-// Sets the hourglass for its life, on every way out.
-class Hourglass {
- public:
-  Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-};
-
 // A small printer with a sheet coming out of it.
 QPixmap PrinterPicture() {
   QPixmap picture(32, 32);
@@ -392,7 +384,7 @@ int32_t ValidPrint::PrintWith(QWidget* pOwner, const CPrinting::PaintFn& pPaint)
     QPrinter& printer = CPrinting::CurrentPrinter();
     Printing window(pOwner);
     window.show();
-    Hourglass hourglass;
+    CHourglass hourglass;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     bool drawing = false;

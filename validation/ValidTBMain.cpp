@@ -64,6 +64,10 @@ TBMain::TBMain(QWidget* pParent) : CPicToolbar(pParent) {
 }
 
 void TBMain::SetButtonState(int pNumber, bool pEnabled, const QString& pPicture) {
+  if (pNumber == Start) {
+    mStartWanted = pEnabled;
+    pEnabled = pEnabled && !mLocked;
+  }
   if (pPicture.isEmpty()) {
     EnableButton(pNumber, pEnabled);
     return;
@@ -103,7 +107,10 @@ void TBMain::SetStatusStopped() {
   SetPressed(Stop, true);
 }
 
-void TBMain::LockUserAction(bool) {}
+void TBMain::LockUserAction(bool pLock) {
+  mLocked = pLock;
+  EnableButton(Start, mStartWanted && !mLocked);
+}
 
 bool TBMain::IsButtonEnabled(const QString& pTag) const { return IsButtonEnabled(ButtonIndex(pTag)); }
 

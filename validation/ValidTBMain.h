@@ -32,7 +32,9 @@ class TBMain : public CPicToolbar {
   // Tool tips of buttons 1..4 (Start, Stop, CopyClip, Print).
   using CPicToolbar::SetToolTip;
   QString ToolTip(int pIdx) const { return ToolTipOf(pIdx); }
-  // Nothing to lock: the run state alone decides what may be clicked.
+  // Locked while the program is busy: Start is off whatever the run state,
+  // which comes back with the unlock. Stop is how a waiting command is
+  // asked to end, and the window refuses CopyClip and Print itself.
   void LockUserAction(bool pLock) override;
 
   // State of a button by tag ("Start", "Stop", "CopyClip", "Print"); false
@@ -58,6 +60,9 @@ class TBMain : public CPicToolbar {
   // Both images of the button enabled or disabled; a picture name given
   // replaces what the button shows.
   void SetButtonState(int pNumber, bool pEnabled, const QString& pPicture = QString());
+
+  bool mStartWanted = true;  // Start as the run state has it
+  bool mLocked = false;
 };
 
 }  // namespace Validation

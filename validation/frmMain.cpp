@@ -16,7 +16,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CConvert.h"
 #include "services/CDBProxy.h"
@@ -33,6 +35,7 @@
 #include "kvcontrols/KVGraph.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
 #include "PnlResults.h"
 #include "workbench/controls/CElidedLabel.h"
@@ -43,16 +46,6 @@
 #include "ValidTBMain.h"
 
 namespace {
-
-frmMain::ModalRunner& Runner() {
-  static frmMain::ModalRunner runner;
-  return runner;
-}
-
-frmMain::NowSource& NowFn() {
-  static frmMain::NowSource source;
-  return source;
-}
 
 const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
 const QString kDefaultCompany = QStringLiteral("Brekkeson");
@@ -91,6 +84,12 @@ frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
                  Qt::WindowCloseButtonHint);
   BuildLayout();
   BuildMenus();
+  // While one of its commands waits, the window offers no other: the menus
+  // and Start are off. Stop and Esc stay, to end what waits.
+  CBusyGuard::Follow(this, [this](bool pBusy) {
+    menuBar()->setEnabled(!pBusy);
+    mTBMain->LockUserAction(pBusy);
+  });
   // The window sees Esc, F2 and F3 before whichever of its controls has the
   // focus.
   qApp->installEventFilter(this);
@@ -234,6 +233,9 @@ void frmMain::BuildMenus() {
       const auto command = entry.Command;
       if (command) {
         connect(action, &QAction::triggered, this, [this, command]() {
+          // A shortcut still reaches a disabled menu bar's entry.
+          if (CBusyGuard::RefuseCommand()) return;
+          const CBusyGuard busy;
           // The outermost handler of a menu command: nothing unwinds into
           // the event loop.
           try {
@@ -272,22 +274,8 @@ void frmMain::resizeEvent(QResizeEvent* pEvent) {
 }
 
 // ---------------------------------------------------------------------------
-// Modal dialogs, time, settings, user
+// Settings, user
 // ---------------------------------------------------------------------------
-
-void frmMain::SetModalRunner(ModalRunner pRunner) { Runner() = std::move(pRunner); }
-
-void frmMain::RunModal(QDialog& pDialog) {
-  if (Runner()) {
-    Runner()(pDialog);
-  } else {
-    pDialog.exec();
-  }
-}
-
-void frmMain::SetNowSource(NowSource pSource) { NowFn() = std::move(pSource); }
-
-QDateTime frmMain::Now() { return NowFn() ? NowFn()() : QDateTime::currentDateTime(); }
 
 QString frmMain::GetAppSetting(const QString& pName, const QString& pDefault) {
   const auto& config = ModAppFct::State().AppConfig;
@@ -333,6 +321,8 @@ void frmMain::Load() {
   mLoading = true;
   // Nothing can be validated before an instrument has been identified.
   SetCanStart(false);
+  // The wait for the instrument lets events through: no command, no close.
+  const CBusyGuard busy;
   int32_t settingsError = 0;
   try {
     CLocalizer::LocalizeForm(this);
@@ -355,7 +345,7 @@ void frmMain::Load() {
     // record, the stamped instrument record and the instrument's id.
     if (const auto& user = ModAppFct::State().CurrentUser) ValidStartup::ResetUserRights(*user);
 
-    mRunTime = Now();
+    mRunTime = CWallClock::Now();
     InfoLabel(QStringLiteral("LblComp"))->setText(GetAppSetting(QStringLiteral("CompanyName"), kDefaultCompany));
 
     // "True" exactly: another spelling counts as never edited.
@@ -458,7 +448,7 @@ void frmMain::ShowInstrumentHeader(const CInstInfo& pInfo) {
   InfoLabel(QStringLiteral("LblInst"))->setText(pInfo.Name());
   InfoLabel(QStringLiteral("LblSerial"))->setText(pInfo.SerialNo());
   InfoLabel(QStringLiteral("LblValidDate"))->setText(CConvert::FormatDate(pInfo.ValidationDate(), kShortDate));
-  InfoLabel(QStringLiteral("LblDate"))->setText(CConvert::FormatDate(Now(), kShortDate));
+  InfoLabel(QStringLiteral("LblDate"))->setText(CConvert::FormatDate(CWallClock::Now(), kShortDate));
   setWindowTitle(QStringLiteral("Tavrix Validation (") + mInstType + QLatin1Char(')'));
 }
 
@@ -528,6 +518,8 @@ void frmMain::HandleKey(int pKey) {
       // until the next run clears it.
       ModAppFct::AskInterruptMeasurement();
     } else if ((pKey == Qt::Key_F2 || pKey == Qt::Key_F3) && !mRunning && mProxy) {
+      if (CBusyGuard::RefuseCommand()) return;
+      const CBusyGuard busy;
       mProxy->SendProperty(QStringLiteral("Lamp"), pKey == Qt::Key_F2 ? QStringLiteral("On") : QStringLiteral("Off"));
     }
   } catch (const KvError& error) {
@@ -545,14 +537,14 @@ void frmMain::closeEvent(QCloseEvent* pEvent) {
     return;
   }
   CAppServices::SetAbortRequested(true);
-  CAppServices::Wait(0.1);
-  // A run inside one of its waits would go on with released objects; the
-  // abort flag stays set, so it ends at its next poll and the user closes
-  // again.
-  if (mLoading || CAppServices::Busy() || mRunning) {
-    CDesktop::Beep();
-    pEvent->ignore();
-    return;
+  // A command inside one of its waits (the start-up, a port change, a run)
+  // would go on with released objects; the abort flag stays set, so a run
+  // ends at its next poll and the user closes again.
+  if (CBusyGuard::RefuseClose(pEvent)) return;
+  {
+    // No command starts in this last look at the events.
+    const CBusyGuard busy;
+    CAppServices::Wait(0.1);
   }
   CAppState& state = ModAppFct::State();
   if (mInstInfo) {
@@ -586,6 +578,8 @@ void frmMain::Unload() {
 // ---------------------------------------------------------------------------
 
 void frmMain::OnTBMainStatusChanged(const QString& pButtonID, const QString&) {
+  // Stop only asks what waits to end; every other button is a command.
+  if (pButtonID != QLatin1String("Stop") && CBusyGuard::RefuseCommand()) return;
   try {
     if (pButtonID == QLatin1String("Start")) {
       RunValidation();
@@ -636,7 +630,7 @@ void frmMain::SetupRanges() {
   // Errors are not shown; the dialog goes in every case.
   try {
     FrmParams dialog(mParams, mInstType, this);
-    RunModal(dialog);
+    CModalDialog::Run(dialog);
     if (!dialog.ok) return;
     ShowLimits();
     SetAppSetting(QStringLiteral("ConfigUpdated"), QStringLiteral("True"));
@@ -654,7 +648,7 @@ void frmMain::AddComment() {
   try {
     DlgInput dialog(this);
     dialog.Setup(CLocalizer::GetText(QStringLiteral("Comment")), 7000);
-    RunModal(dialog);
+    CModalDialog::Run(dialog);
     if (dialog.ok) InfoLabel(QStringLiteral("LblComment"))->setText(dialog.Text());
   } catch (const KvError&) {
   }
@@ -666,7 +660,7 @@ void frmMain::SetCompanyName() {
     dialog.Setup(CLocalizer::GetText(QStringLiteral("Company Name")), 4000);
     QLabel* company = InfoLabel(QStringLiteral("LblComp"));
     dialog.SetText(company->text());
-    RunModal(dialog);
+    CModalDialog::Run(dialog);
     if (dialog.ok) company->setText(dialog.Text());
   } catch (const KvError&) {
   }
@@ -679,7 +673,7 @@ void frmMain::SetInstrumentName() {
     dialog.Setup(QStringLiteral("Instrument Name"), 4000);
     QLabel* name = InfoLabel(QStringLiteral("LblInst"));
     dialog.SetText(name->text());
-    RunModal(dialog);
+    CModalDialog::Run(dialog);
     if (dialog.ok && mInstInfo) {
       mInstInfo->SetName(dialog.Text());
       name->setText(mInstInfo->Name());
@@ -689,12 +683,17 @@ void frmMain::SetInstrumentName() {
 }
 
 void frmMain::SetComPort() {
+  // The re-initialisation waits for the instrument.
+  const CBusyGuard busy;
   try {
     DlgComport dialog(this);
     if (mInstInfo) dialog.SetPort(mInstInfo->Prop(QStringLiteral("ComPortLS")).ToString());
-    RunModal(dialog);
+    CModalDialog::Run(dialog);
     if (!dialog.ok) return;
     if (!mInstInfo || !mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    // A stop asked for before (Esc with nothing running) is not meant for
+    // this wait, which it would end at once.
+    CAppServices::SetAbortRequested(false);
     // Until the instrument answers, the record describes one not yet
     // identified.
     mInstInfo->SetValidationDate(CConvert::NoValue(5));
@@ -724,7 +723,7 @@ void frmMain::SetComPort() {
 
 void frmMain::ShowAbout() {
   frmAbout dialog(windowTitle(), this);
-  RunModal(dialog);
+  CModalDialog::Run(dialog);
 }
 
 // ---------------------------------------------------------------------------
@@ -753,6 +752,7 @@ int32_t frmMain::CopyResultsText() {
 
 void frmMain::PrintResults() {
   if (mRunning) return;
+  const CBusyGuard busy;
   const int32_t error = ValidPrint::PrintResults(this, ReportView());
   if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
 }
@@ -760,9 +760,10 @@ void frmMain::PrintResults() {
 void frmMain::SendResultsToCalculator() {
   if (!mCurrentCurve) return;
   // A calculator that cannot be reached or refuses the curve is reported
-  // here; the command never fails.
+  // here; the command never fails. Starting the calculator waits for it.
+  const CBusyGuard busy;
   try {
-    const auto buffer = ValidReport::CalculatorHandOff(UserDisplayName(), Now(), *mCurrentCurve);
+    const auto buffer = ValidReport::CalculatorHandOff(UserDisplayName(), CWallClock::Now(), *mCurrentCurve);
     // The calculator program's object (CQuilletCalc), made for this one
     // hand-off.
     const auto calculator = CCalculatorLinkFactory::Create();

@@ -33,18 +33,8 @@ class frmMain : public QMainWindow {
   explicit frmMain(QWidget* pParent = nullptr);
   ~frmMain() override;
 
-  // How the window shows its modal dialogs (sample prompt, input, port,
-  // parameters, About). Tests install a runner that answers the dialog;
-  // nullptr restores exec().
-  using ModalRunner = std::function<void(QDialog&)>;
-  static void SetModalRunner(ModalRunner pRunner);
-  static void RunModal(QDialog& pDialog);
-  // The wall-clock time the window stamps (run time at load, the
-  // calculator hand-off's "Created"); tests install their own source,
-  // nullptr restores the system clock.
-  using NowSource = std::function<QDateTime()>;
-  static void SetNowSource(NowSource pSource);
-  static QDateTime Now();
+  // Its modal dialogs are shown through CModalDialog::Run, and the times it
+  // stamps come from CWallClock::Now.
 
   // ---------------------------------------------------------------------
   // Window, start-up, instrument, menus, keys, closing (frmMain.cpp)

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLabel>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CConvert.h"
 #include "services/CDBProxy.h"
 #include "kvbase/CDataServices.h"
@@ -19,6 +21,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "instrument/CZOLKProxy.h"
+#include "platform/ModalDialog.h"
 #include "platform/SafeFile.h"
 #include "kvcontrols/KVGraph.h"
 #include "services/ModAppFct.h"
@@ -141,6 +144,7 @@ int32_t ReadAcquisition(CZOLKProxy& pProxy, KVGraph* pGraph, const QString& pRun
 
 void frmMain::RunValidation() {
   if (mRunning) return;
+  const CBusyGuard busy;
   try {
     CAppServices::SetAbortRequested(false);
     CDataServices::SetStopRequested(false);
@@ -150,7 +154,7 @@ void frmMain::RunValidation() {
     mTBMain->SetStatusStarted();
     ClearResults();
     mPassed = true;
-    mRunTime = Now();
+    mRunTime = CWallClock::Now();
 
     if (!mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     CErrorService::Check(mProxy->SetLock(true));
@@ -190,7 +194,7 @@ void frmMain::RunValidation() {
       CErrorService::Check(ValidStartup::MessageNumber(QStringLiteral("RecordNotSaved")));
     }
     if (mPassed && mInstInfo) {
-      const QDateTime now = Now();
+      const QDateTime now = CWallClock::Now();
       mInstInfo->SetValidationDate(Variant::SerialFromDateTime(now));
       if (QLabel* label = InfoLabel(QStringLiteral("LblValidDate")))
         label->setText(CConvert::FormatDate(mInstInfo->ValidationDate(), QStringLiteral("Short Date")));
@@ -242,7 +246,7 @@ int32_t frmMain::PrepareInstrument() {
 int32_t frmMain::InsertSample(const QString& pSampleName) {
   frmAddSample dialog(this);
   dialog.SetSampleID(pSampleName);
-  RunModal(dialog);
+  CModalDialog::Run(dialog);
   return dialog.ok ? 0 : AbortErrorNumber();
 }
 
@@ -526,7 +530,7 @@ void frmMain::AppendValidationLog(bool pPassed) {
   if (!db) CErrorService::Check(PlatformError::ObjectVariableNotSet);
   const QString folder = db->Directory(QStringLiteral("Validation"));
   if (folder.isEmpty()) CErrorService::Check(PlatformError::PathNotFound);
-  const QByteArray line = ValidReport::LogLine(ReportView(), pPassed, Now()).toUtf8();
+  const QByteArray line = ValidReport::LogLine(ReportView(), pPassed, CWallClock::Now()).toUtf8();
   // Never through a link planted in the store, and in one write, so that
   // another program's line never lands inside this one.
   CErrorService::Check(SafeFile::Append(folder + QStringLiteral("/Validation.txt"), line));
@@ -554,7 +558,7 @@ int32_t frmMain::SaveValidationRecord() {
     record->SetSetup(4, ModParams::FormatScanParams(mParams.Scatter[1]));
     for (int32_t i = 1; i <= 4; ++i) record->SetCurve(i, mCurves[i - 1]);
 
-    const QString fileName = ValidReport::RecordFileName(name, Now());
+    const QString fileName = ValidReport::RecordFileName(name, CWallClock::Now());
     return state.DBProxy->SaveRecord(fileName, record);
   } catch (const KvError& e) {
     return e.Number();

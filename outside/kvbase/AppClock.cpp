@@ -26,6 +26,24 @@ IAppClock& CAppClock::Instance() {
 
 void CAppClock::Install(std::unique_ptr<IAppClock> pClock) { ClockSlot() = std::move(pClock); }
 
+namespace {
+CWallClock::Source& WallClockSource() {
+  static CWallClock::Source source;
+  return source;
+}
+}  // namespace
+
+QDateTime CWallClock::Now() {
+  const Source& source = WallClockSource();
+  return source ? source() : QDateTime::currentDateTime();
+}
+
+CWallClock::Source CWallClock::SetSource(Source pSource) {
+  Source previous = std::move(WallClockSource());
+  WallClockSource() = std::move(pSource);
+  return previous;
+}
+
 struct CRealClock::Impl {
   QElapsedTimer Elapsed;
   int64_t NextId = 1;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <QDateTime>
 #include <QObject>
 
 #include "KvBaseExport.h"
@@ -28,6 +29,19 @@ class KVBASE_EXPORT CAppClock {
   // Takes over the clock; the previous one is dropped. Pass nullptr to
   // return to the real clock.
   static void Install(std::unique_ptr<IAppClock> pClock);
+};
+
+// The date and time of day that the programs stamp (a record's creation, a
+// log line, an event, a validation date). Kept apart from the application
+// clock, which measures waits and never goes back; tests install their own
+// source so that a stamp is known in advance.
+class KVBASE_EXPORT CWallClock {
+ public:
+  using Source = std::function<QDateTime()>;
+  static QDateTime Now();
+  // Installs pSource (nullptr returns to the system's clock) and gives back
+  // the one it replaces.
+  static Source SetSource(Source pSource);
 };
 
 // Real time; waits run a nested event loop so windows stay responsive.

@@ -7,6 +7,7 @@
 
 #include "platform/SystemInfo.h"
 #include "AppClock.h"
+#include "CBusyGuard.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
 
@@ -14,7 +15,6 @@ IStatusSink::~IStatusSink() = default;
 
 namespace {
 bool gAbort = false;
-bool gBusy = false;
 
 // One of the two panels: where its text goes and the text last shown.
 struct Panel {
@@ -41,7 +41,7 @@ Panel gStatusPanel;
 
 int32_t CAppServices::Initialize() {
   gAbort = false;
-  gBusy = false;
+  SetBusy(false);
   CDataServices::SetStopRequested(false);
   gErrorPanel.Text.clear();
   gStatusPanel.Text.clear();
@@ -81,8 +81,8 @@ int32_t CAppServices::AbortError(int32_t& pHandle) {
                                       QStringLiteral("The measurement was interrupted"), 0, pHandle);
 }
 
-bool CAppServices::Busy() { return gBusy; }
-void CAppServices::SetBusy(bool pBusy) { gBusy = pBusy; }
+bool CAppServices::Busy() { return CBusyGuard::Busy(); }
+void CAppServices::SetBusy(bool pBusy) { CBusyGuard::SetFlag(pBusy); }
 
 void CAppServices::BindErrorPanel(IStatusSink* pSink, int32_t pPanel) { gErrorPanel.Bind(pSink, pPanel, nullptr); }
 void CAppServices::BindErrorPanel(QLabel* pLabel) { gErrorPanel.Bind(nullptr, 0, pLabel); }

@@ -56,6 +56,8 @@ class KVBASE_EXPORT CAppServices {
   // further definition, lends its caption when pResult has none.
   static std::shared_ptr<CParamDef> NewAxisDef(const CParamDef& pResult, const CParamDef* pSecond);
 
+  // Busy while a command waits: a CBusyGuard lives (CBusyGuard.h), or the
+  // flag is set here.
   static bool Busy();
   static void SetBusy(bool pBusy);
 

@@ -1,5 +1,6 @@
 #include <QDateTime>
 
+#include "AppClock.h"
 #include "CDataBuffer.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
@@ -11,7 +12,7 @@
 #include "CSignature.h"
 
 std::shared_ptr<CSignature> CDataServices::NewStamp(const QString& pUser, const QString& pAction, int32_t pFlag) {
-  return std::make_shared<CSignature>(pUser, pAction, Variant::SerialFromDateTime(QDateTime::currentDateTime()),
+  return std::make_shared<CSignature>(pUser, pAction, Variant::SerialFromDateTime(CWallClock::Now()),
                                       pFlag);
 }
 

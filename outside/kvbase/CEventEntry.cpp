@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "AppClock.h"
 #include "CDataBuffer.h"
 #include "KvMemberTable.h"
 #include "KvRecordList.h"
@@ -9,7 +10,7 @@
 KV_REGISTER_RECORD(CEventEntry)
 
 CEventEntry::CEventEntry()
-    : mDate(Variant::SerialFromDateTime(QDateTime::currentDateTime())), mCreated(std::make_shared<CSignature>()) {}
+    : mDate(Variant::SerialFromDateTime(CWallClock::Now())), mCreated(std::make_shared<CSignature>()) {}
 
 void CEventEntry::SetCreated(const std::shared_ptr<CSignature>& pStamp) {
   if (!pStamp) CErrorService::Check(PlatformError::ObjectRequired);

@@ -85,3 +85,21 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
     pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(line)));
   }
 }
+
+QString CFileUtil::SafeFileName(const QString& pName) {
+  // The name is typed freely, yet decides a path: the copy keeps no
+  // separator, reserved character, control character or run of dots, and
+  // cannot start with a dot.
+  static const QString reserved = QStringLiteral("/\\:*?\"<>|");
+  QString name = pName;
+  for (QChar& c : name)
+    if (reserved.contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+  const QString typed = name;
+  auto dotAt = [&typed](qsizetype pIndex) {
+    return pIndex >= 0 && pIndex < typed.size() && typed.at(pIndex) == QLatin1Char('.');
+  };
+  for (qsizetype i = 0; i < typed.size(); ++i)
+    if (dotAt(i) && (i == 0 || dotAt(i - 1) || dotAt(i + 1))) name[i] = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("_");
+  return name;
+}

@@ -37,6 +37,11 @@ class KVBASE_EXPORT CFileUtil {
   // be opened fails with "Path/File access error" (75). The caller decides
   // what a missing file means.
   static void ReadTrimmedLines(const QString& pPath, CStringList& pLines);
+  // A copy of a typed name (an instrument's, a sample's) that can serve as
+  // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
+  // "<", ">", "|" and control characters become "_", as does every dot that
+  // starts the name or stands next to another dot; "" becomes "_".
+  static QString SafeFileName(const QString& pName);
   // The path with every "\" turned into "/".
   static QString NativeSeparators(const QString& pPath);
 };

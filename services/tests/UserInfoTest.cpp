@@ -6,6 +6,7 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CUser.h"
+#include "kvbase/AppClock.h"
 #include "services/CUserInfo.h"
 #include "services/PasswordHash.h"
 #include "platform/PlatformErrors.h"
@@ -96,11 +97,13 @@ TEST(UserInfoTest, PasswordsVerifyOnlyForTheirActiveUser) {
 }
 
 TEST(UserInfoTest, ShownPasswordTellsOnlyWhetherThereIsOne) {
+  const QDateTime changed(QDate(2024, 3, 5), QTime(14, 7, 9));
+  CWallClock::SetSource([changed]() { return changed; });
   const auto info = ThreeUsers();
   EXPECT_EQ(info->Password(1), CUserInfo::kShownPassword);
   EXPECT_EQ(info->Password(2), CUserInfo::kShownPassword);
   EXPECT_EQ(info->Password(3), "");
-  EXPECT_GT(info->PasswordChanged(1), 40000.0);  // a date of this century
+  EXPECT_EQ(info->PasswordChanged(1), Variant::SerialFromDateTime(changed));
   EXPECT_EQ(info->PasswordChanged(3), 0.0);
   EXPECT_EQ(Raised([&]() { info->Password(4); }), PlatformError::SubscriptOutOfRange);
   EXPECT_EQ(Raised([&]() { info->SetPassword(0, "x"); }), PlatformError::SubscriptOutOfRange);

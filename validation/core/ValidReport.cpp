@@ -7,6 +7,7 @@
 #include "kvbase/CCurve.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CFileUtil.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringUtil.h"
@@ -18,11 +19,6 @@ const QString kSampleID = QStringLiteral("Sealed Water Cell");
 QString Blanks(qsizetype pCount) { return QString(std::max<qsizetype>(pCount, 0), QLatin1Char(' ')); }
 // The text followed by blanks up to pWidth; a longer text stays whole.
 QString Pad(const QString& pText, qsizetype pWidth) { return pText + Blanks(pWidth - pText.size()); }
-
-bool IsReservedInFileName(QChar pChar) {
-  static const QString reserved = QStringLiteral("/\\:*?\"<>|");
-  return reserved.contains(pChar) || pChar.category() == QChar::Other_Control;
-}
 }  // namespace
 
 QString ValidReport::ClipboardText(const CValidReportView& pView) {
@@ -91,20 +87,9 @@ void ValidReport::SplitRecordName(const QString& pName, QString& pInstrument, QS
 }
 
 QString ValidReport::RecordFileName(const QString& pRecordName, const QDateTime& pNow) {
-  // The instrument name is typed freely, yet decides a path: the copy used
-  // for the file keeps no separator, reserved character, control character
-  // or run of dots, and cannot start with a dot.
-  QString name = pRecordName;
-  for (QChar& c : name)
-    if (IsReservedInFileName(c)) c = QLatin1Char('_');
-  const QString typed = name;
-  auto dotAt = [&typed](qsizetype pIndex) {
-    return pIndex >= 0 && pIndex < typed.size() && typed.at(pIndex) == QLatin1Char('.');
-  };
-  for (qsizetype i = 0; i < typed.size(); ++i)
-    if (dotAt(i) && (i == 0 || dotAt(i - 1) || dotAt(i + 1))) name[i] = QLatin1Char('_');
-  if (name.isEmpty()) name = QStringLiteral("_");
-  return name + QLatin1Char('_') + CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
+  // The instrument name is typed freely, yet decides a path.
+  return CFileUtil::SafeFileName(pRecordName) + QLatin1Char('_') +
+         CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
 }
 
 std::shared_ptr<CDataBuffer> ValidReport::CalculatorHandOff(const QString& pAnalyst, const QDateTime& pCreated,

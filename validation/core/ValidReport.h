@@ -46,8 +46,7 @@ class ValidReport {
   static QString RecordName(const QString& pInstrument, const QString& pSerial);
   static void SplitRecordName(const QString& pName, QString& pInstrument, QString& pSerial);
   // "<name>_yyyy.MM.dd_hh.mm.ss" from a copy of the record name that cannot
-  // leave the validation folder: "/", "\", ":", "*", "?", '"', "<", ">", "|"
-  // and control characters become "_", and a name of only dots is replaced.
+  // leave the validation folder (CFileUtil::SafeFileName).
   static QString RecordFileName(const QString& pRecordName, const QDateTime& pNow);
 
   // The calculator hand-off: the count 1, the information list ("Analyst",

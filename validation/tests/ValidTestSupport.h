@@ -9,6 +9,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
+#include "platform/ModalDialog.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "instrument/CZOLKProxy.h"
@@ -89,7 +90,7 @@ class ValidWindowTest : public StartupTest {
     mKeys.ShortName = program.ShortName;
     mKeys.Messages = program.Messages;
     mKeys.AppID = QStringLiteral("KVValidation");
-    frmMain::SetModalRunner([this](QDialog& pDialog) {
+    CModalDialog::SetRunner([this](QDialog& pDialog) {
       if (mDialogs.empty()) {
         ADD_FAILURE() << "unexpected dialog " << pDialog.metaObject()->className();
         pDialog.reject();
@@ -102,8 +103,8 @@ class ValidWindowTest : public StartupTest {
   }
   void TearDown() override {
     mWindow.reset();
-    frmMain::SetModalRunner(nullptr);
-    frmMain::SetNowSource(nullptr);
+    CModalDialog::SetRunner(nullptr);
+    CWallClock::SetSource(nullptr);
     CInstrumentServerFactory::SetFactory({});
     EXPECT_TRUE(mDialogs.empty()) << mDialogs.size() << " dialog answers left unused";
     StartupTest::TearDown();
@@ -151,6 +152,14 @@ class ValidWindowTest : public StartupTest {
         return;
       }
       pAnswer(*dialog);
+    });
+  }
+
+  // The next port dialog is answered with pPort and OK.
+  void AnswerPort(const QString& pPort) {
+    AnswerDialog<DlgComport>([pPort](DlgComport& pDialog) {
+      pDialog.SetPort(pPort);
+      pDialog.OnOK();
     });
   }
 

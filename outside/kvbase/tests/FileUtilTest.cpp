@@ -30,6 +30,32 @@ TEST(FileUtil, NamePartsWithEitherSeparator) {
   EXPECT_EQ(CFileUtil::StripDirectory(CFileUtil::StripExtension("C:\\trays\\Tray 60.tdf")), "Tray 60");
 }
 
+TEST(FileUtil, SafeFileNamesStayInTheirFolder) {
+  struct Case {
+    const char* Name;
+    const char* File;
+  } cases[] = {
+      {"Lab 2(1234)", "Lab 2(1234)"},
+      {"../x(1)", "___x(1)"},
+      {"a/b(1)", "a_b(1)"},
+      {"a\\b:c*d?e\"f<g>h|i(1)", "a_b_c_d_e_f_g_h_i(1)"},
+      {"..", "__"},
+      {".", "_"},
+      {".hidden(1)", "_hidden(1)"},
+      {"v1.2(3)", "v1.2(3)"},
+      {"a...b", "a___b"},
+      {"tab\there\x01(1)", "tab_here_(1)"},
+      {"", "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = CFileUtil::SafeFileName(QString::fromUtf8(c.Name));
+    EXPECT_EQ(file, c.File);
+    EXPECT_FALSE(file.contains("..")) << qPrintable(file);
+    EXPECT_FALSE(file.contains('/'));
+  }
+}
+
 class FileUtilFolder : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,9 +7,14 @@
 #include <QSet>
 #include <QTimer>
 
+#include <QCloseEvent>
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
+#include "platform/Desktop.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CSignature.h"
 #include "kvbase/testsupport/TestClock.h"
 
 TEST(ErrorService, RegisteredNumbersAreStableAndDistinct) {
@@ -154,4 +159,59 @@ TEST(AppServices, NewIdentityIsAFreshGuidText) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 100);
+}
+
+TEST(BusyGuard, GuardsNestAndFollowersHearEachChangeOnce) {
+  QObject window;
+  QList<bool> heard;
+  CBusyGuard::Follow(&window, [&heard](bool pBusy) { heard << pBusy; });
+  {
+    const CBusyGuard outer;
+    {
+      const CBusyGuard inner;
+      EXPECT_TRUE(CAppServices::Busy());
+    }
+    EXPECT_TRUE(CAppServices::Busy()) << "the outer command still waits";
+  }
+  EXPECT_FALSE(CAppServices::Busy());
+  EXPECT_EQ(heard, (QList<bool>{false, true, false})) << "the state at once, then each change";
+
+  // The flag of the services counts as well; a follower's context that is
+  // gone hears nothing more.
+  {
+    QObject gone;
+    bool called = false;
+    CBusyGuard::Follow(&gone, [&called](bool) { called = true; });
+    called = false;
+    CAppServices::SetBusy(true);
+    EXPECT_TRUE(called);
+  }
+  CAppServices::SetBusy(false);
+  EXPECT_EQ(heard, (QList<bool>{false, true, false, true, false}));
+}
+
+TEST(BusyGuard, CommandsAndClosingAreRefusedWithABeepWhileBusy) {
+  CRecordingDesktop desktop;
+  QCloseEvent idleClose;
+  EXPECT_FALSE(CBusyGuard::RefuseCommand());
+  EXPECT_FALSE(CBusyGuard::RefuseClose(&idleClose));
+  EXPECT_TRUE(idleClose.isAccepted());
+  EXPECT_EQ(desktop.Beeps(), 0);
+
+  const CBusyGuard busy;
+  QCloseEvent busyClose;
+  EXPECT_TRUE(CBusyGuard::RefuseCommand());
+  EXPECT_TRUE(CBusyGuard::RefuseClose(&busyClose));
+  EXPECT_FALSE(busyClose.isAccepted());
+  EXPECT_EQ(desktop.Beeps(), 2);
+}
+
+TEST(WallClock, StampsTakeTheirDateFromTheInstalledSource) {
+  const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+  CWallClock::SetSource([when]() { return when; });
+  const double serial = Variant::SerialFromDateTime(when);
+  EXPECT_EQ(CEventEntry().Date(), serial);
+  EXPECT_EQ(CDataServices::NewStamp("ann", "Create", 0)->Date(), serial);
+  CWallClock::SetSource(nullptr);
+  EXPECT_LE(qAbs(CWallClock::Now().secsTo(QDateTime::currentDateTime())), 60) << "back on the system's clock";
 }

@@ -9,16 +9,20 @@
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
+#include "platform/ModalDialog.h"
 #include "TestClock.h"
 
 namespace {
 CVirtualClock* gClock = nullptr;
 
-// Every test starts with a fresh virtual clock and the process-wide flags
-// cleared, whatever the test before it left behind.
+// Every test starts with a fresh virtual clock, the system's date and time,
+// modal dialogs shown as they are and the process-wide flags cleared,
+// whatever the test before it left behind.
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     ResetTestClock();
+    CWallClock::SetSource(nullptr);
+    CModalDialog::SetRunner(nullptr);
     CAppServices::SetAbortRequested(false);
     CAppServices::SetBusy(false);
     CDataServices::SetStopRequested(false);

@@ -20,7 +20,7 @@ class RunRecord : public ValidRunTest {
     ValidRunTest::SetUp();
     // Wall-clock time that moves with the virtual clock, so that the run's
     // start and its end differ.
-    frmMain::SetNowSource([]() { return kBase.addMSecs(TestClock().NowMs() - sStart); });
+    CWallClock::SetSource([]() { return kBase.addMSecs(TestClock().NowMs() - sStart); });
     sStart = TestClock().NowMs();
   }
   std::shared_ptr<CDataValid> ImportRecord(const QString& pFile) {
@@ -104,7 +104,7 @@ TEST_F(RunRecord, RecordHoldsTheRunFromItsStartUnderTheInstrumentsNameAndTheEndT
 }
 
 TEST_F(RunRecord, InstrumentNameCannotMoveTheRecordOutOfItsFolder) {
-  frmMain::SetNowSource([]() { return kBase; });
+  CWallClock::SetSource([]() { return kBase; });
   for (const char* inst : {"../x", "a/b", "..", "C:\\lab"}) {
     SCOPED_TRACE(inst);
     frmMain& window = Window();
@@ -165,7 +165,7 @@ TEST_F(RunRecord, FailedRecordSaveEndsTheRunFailedWithoutAStamp) {
   frmMain& window = Window();
   const double before = window.InstInfo()->ValidationDate();
   // Something that is no record file already holds the record's place.
-  frmMain::SetNowSource([]() { return kBase; });
+  CWallClock::SetSource([]() { return kBase; });
   window.InfoLabel("LblInst")->setText("Lab 2");
   ASSERT_TRUE(QDir().mkpath(ValidFolder() + "/Lab 2(QR6-0001)_2024.03.05_14.07.09.vld"));
   Run();

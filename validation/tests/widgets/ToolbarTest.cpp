@@ -93,6 +93,28 @@ TEST_F(ValidToolbar, ClicksDuringARunReportOnlyEnabledButtons) {
   ExpectLook(mBar, "Stop", {false, "StopInactive", false});
 }
 
+TEST_F(ValidToolbar, TheLockTakesStartAwayAndGivesTheRunStateBack) {
+  mBar.SetStatusCanStart();
+  mBar.LockUserAction(true);
+  ExpectLook(mBar, "Start", {false, "Start", false});
+  mBar.Click(QStringLiteral("Start"));
+  EXPECT_TRUE(mReports.empty());
+  // A state set while locked shows once the lock goes.
+  mBar.SetStatusInit();
+  mBar.SetStatusCanStart();
+  ExpectLook(mBar, "Start", {false, "Start", false});
+  ExpectLook(mBar, "CopyClip", {true, "Copy", false});
+  mBar.LockUserAction(false);
+  ExpectLook(mBar, "Start", {true, "Start", false});
+
+  // Stop stays, to end what waits.
+  mBar.SetStatusStarted();
+  mBar.LockUserAction(true);
+  ExpectLook(mBar, "Stop", {true, "Stop", false});
+  mBar.LockUserAction(false);
+  ExpectLook(mBar, "Start", {false, "Start", true});
+}
+
 TEST_F(ValidToolbar, ToolTipsComeThroughTheLocaliserAndCanBeReplaced) {
   EXPECT_EQ(mBar.ToolTip(1), "Start Acquisition");
   EXPECT_EQ(mBar.ToolTip(3), "Copy to clipboard");

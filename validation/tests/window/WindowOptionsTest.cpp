@@ -13,12 +13,6 @@ namespace {
 
 class WindowOptions : public ValidWindowTest {
  protected:
-  void AnswerPort(const QString& pPort) {
-    AnswerDialog<DlgComport>([pPort](DlgComport& pDialog) {
-      pDialog.SetPort(pPort);
-      pDialog.OnOK();
-    });
-  }
   // A stored record of the simulator's instrument ("ZOLK#QR6-0001").
   void StoreKnownInstrument(const QString& pName, double pValidated) {
     auto stored = std::make_shared<CInstInfo>();

@@ -18,7 +18,7 @@ class WindowReport : public ValidWindowTest {
  protected:
   // The wall clock the window reads: a second later at each reading.
   void TickingNow() {
-    frmMain::SetNowSource([this]() { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(mTicks++); });
+    CWallClock::SetSource([this]() { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(mTicks++); });
   }
   QStringList ValidationRecords() const {
     const QString folder = ModAppFct::State().DBProxy->Directory("Validation");
