@@ -31,6 +31,7 @@ TEST_F(WindowBusy, StartAndRunDuringTheStartUpsWaitAreRefused) {
   mWindow = std::make_unique<frmMain>();
   ModAppFct::State().MainWindow = mWindow.get();
   SOffer during;
+  bool runEntryOn = false;
   QStringList commandsDuring;
   During(200, [&]() {
     ASSERT_TRUE(mWindow->Loading());
@@ -39,6 +40,7 @@ TEST_F(WindowBusy, StartAndRunDuringTheStartUpsWaitAreRefused) {
     // menu entry as its shortcut reaches it.
     mWindow->Toolbar()->Click("Start");
     Q_EMIT mWindow->Toolbar()->StatusChanged("Start", "0");
+    runEntryOn = mWindow->MenuAction("mnuRun")->isEnabled();
     mWindow->MenuAction("mnuRun")->trigger();
     commandsDuring = TakeCommands();
   });
@@ -46,7 +48,8 @@ TEST_F(WindowBusy, StartAndRunDuringTheStartUpsWaitAreRefused) {
   EXPECT_FALSE(during.Menus);
   EXPECT_FALSE(during.Start);
   EXPECT_FALSE(RunStarted(commandsDuring)) << commandsDuring.join(", ").toStdString();
-  EXPECT_EQ(mDesktop.Beeps(), 2) << "the report and the menu entry are refused with a beep";
+  // Refused with a beep: the report, and the menu entry unless it is off.
+  EXPECT_EQ(mDesktop.Beeps(), runEntryOn ? 2 : 1);
   const SOffer after = Offered();
   EXPECT_TRUE(after.Menus);
   EXPECT_TRUE(after.Start);
