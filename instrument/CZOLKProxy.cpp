@@ -196,10 +196,17 @@ int32_t CZOLKProxy::GetInstInfo(CInstInfo& pInfo) {
     read.LoadFromBuffer(buffer, false);
     // Only a complete read replaces the configuration: an emptied one would
     // be saved as such by the next "save configuration".
+    // The validation date is the suite's own: the server only echoes the
+    // one it was initialised with, which a later validation has outdated.
+    const QString validatedKey = CDataServices::LastValidatedKey();
+    const bool dated = pInfo.Props()->IndexOf(validatedKey) > 0;
+    const double validated = pInfo.ValidationDate();
     pInfo.SetPropCount(0);
-    pInfo.SetInstType(read.ValueOf(QStringLiteral("InstType")).ToString());
-    pInfo.SetSerialNo(read.ValueOf(QStringLiteral("InstSerial")).ToString());
-    for (int32_t i = 1; i <= read.Count(); ++i) pInfo.AddProp(read.Def(i), read.Value(i));
+    pInfo.SetInstType(read.ValueOf(CDataServices::InstTypeKey()).ToString());
+    pInfo.SetSerialNo(read.ValueOf(CDataServices::InstIDKey()).ToString());
+    for (int32_t i = 1; i <= read.Count(); ++i)
+      if (read.Def(i)->ID().compare(validatedKey, Qt::CaseInsensitive) != 0) pInfo.AddProp(read.Def(i), read.Value(i));
+    if (dated) pInfo.SetValidationDate(validated);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -6,6 +6,7 @@
 #include <QLocalServer>
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "lumserver/CLumClient.h"
@@ -121,6 +122,41 @@ class ProxyOnSimulator : public ::testing::Test {
 TEST_F(ProxyOnSimulator, RunsASessionToTheEndOfData) {
   CZOLKProxy proxy;
   RunSession(proxy);
+}
+
+// The identity record of the acquisition modules fills from the
+// instrument's properties alone.
+TEST_F(ProxyOnSimulator, IdentityFillsFromTheInformationAndTheValidationStamp) {
+  CParamSet identity;
+  const std::pair<QString, int32_t> items[] = {{CDataServices::InstTypeKey(), CParamDef::TypeText},
+                                               {CDataServices::InstNameKey(), CParamDef::TypeText},
+                                               {CDataServices::InstIDKey(), CParamDef::TypeText},
+                                               {CDataServices::LastValidatedKey(), CParamDef::TypeDate}};
+  for (const auto& [id, type] : items) identity.Add(MakeDef(id, type), Variant());
+
+  // A stored configuration validated on day 46000 starts the instrument,
+  // so the server's echo of the configuration carries that date.
+  CInstInfo info;
+  info.SetValidationDate(46000.5);
+  CZOLKProxy proxy;
+  proxy.Reset();
+  ASSERT_EQ(proxy.Initialize(info), 0);
+  ASSERT_EQ(proxy.WaitInitialized(), 0);
+  ASSERT_EQ(proxy.GetInstInfo(info), 0);
+  identity.TakeValues(*info.Props());
+  EXPECT_EQ(identity.ValueOf(CDataServices::InstTypeKey()).ToString(), info.InstType());
+  EXPECT_EQ(identity.ValueOf(CDataServices::InstNameKey()).ToString(), QStringLiteral("ZOLK"));
+  EXPECT_EQ(identity.ValueOf(CDataServices::InstIDKey()).ToString(), info.SerialNo());
+  EXPECT_FALSE(info.SerialNo().isEmpty());
+  EXPECT_EQ(identity.ValueOf(CDataServices::LastValidatedKey()).ToSerialDate(), 46000.5);
+
+  // A validation stamps the instrument; the next read of its information
+  // keeps the new date, not the one the server was started with.
+  info.SetValidationDate(46100.25);
+  ASSERT_EQ(proxy.GetInstInfo(info), 0);
+  EXPECT_EQ(info.ValidationDate(), 46100.25);
+  identity.TakeValues(*info.Props());
+  EXPECT_EQ(identity.ValueOf(CDataServices::LastValidatedKey()).ToSerialDate(), 46100.25);
 }
 
 TEST_F(ProxyOnSimulator, AbortStopsAMoveAtOnce) {

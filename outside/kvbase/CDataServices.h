@@ -33,11 +33,14 @@ class KVBASE_EXPORT CDataServices {
   static QString ExcludedKey() { return QStringLiteral("Excluded"); }
   static QString CommentKey() { return QStringLiteral("Comment"); }
   static QString DilutionKey() { return QStringLiteral("Dilution"); }
-  // Items of the instrument-identity record.
-  static QString InstTypeKey() { return QStringLiteral("Type"); }
-  static QString InstNameKey() { return QStringLiteral("Name"); }
-  static QString InstIDKey() { return QStringLiteral("ID"); }
-  static QString LastValidatedKey() { return QStringLiteral("Last validated"); }
+  // Items of the instrument-identity record. They are the ids of the
+  // instrument's information properties (CInstInfo::Props), so the record
+  // fills from them by CParamSet::TakeValues; their captions are "Type",
+  // "Name", "ID" and "Last validated".
+  static QString InstTypeKey() { return QStringLiteral("InstType"); }
+  static QString InstNameKey() { return QStringLiteral("InstName"); }
+  static QString InstIDKey() { return QStringLiteral("InstSerial"); }
+  static QString LastValidatedKey() { return QStringLiteral("LastValidated"); }
 
   // Record services (CDataServicesRecords.cpp).
   // A stamp of pUser for pAction dated now.

@@ -1,6 +1,7 @@
 #include "CInstInfo.h"
 
 #include "CDataBuffer.h"
+#include "CDataServices.h"
 #include "KvMemberTable.h"
 #include "KvNoValue.h"
 #include "KvRecordList.h"
@@ -9,7 +10,32 @@ KV_REGISTER_RECORD(CInstInfo)
 
 CInstInfo::CInstInfo() : mValidationDate(kNoValueNumber), mProps(std::make_shared<CParamSet>()) {}
 
+double CInstInfo::ValidationDate() const {
+  const int32_t index = mProps->IndexOf(CDataServices::LastValidatedKey());
+  if (index > 0) {
+    const Variant date = mProps->Value(index);
+    if (date.GetKind() == Variant::Kind::Date || date.IsNumeric()) return date.ToSerialDate();
+  }
+  return mValidationDate;
+}
+
+void CInstInfo::SetValidationDate(double pDate) {
+  mValidationDate = pDate;
+  const QString key = CDataServices::LastValidatedKey();
+  const int32_t index = mProps->IndexOf(key);
+  if (index > 0)
+    mProps->SetValue(index, Variant::FromSerialDate(pDate));
+  else
+    mProps->Add(CParamDef::Make(key, CParamDef::TypeDate, QString(), QString(), 1, QString(), QString(), QString(),
+                                true, 0, 0),
+                Variant::FromSerialDate(pDate));
+}
+
 void CInstInfo::SetProp(const QString& pKey, const Variant& pValue) {
+  if (pKey.compare(CDataServices::LastValidatedKey(), Qt::CaseInsensitive) == 0) {
+    SetValidationDate(pValue.ToSerialDate());
+    return;
+  }
   const int32_t index = mProps->IndexOf(pKey);
   if (index > 0) {
     mProps->SetValue(index, pValue);
@@ -20,6 +46,7 @@ void CInstInfo::SetProp(const QString& pKey, const Variant& pValue) {
 
 void CInstInfo::SetPropCount(int32_t pCount) {
   if (pCount < 0 || pCount > PropCount()) CErrorService::Check(PlatformError::InvalidCall);
+  mValidationDate = ValidationDate();
   while (PropCount() > pCount) mProps->Remove(PropCount());
 }
 
@@ -50,7 +77,7 @@ void CInstInfo::WriteItems(CDataBuffer& pBuffer) const {
   pBuffer.WriteString(mName);
   pBuffer.WriteString(mInstType);
   pBuffer.WriteString(mSerialNo);
-  pBuffer.WriteDate(mValidationDate);
+  pBuffer.WriteDate(ValidationDate());
   mProps->Save(pBuffer);
   KvList::WriteRecords(pBuffer, mCalib);
 }
@@ -66,10 +93,15 @@ void CInstInfo::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mName = name;
   mInstType = type;
   mSerialNo = serial;
-  mValidationDate = validated;
   // The property set callers hold stays the same object.
   *mProps = props;
   mCalib = calib;
+  // Records written before the date had its property get it here; an
+  // instrument never validated stays without one, so that reading a record
+  // back gives exactly what was saved.
+  mValidationDate = validated;
+  if (validated != kNoValueNumber || mProps->IndexOf(CDataServices::LastValidatedKey()) > 0)
+    SetValidationDate(validated);
 }
 
 bool CInstInfo::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,

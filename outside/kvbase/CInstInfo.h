@@ -22,20 +22,26 @@ class KVBASE_EXPORT CInstInfo : public CRecord {
   QString SerialNo() const { return mSerialNo; }
   void SetSerialNo(const QString& pSerialNo) { mSerialNo = pSerialNo; }
   // Serial date; the missing-value marker of dates while the instrument has
-  // never been validated.
-  double ValidationDate() const { return mValidationDate; }
-  void SetValidationDate(double pDate) { mValidationDate = pDate; }
+  // never been validated. The date is also the date property
+  // "LastValidated" (CDataServices::LastValidatedKey) of Props, so that an
+  // identity record takes it with the other properties: setting the date
+  // sets the property, and a date written into the property is the date.
+  // Once the date is set, also by reading a record that has one, the
+  // property is there.
+  double ValidationDate() const;
+  void SetValidationDate(double pDate);
 
   // The live property set.
   CParamSetRef Props() const { return mProps; }
   // The value of a property, empty when there is none.
   Variant Prop(const QString& pKey) const { return mProps->ValueOf(pKey); }
   // Sets a property's value; a missing key is added as a text property
-  // holding the value's text.
+  // holding the value's text (the validation date as its date property).
   void SetProp(const QString& pKey, const Variant& pValue);
   int32_t PropCount() const { return mProps->Count(); }
   // Drops the last properties down to pCount (0 empties the set); a count
-  // above the present one is an invalid call (5).
+  // above the present one is an invalid call (5). The validation date stays
+  // what it was, also when its property goes.
   void SetPropCount(int32_t pCount);
   int32_t AddProp(const CParamDefRef& pDef, const Variant& pValue) { return mProps->Add(pDef, pValue); }
 
@@ -61,6 +67,7 @@ class KVBASE_EXPORT CInstInfo : public CRecord {
   QString mName;
   QString mInstType;
   QString mSerialNo;
+  // The date while Props holds no date under its key.
   double mValidationDate;
   CParamSetRef mProps;
   QList<CCurveRef> mCalib;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "kvbase/CConfig.h"
+#include "kvbase/CDataServices.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/KvNoValue.h"
 #include "RecordTestUtil.h"
@@ -114,12 +116,54 @@ TEST(InstInfo, IdentityAndProperties) {
   EXPECT_EQ(info->Props()->Def(info->Props()->IndexOf("ExSlit"))->DataType(), CParamDef::TypeNumber);
   EXPECT_EQ(info->Get("Prop", {"ExSlit"}).ToDouble(), 5.0);
 
-  EXPECT_EQ(info->PropCount(), 4);
-  EXPECT_THROW(info->SetPropCount(5), KvError);
+  EXPECT_EQ(info->PropCount(), 5);  // with the validation date
+  EXPECT_THROW(info->SetPropCount(6), KvError);
   info->Let("PropCount", 0);
   EXPECT_EQ(info->PropCount(), 0);
   info->AddProp(InfoDef("InstSerial", CParamDef::TypeText), "0815");
   EXPECT_EQ(info->Props()->IndexOf("InstSerial"), 1);
+}
+
+TEST(InstInfo, ValidationDateIsAlsoItsDateProperty) {
+  const QString key = CDataServices::LastValidatedKey();
+  auto info = SampleInstrument();
+  const int32_t at = info->Props()->IndexOf(key);
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(info->Props()->Def(at)->DataType(), CParamDef::TypeDate);
+  EXPECT_EQ(info->Prop(key).ToSerialDate(), info->ValidationDate());
+
+  // Every way of writing the date reads back both ways.
+  struct Case {
+    const char* Meaning;
+    std::function<void(CInstInfo&, double)> Write;
+  } cases[] = {
+      {"the date", [](CInstInfo& i, double d) { i.SetValidationDate(d); }},
+      {"the date by name", [](CInstInfo& i, double d) { i.Let("ValidationDate", Variant::FromSerialDate(d)); }},
+      {"the property", [&key](CInstInfo& i, double d) { i.SetProp(key, Variant::FromSerialDate(d)); }},
+      {"the live set", [&key](CInstInfo& i, double d) { i.Props()->SetValueOf(key, Variant::FromSerialDate(d)); }},
+  };
+  double date = 46001;
+  for (const Case& c : cases) {
+    c.Write(*info, ++date);
+    EXPECT_EQ(info->ValidationDate(), date) << c.Meaning;
+    EXPECT_EQ(info->Prop(key).ToSerialDate(), date) << c.Meaning;
+    EXPECT_EQ(info->Props()->Def(info->Props()->IndexOf(key))->DataType(), CParamDef::TypeDate) << c.Meaning;
+    CInstInfo copy;
+    ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*info)), 0);
+    EXPECT_EQ(copy.ValidationDate(), date) << c.Meaning;
+  }
+  // Emptying the properties keeps the date.
+  info->SetPropCount(0);
+  EXPECT_EQ(info->ValidationDate(), date);
+
+  // A record stored before the date had its property gets it on reading.
+  CInstInfo older;
+  older.SetValidationDate(45000);
+  older.Props()->Remove(older.Props()->IndexOf(key));
+  ASSERT_EQ(older.PropCount(), 0);
+  CInstInfo read;
+  ASSERT_EQ(RecordTest::LoadBytes(read, RecordTest::Bytes(older)), 0);
+  EXPECT_EQ(read.Prop(key).ToSerialDate(), 45000.0);
 }
 
 TEST(InstInfo, CalibrationTables) {
