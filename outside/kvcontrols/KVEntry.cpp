@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CParamDef.h"
 #include "KVText.h"
 
@@ -234,7 +235,10 @@ void KVEntry::ShowValue() {
 void KVEntry::FillList() {
   mFilling = true;
   mCombo->clear();
-  if (mRange.GetKind() == KVRange::Kind::List) mCombo->addItems(mRange.Items());
+  // The list shows the items in the user's language; the value stays the
+  // item itself, so what a method stores does not depend on the language.
+  if (mRange.GetKind() == KVRange::Kind::List)
+    for (const QString& item : mRange.Items()) mCombo->addItem(CLocalizer::GetText(item));
   mFilling = false;
 }
 
@@ -307,7 +311,7 @@ void KVEntry::UserStep(int pSteps) {
 
 void KVEntry::UserChoose(int pIndex) {
   if (mLocked || pIndex < 0 || pIndex >= mCombo->count()) return;
-  mValue = Variant(mCombo->itemText(pIndex));
+  mValue = Variant(mRange.Items()[pIndex]);
   ShowValue();
   if (mMarked) IsValid();
   Q_EMIT ItemChosen();

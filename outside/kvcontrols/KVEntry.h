@@ -15,7 +15,8 @@ class QLineEdit;
 //
 // Data types: 1 Boolean, 2 number, 3 number (whole numbers by custom), 4 text.
 // Control types: 1 a plain field, 3 a check box, 5 (and 2) a choice list of
-// the range's items.
+// the range's items. A list shows each item localised (the localiser's text
+// of the item as key), while Value, Range and ValueText keep the item.
 //
 // Value is the entry's value in its data type: a number keeps its full
 // fraction whatever the output format shows; a text that does not read as
@@ -83,7 +84,7 @@ class KVEntry : public CKVControl {
   // The value as text in the stored form (a list item, "True"/"False", a
   // number with "." as decimal point).
   QString ValueText() const;
-  // The text the field shows.
+  // The text the field shows (a list's item as localised).
   QString ShownText() const;
 
   // What a user does, for keyboard handling and tests: types a text and

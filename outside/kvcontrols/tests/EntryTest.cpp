@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CParamDef.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvbase/KVRange.h"
@@ -157,6 +158,27 @@ TEST(Entry, ChoiceListAndCheckBoxReportTheUsersChoice) {
   QTest::mouseClick(single.Check(), Qt::LeftButton, {}, QPoint(4, single.Check()->height() / 2));
   EXPECT_EQ(ticked.count(), 1);
   EXPECT_FALSE(single.Value().ToBool());
+}
+
+TEST(Entry, ChoiceListShowsItsItemsLocalisedAndKeepsTheItemAsValue) {
+  CLocalizer::SetMessages({"On\tEin", "Off\tAus"}, {});
+  KVEntry lamp;
+  Design(lamp, KVEntry::TypeText, KVEntry::CtrlChoiceList, "{On;Off;Auto}", Variant("off"));
+  ASSERT_EQ(lamp.List()->count(), 3);
+  EXPECT_EQ(lamp.List()->itemText(0), "Ein");
+  EXPECT_EQ(lamp.List()->itemText(2), "Auto") << "an item without a translation shows as it is";
+  EXPECT_EQ(lamp.ShownText(), "Aus");
+  EXPECT_EQ(lamp.Value().ToString(), "Off") << "the list's own spelling of the item";
+
+  QSignalSpy chosen(&lamp, &KVEntry::ItemChosen);
+  lamp.UserChoose(0);
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(lamp.Get("Value").ToString(), "On");
+  EXPECT_EQ(lamp.ValueText(), "On");
+  EXPECT_EQ(lamp.ShownText(), "Ein");
+  EXPECT_EQ(lamp.Range(), "{On;Off;Auto}");
+  EXPECT_TRUE(lamp.IsValid());
+  CLocalizer::Reset();
 }
 
 TEST(Entry, ValueOutsideTheNewListShowsButIsInvalid) {
