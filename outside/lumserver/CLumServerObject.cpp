@@ -66,11 +66,14 @@ LumActionPtr CLumServerObject::StartDirect(const QString& pCmd) { return mInstru
 
 QString CLumServerObject::ExecCommand(const QString& pCmd, QString& pAnsw) {
   LumActionPtr action = StartDirect(pCmd);
+  // An event handled during the wait may end this object; the instrument
+  // and the action stay for the rest of the wait.
+  const std::shared_ptr<CLumInstrument> instrument = mInstrument;
   IAppClock& clock = CAppClock::Instance();
   while (!action->Done) {
     const int64_t now = clock.NowMs();
-    clock.WaitUntilMs(std::min(mInstrument->RealDueMs(*action), now + kWaitStepMs));
-    mInstrument->Update();
+    clock.WaitUntilMs(std::min(instrument->RealDueMs(*action), now + kWaitStepMs));
+    instrument->Update();
   }
   pAnsw = action->Answer;
   return action->Result;
