@@ -50,6 +50,12 @@ namespace {
 const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
 const QString kDefaultCompany = QStringLiteral("Brekkeson");
 const QString kShortDate = QStringLiteral("Short Date");
+// What the server reports for an instrument it cannot reach: no serial
+// number, or "~".
+bool HasKnownSerial(const CInstInfo& pInfo) {
+  return !pInfo.SerialNo().isEmpty() && pInfo.SerialNo() != QLatin1String("~");
+}
+
 // The name of an instrument the store does not know yet.
 const QString kUnknownInstName = QStringLiteral("LS");
 
@@ -416,9 +422,8 @@ int32_t frmMain::InitInstrument() {
     QString model;
     mInstType = mProxy->ReadProperty(QStringLiteral("Inst.Type"), model) == 0 ? model : QString();
     const bool ready = initError == 0 && waitError == 0;
-    const QString serial = mInstInfo->SerialNo();
     const bool identified = ready && infoRead && !mInstType.isEmpty() && !mInstInfo->InstType().isEmpty() &&
-                            !serial.isEmpty() && serial != QLatin1String("~");
+                            HasKnownSerial(*mInstInfo);
     // Another instrument than the record described does not inherit its
     // name and validation date.
     if (identified) AdoptIdentifiedInstrument(before);
@@ -547,7 +552,10 @@ void frmMain::closeEvent(QCloseEvent* pEvent) {
     CAppServices::Wait(0.1);
   }
   CAppState& state = ModAppFct::State();
-  if (mInstInfo) {
+  // An instrument whose serial number is unknown (offline at the start, a
+  // port without one) is no instrument to store: its serial "~" would
+  // replace the record and the "InstID" of the last one that answered.
+  if (mInstInfo && HasKnownSerial(*mInstInfo)) {
     if (state.DBProxy) state.DBProxy->SaveInstInfo(mInstInfo);
     ModAppFct::SetSystemSetting(QStringLiteral("InstID"), mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo());
   }

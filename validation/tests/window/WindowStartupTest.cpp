@@ -193,6 +193,13 @@ TEST_F(WindowStartup, OfflineInstrumentStillShowsHeaderAndLimitsAndCannotBeStart
   EXPECT_TRUE(window.Toolbar()->IsButtonEnabled("Print"));
   EXPECT_FALSE(window.MenuAction("mnuRun")->isEnabled());
   EXPECT_TRUE(EventTexts().contains("Error starting validation: Instrument is offline"));
+
+  // Closing keeps the last instrument that answered as it was stored.
+  const QString instID = StoredSystemSetting("InstID");
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(StoredSystemSetting("InstID"), instID);
+  EXPECT_FALSE(QFile::exists(mProxy->Directory("InstInfo") + "/Inst_ZOLK#~.cfg"));
+  EXPECT_TRUE(QFile::exists(mProxy->Directory("InstInfo") + "/Inst_" + instID + ".cfg"));
 }
 
 TEST_F(WindowStartup, RoutineUsersLoseSetupRangesAndLoadWhateverTheGroupsOrderOrCase) {
