@@ -51,6 +51,13 @@ void CProcess::SetEntry(int32_t pIndex, const CRecordRef& pMethod, int32_t pFlag
   entry->SetFlag(pFlag);
 }
 
+int32_t CProcess::LastEntryOf(const QString& pClassName) const {
+  for (int32_t i = EntryCount(); i >= 1; --i) {
+    if (Entry(i)->ClassName().compare(pClassName, Qt::CaseInsensitive) == 0) return i;
+  }
+  return -1;
+}
+
 void CProcess::WriteItems(CDataBuffer& pBuffer) const {
   pBuffer.WriteString(mName);
   pBuffer.WriteString(mIdentity);

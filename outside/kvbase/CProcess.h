@@ -48,6 +48,10 @@ class KVBASE_EXPORT CProcess : public CStampedRecord {
   CProcessEntryRef Entry(int32_t pIndex) const;
   // Entry pIndex holds pMethod (kept by reference) from now on.
   void SetEntry(int32_t pIndex, const CRecordRef& pMethod, int32_t pFlag);
+  // The last entry whose sub-method is of class pClassName (compared
+  // without regard to case): a method read from a file may hold a class
+  // twice, and the later entry is the one that counts. -1 when none is.
+  int32_t LastEntryOf(const QString& pClassName) const;
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;

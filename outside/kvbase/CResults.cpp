@@ -16,13 +16,12 @@ void CResults::SetProcess(const CProcessRef& pProcess) {
   mProcess = pProcess;
   const CAcqDataRef& data = mAcqData.front();
   if (data->RecordCount() > 0) return;
-  for (int32_t i = pProcess->EntryCount(); i >= 1; --i) {
-    auto method = std::dynamic_pointer_cast<CMethAcquis>(pProcess->Entry(i)->Method());
-    if (!method) continue;
-    data->SetMethod(*method);
-    data->SetupFromMethod();
-    return;
-  }
+  const int32_t entry = pProcess->LastEntryOf(QStringLiteral("CMethAcquis"));
+  if (entry < 1) return;
+  auto method = std::dynamic_pointer_cast<CMethAcquis>(pProcess->Entry(entry)->Method());
+  if (!method) return;
+  data->SetMethod(*method);
+  data->SetupFromMethod();
 }
 
 CAcqDataRef CResults::AcqData(int32_t pIndex) const {

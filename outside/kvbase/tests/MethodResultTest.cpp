@@ -347,6 +347,8 @@ TEST(Results, ProcessGivesTheDataItsMethodUntilPointsAreStored) {
   process->SetEntry(2, MapMethod(), 0);
   EXPECT_EQ(process->Entry(2)->ClassName(), "CMethAcquis");
   EXPECT_EQ(process->Entry(1)->Get("ClassName").ToString(), "CMethCalc");
+  EXPECT_EQ(process->LastEntryOf("cmethacquis"), 2);
+  EXPECT_EQ(process->LastEntryOf("CMethPresent"), -1);
 
   CResults result;
   result.SetProcess(process);

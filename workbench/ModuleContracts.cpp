@@ -1,0 +1,261 @@
+#include "ModuleContracts.h"
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CKeyedList.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CSubMethod.h"
+#include "kvbase/CUser.h"
+#include "platform/PlatformErrors.h"
+
+namespace {
+const QString kSetupModule = QStringLiteral("SetupModule");
+}  // namespace
+
+CAutoObject& IModuleControl::Object() const {
+  CAutoObject* object = mExtender ? mExtender->Object() : nullptr;
+  if (!object) throw KvError(PlatformError::ObjectVariableNotSet);
+  return *object;
+}
+
+Variant IModuleControl::Call(const QString& pMember, Args& pArgs) const {
+  CAutoObject& object = Object();
+  try {
+    return object.Call(pMember, pArgs);
+  } catch (const KvError&) {
+    throw;
+  } catch (const std::exception&) {
+    // A module's own failure of another kind must not unwind through the
+    // host's handlers as something they cannot read.
+    throw KvError(PlatformError::AutomationError);
+  }
+}
+
+int32_t IModuleControl::Status(const QString& pMember, Args&& pArgs) const {
+  const Variant answer = Call(pMember, pArgs);
+  return answer.IsEmpty() ? 0 : answer.ToLong();
+}
+
+Variant IModuleControl::Obj(const std::shared_ptr<CRecord>& pRecord) {
+  return pRecord ? Variant(Variant::ObjectRef(pRecord)) : Variant(Variant::ObjectRef());
+}
+
+int32_t IModuleControl::SetupModule(const CConfig& pUserCfg, const CRights& pRights) const {
+  // The configuration goes by reference: whatever the module writes back
+  // stays with the copy.
+  return Status(kSetupModule, Args{Obj(pUserCfg.CloneRecord()), Obj(pRights.CloneRecord())});
+}
+
+void IModuleControl::LocalizeControl() const { Call(QStringLiteral("LocalizeControl")); }
+
+void IModuleControl::DisplayPage(int32_t pPageID, bool pLocked) const {
+  Call(QStringLiteral("DisplayPage"), Args{Variant(pPageID), Variant(pLocked)});
+}
+
+void IModuleControl::HandleMenuCommand(const QString& pType, const QString& pCommand) const {
+  Call(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
+}
+
+int32_t IModuleControl::Terminate() const { return Status(QStringLiteral("Terminate")); }
+
+void IModuleControl::ReleaseExtender() const { Call(QStringLiteral("ReleaseExtender")); }
+
+// ---------------------------------------------------------------------------
+
+int32_t IAcqModule::SetInstrument(int32_t pIndex, const std::shared_ptr<CInstInfo>& pInstInfo) const {
+  return Status(QStringLiteral("SetInstrument"), Args{Variant(pIndex), Obj(pInstInfo)});
+}
+
+QString IAcqModule::UsedInstType(int32_t pIndex) const {
+  return Call(QStringLiteral("UsedInstType"), Args{Variant(pIndex)}).ToString();
+}
+
+int32_t IAcqModule::UpdateConfigDisplay() const { return Status(QStringLiteral("UpdateConfigDisplay")); }
+
+void IAcqModule::ClearMethod() const { Call(QStringLiteral("ClearMethod")); }
+
+int32_t IAcqModule::LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("LoadMethod"), Args{Obj(pMethod)});
+}
+
+int32_t IAcqModule::UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("UpdateMethod"), Args{Obj(pMethod)});
+}
+
+bool IAcqModule::CorrectionRequired(const std::shared_ptr<CMethAcquis>& pMethod,
+                                    const std::shared_ptr<CAcqData>& pData) const {
+  return Call(QStringLiteral("CorrectionRequired"), Args{Obj(pMethod), Obj(pData)}).ToBool();
+}
+
+int32_t IAcqModule::MeasureCorrection(const std::shared_ptr<CMethAcquis>& pMethod,
+                                      const std::shared_ptr<CAcqData>& pData) const {
+  return Status(QStringLiteral("MeasureCorrection"), Args{Obj(pMethod), Obj(pData)});
+}
+
+int32_t IAcqModule::InitMeasurement(const std::shared_ptr<CMethAcquis>& pMethod,
+                                    const std::shared_ptr<CAcqData>& pData) const {
+  return Status(QStringLiteral("InitMeasurement"), Args{Obj(pMethod), Obj(pData)});
+}
+
+int32_t IAcqModule::MeasureSample(const std::shared_ptr<CMethAcquis>& pMethod, int32_t pResType, int32_t pSampleNo,
+                                  const std::shared_ptr<CParamSet>& pSampleInfo) const {
+  return Status(QStringLiteral("MeasureSample"),
+                Args{Obj(pMethod), Variant(pResType), Variant(pSampleNo), Obj(pSampleInfo)});
+}
+
+int32_t IAcqModule::ExitMeasurement(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("ExitMeasurement"), Args{Obj(pMethod)});
+}
+
+void IAcqModule::ClearAcqData() const { Call(QStringLiteral("ClearAcqData")); }
+
+int32_t IAcqModule::LoadAcqData(const std::shared_ptr<CAcqData>& pData) const {
+  return Status(QStringLiteral("LoadAcqData"), Args{Obj(pData)});
+}
+
+void IAcqModule::GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo,
+                                   const std::shared_ptr<CKeyedList>& pCurve) const {
+  Call(QStringLiteral("GetSelectedCurves"), Args{Obj(pInfo), Obj(pCurve)});
+}
+
+// ---------------------------------------------------------------------------
+
+void ISamplePrepModule::SetConfigDir(const QString& pConfigDir) const {
+  Call(QStringLiteral("SetConfigDir"), Args{Variant(pConfigDir)});
+}
+
+void ISamplePrepModule::SetExchangeDir(const QString& pExchangeDir) const {
+  Call(QStringLiteral("SetExchangeDir"), Args{Variant(pExchangeDir)});
+}
+
+int32_t ISamplePrepModule::SetInstrument(int32_t pIndex, const std::shared_ptr<CInstInfo>& pInstInfo) const {
+  return Status(QStringLiteral("SetInstrument"), Args{Variant(pIndex), Obj(pInstInfo)});
+}
+
+int32_t ISamplePrepModule::UpdateConfigDisplay() const { return Status(QStringLiteral("UpdateConfigDisplay")); }
+
+void ISamplePrepModule::ClearMethod() const { Call(QStringLiteral("ClearMethod")); }
+
+int32_t ISamplePrepModule::LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("LoadMethod"), Args{Obj(pMethod)});
+}
+
+int32_t ISamplePrepModule::UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("UpdateMethod"), Args{Obj(pMethod)});
+}
+
+int32_t ISamplePrepModule::ResetSampleInfo(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  return Status(QStringLiteral("ResetSampleInfo"), Args{Obj(pMethod)});
+}
+
+int32_t ISamplePrepModule::UpdateResultSampleInfo(const std::shared_ptr<CAcqData>& pData, bool& pHasChanged) const {
+  pHasChanged = false;
+  try {
+    Args args{Obj(pData), Variant(false)};
+    const Variant answer = Call(QStringLiteral("UpdateResultSampleInfo"), args);
+    pHasChanged = args.size() > 1 && args[1].ToBool();
+    return answer.IsEmpty() ? 0 : answer.ToLong();
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t ISamplePrepModule::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) const {
+  return Status(QStringLiteral("LoadSampleInfo"), Args{Obj(pData)});
+}
+
+void ISamplePrepModule::RemoveSamples() const { Call(QStringLiteral("RemoveSamples")); }
+
+// ---------------------------------------------------------------------------
+
+void IManualModule::SetConfigDir(const QString& pConfigDir) const {
+  Call(QStringLiteral("SetConfigDir"), Args{Variant(pConfigDir)});
+}
+
+int32_t IManualModule::SetInstrument(int32_t pIndex, const std::shared_ptr<CInstInfo>& pInstInfo) const {
+  return Status(QStringLiteral("SetInstrument"), Args{Variant(pIndex), Obj(pInstInfo)});
+}
+
+int32_t IManualModule::ConnectInstrument() const { return Status(QStringLiteral("ConnectInstrument")); }
+
+int32_t IManualModule::UpdateConfigDisplay() const { return Status(QStringLiteral("UpdateConfigDisplay")); }
+
+// ---------------------------------------------------------------------------
+
+void ICalcModule::ClearMethod() const { Call(QStringLiteral("ClearMethod")); }
+
+int32_t ICalcModule::LoadMethod(const std::shared_ptr<CMethCalc>& pMethod) const {
+  return Status(QStringLiteral("LoadMethod"), Args{Obj(pMethod)});
+}
+
+int32_t ICalcModule::UpdateMethod(const std::shared_ptr<CMethCalc>& pMethod) const {
+  return Status(QStringLiteral("UpdateMethod"), Args{Obj(pMethod)});
+}
+
+void ICalcModule::SetupFromAcquisMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  Call(QStringLiteral("SetupFromAcquisMethod"), Args{Obj(pMethod)});
+}
+
+int32_t ICalcModule::LoadAcqData(const std::shared_ptr<CAcqData>& pData) const {
+  return Status(QStringLiteral("LoadAcqData"), Args{Obj(pData)});
+}
+
+int32_t ICalcModule::ReCalculate() const { return Status(QStringLiteral("ReCalculate")); }
+
+Variant ICalcModule::DataRef() const { return Object().Get(QStringLiteral("DataRef")); }
+
+void ICalcModule::ClearResults() const { Call(QStringLiteral("ClearResults")); }
+
+// ---------------------------------------------------------------------------
+
+void IPresentModule::SetTempDir(const QString& pTempDir) const {
+  Call(QStringLiteral("SetTempDir"), Args{Variant(pTempDir)});
+}
+
+void IPresentModule::SetUser(const CUser& pUser) const {
+  // By reference in the contract; a user handed back stays with the copy,
+  // so a module cannot change who is logged in or what they may do.
+  Call(QStringLiteral("SetUser"), Args{Obj(pUser.CloneRecord())});
+}
+
+void IPresentModule::ClearMethod() const { Call(QStringLiteral("ClearMethod")); }
+
+int32_t IPresentModule::LoadMethod(const std::shared_ptr<CMethPresent>& pMethod) const {
+  return Status(QStringLiteral("LoadMethod"), Args{Obj(pMethod)});
+}
+
+int32_t IPresentModule::UpdateMethod(const std::shared_ptr<CMethPresent>& pMethod) const {
+  return Status(QStringLiteral("UpdateMethod"), Args{Obj(pMethod)});
+}
+
+std::shared_ptr<CProcess> IPresentModule::SetProcessInfo(const std::shared_ptr<CProcess>& pProcess) const {
+  Args args{Obj(pProcess)};
+  Call(QStringLiteral("SetProcessInfo"), args);
+  // Only a process object is taken back; anything else leaves the host's.
+  auto answer = args.empty() || !args[0].IsObject() ? nullptr : args[0].ToObjectAs<CProcess>();
+  return answer ? answer : pProcess;
+}
+
+void IPresentModule::SetupFromAcquisMethod(const std::shared_ptr<CMethAcquis>& pMethod) const {
+  Call(QStringLiteral("SetupFromAcquisMethod"), Args{Obj(pMethod)});
+}
+
+void IPresentModule::SetupFromCalcMethod(const std::shared_ptr<CMethCalc>& pMethod) const {
+  Call(QStringLiteral("SetupFromCalcMethod"), Args{Obj(pMethod)});
+}
+
+int32_t IPresentModule::LoadResult(const std::shared_ptr<CResults>& pResult) const {
+  return Status(QStringLiteral("LoadResult"), Args{Obj(pResult)});
+}
+
+int32_t IPresentModule::LoadCalcData(const Variant& pCalcData) const {
+  return Status(QStringLiteral("LoadCalcData"), Args{pCalcData});
+}
+
+int32_t IPresentModule::GenerateReport() const { return Status(QStringLiteral("GenerateReport")); }
+
+void IPresentModule::ClearResults() const { Call(QStringLiteral("ClearResults")); }

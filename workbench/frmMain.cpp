@@ -1,0 +1,535 @@
+// The workbench window: its controls and their layout, the splitter, the
+// menus, the keys, the caption, the context toolbars and closing.
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSessionManager>
+#include <QStatusBar>
+
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "platform/Desktop.h"
+#include "platform/UserPrompt.h"
+#include "services/AppOptions.h"
+#include "services/CDBProxy.h"
+#include "services/ModAppFct.h"
+#include "services/ModMain.h"
+#include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBMain.h"
+#include "workbench/controls/TBReport.h"
+#include "workbench/controls/TBResults.h"
+#include "workbench/controls/TBTable.h"
+#include "workbench/controls/ToolbarArt.h"
+#include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
+
+// The splitter between the navigation bar and the result list: a thin bar
+// the user drags. Its clamp and the split ratio are the window's rules, so
+// it only reports the mouse in twips.
+class CSplitBar : public QWidget {
+ public:
+  explicit CSplitBar(frmMain* pOwner) : QWidget(pOwner), mOwner(pOwner) {
+    setObjectName(QStringLiteral("ImgSplit"));
+    setCursor(Qt::SplitHCursor);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xB8, 0xC8, 0xE0));
+    setPalette(palette);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* pEvent) override {
+    if (pEvent->button() == Qt::LeftButton) mOwner->SplitterDown();
+  }
+  void mouseMoveEvent(QMouseEvent* pEvent) override {
+    mOwner->SplitterMove(static_cast<int>(CTwips::FromPixelsX(qRound(pEvent->position().x()))));
+  }
+  void mouseReleaseEvent(QMouseEvent* pEvent) override {
+    if (pEvent->button() == Qt::LeftButton) mOwner->SplitterUp();
+  }
+
+ private:
+  frmMain* mOwner;
+};
+
+namespace {
+
+// Design places and sizes, in twips.
+constexpr int kToolbarHeight = 615;
+constexpr int kNavTop = 600;
+constexpr int kStatusBarHeight = 345;
+constexpr int kSplitterWidth = 75;
+constexpr int kResultsGap = 60;
+constexpr int kContextToolbarGap = 120;
+// The splitter keeps this far from either edge of the window.
+constexpr int kSplitterMargin = 1000;
+
+int PxX(double pTwips) { return CTwips::ToPixelsX(pTwips); }
+int PxY(double pTwips) { return CTwips::ToPixelsY(pTwips); }
+double TwX(int pPixels) { return CTwips::FromPixelsX(pPixels); }
+double TwY(int pPixels) { return CTwips::FromPixelsY(pPixels); }
+
+// Places a control in twips; a negative size is a step that fails, and the
+// control keeps what it had.
+void SetLeft(QWidget* pWidget, double pLeft) { pWidget->move(PxX(pLeft), pWidget->y()); }
+void SetWidth(QWidget* pWidget, double pWidth) {
+  if (pWidth >= 0) pWidget->resize(PxX(pWidth), pWidget->height());
+}
+void SetHeight(QWidget* pWidget, double pHeight) {
+  if (pHeight >= 0) pWidget->resize(pWidget->width(), PxY(pHeight));
+}
+
+// The menus. Entries with "yes" in the right column show only to users who
+// may create methods; whole menus likewise. A command not in this build
+// leaves its entry disabled.
+struct SMenuEntry {
+  const char* Text;  // nullptr: a separator
+  const char* Shortcut;
+  bool NeedsRight;
+  void (frmMain::*Command)();
+};
+struct SMenu {
+  const char* TopName;
+  const char* Text;
+  const char* ArrayName;
+  bool NeedsRight;
+  QList<SMenuEntry> Entries;
+};
+
+const QList<SMenu>& Menus() {
+  static const QList<SMenu> menus = {
+      {"mnuFileTop",
+       "&File",
+       "mnuFile",
+       false,
+       {{"New Method", nullptr, true, nullptr},
+        {"Load Method", nullptr, false, nullptr},
+        {"Save Method", nullptr, true, nullptr},
+        {nullptr, nullptr, true, nullptr},
+        {"Clear Data", nullptr, false, &frmMain::ClearData},
+        {"Load Data", nullptr, false, nullptr},
+        {"Save Data", nullptr, false, nullptr},
+        {nullptr, nullptr, false, nullptr},
+        {"Clear Experiment", nullptr, true, nullptr},
+        {"Load Experiment", nullptr, true, nullptr},
+        {"Save Experiment", nullptr, true, nullptr},
+        {nullptr, nullptr, true, nullptr},
+        {"Exit", nullptr, false, nullptr}}},
+      {"mnuActionsTop",
+       "Actions",
+       "mnuActions",
+       true,
+       {{"Start Quillet Calculator", "Ctrl+F", false, nullptr},
+        {"Send Curves to Quillet Calculator", "Ctrl+S", false, nullptr}}},
+      {"mnuOptionsTop",
+       "Options",
+       "mnuOptions",
+       true,
+       {{"Shortcut Keys", nullptr, false, nullptr},
+        {nullptr, nullptr, false, nullptr},
+        {"Data Options", nullptr, false, nullptr},
+        {"Display Options", nullptr, false, nullptr},
+        {nullptr, nullptr, false, nullptr},
+        {"New Calculator", nullptr, false, nullptr},
+        {"New Presentation", nullptr, false, nullptr}}},
+      {"mnuHelpTop",
+       "Help",
+       "mnuHelp",
+       false,
+       {{"About", nullptr, false, nullptr}, {"Documentation", nullptr, false, &frmMain::OpenDocumentation}}},
+  };
+  return menus;
+}
+
+constexpr int kExitEntry = 12;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------
+
+frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Tavrix - Acquisition"));
+  setFont(QFont(QStringLiteral("Tahoma"), 11));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+  setPalette(palette);
+  BuildControls();
+  BuildMenus();
+  BuildStatusBar();
+  ConnectControls();
+  resize(PxX(14490), PxY(8685));
+  // Key preview: the window sees every key before the focused control,
+  // which still receives it.
+  qApp->installEventFilter(this);
+  // A session that ends asks the window like any other close.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& pManager) {
+    if (!mUnloaded && !QueryClose()) pManager.cancel();
+  });
+}
+
+frmMain::~frmMain() {
+  qApp->removeEventFilter(this);
+  // Nothing may call back into a window that is going: the controls and
+  // modules lose their way to it first.
+  for (QPointer<CExtender>& slot : mSlots) {
+    if (slot) slot->SetEventHandler(nullptr);
+  }
+  for (CAxControl* control : std::initializer_list<CAxControl*>{mNavBar, mExpData, mTBMain, mTBResults, mTBGraphic,
+                                                                mTBTable, mTBReport}) {
+    if (control) control->SetEventSink(nullptr);
+  }
+  if (!mUnloaded) {
+    CAppServices::BindErrorPanel(static_cast<QLabel*>(nullptr));
+    CAppServices::BindStatusPanel(static_cast<QLabel*>(nullptr));
+  }
+}
+
+void frmMain::BuildControls() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("PnlClient"));
+  setCentralWidget(central);
+  // The window's own layout rules place the controls whenever the client
+  // area changes size.
+  central->installEventFilter(this);
+
+  auto* strip = new QLabel(central);
+  strip->setObjectName(QStringLiteral("ImgToolbar"));
+  strip->setPixmap(ToolbarArt::Background(false));
+  strip->setScaledContents(true);
+  strip->setGeometry(PxX(-15), 0, PxX(14445), PxY(kToolbarHeight));
+  mImgToolbar = strip;
+
+  mTBMain = new ::TBMain(central);
+  mTBMain->move(0, 0);
+  mTBTable = new TBTable(central);
+  mTBTable->move(PxX(5100), 0);
+  mTBGraphic = new TBGraphic(central);
+  mTBGraphic->move(PxX(6600), 0);
+  mTBReport = new TBReport(central);
+  mTBReport->move(PxX(8430), 0);
+  mTBResults = new TBResults(central);
+  mTBResults->move(PxX(11880), 0);
+  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBTable, mTBGraphic, mTBReport, mTBResults})
+    toolbar->resize(toolbar->sizeHint());
+  mTBTable->hide();
+  mTBGraphic->hide();
+  mTBReport->hide();
+
+  mNavBar = new UCNavBar(central);
+  mNavBar->setGeometry(0, PxY(kNavTop), PxX(11175), PxY(7725));
+
+  mImgSplit = new CSplitBar(this);
+  mImgSplit->setParent(central);
+  mImgSplit->setGeometry(PxX(11190), 0, PxX(kSplitterWidth), PxY(8250));
+
+  mExpData = new UCResults(central);
+  mExpData->setObjectName(QStringLiteral("UCExpData"));
+  mExpData->setGeometry(PxX(11280), PxY(kNavTop), PxX(3195), PxY(7725));
+  // The toolbars stand in front of the strip picture.
+  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBTable, mTBGraphic, mTBReport, mTBResults})
+    toolbar->raise();
+}
+
+void frmMain::BuildMenus() {
+  int top = 0;
+  for (const SMenu& menu : Menus()) {
+    QMenu* topMenu = menuBar()->addMenu(QString::fromLatin1(menu.Text));
+    topMenu->setObjectName(QString::fromLatin1(menu.TopName));
+    topMenu->menuAction()->setObjectName(QString::fromLatin1(menu.TopName));
+    mTopMenus[top++] = topMenu;
+    int index = 0;
+    for (const SMenuEntry& entry : menu.Entries) {
+      QAction* action = entry.Text ? topMenu->addAction(QString::fromLatin1(entry.Text)) : topMenu->addSeparator();
+      action->setObjectName(QString::fromLatin1(menu.ArrayName));
+      action->setProperty(CLocalizer::kIndexProperty, QString::number(index));
+      if (entry.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
+      const bool isExit = menu.ArrayName == QLatin1String("mnuFile") && index == kExitEntry;
+      if (isExit) {
+        // Exit goes the way of the close box, through the closing rules.
+        connect(action, &QAction::triggered, this, &QWidget::close);
+      } else if (entry.Command) {
+        const auto command = entry.Command;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+      } else if (entry.Text) {
+        action->setEnabled(false);
+      }
+      ++index;
+    }
+  }
+}
+
+void frmMain::BuildStatusBar() {
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName(QStringLiteral("SbStatusBar"));
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(PxY(kStatusBarHeight));
+  for (int i = 0; i < 2; ++i) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QStringLiteral("sbPanel%1").arg(i + 1));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->installEventFilter(this);
+    mPanels[i] = panel;
+  }
+  mPanels[0]->setMinimumWidth(PxX(2400));
+  bar->addWidget(mPanels[0]);
+  bar->addWidget(mPanels[1], 1);
+  setStatusBar(bar);
+}
+
+void frmMain::ConnectControls() {
+  mNavBar->SetEventSink([this](const QString& pName, Args&) {
+    if (pName == QLatin1String("TabSelected")) OnTabSelected();
+  });
+  mExpData->SetEventSink([this](const QString& pName, Args& pArgs) {
+    const int32_t index = pArgs.empty() ? 0 : pArgs[0].ToLong();
+    if (pName == QLatin1String("ResultUnselected")) {
+      OnResultUnselected(index);
+    } else if (pName == QLatin1String("ResultSelected")) {
+      OnResultSelected(index);
+    } else if (pName == QLatin1String("ResultCleared")) {
+      RunCommand(&frmMain::ClearData);
+    }
+  });
+  const auto status = [](Args& pArgs, int pIndex) { return pArgs.size() > size_t(pIndex) ? pArgs[pIndex].ToString() : QString(); };
+  mTBMain->SetEventSink([this, status](const QString& pName, Args& pArgs) {
+    if (pName == QLatin1String("StatusChanged")) OnMainToolbar(status(pArgs, 0), status(pArgs, 1));
+  });
+  mTBResults->SetEventSink([this, status](const QString& pName, Args& pArgs) {
+    if (pName == QLatin1String("StatusChanged")) OnResultsToolbar(status(pArgs, 0), status(pArgs, 1));
+  });
+  const QList<std::pair<CAxControl*, QString>> context = {
+      {mTBGraphic, QStringLiteral("Graph")}, {mTBTable, QStringLiteral("Table")}, {mTBReport, QStringLiteral("Report")}};
+  for (const auto& [toolbar, type] : context) {
+    toolbar->SetEventSink([this, status, type](const QString& pName, Args& pArgs) {
+      if (pName == QLatin1String("StatusChanged")) OnContextToolbar(type, status(pArgs, 0), status(pArgs, 1));
+    });
+  }
+}
+
+void frmMain::RunCommand(void (frmMain::*pCommand)()) {
+  try {
+    (this->*pCommand)();
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+QWidget* frmMain::Splitter() const { return mImgSplit; }
+
+QLabel* frmMain::StatusPanel(int pPanel) const { return pPanel == 1 || pPanel == 2 ? mPanels[pPanel - 1] : nullptr; }
+
+QMenu* frmMain::TopMenu(const QString& pName) const {
+  for (QMenu* menu : mTopMenus)
+    if (menu && menu->objectName() == pName) return menu;
+  return nullptr;
+}
+
+QAction* frmMain::MenuEntry(const QString& pMenu, int pIndex) const {
+  for (QMenu* menu : mTopMenus) {
+    if (!menu) continue;
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == pMenu && action->property(CLocalizer::kIndexProperty).toString().toInt() == pIndex)
+        return action;
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Layout and splitter
+// ---------------------------------------------------------------------------
+
+void frmMain::ArrangeForm() {
+  QWidget* client = centralWidget();
+  // The status bar is part of the client area in the window's twips rules.
+  const int statusPx = statusBar() ? statusBar()->height() : PxY(kStatusBarHeight);
+  const double scaleWidth = TwX(client->width());
+  const double scaleHeight = TwY(client->height() + statusPx);
+  const double statusHeight = TwY(statusPx);
+  const double splitLeft = scaleWidth * mSplitRatio;
+
+  SetLeft(mImgSplit, splitLeft);
+  SetHeight(mImgSplit, scaleHeight);
+  SetHeight(mNavBar, scaleHeight - kNavTop - statusHeight);
+  SetWidth(mNavBar, splitLeft);
+  SetLeft(mExpData, splitLeft + kResultsGap);
+  SetHeight(mExpData, scaleHeight - kNavTop - statusHeight);
+  SetWidth(mExpData, scaleWidth - (splitLeft + kResultsGap) - kResultsGap);
+  SetWidth(mImgToolbar, scaleWidth);
+  SetLeft(mTBResults, std::max(scaleWidth - mTBResults->WidthTwips() - 15, splitLeft));
+  ArrangeContextToolbars();
+}
+
+void frmMain::ArrangeContextToolbars() {
+  const double splitLeft = TwX(mImgSplit->x());
+  int x = static_cast<int>(std::min(splitLeft - kContextToolbarGap, TwX(frameGeometry().width())));
+  // Right to left: report, graph, table.
+  for (CPicToolbar* toolbar : std::initializer_list<CPicToolbar*>{mTBReport, mTBGraphic, mTBTable}) {
+    if (toolbar->isHidden()) continue;
+    x -= toolbar->WidthTwips();
+    toolbar->resize(toolbar->sizeHint());
+    SetLeft(toolbar, x);
+  }
+}
+
+void frmMain::SplitterDown() { mSplitDragging = true; }
+
+void frmMain::SplitterUp() { mSplitDragging = false; }
+
+void frmMain::SplitterMove(int pXTwips) {
+  if (!mSplitDragging) return;
+  const double outerWidth = TwX(frameGeometry().width());
+  double p = TwX(mImgSplit->x()) + pXTwips;
+  p = std::max(double(kSplitterMargin), p);
+  p = std::min(outerWidth - kSplitterMargin, p);
+  SetLeft(mImgSplit, p);
+  const double scaleWidth = TwX(centralWidget()->width());
+  if (scaleWidth > 0) mSplitRatio = p / scaleWidth;
+  ArrangeForm();
+}
+
+// ---------------------------------------------------------------------------
+// Caption, context toolbars, documentation
+// ---------------------------------------------------------------------------
+
+void frmMain::UpdateCaption(const QString& pText) { setWindowTitle(QStringLiteral("Tavrix: ") + pText); }
+
+void frmMain::ShowContextToolbar(int pWhich, int32_t pMenuCode) {
+  // pWhich: 1 table, 2 graph, 3 report, as the navigation bar keeps their
+  // menu codes per tab.
+  CMenuCodeToolbar* table = mTBTable;
+  CMenuCodeToolbar* graph = mTBGraphic;
+  CPicToolbar* shown = pWhich == 1 ? static_cast<CPicToolbar*>(table)
+                                   : pWhich == 2 ? static_cast<CPicToolbar*>(graph) : mTBReport;
+  if (pMenuCode != 0) {
+    for (CPicToolbar* other : std::initializer_list<CPicToolbar*>{mTBTable, mTBGraphic, mTBReport}) {
+      if (other != shown) other->hide();
+    }
+  }
+  mNavBar->SetMenuCode(pWhich, pMenuCode);
+  if (pWhich == 1) table->Setup(pMenuCode);
+  if (pWhich == 2) graph->Setup(pMenuCode);
+  if (pWhich == 3) mTBReport->Setup(pMenuCode);
+  shown->setVisible(pMenuCode != 0);
+  ArrangeContextToolbars();
+}
+
+void frmMain::ShowTableToolbar(int32_t pMenuCode) { ShowContextToolbar(1, pMenuCode); }
+
+void frmMain::ShowGraphToolbar(int32_t pMenuCode) { ShowContextToolbar(2, pMenuCode); }
+
+void frmMain::ShowReportToolbar(int32_t pMenuCode) { ShowContextToolbar(3, pMenuCode); }
+
+void frmMain::OpenDocumentation() {
+  const auto& store = ModAppFct::State().DBProxy;
+  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  // The file manager gets the folder as one argument: no command line is
+  // built, so no folder name can change what runs.
+  CErrorService::Check(CDesktop::OpenFolder(store->Directory(QStringLiteral("Docu"))));
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the status bar
+// ---------------------------------------------------------------------------
+
+bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::MouseButtonPress && (pWatched == mPanels[0] || pWatched == mPanels[1])) {
+    OnStatusPanelClick();
+  } else if (pEvent->type() == QEvent::Resize && pWatched == centralWidget()) {
+    ArrangeForm();
+  } else if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType() && !mUnloaded) {
+    // A key travels from the focused control up to the window; the window
+    // takes it once, where it starts, and leaves it to the control.
+    auto* widget = static_cast<QWidget*>(pWatched);
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* first = focus && focus->window() == this ? focus : this;
+    if (widget == first) HandleKey(static_cast<QKeyEvent*>(pEvent)->key());
+  }
+  return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void frmMain::HandleKey(int pKey) {
+  try {
+    // Asked at any time, also without a run.
+    if (pKey == Qt::Key_Escape) ModAppFct::AskInterruptMeasurement();
+    // F2 to F12 belong to the function keys; F1 and the rest do nothing
+    // here.
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+// ---------------------------------------------------------------------------
+
+bool frmMain::ConfirmExit() {
+  try {
+    const QString text = CLocalizer::GetText(QStringLiteral("The current method might have changed"), QString()) +
+                         QLatin1Char('\n') +
+                         CLocalizer::GetText(QStringLiteral("Do you want to exit without saving changes?"), QString());
+    return CUserPrompt::MsgBox(text, MsgButtons::YesNo, MsgIcon::None, QString(), this) == MsgAnswer::Yes;
+  } catch (const KvError&) {
+    return true;
+  }
+}
+
+bool frmMain::QueryClose() {
+  if (mUnloaded) return true;
+  if (mAppState == StateRunning) {
+    // Only a running measurement is told to stop: it notices the flag at
+    // its next poll. A flag left behind by a refused close would stop
+    // every later command of the instrument.
+    CAppServices::SetAbortRequested(true);
+    CAppServices::Wait(0.1);
+  }
+  if (mAppState == StateRunning || CAppServices::Busy() || mStartingUp) {
+    CDesktop::Beep();
+    return false;
+  }
+  if (!ConfirmExit()) return false;
+  // The presentation module goes last, also through Terminate and
+  // ReleaseExtender, so that every module lets go of what it holds.
+  for (EModule kind : {EModule::SamplePrep, EModule::Acq, EModule::Calc, EModule::Manual, EModule::Report})
+    UnloadModule(kind);
+  ModAppOptions::SaveWindowPos(this);
+  CAppState& state = ModAppFct::State();
+  if (state.MainWindow == this) state.MainWindow = nullptr;
+  ModMain::ExitApplication();
+  Unload();
+  return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* pEvent) {
+  if (QueryClose()) {
+    pEvent->accept();
+  } else {
+    pEvent->ignore();
+  }
+}
+
+void frmMain::Unload() {
+  mUnloaded = true;
+  // Every other window of the program goes with this one, the last opened
+  // first.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+    QWidget* window = windows[i];
+    if (window != this && window->isVisible()) window->close();
+  }
+  CAppServices::BindErrorPanel(static_cast<QLabel*>(nullptr));
+  CAppServices::BindStatusPanel(static_cast<QLabel*>(nullptr));
+}

@@ -1,0 +1,282 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include "platform/Variant.h"
+#include "workbench/ModuleContracts.h"
+
+class CExtender;
+class CProcess;
+class CResults;
+class CSplitBar;
+class QAction;
+class QLabel;
+class QMenu;
+class TBGraphic;
+class TBMain;
+class TBReport;
+class TBResults;
+class TBTable;
+class UCNavBar;
+class UCResults;
+
+// The workbench's main window. It hosts one module on each of the five tabs
+// of its navigation bar, keeps the working method and the method as last
+// stored, the experiment's results in its result list, and the window's
+// mode, which decides what the user may touch.
+//
+// The window's parts:
+//  - frmMain.cpp: controls, layout and splitter, menus, keys, caption,
+//    context toolbars, closing;
+//  - frmMainLoad.cpp: the start-up (the command line, the method or result
+//    to begin with, the instrument);
+//  - frmMainState.cpp: modes and the routing of toolbar commands;
+//  - frmMainHosting.cpp: the instrument and the hosted modules;
+//  - frmMainMethods.cpp: the method between the window and the modules, and
+//    the result data pushed into them;
+//  - frmMainSync.cpp: tab, result and module events.
+class frmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The window's modes; 3 is never used.
+  enum EAppState : int32_t { StateError = 0, StateStarting = 1, StateReady = 2, StateRunning = 4 };
+  // The five module kinds, one per tab.
+  enum class EModule { SamplePrep, Acq, Calc, Report, Manual };
+
+  explicit frmMain(QWidget* pParent = nullptr);
+  ~frmMain() override;
+
+  // ---------------------------------------------------------------------
+  // Start-up (frmMainLoad.cpp)
+  // ---------------------------------------------------------------------
+  // The window's load: shows it and brings up the method, the instrument and
+  // the modules. Ends in the ready mode with the acquisition tab shown, or
+  // in the error mode with the reason in the status bar.
+  void Load();
+  // The command line Load reads; by default the program's arguments after
+  // its name, joined by blanks.
+  void SetCommandLine(const QString& pCommandLine) {
+    mCommandLine = pCommandLine;
+    mCommandLineSet = true;
+  }
+  // Every double quote removed; a text ending in ".mth" or ".res" (letter
+  // case ignored) names a method or a result, anything else neither.
+  static void ParseCommandLine(const QString& pCommandLine, QString& pMethodPath, QString& pResultPath);
+  bool StartingUp() const { return mStartingUp; }
+
+  // ---------------------------------------------------------------------
+  // Window (frmMain.cpp)
+  // ---------------------------------------------------------------------
+  // The exit question; true for Yes, and when it cannot be asked.
+  bool ConfirmExit();
+  void UpdateCaption(const QString& pText);
+  // Lays the window out from SplitRatio (Form_Resize).
+  void ArrangeForm();
+  void ArrangeContextToolbars();
+  // Shows or hides one context toolbar for a module's menu code; at most one
+  // is shown, and code 0 hides only the one named.
+  void ShowTableToolbar(int32_t pMenuCode);
+  void ShowGraphToolbar(int32_t pMenuCode);
+  void ShowReportToolbar(int32_t pMenuCode);
+  // The splitter's left edge as a fraction of the client width: 1.0 puts
+  // the result list out of view.
+  double SplitRatio() const { return mSplitRatio; }
+  // The splitter drag (twips inside the splitter).
+  void SplitterDown();
+  void SplitterMove(int pXTwips);
+  void SplitterUp();
+  bool SplitDragging() const { return mSplitDragging; }
+  // Help/Documentation: the store's documentation folder in the file manager.
+  void OpenDocumentation();
+
+  // ---------------------------------------------------------------------
+  // Modes and toolbar routing (frmMainState.cpp)
+  // ---------------------------------------------------------------------
+  void SetAppState(int32_t pMode);
+  int32_t AppState() const { return mAppState; }
+  // Hands a graph, table or report command to the module of the current
+  // tab; the manual tab and an empty slot drop it.
+  void RouteToolbarCommand(const QString& pType, const QString& pCommand);
+  // Shows a tab chosen by the program (no TabSelected), context toolbars
+  // hidden first.
+  void ShowTab(const QString& pTabID);
+  static void AttachProcessToResult(CResults& pResult, const std::shared_ptr<CProcess>& pProcess);
+
+  // ---------------------------------------------------------------------
+  // Instrument and modules (frmMainHosting.cpp)
+  // ---------------------------------------------------------------------
+  // Makes "type#serial" the current instrument, loads its manual control
+  // module, connects and loads its sample preparation. 0 or the error.
+  int32_t SelectInstrument(const QString& pInstID);
+  // Loads the module pID of a kind: an id equal to the current one changes
+  // nothing; otherwise the current module goes and the new one is created
+  // and set up. 0 or the error; on failure the kind has no module.
+  int32_t LoadModule(EModule pKind, const QString& pID);
+  int32_t LoadAcqModule(const QString& pID) { return LoadModule(EModule::Acq, pID); }
+  int32_t LoadCalcModule(const QString& pID) { return LoadModule(EModule::Calc, pID); }
+  int32_t LoadReportModule(const QString& pID) { return LoadModule(EModule::Report, pID); }
+  int32_t LoadManualModule(const QString& pID) { return LoadModule(EModule::Manual, pID); }
+  int32_t LoadSamplePrepModule(const QString& pID) { return LoadModule(EModule::SamplePrep, pID); }
+  void UnloadModule(EModule pKind);
+  void UnloadAcqModule() { UnloadModule(EModule::Acq); }
+  void UnloadCalcModule() { UnloadModule(EModule::Calc); }
+  void UnloadReportModule() { UnloadModule(EModule::Report); }
+  void UnloadManualModule() { UnloadModule(EModule::Manual); }
+  void UnloadSamplePrepModule() { UnloadModule(EModule::SamplePrep); }
+  int32_t ReleaseInstrumentModules();
+  int32_t ConnectManualModule();
+  // Adds the language resource of module row pRow once; 0 or the error.
+  int32_t LoadModuleResource(int32_t pRow);
+  // The first module of the list with that type key; "" when there is none.
+  static QString DefaultModuleId(const QString& pTypeKey);
+  void OnInstConfigChanged();
+  void SaveInstrumentConfig();
+  // The id of a kind's module, "" without one.
+  QString ModuleId(EModule pKind) const;
+  bool InstTypeIsLA() const { return mInstTypeIsLA; }
+  static QString TabOf(EModule pKind);
+  // Ids of tabs, modules and events compare without regard to case.
+  static bool SameId(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
+
+  // The hosted modules, by kind; a view of an empty slot answers
+  // Loaded() false.
+  ISamplePrepModule SamplePrep() const { return ISamplePrepModule(Slot(EModule::SamplePrep)); }
+  IAcqModule DataAcq() const { return IAcqModule(Slot(EModule::Acq)); }
+  ICalcModule DataCalc() const { return ICalcModule(Slot(EModule::Calc)); }
+  IPresentModule Report() const { return IPresentModule(Slot(EModule::Report)); }
+  IManualModule Manual() const { return IManualModule(Slot(EModule::Manual)); }
+  CExtender* Slot(EModule pKind) const;
+
+  // ---------------------------------------------------------------------
+  // Method and result data between window and modules (frmMainMethods.cpp)
+  // ---------------------------------------------------------------------
+  // Reads a method file into the stored and the working method; a failure
+  // leaves the working method as it was.
+  int32_t ImportMethodRecord(const QString& pPath);
+  // Loads the modules the working method names and hands each its
+  // sub-method.
+  int32_t PushMethodToModules();
+  // Rebuilds the sub-methods of pProcess from the modules; the acquisition
+  // sub-method only with pWithAcquisition.
+  int32_t CollectMethodFromModules(const std::shared_ptr<CProcess>& pProcess, bool pWithAcquisition);
+  // A new working method from the modules' defaults.
+  int32_t ResetMethod();
+  // The module id a sub-method entry names ("ZOLKTD" of "ZOLKTD:1.00.00").
+  QString SubMethodModuleId(int32_t pEntry) const;
+  int32_t LoadMethodModules(const QString& pAcqID, const QString& pCalcID, const QString& pReportID);
+  // Reads a result file, adds it to the result list, selects it and makes
+  // its method the window's.
+  int32_t ImportResultRecord(const QString& pPath);
+  // Hands the selected result's data to the modules.
+  int32_t PushResultToModules();
+  // No result selected and the modules emptied.
+  void ClearData();
+  void ClearModuleData(bool pClearAcqData);
+  // Locates the sub-methods of the working method.
+  void FindSubMethods();
+
+  // ---------------------------------------------------------------------
+  // Tab, result and module events (frmMainSync.cpp)
+  // ---------------------------------------------------------------------
+  int32_t SyncMethodOnTabLeave(const QString& pTabID, const std::shared_ptr<CProcess>& pProcess);
+  // Raises its failures.
+  int32_t SyncSampleInfoOnTabLeave(const QString& pTabID, const std::shared_ptr<CResults>& pResult);
+  void OnTabSelected();
+  void OnResultUnselected(int32_t pIndex);
+  void OnResultSelected(int32_t pIndex);
+  void OnStatusPanelClick();
+  void OnMainToolbar(const QString& pButtonID, const QString& pStatus);
+  void OnResultsToolbar(const QString& pButtonID, const QString& pStatus);
+  // pType "Graph", "Table" or "Report".
+  void OnContextToolbar(const QString& pType, const QString& pButtonID, const QString& pStatus);
+  void OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs);
+
+  // ---------------------------------------------------------------------
+  // State, for the parts of the window and for tests
+  // ---------------------------------------------------------------------
+  std::shared_ptr<CProcess> StoredProcess() const { return mStoredProcess; }
+  std::shared_ptr<CProcess> WorkingProcess() const { return mWorkingProcess; }
+  int32_t AcqEntry() const { return mAcqEntry; }
+  int32_t CalcEntry() const { return mCalcEntry; }
+  int32_t PresentEntry() const { return mPresentEntry; }
+  // The result selected in the result list, nullptr for none.
+  std::shared_ptr<CResults> SelectedResult() const;
+
+  UCNavBar* NavBar() const { return mNavBar; }
+  UCResults* ExpData() const { return mExpData; }
+  ::TBMain* MainToolbar() const { return mTBMain; }
+  TBResults* ResultsToolbar() const { return mTBResults; }
+  TBGraphic* GraphToolbar() const { return mTBGraphic; }
+  TBTable* TableToolbar() const { return mTBTable; }
+  TBReport* ReportToolbar() const { return mTBReport; }
+  QWidget* Splitter() const;
+  QLabel* StatusPanel(int pPanel) const;  // 1 the user, 2 status and errors
+  // "mnuFileTop", "mnuActionsTop", "mnuOptionsTop", "mnuHelpTop"
+  QMenu* TopMenu(const QString& pName) const;
+  // An entry of a menu control array ("mnuFile", 12 is "Exit").
+  QAction* MenuEntry(const QString& pMenu, int pIndex) const;
+
+ protected:
+  void closeEvent(class QCloseEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, class QEvent* pEvent) override;
+
+ private:
+  // --- frmMain.cpp ---
+  void BuildControls();
+  void BuildMenus();
+  void BuildStatusBar();
+  void ConnectControls();
+  void ShowContextToolbar(int pWhich, int32_t pMenuCode);
+  void HandleKey(int pKey);
+  // The close request: refused with a beep while a command runs or the
+  // window starts; otherwise asks and, on Yes, removes the modules, stores
+  // the window position and ends the program.
+  bool QueryClose();
+  void Unload();
+  // Runs a user command as its outermost handler: its failure goes to the
+  // error panel and nothing unwinds into the event loop.
+  void RunCommand(void (frmMain::*pCommand)());
+
+  // --- frmMainLoad.cpp ---
+  // Tries a method or result file named at start-up; its failure is shown
+  // and recorded. True when it was read.
+  bool LoadStartFile(const QString& pPath, bool pIsResult);
+
+  // --- frmMainHosting.cpp ---
+  void HookModuleEvents(EModule pKind, CExtender* pExtender);
+  std::shared_ptr<class CInstInfo> CurrentInstrument() const;
+
+  // --- state ---
+  bool mStartingUp = false;
+  bool mUnloaded = false;
+  bool mInstTypeIsLA = false;
+  bool mSplitDragging = false;
+  int32_t mAppState = StateStarting;
+  double mSplitRatio = 1.0;
+  QString mCommandLine;
+  bool mCommandLineSet = false;
+  std::shared_ptr<CProcess> mStoredProcess;
+  std::shared_ptr<CProcess> mWorkingProcess;
+  int32_t mAcqEntry = 1;
+  int32_t mCalcEntry = -1;
+  int32_t mPresentEntry = -1;
+  // The current module id and slot of each kind, by EModule.
+  QString mModuleIds[5];
+  QPointer<CExtender> mSlots[5];
+
+  // --- controls ---
+  ::TBMain* mTBMain = nullptr;
+  TBTable* mTBTable = nullptr;
+  TBGraphic* mTBGraphic = nullptr;
+  TBReport* mTBReport = nullptr;
+  TBResults* mTBResults = nullptr;
+  QWidget* mImgToolbar = nullptr;
+  UCNavBar* mNavBar = nullptr;
+  CSplitBar* mImgSplit = nullptr;
+  UCResults* mExpData = nullptr;
+  QLabel* mPanels[2] = {};
+  QMenu* mTopMenus[4] = {};
+};

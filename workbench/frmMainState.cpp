@@ -1,0 +1,76 @@
+// The window's modes and the routing of the context toolbars' commands.
+#include <QMenu>
+
+#include "frmMain.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CResults.h"
+#include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBMain.h"
+#include "workbench/controls/TBReport.h"
+#include "workbench/controls/TBTable.h"
+#include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
+
+namespace {
+const char* const kAllTabs[] = {"TabSamples", "TabSetup", "TabCalc", "TabReport", "TabManual"};
+}  // namespace
+
+void frmMain::SetAppState(int32_t pMode) {
+  mAppState = pMode;
+  const bool locked = pMode != StateReady;
+  // The error mode keeps menus and toolbars usable, so the user can still
+  // close the window or load another method.
+  const bool busy = pMode != StateReady && pMode != StateError;
+  for (const char* tab : kAllTabs) mNavBar->SetTabLocked(QString::fromLatin1(tab), locked);
+  mExpData->SetTabLocked(locked);
+  mTBMain->LockUserAction(busy);
+  mTBGraphic->LockUserAction(busy);
+  mTBTable->LockUserAction(busy);
+  mTBReport->LockUserAction(busy);
+  for (QMenu* menu : mTopMenus) menu->menuAction()->setEnabled(!busy);
+  switch (pMode) {
+    case StateReady:
+      mTBMain->SetStatusCanStart();
+      break;
+    case StateRunning:
+      mTBMain->SetStatusStarted();
+      break;
+    default:
+      mTBMain->SetStatusNoAcq();
+      break;
+  }
+}
+
+void frmMain::RouteToolbarCommand(const QString& pType, const QString& pCommand) {
+  try {
+    const QString tab = mNavBar->SelectedTab();
+    const auto is = [&tab](const char* pTab) { return tab.compare(QLatin1String(pTab), Qt::CaseInsensitive) == 0; };
+    IModuleControl module;
+    if (is("TabSamples")) {
+      module = SamplePrep();
+    } else if (is("TabSetup")) {
+      module = DataAcq();
+    } else if (is("TabCalc")) {
+      module = DataCalc();
+    } else if (is("TabReport")) {
+      module = Report();
+    }
+    // The manual control tab and an empty slot take no toolbar commands.
+    if (!module.Loaded()) return;
+    module.HandleMenuCommand(pType, pCommand);
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
+}
+
+void frmMain::ShowTab(const QString& pTabID) {
+  mTBGraphic->hide();
+  mTBTable->hide();
+  mTBReport->hide();
+  mNavBar->SelectTab(pTabID);
+}
+
+void frmMain::AttachProcessToResult(CResults& pResult, const std::shared_ptr<CProcess>& pProcess) {
+  pResult.SetProcess(pProcess);
+}
