@@ -179,7 +179,10 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
 
     const auto& modules = ModAppFct::State().ModuleInfo;
     const int32_t row = modules ? modules->ModuleIndex(pID, QString::fromLatin1(kind.TypeKey)) : -1;
-    if (row < 1) CErrorService::Check(ModMain::ErrNumber(QStringLiteral("DataAcq"), QStringLiteral("InvApp")));
+    if (row < 1) {
+      CErrorService::SetContext(pID);
+      CErrorService::Check(ModMain::ErrNumber(QStringLiteral("DataAcq"), QStringLiteral("InvApp")));
+    }
     CExtender* extender = mNavBar->AddModule(TabOf(pKind), modules->ModuleProgID(row), kind.Page);
     // The navigation bar has shown why the control could not be made.
     if (!extender) CErrorService::Check(PlatformError::CannotCreateObject);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include "frmMain.h"
 #include "kvbase/CAppServices.h"
@@ -70,6 +71,8 @@ void frmMain::ParseCommandLine(const QString& pCommandLine, QString& pMethodPath
 
 bool frmMain::LoadStartFile(const QString& pPath, bool pIsResult) {
   const int32_t error = pIsResult ? ImportResultRecord(pPath) : ImportMethodRecord(pPath);
+  // The file's name goes with this failure only, not with later ones.
+  const auto forgetContext = qScopeGuard([] { CErrorService::SetContext(QString()); });
   if (error == 0) return true;
   // Nothing named is not a failure; a named file that cannot be read is,
   // and the user learns why the window starts with another method.

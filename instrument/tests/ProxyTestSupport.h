@@ -5,12 +5,7 @@
 #include <QStringList>
 
 #include "kvbase/CParamDef.h"
-
-// Readable failure messages for Qt's texts.
-inline void PrintTo(const QString& pText, std::ostream* pOut) { *pOut << '"' << pText.toStdString() << '"'; }
-inline void PrintTo(const QStringList& pList, std::ostream* pOut) {
-  *pOut << '[' << pList.join(QStringLiteral(" | ")).toStdString() << ']';
-}
+#include "kvbase/testsupport/QtPrinters.h"
 
 // A definition with what the proxy reads of it.
 inline CParamDefRef MakeDef(const QString& pID, int32_t pType, const QString& pFormat = QString(),

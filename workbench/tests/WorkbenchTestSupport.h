@@ -11,6 +11,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CSubMethod.h"
 #include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/QtPrinters.h"
 #include "services/tests/StartupTestSupport.h"
 #include "workbench/frmMain.h"
 #include "workbench/testsupport/TestModule.h"

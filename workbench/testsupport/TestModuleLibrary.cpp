@@ -23,7 +23,7 @@ const STestProgId kTestProgIds[] = {
 };
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TavrixRegisterClasses(CProgIdRegistry* pRegistry) {
+TAVRIX_REGISTER_CLASSES(pRegistry) {
   for (const STestProgId& entry : kTestProgIds) {
     pRegistry->RegisterControl(QString::fromLatin1(entry.ProgID), [entry](QWidget* pParent) -> CAxControl* {
       return new CTestModule(entry.Kind, QString::fromLatin1(entry.Label), QString::fromLatin1(entry.ModuleID),
