@@ -319,7 +319,10 @@ void frmMain::ConnectControls() {
   }
 }
 
+void frmMain::BeginAction() { CErrorService::SetContext(QString()); }
+
 void frmMain::RunCommand(void (frmMain::*pCommand)()) {
+  BeginAction();
   try {
     (this->*pCommand)();
   } catch (const KvError& error) {
@@ -462,6 +465,7 @@ bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void frmMain::HandleKey(int pKey) {
+  BeginAction();
   try {
     // Asked at any time, also without a run.
     if (pKey == Qt::Key_Escape) ModAppFct::AskInterruptMeasurement();

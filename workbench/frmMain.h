@@ -239,6 +239,9 @@ class frmMain : public QMainWindow {
   // Runs a user command as its outermost handler: its failure goes to the
   // error panel and nothing unwinds into the event loop.
   void RunCommand(void (frmMain::*pCommand)());
+  // A user action begins: a failure it shows names only what it set as
+  // the error's context, never what an earlier, passed-over failure left.
+  static void BeginAction();
 
   // --- frmMainLoad.cpp ---
   // Tries a method or result file named at start-up; its failure is shown

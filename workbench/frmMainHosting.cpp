@@ -85,6 +85,7 @@ int32_t frmMain::SelectInstrument(const QString& pInstID) {
     // Without a stored record the instrument keeps its type and serial
     // number; the connection reads the rest from the instrument.
     if (const auto& store = ModAppFct::State().DBProxy) store->LoadInstInfo(instrument);
+    CErrorService::SetContext(QString());
     // The manual module by the type known so far, sample preparation by
     // the type the connected instrument reports.
     CErrorService::Check(LoadManualModule(instrument->InstType() + QStringLiteral("Manual")));

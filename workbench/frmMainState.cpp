@@ -43,6 +43,7 @@ void frmMain::SetAppState(int32_t pMode) {
 }
 
 void frmMain::RouteToolbarCommand(const QString& pType, const QString& pCommand) {
+  BeginAction();
   try {
     const QString tab = mNavBar->SelectedTab();
     const auto is = [&tab](const char* pTab) { return tab.compare(QLatin1String(pTab), Qt::CaseInsensitive) == 0; };

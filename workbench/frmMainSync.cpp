@@ -51,6 +51,7 @@ std::shared_ptr<T> StoredSubMethod(const CProcess& pProcess, int32_t pEntry) {
 // ---------------------------------------------------------------------------
 
 void frmMain::OnTabSelected() {
+  BeginAction();
   mTBGraphic->hide();
   mTBTable->hide();
   mTBReport->hide();
@@ -122,6 +123,7 @@ int32_t frmMain::SyncSampleInfoOnTabLeave(const QString& pTabID, const std::shar
 // ---------------------------------------------------------------------------
 
 void frmMain::OnResultUnselected(int32_t pIndex) {
+  BeginAction();
   if (pIndex <= 0) return;
   try {
     // The list still names the result being left.
@@ -138,6 +140,7 @@ void frmMain::OnResultUnselected(int32_t pIndex) {
 }
 
 void frmMain::OnResultSelected(int32_t pIndex) {
+  BeginAction();
   if (pIndex <= 0) {
     RunCommand(&frmMain::ClearData);
     return;
@@ -166,6 +169,7 @@ void frmMain::OnStatusPanelClick() { CAppServices::ShowError(QString()); }
 // ---------------------------------------------------------------------------
 
 void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
+  BeginAction();
   try {
     // The run and the method and result file commands join here as they
     // come; the buttons of those not in this build do nothing.
@@ -176,6 +180,7 @@ void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
 }
 
 void frmMain::OnResultsToolbar(const QString& pButtonID, const QString&) {
+  BeginAction();
   try {
     if (SameId(pButtonID, QStringLiteral("DelResult"))) mExpData->RemoveResult(mExpData->Selected());
   } catch (const KvError& error) {
@@ -184,6 +189,7 @@ void frmMain::OnResultsToolbar(const QString& pButtonID, const QString&) {
 }
 
 void frmMain::OnContextToolbar(const QString& pType, const QString& pButtonID, const QString& pStatus) {
+  BeginAction();
   try {
     if (pType == QLatin1String("Report")) {
       // The report's two pages are the window's to switch, not a command
@@ -209,6 +215,7 @@ void frmMain::OnContextToolbar(const QString& pType, const QString& pButtonID, c
 
 void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
   if (mUnloaded) return;
+  BeginAction();
   const auto is = [&pName](const char* pEvent) { return SameId(pName, QLatin1String(pEvent)); };
   const Variant value = pArgs.empty() ? Variant() : pArgs[0];
   try {

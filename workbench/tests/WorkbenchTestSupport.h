@@ -1,7 +1,10 @@
 #pragma once
 #include <memory>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 
 #include "kvbase/CConfig.h"
 #include "kvbase/CInstInfo.h"
