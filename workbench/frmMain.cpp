@@ -364,6 +364,7 @@ void frmMain::ArrangeForm() {
   const double statusHeight = TwY(statusPx);
   const double splitLeft = scaleWidth * mSplitRatio;
 
+  mSplitLeft = splitLeft;
   SetLeft(mImgSplit, splitLeft);
   SetHeight(mImgSplit, scaleHeight);
   SetHeight(mNavBar, scaleHeight - kNavTop - statusHeight);
@@ -377,8 +378,7 @@ void frmMain::ArrangeForm() {
 }
 
 void frmMain::ArrangeContextToolbars() {
-  const double splitLeft = TwX(mImgSplit->x());
-  int x = static_cast<int>(std::min(splitLeft - kContextToolbarGap, TwX(frameGeometry().width())));
+  int x = static_cast<int>(std::min(mSplitLeft - kContextToolbarGap, TwX(frameGeometry().width())));
   // Right to left: report, graph, table.
   for (CPicToolbar* toolbar : std::initializer_list<CPicToolbar*>{mTBReport, mTBGraphic, mTBTable}) {
     if (toolbar->isHidden()) continue;
@@ -394,14 +394,16 @@ void frmMain::SplitterUp() { mSplitDragging = false; }
 
 void frmMain::SplitterMove(int pXTwips) {
   if (!mSplitDragging) return;
-  const double outerWidth = TwX(frameGeometry().width());
-  double p = TwX(mImgSplit->x()) + pXTwips;
-  p = std::max(double(kSplitterMargin), p);
-  p = std::min(outerWidth - kSplitterMargin, p);
+  const double p = ClampSplitter(mSplitLeft + pXTwips, TwX(frameGeometry().width()));
+  mSplitLeft = p;
   SetLeft(mImgSplit, p);
   const double scaleWidth = TwX(centralWidget()->width());
   if (scaleWidth > 0) mSplitRatio = p / scaleWidth;
   ArrangeForm();
+}
+
+double frmMain::ClampSplitter(double pLeft, double pOuterWidth) {
+  return std::min(pOuterWidth - kSplitterMargin, std::max(double(kSplitterMargin), pLeft));
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,12 @@ class frmMain : public QMainWindow {
   void SplitterMove(int pXTwips);
   void SplitterUp();
   bool SplitDragging() const { return mSplitDragging; }
+  // The splitter's left edge in twips.
+  double SplitLeft() const { return mSplitLeft; }
+  // Where a dragged splitter may stand: 1000 twips from the window's left
+  // edge and from its outer right edge; on a window narrower than 2000
+  // twips the right edge's rule wins.
+  static double ClampSplitter(double pLeft, double pOuterWidth);
   // Help/Documentation: the store's documentation folder in the file manager.
   void OpenDocumentation();
 
@@ -259,6 +265,7 @@ class frmMain : public QMainWindow {
   bool mSplitDragging = false;
   int32_t mAppState = StateStarting;
   double mSplitRatio = 1.0;
+  double mSplitLeft = 11190;
   QString mCommandLine;
   bool mCommandLineSet = false;
   std::shared_ptr<CProcess> mStoredProcess;

@@ -1,0 +1,178 @@
+// The window's frame: layout and splitter, the context toolbars' places,
+// keys, the documentation folder, and closing.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "WorkbenchTestSupport.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CUser.h"
+#include "platform/Desktop.h"
+#include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBReport.h"
+#include "workbench/controls/TBResults.h"
+#include "workbench/controls/TBTable.h"
+#include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
+
+namespace {
+
+int Twips(int pPixels) { return static_cast<int>(CTwips::FromPixelsX(pPixels)); }
+
+class WindowFrameTest : public WorkbenchTest {
+ protected:
+  // The splitter dragged by pDelta twips.
+  void Drag(int pDelta) {
+    mWindow->SplitterDown();
+    mWindow->SplitterMove(pDelta);
+    mWindow->SplitterUp();
+  }
+  int SplitLeft() const { return static_cast<int>(mWindow->SplitLeft()); }
+  int OuterWidth() const { return Twips(mWindow->frameGeometry().width()); }
+};
+
+TEST_F(WindowFrameTest, TheSplitterStaysAThousandTwipsFromEitherEdge) {
+  frmMain& window = StartWindow();
+  window.resize(800, 500);
+  window.ArrangeForm();
+  ASSERT_EQ(window.SplitRatio(), 0.8);
+  EXPECT_EQ(SplitLeft(), Twips(window.centralWidget()->width()) * 4 / 5);
+  EXPECT_EQ(window.ExpData()->x(), window.Splitter()->x() + CTwips::ToPixelsX(60));
+  EXPECT_EQ(window.NavBar()->width(), window.Splitter()->x());
+
+  Drag(-100000);
+  EXPECT_EQ(SplitLeft(), 1000);
+  EXPECT_DOUBLE_EQ(window.SplitRatio(), 1000.0 / Twips(window.centralWidget()->width()));
+  Drag(100000);
+  EXPECT_EQ(SplitLeft(), OuterWidth() - 1000);
+  EXPECT_EQ(window.Splitter()->x(), CTwips::ToPixelsX(OuterWidth() - 1000));
+  // A move without the button held does nothing.
+  window.SplitterMove(-500);
+  EXPECT_EQ(SplitLeft(), OuterWidth() - 1000);
+  // On a window narrower than 2000 twips the right edge's rule wins.
+  EXPECT_EQ(frmMain::ClampSplitter(500, 1800), 800);
+  EXPECT_EQ(frmMain::ClampSplitter(1500, 9000), 1500);
+}
+
+TEST_F(WindowFrameTest, ContextToolbarsStandRightAlignedLeftOfTheSplitter) {
+  frmMain& window = StartWindow();
+  window.resize(1200, 600);
+  window.ArrangeForm();
+  window.ReportToolbar()->show();
+  window.GraphToolbar()->show();
+  window.TableToolbar()->show();
+  window.ArrangeContextToolbars();
+  const int right = SplitLeft() - 120;
+  const int report = right - window.ReportToolbar()->WidthTwips();
+  const int graph = report - window.GraphToolbar()->WidthTwips();
+  const int table = graph - window.TableToolbar()->WidthTwips();
+  EXPECT_EQ(window.ReportToolbar()->x(), CTwips::ToPixelsX(report));
+  EXPECT_EQ(window.GraphToolbar()->x(), CTwips::ToPixelsX(graph));
+  EXPECT_EQ(window.TableToolbar()->x(), CTwips::ToPixelsX(table));
+  // A hidden toolbar takes no place.
+  window.GraphToolbar()->hide();
+  window.ArrangeContextToolbars();
+  EXPECT_EQ(window.TableToolbar()->x(), CTwips::ToPixelsX(report - window.TableToolbar()->WidthTwips()));
+  // The result toolbar keeps to the right edge, never left of the splitter.
+  EXPECT_EQ(window.ResultsToolbar()->x(),
+            CTwips::ToPixelsX(std::max(Twips(window.centralWidget()->width()) - window.ResultsToolbar()->WidthTwips() - 15,
+                                       SplitLeft())));
+}
+
+TEST_F(WindowFrameTest, EscAsksToInterruptAndTheKeyStillReachesTheControl) {
+  frmMain& window = StartWindow();
+  mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+  PressKey(Qt::Key_Escape);
+  EXPECT_EQ(mPrompt.Asked().size(), 1);
+  EXPECT_TRUE(CAppServices::AbortRequested());
+  // F1 does nothing; a focused entry still gets what is typed.
+  auto* entry = new QLineEdit(window.centralWidget());
+  entry->show();
+  window.activateWindow();
+  entry->setFocus();
+  PressKey(Qt::Key_F1);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(entry, &typed);
+  EXPECT_EQ(entry->text(), "a");
+  mPrompt.AnswerMessageBox(MsgAnswer::No);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(entry, &escape);
+  // One question per key, however far the key travels.
+  EXPECT_EQ(mPrompt.Asked().size(), 2);
+}
+
+TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderInTheFileManager) {
+  frmMain& window = StartWindow();
+  window.MenuEntry("mnuHelp", 1)->trigger();
+  const QString folder = mProxy->Directory("Docu");
+  EXPECT_EQ(mDesktop.OpenedFolders(), QStringList{folder});
+  EXPECT_EQ(window.StatusPanel(2)->text(), "");
+  // A folder that is not there is an error in the status bar.
+  QDir(folder).removeRecursively();
+  window.MenuEntry("mnuHelp", 1)->trigger();
+  EXPECT_FALSE(window.StatusPanel(2)->text().isEmpty());
+}
+
+TEST_F(WindowFrameTest, ClosingIsRefusedWhileTheWindowWorksAndLeavesNoAbortBehind) {
+  frmMain& window = StartWindow();
+  // A measurement runs: it is told to stop, the window stays.
+  window.SetAppState(frmMain::StateRunning);
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(mDesktop.Beeps(), 1);
+  EXPECT_TRUE(CAppServices::AbortRequested());
+  CAppServices::SetAbortRequested(false);
+  window.SetAppState(frmMain::StateReady);
+  // Another command waits: refused, and nothing is aborted.
+  CAppServices::SetBusy(true);
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(mDesktop.Beeps(), 2);
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  CAppServices::SetBusy(false);
+  // "No" keeps the window, without an abort flag.
+  mPrompt.AnswerMessageBox(MsgAnswer::No);
+  EXPECT_FALSE(window.close());
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(mPrompt.MessageTexts().last(),
+            "The current method might have changed\nDo you want to exit without saving changes?");
+}
+
+TEST_F(WindowFrameTest, AClosingDuringTheStartIsRefused) {
+  bool refused = false;
+  CTestModule::SetScript("Manual", "ConnectInstrument", [this, &refused](CTestModule&, Args&) {
+    EXPECT_TRUE(mWindow->StartingUp());
+    refused = !mWindow->close();
+    return Variant(int32_t(0));
+  });
+  frmMain& window = StartWindow();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(mDesktop.Beeps(), 1);
+  // The connection was not aborted.
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  EXPECT_EQ(window.AppState(), frmMain::StateReady);
+}
+
+TEST_F(WindowFrameTest, AConfirmedCloseRemovesTheModulesAndEndsTheProgram) {
+  StartProgram();
+  auto process = Method("Full", {AcqMethod("TestAcqA", "Full"), SubMethod<CMethCalc>("TestCalc", "C"),
+                                 SubMethod<CMethPresent>("TestReport", "P")});
+  frmMain& window = OpenWindow(WriteRecordFile("full", process, "mth"));
+  const QString login = ModAppFct::State().CurrentUser->LoginName();
+  window.resize(700, 450);
+  mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+  CTestModule::TakeJournal();
+  window.MenuEntry("mnuFile", 12)->trigger();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(CTestModule::TakeJournal(),
+            (QStringList{"Sampler.Terminate", "Sampler.ReleaseExtender", "AcqA.Terminate", "AcqA.ReleaseExtender",
+                         "Calc.Terminate", "Calc.ReleaseExtender", "Manual.Terminate", "Manual.ReleaseExtender",
+                         "Report.Terminate", "Report.ReleaseExtender"}));
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  // The program ended: its state is released and the position stored.
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  auto config = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->LoadUserConfig(login, config), 0);
+  EXPECT_FALSE(config->GetText("KVAcquisition.WinPos").isEmpty());
+}
+
+}  // namespace
