@@ -55,6 +55,20 @@ void TakeSubMethod(CProcess& pProcess, int32_t pEntry, const std::shared_ptr<CSu
   }
 }
 
+// The calculation or presentation sub-method of a module into its entry,
+// appended when the method has none.
+template <class TMethod, class TModule>
+void CollectSubMethod(CProcess& pProcess, int32_t& pEntry, const TModule& pModule) {
+  auto collected = std::make_shared<TMethod>();
+  CErrorService::Check(pModule.UpdateMethod(collected));
+  if (pEntry < 1) {
+    pProcess.SetEntryCount(pProcess.EntryCount() + 1);
+    pEntry = pProcess.EntryCount();
+    pProcess.SetEntry(pEntry, std::make_shared<TMethod>(), 0);
+  }
+  TakeSubMethod(pProcess, pEntry, collected);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,30 +163,18 @@ int32_t frmMain::CollectMethodFromModules(const std::shared_ptr<CProcess>& pProc
       TakeSubMethod(*pProcess, mAcqEntry, collected);
       pProcess->SetInstType(DataAcq().UsedInstType(1));
     }
-    if (!ModuleId(EModule::Calc).isEmpty()) {
-      auto collected = std::make_shared<CMethCalc>();
-      CErrorService::Check(DataCalc().UpdateMethod(collected));
-      if (mCalcEntry < 1) {
-        pProcess->SetEntryCount(pProcess->EntryCount() + 1);
-        mCalcEntry = pProcess->EntryCount();
-        pProcess->SetEntry(mCalcEntry, std::make_shared<CMethCalc>(), 0);
-      }
-      TakeSubMethod(*pProcess, mCalcEntry, collected);
-    } else {
+    // A kind without module leaves its entry in the method, but the
+    // method no longer names it.
+    if (ModuleId(EModule::Calc).isEmpty()) {
       mCalcEntry = -1;
+    } else {
+      CollectSubMethod<CMethCalc>(*pProcess, mCalcEntry, DataCalc());
     }
     if (ModuleId(EModule::Report).isEmpty()) {
       mPresentEntry = -1;
-      return 0;
+    } else {
+      CollectSubMethod<CMethPresent>(*pProcess, mPresentEntry, Report());
     }
-    auto collected = std::make_shared<CMethPresent>();
-    CErrorService::Check(Report().UpdateMethod(collected));
-    if (mPresentEntry < 1) {
-      pProcess->SetEntryCount(pProcess->EntryCount() + 1);
-      mPresentEntry = pProcess->EntryCount();
-      pProcess->SetEntry(mPresentEntry, std::make_shared<CMethPresent>(), 0);
-    }
-    TakeSubMethod(*pProcess, mPresentEntry, collected);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

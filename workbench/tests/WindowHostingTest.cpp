@@ -60,9 +60,11 @@ TEST_F(WindowHostingTest, WhichRequestsLoadRemoveOrRefuseAModule) {
     EXPECT_EQ(window.ModuleId(c.Kind), c.IdAfter);
     EXPECT_EQ(window.Slot(c.Kind) != nullptr, !QString(c.IdAfter).isEmpty());
     EXPECT_EQ(mPrompt.MessageTexts().mid(asked), message.isEmpty() ? QStringList() : QStringList{message});
-    if (c.Answer == 0 && QString(c.IdAfter) == window.ModuleId(c.Kind) && !QString(c.ID).isEmpty() &&
-        frmMain::SameId(c.ID, c.IdAfter))
-      EXPECT_TRUE(CTestModule::TakeJournal().isEmpty());  // nothing happened
+    // A request for what is there already changes nothing at all.
+    const bool unchanged = c.Answer == 0 && !QString(c.IdAfter).isEmpty();
+    if (unchanged) {
+      EXPECT_TRUE(CTestModule::TakeJournal().isEmpty());
+    }
   }
   EXPECT_FALSE(TabShown("TabCalc"));
   EXPECT_FALSE(TabShown("TabReport"));
