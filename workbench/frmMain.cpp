@@ -14,6 +14,7 @@
 #include <QStatusBar>
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
 #include "platform/Desktop.h"
@@ -170,6 +171,8 @@ frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
   BuildStatusBar();
   ConnectControls();
   resize(PxX(14490), PxY(8685));
+  // The menus are off while a command waits, whatever the mode.
+  CBusyGuard::Follow(this, [this](bool) { UpdateMenus(); });
   // Key preview: the window sees every key before the focused control,
   // which still receives it.
   qApp->installEventFilter(this);
@@ -300,7 +303,7 @@ void frmMain::ConnectControls() {
     } else if (pName == QLatin1String("ResultSelected")) {
       OnResultSelected(index);
     } else if (pName == QLatin1String("ResultCleared")) {
-      RunCommand(&frmMain::ClearData);
+      ClearData();
     }
   });
   const auto status = [](Args& pArgs, int pIndex) { return pArgs.size() > size_t(pIndex) ? pArgs[pIndex].ToString() : QString(); };
@@ -322,6 +325,10 @@ void frmMain::ConnectControls() {
 void frmMain::BeginAction() { CErrorService::SetContext(QString()); }
 
 void frmMain::RunCommand(void (frmMain::*pCommand)()) {
+  // No second command while one waits; this one holds the window busy
+  // for its length.
+  if (CBusyGuard::RefuseCommand()) return;
+  const CBusyGuard busy;
   BeginAction();
   try {
     (this->*pCommand)();

@@ -236,6 +236,9 @@ class frmMain : public QMainWindow {
   void BuildStatusBar();
   void ConnectControls();
   void ShowContextToolbar(int pWhich, int32_t pMenuCode);
+  // The top menus are on in the ready and the error mode while no command
+  // waits.
+  void UpdateMenus();
   void HandleKey(int pKey);
   // The close request: refused with a beep while a command runs or the
   // window starts; otherwise asks and, on Yes, removes the modules, stores

@@ -7,6 +7,7 @@
 
 #include "frmMain.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
@@ -88,6 +89,8 @@ bool frmMain::LoadStartFile(const QString& pPath, bool pIsResult) {
 
 void frmMain::Load() {
   mStartingUp = true;
+  // The start-up waits for the instrument: no command starts meanwhile.
+  const CBusyGuard busy;
   try {
     CAppState& state = ModAppFct::State();
     CLocalizer::LocalizeForm(this);

@@ -3,6 +3,7 @@
 
 #include "frmMain.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CResults.h"
 #include "workbench/controls/TBGraphic.h"
@@ -28,7 +29,7 @@ void frmMain::SetAppState(int32_t pMode) {
   mTBGraphic->LockUserAction(busy);
   mTBTable->LockUserAction(busy);
   mTBReport->LockUserAction(busy);
-  for (QMenu* menu : mTopMenus) menu->menuAction()->setEnabled(!busy);
+  UpdateMenus();
   switch (pMode) {
     case StateReady:
       mTBMain->SetStatusCanStart();
@@ -39,6 +40,13 @@ void frmMain::SetAppState(int32_t pMode) {
     default:
       mTBMain->SetStatusNoAcq();
       break;
+  }
+}
+
+void frmMain::UpdateMenus() {
+  const bool enabled = (mAppState == StateReady || mAppState == StateError) && !CBusyGuard::Busy();
+  for (QMenu* menu : mTopMenus) {
+    if (menu) menu->menuAction()->setEnabled(enabled);
   }
 }
 

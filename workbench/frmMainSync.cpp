@@ -5,6 +5,7 @@
 #include "frmMain.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
@@ -13,6 +14,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CSubMethod.h"
 #include "kvbase/CUser.h"
+#include "platform/Hourglass.h"
 #include "services/ModAppFct.h"
 #include "workbench/controls/FontArg.h"
 #include "workbench/controls/TBGraphic.h"
@@ -57,6 +59,7 @@ void frmMain::OnTabSelected() {
   mTBReport->hide();
   // A run owns the modules: a tab click only shows another page.
   if (mAppState == StateRunning) return;
+  const CHourglass hourglass;
   try {
     const QString left = mNavBar->PreviousTab();
     CErrorService::Check(SyncMethodOnTabLeave(left, mWorkingProcess));
@@ -142,9 +145,10 @@ void frmMain::OnResultUnselected(int32_t pIndex) {
 void frmMain::OnResultSelected(int32_t pIndex) {
   BeginAction();
   if (pIndex <= 0) {
-    RunCommand(&frmMain::ClearData);
+    ClearData();
     return;
   }
+  const CHourglass hourglass;
   try {
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Restoring Data..."), QString()));
     const auto result = SelectedResult();
@@ -169,6 +173,9 @@ void frmMain::OnStatusPanelClick() { CAppServices::ShowError(QString()); }
 // ---------------------------------------------------------------------------
 
 void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
+  // Stop only asks a waiting command to end; the other buttons are
+  // commands.
+  if (!SameId(pButtonID, QStringLiteral("Stop")) && CBusyGuard::RefuseCommand()) return;
   BeginAction();
   try {
     // The run and the method and result file commands join here as they
@@ -180,6 +187,7 @@ void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
 }
 
 void frmMain::OnResultsToolbar(const QString& pButtonID, const QString&) {
+  if (CBusyGuard::RefuseCommand()) return;
   BeginAction();
   try {
     if (SameId(pButtonID, QStringLiteral("DelResult"))) mExpData->RemoveResult(mExpData->Selected());
@@ -189,6 +197,7 @@ void frmMain::OnResultsToolbar(const QString& pButtonID, const QString&) {
 }
 
 void frmMain::OnContextToolbar(const QString& pType, const QString& pButtonID, const QString& pStatus) {
+  if (CBusyGuard::RefuseCommand()) return;
   BeginAction();
   try {
     if (pType == QLatin1String("Report")) {

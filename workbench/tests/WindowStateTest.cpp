@@ -7,6 +7,7 @@
 
 #include "WorkbenchTestSupport.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVSpread.h"
 #include "workbench/controls/CPicButton.h"
@@ -54,6 +55,27 @@ TEST_F(WindowStateTest, EachModeLocksWhatItShould) {
   // The running mode leaves Stop to the user.
   window.SetAppState(frmMain::StateRunning);
   EXPECT_TRUE(window.MainToolbar()->IsButtonEnabled(::TBMain::Stop));
+}
+
+TEST_F(WindowStateTest, NoSecondCommandStartsWhileOneWaits) {
+  frmMain& window = StartWindow();
+  auto result = Result("R1", window.WorkingProcess());
+  window.ExpData()->AddResult(result);
+  window.ExpData()->SelectResult(1);
+  {
+    const CBusyGuard waiting;
+    EXPECT_FALSE(window.TopMenu("mnuFileTop")->menuAction()->isEnabled());
+    CTestModule::TakeJournal();
+    window.OnMainToolbar("NewData", "0");
+    window.OnResultsToolbar("DelResult", "");
+    window.OnContextToolbar("Graph", "Copy", "");
+    EXPECT_EQ(mDesktop.Beeps(), 3);
+    EXPECT_TRUE(CTestModule::TakeJournal().isEmpty());
+    EXPECT_EQ(window.ExpData()->Selected(), 1);
+  }
+  EXPECT_TRUE(window.TopMenu("mnuFileTop")->menuAction()->isEnabled());
+  window.OnMainToolbar("NewData", "0");
+  EXPECT_EQ(window.ExpData()->Selected(), 0);
 }
 
 TEST_F(WindowStateTest, ContextToolbarCommandsGoToTheModuleOfTheCurrentTab) {
