@@ -10,6 +10,7 @@
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
+#include "platform/Diagnostics.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSetupDesc.h"
@@ -109,7 +110,10 @@ int32_t CZOLKProxy::ErrCodeFromText(const QString& pText) { return pText.isEmpty
 
 int32_t CZOLKProxy::ErrCodeEOD() { return KeyedNumber(Srv().EndOfDataText()); }
 
-void CZOLKProxy::Reset() { Srv().Reset(); }
+void CZOLKProxy::Reset() {
+  qCDebug(lcInstrument) << "reset";
+  Srv().Reset();
+}
 
 int32_t CZOLKProxy::Initialize(const CInstInfo& pInfo) {
   try {
@@ -134,6 +138,7 @@ int32_t CZOLKProxy::Initialize(const CInstInfo& pInfo) {
     }
 
     pInfo.Props()->SaveToBuffer(buffer, false);
+    qCDebug(lcInstrument) << "initialise with" << buffer->GetBytes().size() << "bytes of configuration";
     server.Initialize(buffer->GetBytes());
 
     // One call per calibration table, in index order, after the
@@ -159,11 +164,7 @@ int32_t CZOLKProxy::WaitInitialized() {
       CAppServices::Wait(kInitPollSeconds);
     }
     // An abort wins even over a ready instrument: the user asked to stop.
-    if (CAppServices::AbortRequested()) {
-      int32_t handle = 0;
-      CAppServices::AbortError(handle);
-      return CErrorService::ErrNumber(handle);
-    }
+    if (CAppServices::AbortRequested()) return CAppServices::AbortErrorNumber();
     if (status == kStatusOffline) return InstOfflineError();
     return 0;
   } catch (const KvError& error) {
@@ -228,11 +229,18 @@ int32_t CZOLKProxy::UpdateCalibration(const CCurve& pCalib) {
   }
 }
 
-int32_t CZOLKProxy::SetLock(bool pLock) { return ErrCodeFromText(Srv().SetLock(pLock)); }
+int32_t CZOLKProxy::SetLock(bool pLock) {
+  const QString result = Srv().SetLock(pLock);
+  qCDebug(lcInstrument).noquote() << (pLock ? "lock" : "unlock") << "->" << result;
+  return ErrCodeFromText(result);
+}
 
 bool CZOLKProxy::Locked() { return Srv().Locked(); }
 
-void CZOLKProxy::EmergencyStop() { Srv().EmergencyStop(); }
+void CZOLKProxy::EmergencyStop() {
+  qCDebug(lcInstrument) << "emergency stop";
+  Srv().EmergencyStop();
+}
 
 int32_t CZOLKProxy::UpdateCurrSetup(CParamSet& pInfo) {
   try {

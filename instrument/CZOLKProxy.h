@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -92,13 +94,33 @@ class CZOLKProxy : public CAutoObject {
   int32_t GotoScanStartWLAsynch();
   int32_t WaitScanStartWL();
 
+  // --- acquisition ---
+  // What ends a command that runs: the abort flag alone (Esc, Stop), or the
+  // abort flag or the data services' stop request (a time drive's stop).
+  enum class StopOn { Abort, AbortOrStopRequest };
+  static bool StopWanted(StopOn pStopOn);
+  // The values of a data answer "y1;y2;...". "" holds none and an empty
+  // last part (a final ";") adds none; any other part that is not a number
+  // raises 13 (type mismatch) with the answer as the error's context.
+  static std::vector<double> ParseDataAnswer(const QString& pAnswer);
+  // Runs a measurement that pRunCmd starts ("Run Scan", "Run TD") to its
+  // end: every pPollSeconds it reads pDataProperty and hands the batch of
+  // values that came since the last read to pOnBatch (never an empty one).
+  // The end of data is the normal end (0). When a stop is wanted (pStopOn)
+  // the emergency stop goes out once and the reading goes on until the
+  // instrument ends the data; a stopped measurement is never complete and
+  // ends with the abort error. A read that fails ends with its error and
+  // the read as the context; an answer that is not data stops the
+  // instrument and ends with 13.
+  using BatchSink = std::function<void(const std::vector<double>& pBatch)>;
+  int32_t RunAcquisition(const QString& pRunCmd, const QString& pDataProperty, StopOn pStopOn,
+                         const BatchSink& pOnBatch, double pPollSeconds = 1.0);
+
   // Remembered scan start, nanometres.
   double ExStartWL() const { return mExStartWL; }
   double EmStartWL() const { return mEmStartWL; }
 
  private:
-  enum class StopOn { Abort, AbortOrStopRequest };
-
   static int32_t KeyedNumber(const QString& pAnswer);
   static int32_t ErrCodeFromText(const QString& pText);
   static double ConstEnergyEmWl(double pExWl, double pWaveNumberDiff);

@@ -3,10 +3,10 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CCurve.h"
-#include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "CZOLKProxy.h"
+#include "platform/Diagnostics.h"
 #include "lumserver/IInstrumentServer.h"
 #include "InstCommand.h"
 
@@ -34,8 +34,11 @@ class WaitingScope {
 int32_t CZOLKProxy::ExecCommandSynch(const QString& pCmd, QString& pAnsw) {
   int32_t number = 0;
   try {
-    number = ErrCodeFromText(Srv().ExecCommand(pCmd, pAnsw));
+    const QString result = Srv().ExecCommand(pCmd, pAnsw);
+    qCDebug(lcInstrument).noquote() << pCmd << "->" << (result.isEmpty() ? pAnsw : result);
+    number = ErrCodeFromText(result);
   } catch (const KvError& error) {
+    qCDebug(lcInstrument).noquote() << pCmd << "-> failed with" << error.Number();
     number = error.Number();
   }
   if (number != 0) CErrorService::SetContext(pCmd);
@@ -48,7 +51,9 @@ int32_t CZOLKProxy::StartCommandAsynch(const QString& pCmd) {
     number = InstBusyError();
   } else {
     try {
-      number = ErrCodeFromText(Srv().StartCommand(pCmd));
+      const QString result = Srv().StartCommand(pCmd);
+      qCDebug(lcInstrument).noquote() << "start" << pCmd << "->" << result;
+      number = ErrCodeFromText(result);
     } catch (const KvError& error) {
       number = error.Number();
     }
@@ -86,9 +91,13 @@ int32_t CZOLKProxy::RunStarted(const QString& pCmd, QString& pAnsw, StopOn pStop
   } else {
     try {
       const QString busy = Srv().BusyText();
-      number = ErrCodeFromText(Srv().StartCommand(pCmd));
+      const QString started = Srv().StartCommand(pCmd);
+      qCDebug(lcInstrument).noquote() << "start" << pCmd << "->" << started;
+      number = ErrCodeFromText(started);
       if (number == 0) number = PollToEnd(busy, pAnsw, kCommandPollSeconds, pStopOn);
+      qCDebug(lcInstrument).noquote() << pCmd << "ended with" << number << pAnsw;
     } catch (const KvError& error) {
+      qCDebug(lcInstrument).noquote() << pCmd << "-> failed with" << error.Number();
       number = error.Number();
     }
   }
@@ -107,9 +116,7 @@ int32_t CZOLKProxy::PollToEnd(const QString& pBusy, QString& pAnsw, double pInte
     // Flags are read after the wait, so an Esc confirmed during it stops the
     // instrument at once. The stop is sent after every poll, the last one
     // included; the loop still ends only when the server ends the command.
-    const bool stop = CAppServices::AbortRequested() ||
-                      (pStopOn == StopOn::AbortOrStopRequest && CDataServices::StopRequested());
-    if (stop) Srv().EmergencyStop();
+    if (StopWanted(pStopOn)) EmergencyStop();
     if (!busy) return ErrCodeFromText(result);
   }
 }

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "kvbase/CConfig.h"
+#include "platform/Diagnostics.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
@@ -57,7 +58,8 @@ QString ClassOf(const CRecordRef& pRecord) {
   return pRecord->ClassID();
 }
 
-int32_t Failed(const KvError& pError, const QString& pContext) {
+int32_t Failed(const char* pAction, const KvError& pError, const QString& pContext) {
+  qCDebug(lcStore).noquote() << pAction << pContext << "failed:" << pError.Number();
   CErrorService::SetContext(pContext);
   return pError.Number();
 }
@@ -178,9 +180,10 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     if (!at.exists() && !at.isSymLink()) CErrorService::Check(ErrorNumber(DBNoRecord));
     CRecordRef target = pRecord;
     CRecordFile::Load(path, target);
+    qCDebug(lcStore).noquote() << "loaded" << path;
     return 0;
   } catch (const KvError& error) {
-    return Failed(error, path.isEmpty() ? pFileName : path);
+    return Failed("load", error, path.isEmpty() ? pFileName : path);
   }
 }
 
@@ -199,9 +202,10 @@ int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRe
                                          ? SafeFile::EAccess::OwnerOnly
                                          : SafeFile::EAccess::Shared;
     CRecordFile::Save(path, *pRecord, links, access);
+    qCDebug(lcStore).noquote() << "saved" << path;
     return 0;
   } catch (const KvError& error) {
-    return Failed(error, path.isEmpty() ? pFileName : path);
+    return Failed("save", error, path.isEmpty() ? pFileName : path);
   }
 }
 
@@ -240,8 +244,10 @@ int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pReco
     if (!CFileUtil::FileExists(path)) return 0;
     Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
     if (!QFile::remove(path)) CErrorService::Check(PlatformError::PathFileAccess);
+    qCDebug(lcStore).noquote() << "deleted" << path;
     return 0;
   } catch (const KvError& error) {
+    qCDebug(lcStore).noquote() << "delete" << pFileName << "failed:" << error.Number();
     return error.Number();
   }
 }
@@ -361,9 +367,10 @@ int32_t CDBProxy::ImportAscii(const QString& pFileName, CStringList& pContents) 
   try {
     if (!CFileUtil::FileExists(pFileName)) CErrorService::Check(ErrorNumber(DBNoRecord));
     CFileUtil::ReadTrimmedLines(pFileName, pContents);
+    qCDebug(lcStore).noquote() << "imported" << pFileName;
     return 0;
   } catch (const KvError& error) {
-    return Failed(error, pFileName);
+    return Failed("import", error, pFileName);
   }
 }
 
@@ -378,8 +385,9 @@ int32_t CDBProxy::ExportAscii(const QString& pFileName, const CStringList& pCont
       CErrorService::Check(PlatformError::DeviceIO);
     }
     if (!file.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+    qCDebug(lcStore).noquote() << "exported" << pFileName;
     return 0;
   } catch (const KvError& error) {
-    return Failed(error, pFileName);
+    return Failed("export", error, pFileName);
   }
 }

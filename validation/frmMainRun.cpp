@@ -17,7 +17,6 @@
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CSignature.h"
-#include "kvbase/CStringUtil.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "instrument/CZOLKProxy.h"
@@ -39,11 +38,6 @@ QString Text(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(
 
 bool HasValue(double pValue) { return !CConvert::IsNoValue(pValue); }
 
-int32_t AbortErrorNumber() {
-  int32_t handle = 0;
-  CAppServices::AbortError(handle);
-  return CErrorService::ErrNumber(handle);
-}
 
 // Green over a scan's limit range, open in Y.
 const QColor kLimitBandColour(0, 192, 0);
@@ -93,48 +87,15 @@ int32_t SendNumbers(CZOLKProxy& pProxy, std::initializer_list<NumberSetting> pSe
   return 0;
 }
 
-enum class StopOn { Abort, AbortOrStopRequest };
-
-bool StopWanted(StopOn pStopOn) {
-  return CAppServices::AbortRequested() ||
-         (pStopOn == StopOn::AbortOrStopRequest && CDataServices::StopRequested());
-}
-
-// Starts an acquisition and reads its points every second until the
-// instrument answers a read with an error; the end of data is the normal
-// end. A user's stop makes every poll stop the instrument and the reading
-// go on until it answers; such a measurement never counts as complete, so
-// it ends with the abort error whatever the last answer was.
+// A measurement read into its result curve (Y emptied first, each batch
+// appended) and drawn after every batch.
 int32_t ReadAcquisition(CZOLKProxy& pProxy, KVGraph* pGraph, const QString& pRun, const QString& pProperty,
-                        StopOn pStopOn, CVector& pX, CVector& pY, int32_t pCurve) {
+                        CZOLKProxy::StopOn pStopOn, const CVector& pX, CVector& pY, int32_t pCurve) {
   pY.Resize(0);
-  QString answer;
-  int32_t result = pProxy.ExecCommandSynch(pRun, answer);
-  if (result != 0) return result;
-  bool stopped = false;
-  for (;;) {
-    CAppServices::Wait(1.0);
-    result = pProxy.ReadProperty(pProperty, answer);
-    if (result != 0) break;
-    if (!answer.isEmpty()) {
-      CStringParts parts;
-      CStringUtil::Split(answer, QStringLiteral(";"), parts);
-      std::vector<double> values = pY.Values();
-      for (const QString& part : parts) values.push_back(CConvert::ParseDouble(part, CConvert::kStoredForm));
-      pY.SetValues(std::move(values));
-      if (pGraph) pGraph->SetCurveData(pCurve, pX, pY);
-    }
-    if (StopWanted(pStopOn)) {
-      stopped = true;
-      pProxy.EmergencyStop();
-    }
-  }
-  const bool ended = stopped || StopWanted(pStopOn) || result == pProxy.ErrCodeEOD();
-  // The read that ended it named itself as the failing command; for a
-  // normal end or the user's stop that would only mislead a later message.
-  if (ended) CErrorService::SetContext(QString());
-  if (stopped || StopWanted(pStopOn)) return AbortErrorNumber();
-  return result == pProxy.ErrCodeEOD() ? 0 : result;
+  return pProxy.RunAcquisition(pRun, pProperty, pStopOn, [&](const std::vector<double>& pBatch) {
+    pY.Append(pBatch);
+    if (pGraph) pGraph->SetCurveData(pCurve, pX, pY);
+  });
 }
 }  // namespace
 
@@ -247,7 +208,7 @@ int32_t frmMain::InsertSample(const QString& pSampleName) {
   frmAddSample dialog(this);
   dialog.SetSampleID(pSampleName);
   CModalDialog::Run(dialog);
-  return dialog.ok ? 0 : AbortErrorNumber();
+  return dialog.ok ? 0 : CAppServices::AbortErrorNumber();
 }
 
 int32_t frmMain::WaitLampWarmUp() {
@@ -256,7 +217,7 @@ int32_t frmMain::WaitLampWarmUp() {
     CAppServices::ShowStatus(Text("Waiting Lamp initialized ") + CConvert::FormatLong(n, QStringLiteral("00")) +
                              QStringLiteral(" s"));
     CAppServices::Wait(1.0);
-    if (CDataServices::StopRequested() || CAppServices::AbortRequested()) return AbortErrorNumber();
+    if (CDataServices::StopRequested() || CAppServices::AbortRequested()) return CAppServices::AbortErrorNumber();
   }
   return 0;
 }
@@ -384,7 +345,7 @@ int32_t frmMain::SetupScanMeasurement(const CScanParams& pSet) {
 
 int32_t frmMain::RunScanMeasurement(CVector& pX, CVector& pY, int32_t pCurve) {
   return ReadAcquisition(*mProxy, mKVGResult, QStringLiteral("Run Scan"), QStringLiteral("Scan.Intensity"),
-                         StopOn::Abort, pX, pY, pCurve);
+                         CZOLKProxy::StopOn::Abort, pX, pY, pCurve);
 }
 
 int32_t frmMain::SetupTimeDriveMeasurement(const CTDParams& pSet) {
@@ -401,7 +362,7 @@ int32_t frmMain::SetupTimeDriveMeasurement(const CTDParams& pSet) {
 
 int32_t frmMain::RunTimeDriveMeasurement(CVector& pX, CVector& pY, int32_t pCurve) {
   return ReadAcquisition(*mProxy, mKVGResult, QStringLiteral("Run TD"), QStringLiteral("TD.Intensity"),
-                         StopOn::AbortOrStopRequest, pX, pY, pCurve);
+                         CZOLKProxy::StopOn::AbortOrStopRequest, pX, pY, pCurve);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,11 +9,6 @@
 #include "ScriptedServer.h"
 
 namespace {
-int32_t AbortNumber() {
-  int32_t handle = 0;
-  CAppServices::AbortError(handle);
-  return CErrorService::ErrNumber(handle);
-}
 
 struct InitWaitCase {
   const char* Name;
@@ -44,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         InitWaitCase{"OfflineAtOnce", {0}, false, false, 0, &CZOLKProxy::InstOfflineError},
         InitWaitCase{"ReadyAfterThreeWaits", {1, 1, 1, 2}, false, false, 3000, [] { return 0; }},
         InitWaitCase{"OfflineAfterInitialising", {1, 0}, false, false, 1000, &CZOLKProxy::InstOfflineError},
-        InitWaitCase{"AbortWinsOverReady", {2}, true, false, 0, &AbortNumber},
-        InitWaitCase{"AbortEndsTheWait", {1}, true, false, 0, &AbortNumber},
+        InitWaitCase{"AbortWinsOverReady", {2}, true, false, 0, &CAppServices::AbortErrorNumber},
+        InitWaitCase{"AbortEndsTheWait", {1}, true, false, 0, &CAppServices::AbortErrorNumber},
         InitWaitCase{"BrokenStatusCall", {2}, false, true, 0, [] { return PlatformError::ServerUnavailable; }}),
     [](const ::testing::TestParamInfo<InitWaitCase>& pInfo) { return std::string(pInfo.param.Name); });
 

@@ -33,6 +33,11 @@ struct ServerScript {
   // Result and answer of a direct command; commands not listed succeed
   // with an empty answer.
   std::map<QString, std::pair<QString, QString>> Exec;
+  // Results and answers of a direct command in turn, taken before Exec;
+  // once used up, Exec answers.
+  std::map<QString, std::deque<std::pair<QString, QString>>> ExecInTurn;
+  // Runs after every direct command has been logged, before it answers.
+  std::function<void(const QString& pCmd)> OnExec;
   // Result of starting a command; commands not listed start.
   std::map<QString, QString> Start;
   // Results of the polls in turn; once used up every poll answers "".
@@ -132,6 +137,14 @@ class ScriptedServer : public IInstrumentServer {
   QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
     Fail("ExecCommand");
     mS->Log << QStringLiteral("Exec ") + pCmd;
+    if (mS->OnExec) mS->OnExec(pCmd);
+    auto turn = mS->ExecInTurn.find(pCmd);
+    if (turn != mS->ExecInTurn.end() && !turn->second.empty()) {
+      const auto [result, answer] = turn->second.front();
+      turn->second.pop_front();
+      pAnsw = answer;
+      return result;
+    }
     auto it = mS->Exec.find(pCmd);
     if (it == mS->Exec.end()) {
       pAnsw.clear();

@@ -81,6 +81,12 @@ int32_t CAppServices::AbortError(int32_t& pHandle) {
                                       QStringLiteral("The measurement was interrupted"), 0, pHandle);
 }
 
+int32_t CAppServices::AbortErrorNumber() {
+  int32_t handle = 0;
+  AbortError(handle);
+  return CErrorService::ErrNumber(handle);
+}
+
 bool CAppServices::Busy() { return CBusyGuard::Busy(); }
 void CAppServices::SetBusy(bool pBusy) { CBusyGuard::SetFlag(pBusy); }
 

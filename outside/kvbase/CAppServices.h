@@ -39,6 +39,8 @@ class KVBASE_EXPORT CAppServices {
   static void SetAbortRequested(bool pAbort);
   // The handle of the message "The measurement was interrupted".
   static int32_t AbortError(int32_t& pHandle);
+  // The number of that message, which an interrupted wait returns.
+  static int32_t AbortErrorNumber();
 
   // Definition factories (CAppServicesFactories.cpp). NewParamDef takes
   // identifier, data type (1 Boolean, 2 number, 3 integer, 4 text, 5 date),

@@ -19,6 +19,8 @@ class KVBASE_EXPORT CVector : public CRecord {
   void SetItem(int32_t pIndex, double pValue);
   const std::vector<double>& Values() const { return mValues; }
   void SetValues(std::vector<double> pValues) { mValues = std::move(pValues); }
+  // Adds pValues after the last item; what is there is not copied again.
+  void Append(const std::vector<double>& pValues) { mValues.insert(mValues.end(), pValues.begin(), pValues.end()); }
   bool IsEqual(const CVector& pOther) const { return mValues == pOther.mValues; }
 
  protected:

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "platform/Diagnostics.h"
 #include "platform/AccountCheck.h"
 #include "platform/Desktop.h"
 #include "platform/FileErrors.h"
@@ -229,4 +230,17 @@ TEST(FileErrors, AFailedOpenGetsTheClassicNumber) {
     ASSERT_FALSE(file.open(c.Mode));
     EXPECT_EQ(PlatformError::OfFileOpen(file, c.Mode), c.Number);
   }
+}
+
+TEST(Diagnostics, CategoriesAreOffUntilARuleTurnsThemOn) {
+  const QLoggingCategory* categories[] = {&lcInstrument(), &lcControls(), &lcStore(), &lcUi()};
+  for (const QLoggingCategory* category : categories) {
+    SCOPED_TRACE(category->categoryName());
+    EXPECT_FALSE(category->isDebugEnabled());
+    EXPECT_FALSE(category->isWarningEnabled());
+  }
+  QLoggingCategory::setFilterRules(QStringLiteral("tavrix.*=true"));
+  for (const QLoggingCategory* category : categories) EXPECT_TRUE(category->isDebugEnabled()) << category->categoryName();
+  QLoggingCategory::setFilterRules(QString());
+  EXPECT_FALSE(lcStore().isDebugEnabled());
 }

@@ -125,11 +125,7 @@ class ValidRunTest : public ValidWindowTest {
     if (mProxy->LoadInstInfo(stored) != 0) return CConvert::NoValue(5);
     return stored->ValidationDate();
   }
-  static QString AbortText() {
-    int32_t handle = 0;
-    CAppServices::AbortError(handle);
-    return MessageText(CErrorService::ErrNumber(handle));
-  }
+  static QString AbortText() { return MessageText(CAppServices::AbortErrorNumber()); }
   // The number a key of the instrument's message table stands for.
   static int32_t InstrumentError(const QString& pKey) {
     return CErrorService::ErrNumber(CErrorService::LookupError(pKey));
