@@ -177,7 +177,9 @@ void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<doubl
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipRect(mCacheFrame.Plot);
     painter.setPen(QPen(CurveColour(pCurve), mData.IsSelected(pCurve) ? 2 : 1));
-    KVGraphPainter::DrawCurve(painter, mCacheFrame, mData.Curve(pCurve), before);
+    const KVCurve& curve = mData.Curve(pCurve);
+    KVGraphPainter::Thin(mCacheFrame, curve, before - 1, curve.Points() - 1, mGrowth);
+    KVGraphPainter::DrawOutline(painter, mCacheFrame, mGrowth, mPixels);
     ++mPartialRenders;
     update();
     return;
@@ -431,8 +433,12 @@ void KVGraph::Render() {
 
 void KVGraph::RenderFull() {
   const qreal ratio = devicePixelRatio();
-  mCache = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-  mCache.setDevicePixelRatio(ratio);
+  // The picture of the same size is drawn over: a new one would cost its
+  // memory again at every redraw.
+  if (mCache.size() != size() * ratio || mCache.devicePixelRatio() != ratio) {
+    mCache = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    mCache.setDevicePixelRatio(ratio);
+  }
   mCache.fill(mBackground);
   QPainter painter(&mCache);
   painter.setFont(font());
@@ -446,7 +452,7 @@ void KVGraph::RenderFull() {
     for (const KVBand& band : mData.Bands()) KVGraphPainter::DrawBand(painter, frame, band);
     for (int i = 1; i <= mData.CurveCount(); ++i) {
       painter.setPen(QPen(CurveColour(i), mData.IsSelected(i) ? 2 : 1));
-      KVGraphPainter::DrawCurve(painter, frame, mData.Curve(i), 0);
+      KVGraphPainter::DrawOutline(painter, frame, KVGraphPainter::OutlineOf(frame, mData.Curve(i)), mPixels);
     }
   }
   painter.setPen(palette().color(QPalette::WindowText));

@@ -184,6 +184,10 @@ class KVGraph : public CKVControl {
   bool mDirty = true;
   QImage mCache;
   KVPlotFrame mCacheFrame;
+  // Drawing memory kept between drawings: the thinned new part of a growing
+  // curve and the points of the curve being drawn in pixels.
+  KVOutline mGrowth;
+  std::vector<QPointF> mPixels;
   int mFullRenders = 0;
   int mPartialRenders = 0;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kvbase/CErrorService.h"
+#include "kvbase/KvNoValue.h"
 #include "KVText.h"
 
 int KVGraphData::AxisSlot(int pAxis) {
@@ -55,7 +56,9 @@ void KVGraphData::Measure(KVCurve& pCurve) {
     const double y = pCurve.Y[i];
     if (x < previous) pCurve.Sorted = false;
     previous = x;
-    if (KVText::IsNoValue(x) || KVText::IsNoValue(y) || !std::isfinite(x) || !std::isfinite(y)) continue;
+    // The marker is compared inline: this runs for every point of every
+    // curve set.
+    if (x == kNoValueNumber || y == kNoValueNumber || !std::isfinite(x) || !std::isfinite(y)) continue;
     if (!pCurve.HasData) {
       pCurve.XMin = pCurve.XMax = x;
       pCurve.YMin = pCurve.YMax = y;
@@ -79,6 +82,7 @@ bool KVGraphData::SetCurveData(int pIndex, std::vector<double> pX, std::vector<d
                     std::equal(curve.Y.begin(), curve.Y.begin() + before, pY.begin());
   curve.X = std::move(pX);
   curve.Y = std::move(pY);
+  curve.Outline.Valid = false;
   Measure(curve);
   return grew;
 }

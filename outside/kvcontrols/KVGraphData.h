@@ -7,6 +7,24 @@
 // The curves, axes, cursor and selection of a graph, apart from drawing.
 // Curves and axes are numbered from 1 (axis 1 the x axis, axis 2 the y axis).
 
+// A curve thinned for drawing (KVGraphPainter::OutlineOf): per pixel column
+// the lowest and the highest of the curve's points there, in the order they
+// came (one point where they are equal), so a redraw draws about two line
+// pieces per column whatever the number of points. x is in widget pixels, y
+// in data units, so that a change of the y axis costs no new thinning.
+struct KVOutline {
+  std::vector<QPointF> Points;
+  // Where each unbroken run of points begins in Points; missing points end
+  // a run.
+  std::vector<int> Runs;
+  // What it was made from: the curve's present points and this x mapping.
+  bool Valid = false;
+  double X0 = 0, X1 = 0;
+  int Left = 0, Width = 0;
+  // How often it was made, for tests and the benchmark.
+  int Made = 0;
+};
+
 struct KVCurve {
   QString Name;
   std::vector<double> X;
@@ -19,6 +37,10 @@ struct KVCurve {
   // Extent of the drawn points; HasData is false without any.
   bool HasData = false;
   double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
+
+  // The drawing's thinned copy, kept while the points and the x mapping
+  // stay; new points drop it.
+  mutable KVOutline Outline;
 
   // Points are drawn only where both X and Y have an item: while a curve
   // grows, X may already hold the whole grid.

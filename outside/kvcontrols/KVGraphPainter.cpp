@@ -6,16 +6,19 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
-#include <QPolygonF>
 
 #include "KVText.h"
+#include "kvbase/KvNoValue.h"
 
 namespace {
 // Far-off coordinates make the raster engine slow; nothing beyond this is
 // visible anyway.
 double Clamp(double pPixel) { return std::clamp(pPixel, -1.0e5, 1.0e5); }
 
-bool Missing(double pX, double pY) { return KVText::IsNoValue(pX) || KVText::IsNoValue(pY) || !std::isfinite(pX) || !std::isfinite(pY); }
+// The missing-value marker is compared inline: this runs for every point.
+bool Missing(double pX, double pY) {
+  return pX == kNoValueNumber || pY == kNoValueNumber || !std::isfinite(pX) || !std::isfinite(pY);
+}
 }  // namespace
 
 namespace KVGraphPainter {
@@ -103,68 +106,130 @@ void DrawBand(QPainter& pPainter, const KVPlotFrame& pFrame, const KVBand& pBand
   pPainter.fillRect(BandRect(pFrame, pBand), colour);
 }
 
-void DrawCurve(QPainter& pPainter, const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFrom) {
-  const int n = pCurve.Points();
-  int first = std::max(0, pFrom - 1);
-  int last = n - 1;
+void Thin(const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFirst, int pLast, KVOutline& pOutline) {
+  pOutline.Points.clear();
+  pOutline.Runs.clear();
+  const int first = std::max(0, pFirst);
+  const int last = std::min(pLast, pCurve.Points() - 1);
   if (first > last) return;
-  QPolygonF line;
-  auto flush = [&] {
-    if (line.size() > 1) pPainter.drawPolyline(line);
-    else if (line.size() == 1) pPainter.drawPoint(line.front());
-    line.clear();
+  const double* xs = pCurve.X.data();
+  const double* ys = pCurve.Y.data();
+  const double left = pFrame.Plot.left();
+  const double scale = pFrame.Plot.width() / (pFrame.X1 - pFrame.X0);
+  std::vector<QPointF>& points = pOutline.Points;
+  bool inRun = false;
+  auto startRun = [&] {
+    if (!inRun) pOutline.Runs.push_back(static_cast<int>(points.size()));
+    inRun = true;
   };
   if (!pCurve.Sorted) {
+    points.reserve(static_cast<size_t>(last - first + 1));
     for (int i = first; i <= last; ++i) {
-      if (Missing(pCurve.X[i], pCurve.Y[i])) {
-        flush();
+      if (Missing(xs[i], ys[i])) {
+        inRun = false;
         continue;
       }
-      line << QPointF(Clamp(pFrame.Px(pCurve.X[i])), Clamp(pFrame.Py(pCurve.Y[i])));
+      startRun();
+      points.emplace_back(Clamp(left + (xs[i] - pFrame.X0) * scale), ys[i]);
     }
-    flush();
     return;
   }
-  // Only the visible part, with one point beyond each side for the lines
-  // that leave the plot.
-  const auto begin = pCurve.X.begin();
-  const int visibleFirst = static_cast<int>(std::lower_bound(begin, begin + n, pFrame.X0) - begin) - 1;
-  const int visibleLast = static_cast<int>(std::upper_bound(begin, begin + n, pFrame.X1) - begin);
-  first = std::max(first, visibleFirst);
-  last = std::min(last, visibleLast);
-  first = std::max(first, 0);
-  line.reserve(4 * std::max(1, pFrame.Plot.width()) + 8);
+  // At most two points a column: room for them at once, not point by point.
+  points.reserve(std::min<size_t>(static_cast<size_t>(last - first + 1),
+                                  2 * static_cast<size_t>(std::max(0, pFrame.Plot.width()) + 4)));
+  // The column being gathered: its lowest and highest point and which came
+  // first.
   long column = LONG_MIN;
-  double px = 0, yFirst = 0, yMin = 0, yMax = 0, yLast = 0;
+  double xLow = 0, yLow = 0, xHigh = 0, yHigh = 0;
+  bool lowFirst = true;
   auto closeColumn = [&] {
     if (column == LONG_MIN) return;
-    line << QPointF(px, yFirst);
-    if (yMin != yFirst || yMax != yFirst) line << QPointF(px, yMin) << QPointF(px, yMax);
-    if (yLast != yMax || yLast != yMin) line << QPointF(px, yLast);
+    if (yLow == yHigh) {
+      points.emplace_back(xLow, yLow);
+    } else if (lowFirst) {
+      points.emplace_back(xLow, yLow);
+      points.emplace_back(xHigh, yHigh);
+    } else {
+      points.emplace_back(xHigh, yHigh);
+      points.emplace_back(xLow, yLow);
+    }
     column = LONG_MIN;
   };
   for (int i = first; i <= last; ++i) {
-    if (Missing(pCurve.X[i], pCurve.Y[i])) {
+    const double y = ys[i];
+    if (Missing(xs[i], y)) {
       closeColumn();
-      flush();
+      inRun = false;
       continue;
     }
-    const double x = Clamp(pFrame.Px(pCurve.X[i]));
-    const double y = Clamp(pFrame.Py(pCurve.Y[i]));
+    startRun();
+    const double x = Clamp(left + (xs[i] - pFrame.X0) * scale);
     const long c = static_cast<long>(std::floor(x));
     if (c != column) {
       closeColumn();
       column = c;
-      px = x;
-      yFirst = yMin = yMax = yLast = y;
-    } else {
-      yMin = std::min(yMin, y);
-      yMax = std::max(yMax, y);
-      yLast = y;
+      xLow = xHigh = x;
+      yLow = yHigh = y;
+      lowFirst = true;
+    } else if (y < yLow) {
+      xLow = x;
+      yLow = y;
+      lowFirst = false;
+    } else if (y > yHigh) {
+      xHigh = x;
+      yHigh = y;
+      lowFirst = true;
     }
   }
   closeColumn();
-  flush();
+}
+
+const KVOutline& OutlineOf(const KVPlotFrame& pFrame, const KVCurve& pCurve) {
+  KVOutline& outline = pCurve.Outline;
+  if (outline.Valid && outline.X0 == pFrame.X0 && outline.X1 == pFrame.X1 && outline.Left == pFrame.Plot.left() &&
+      outline.Width == pFrame.Plot.width())
+    return outline;
+  const int n = pCurve.Points();
+  int first = 0;
+  int last = n - 1;
+  if (pCurve.Sorted) {
+    const auto begin = pCurve.X.begin();
+    first = static_cast<int>(std::lower_bound(begin, begin + n, pFrame.X0) - begin) - 1;
+    last = static_cast<int>(std::upper_bound(begin, begin + n, pFrame.X1) - begin);
+  }
+  Thin(pFrame, pCurve, first, last, outline);
+  outline.Valid = true;
+  outline.X0 = pFrame.X0;
+  outline.X1 = pFrame.X1;
+  outline.Left = pFrame.Plot.left();
+  outline.Width = pFrame.Plot.width();
+  ++outline.Made;
+  return outline;
+}
+
+void ToPixels(const KVPlotFrame& pFrame, const KVOutline& pOutline, std::vector<QPointF>& pPixels) {
+  const size_t n = pOutline.Points.size();
+  pPixels.resize(n);
+  const double bottom = pFrame.Plot.top() + pFrame.Plot.height();
+  const double scale = pFrame.Plot.height() / (pFrame.Y1 - pFrame.Y0);
+  for (size_t i = 0; i < n; ++i) {
+    const QPointF& point = pOutline.Points[i];
+    pPixels[i] = QPointF(point.x(), Clamp(bottom - (point.y() - pFrame.Y0) * scale));
+  }
+}
+
+void DrawOutline(QPainter& pPainter, const KVPlotFrame& pFrame, const KVOutline& pOutline,
+                 std::vector<QPointF>& pPixels) {
+  ToPixels(pFrame, pOutline, pPixels);
+  const size_t n = pPixels.size();
+  for (size_t r = 0; r < pOutline.Runs.size(); ++r) {
+    const size_t begin = static_cast<size_t>(pOutline.Runs[r]);
+    const size_t end = r + 1 < pOutline.Runs.size() ? static_cast<size_t>(pOutline.Runs[r + 1]) : n;
+    if (end - begin > 1)
+      pPainter.drawPolyline(pPixels.data() + begin, static_cast<int>(end - begin));
+    else if (end > begin)
+      pPainter.drawPoint(pPixels[begin]);
+  }
 }
 
 QColor MapColour(double pFraction) {

@@ -18,9 +18,9 @@ struct KVPlotFrame {
   double DataY(double pPy) const { return Y0 + (Plot.top() + Plot.height() - pPy) / Plot.height() * (Y1 - Y0); }
 };
 
-// Drawing of a graph's parts. Curves are thinned per pixel column: each
-// column gets its first, lowest, highest and last point, so 10,000 points on
-// a few hundred pixels cost a few hundred line pieces and look the same.
+// Drawing of a graph's parts. Curves are thinned per pixel column (see
+// KVOutline), so 10,000 points on a few hundred pixels cost a few hundred
+// line pieces and look the same.
 namespace KVGraphPainter {
 // Tick values on nice steps (1, 2, 5 times a power of ten) within lo..hi.
 std::vector<double> Ticks(double pLo, double pHi, int pMaxTicks);
@@ -33,9 +33,21 @@ void DrawAxes(QPainter& pPainter, const KVPlotFrame& pFrame, const KVAxis& pX, c
 void DrawBand(QPainter& pPainter, const KVPlotFrame& pFrame, const KVBand& pBand);
 // The band's rectangle in widget pixels, within the plot.
 QRectF BandRect(const KVPlotFrame& pFrame, const KVBand& pBand);
-// Draws points pFrom (0-based) to the end; pFrom > 0 continues a curve from
-// its point pFrom - 1.
-void DrawCurve(QPainter& pPainter, const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFrom);
+// Thins points pFirst to pLast (0-based, both included) of a curve for the
+// x mapping of pFrame into pOutline, reusing its memory. A curve whose x
+// runs backwards somewhere is not thinned: every point is kept.
+void Thin(const KVPlotFrame& pFrame, const KVCurve& pCurve, int pFirst, int pLast, KVOutline& pOutline);
+// The curve's outline for pFrame: the one it keeps, made again only when
+// its points or the x mapping changed. Only the visible points, with one
+// beyond each side for the lines that leave the plot.
+const KVOutline& OutlineOf(const KVPlotFrame& pFrame, const KVCurve& pCurve);
+// The outline's points in widget pixels, into pPixels (its memory reused).
+void ToPixels(const KVPlotFrame& pFrame, const KVOutline& pOutline, std::vector<QPointF>& pPixels);
+// Draws an outline with the painter's pen, each unbroken run in one call
+// (a curve without missing points in one). pPixels holds the points in
+// widget pixels between calls, so that a redraw allocates nothing.
+void DrawOutline(QPainter& pPainter, const KVPlotFrame& pFrame, const KVOutline& pOutline,
+                 std::vector<QPointF>& pPixels);
 // Every curve as a band of colour at its place on the y axis, the colour
 // telling the value between the lowest and the highest of all curves.
 void DrawColourMap(QPainter& pPainter, const KVPlotFrame& pFrame, const KVGraphData& pData);
