@@ -16,7 +16,7 @@
 #include "kvbase/CSetupDesc.h"
 #include "instrument/CZOLKProxy.h"
 #include "lumserver/LumProtocol.h"
-#include "ProxyTestSupport.h"
+#include "instrument/testsupport/ProxyTestSupport.h"
 #include "kvbase/testsupport/TestClock.h"
 
 // The proxy against the simulated instrument, in this process on the

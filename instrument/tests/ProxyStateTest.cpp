@@ -5,8 +5,8 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "instrument/CZOLKProxy.h"
-#include "ProxyTestSupport.h"
-#include "ScriptedServer.h"
+#include "instrument/testsupport/ProxyTestSupport.h"
+#include "instrument/testsupport/ScriptedServer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSetupDesc.h"
 #include "instrument/CZOLKProxy.h"
-#include "ProxyTestSupport.h"
-#include "ScriptedServer.h"
+#include "instrument/testsupport/ProxyTestSupport.h"
+#include "instrument/testsupport/ScriptedServer.h"
 
 namespace {
 QByteArray Saved(const CRecord& pRecord) {

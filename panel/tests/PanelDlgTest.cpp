@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "instrument/tests/ScriptedServer.h"
+#include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "instrument/CZOLKProxy.h"
-#include "instrument/tests/ProxyTestSupport.h"  // readable QString failures, MakeDef
+#include "instrument/testsupport/ProxyTestSupport.h"  // readable QString failures, MakeDef
 #include "kvbase/CConvert.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CParamSet.h"

@@ -7,7 +7,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
 #include "platform/Desktop.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 TEST(WinPosTest, ParsesWholePositionsAndRejectsDamagedOnes) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "kvbase/CUser.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "services/StoreConfig.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kvbase/CEventEntry.h"
 #include "kvbase/CEventLog.h"
 #include "kvbase/AppClock.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 namespace {
 

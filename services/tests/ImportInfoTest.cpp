@@ -2,7 +2,7 @@
 #include "kvbase/CGenericList.h"
 #include "kvbase/CStringList.h"
 #include "services/ImportInfo.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 namespace {
 

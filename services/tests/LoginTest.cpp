@@ -1,4 +1,4 @@
-#include "StartupTestSupport.h"
+#include "services/testsupport/StartupTestSupport.h"
 
 // The services as start-up leaves them before login, with event recording
 // on, so that every outcome can be checked in the event log.

@@ -7,7 +7,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
 #include "services/LangResource.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 namespace {
 

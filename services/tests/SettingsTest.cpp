@@ -14,7 +14,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
 #include "platform/ScriptedUserPrompt.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 // The program state as start-up leaves it: the proxy, the system
 // configuration and the configuration of the user "anna".

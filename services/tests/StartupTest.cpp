@@ -6,7 +6,7 @@
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CStringList.h"
 #include "services/LangResource.h"
-#include "StartupTestSupport.h"
+#include "services/testsupport/StartupTestSupport.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemInfo.h"
 #include "kvbase/testsupport/ScopedEnv.h"

@@ -1,5 +1,5 @@
 #include "platform/PlatformErrors.h"
-#include "StartupTestSupport.h"
+#include "services/testsupport/StartupTestSupport.h"
 #include "services/UserListAdmin.h"
 
 class UserListAdminTest : public StartupTest {};

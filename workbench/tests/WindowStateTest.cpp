@@ -17,7 +17,7 @@
 #include "workbench/controls/TBTable.h"
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
-#include "workbench/controls/tests/WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

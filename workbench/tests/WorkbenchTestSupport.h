@@ -15,7 +15,7 @@
 #include "kvbase/CSubMethod.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/QtPrinters.h"
-#include "services/tests/StartupTestSupport.h"
+#include "services/testsupport/StartupTestSupport.h"
 #include "workbench/frmMain.h"
 #include "workbench/testsupport/TestModule.h"
 

@@ -8,7 +8,7 @@
 #include "validation/core/CDataValid.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/testsupport/ErrorOf.h"
-#include "services/tests/StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 #include "validation/core/ValidReport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/PlatformErrors.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBTable.h"
-#include "WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/PlatformErrors.h"
 #include "workbench/controls/TBMain.h"
 #include "workbench/controls/TBResults.h"
-#include "WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "workbench/controls/UCNavBar.h"
-#include "WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

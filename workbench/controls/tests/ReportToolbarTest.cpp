@@ -6,7 +6,7 @@
 #include "workbench/controls/CPicButton.h"
 #include "platform/PlatformErrors.h"
 #include "workbench/controls/TBReport.h"
-#include "WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

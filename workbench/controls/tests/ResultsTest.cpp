@@ -10,7 +10,7 @@
 #include "kvcontrols/KVSpreadModel.h"
 #include "platform/PlatformErrors.h"
 #include "workbench/controls/UCResults.h"
-#include "WbTestSupport.h"
+#include "workbench/controls/testsupport/WbTestSupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "services/ModLogin.h"
 #include "services/ModMain.h"
 #include "platform/ScriptedUserPrompt.h"
-#include "StoreTestSupport.h"
+#include "services/testsupport/StoreTestSupport.h"
 
 // Answers the login dialog from the test: the name it returns ("" for
 // Cancel) and the caption it was asked with.
