@@ -73,9 +73,15 @@ TEST(PanelScreenshotTest, EveryAccessorySetIsDrawn) {
     // Each set draws its sample accessory in its own way.
     const QImage accessory = image.copy(f.Panel->Picture(EPicture::SmplAcc)->geometry());
     accessoryDrawings.insert(QByteArray(reinterpret_cast<const char*>(accessory.constBits()), accessory.sizeInBytes()));
-    // The beams are on the surface: a pixel in the middle of each line.
-    for (EBeam beam : {EBeam::Ex2, EBeam::Em1}) {
-      EXPECT_TRUE(f.Panel->BeamVisible(beam));
+    // The beams are on the surface, in their colours: a quarter along the
+    // line, clear of every picture.
+    struct SBeamPoint {
+      EBeam Beam;
+      QPoint Twips;
+    };
+    for (const SBeamPoint& at : {SBeamPoint{EBeam::Ex2, QPoint(2302, 2145)}, SBeamPoint{EBeam::Em1, QPoint(6997, 2130)}}) {
+      const QPoint pixel(CTwips::ToPixelsX(at.Twips.x()), CTwips::ToPixelsY(at.Twips.y()));
+      EXPECT_EQ(QColor(image.pixel(pixel)), f.Panel->BeamColor(at.Beam));
     }
   }
   // Peltier shares the bio-kinetics drawing.

@@ -6,11 +6,11 @@
 #include <QStringList>
 
 #include "instrument/CZOLKProxy.h"
-#include "instrument/testsupport/ProxyTestSupport.h"  // readable QString failures, MakeDef
 #include "kvbase/CConvert.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSetupDesc.h"
+#include "kvbase/testsupport/QtPrinters.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "panel/CPanelDlg.h"
