@@ -296,8 +296,8 @@ bool CConvert::ParseBool(const QString& pText, const QString& pList) {
   const QString list = pList.isEmpty() ? kDefaultBoolList : pList;
   const QString text = pText.trimmed();
   if (text.isEmpty()) return false;
-  if (text.compare(CStringUtil::ItemAt(1, list).trimmed(), Qt::CaseInsensitive) == 0) return true;
-  if (text.compare(CStringUtil::ItemAt(2, list).trimmed(), Qt::CaseInsensitive) == 0) return false;
+  if (text.compare(CStringUtil::ItemAt(1, list), Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(CStringUtil::ItemAt(2, list), Qt::CaseInsensitive) == 0) return false;
   if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
   bool ok = false;
   double number = StoredLocale().toDouble(text, &ok);

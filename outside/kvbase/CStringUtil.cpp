@@ -20,6 +20,9 @@ QStringList ListItems(const QString& pList) {
   QString body = ListBody(pList);
   if (body.isEmpty()) return {};
   QStringList items = body.split(QLatin1Char(';'));
+  // Lists are written by hand ("{On; Off}"): an item is what stands between
+  // the separators without the blanks around it, whoever reads it.
+  for (QString& item : items) item = item.trimmed();
   if (items.size() > 1 && items.last().isEmpty()) items.removeLast();
   return items;
 }
@@ -73,7 +76,7 @@ int32_t CStringUtil::IndexOfItem(const QString& pValue, const QString& pList) {
   QStringList items = ListItems(pList);
   const QString value = pValue.trimmed();
   for (qsizetype i = 0; i < items.size(); ++i) {
-    if (items[i].trimmed().compare(value, Qt::CaseInsensitive) == 0) return static_cast<int32_t>(i + 1);
+    if (items[i].compare(value, Qt::CaseInsensitive) == 0) return static_cast<int32_t>(i + 1);
   }
   return 0;
 }

@@ -44,6 +44,9 @@ class KVBASE_EXPORT CStringUtil {
   // fields one after the other, and a missing field reads as "".
   static QString GetToken(QString& pText, const QString& pSep);
 
+  // The items of an option list are what stands between its separators
+  // without the blanks around it: "{a; b}" holds "a" and "b".
+  //
   // Item pIndex (from 1) of an option list; "" for an index outside the list.
   static QString ItemAt(int32_t pIndex, const QString& pList);
   // 1-based position of pValue in an option list, compared without regard

@@ -71,7 +71,7 @@ class FileUtilFolder : public ::testing::Test {
 };
 
 TEST_F(FileUtilFolder, ListFilesMatchesTheWildcardWithoutRegardToCase) {
-  QString pattern = Folder() + "\\*.mth";  // a Windows-style separator before the wildcard
+  QString pattern = Folder() + "\\*.mth";  // a backslash, as a store written elsewhere has, before the wildcard
   EXPECT_EQ(CFileUtil::ListFiles(pattern, true), (QStringList{Folder() + "/A.MTH", Folder() + "/b.mth"}));
   EXPECT_EQ(CFileUtil::ListFiles(pattern, false).size(), 3);  // the folder "sub.mth" too
   EXPECT_TRUE(CFileUtil::ListFiles(mDir.path() + "/missing/*.mth").isEmpty());

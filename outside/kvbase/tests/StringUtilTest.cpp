@@ -72,6 +72,7 @@ TEST(StringUtil, OptionListItems) {
       {"past the end is empty", 3, "{On;Off}", ""},
       {"list without braces", 2, "FixWave;ShortPhos", "ShortPhos"},
       {"empty list", 1, "{}", ""},
+      {"blanks around an item do not belong to it", 2, "{a; b }", "b"},
   };
   for (const Case& c : cases) EXPECT_EQ(CStringUtil::ItemAt(c.Index, c.List), c.Item) << c.Name;
 
@@ -86,6 +87,7 @@ TEST(StringUtil, OptionListItems) {
       {"absent is 0", "Custom", "{Medium;Low;High}", 0},
       {"empty value in a list without it", "", "{On;Off}", 0},
       {"empty list", "On", "{}", 0},
+      {"blanks on either side do not count", " b", "{a; b }", 2},
   };
   for (const Pos& c : positions) EXPECT_EQ(CStringUtil::IndexOfItem(c.Value, c.List), c.Index) << c.Name;
 }
@@ -96,6 +98,8 @@ TEST(StringUtil, ListsSplitJoinAndBuild) {
   EXPECT_EQ(items[1], "Hor 1");
   EXPECT_EQ(CStringUtil::SplitList("{}", items), 0);
   EXPECT_EQ(CStringUtil::SplitList("{a;b;}", items), 2);
+  EXPECT_EQ(CStringUtil::SplitList("{a; b ; }", items), 2);
+  EXPECT_EQ(items[2], "b") << "the same items as ItemAt gives";
   EXPECT_EQ(CStringUtil::JoinList(QStringList{"a", "b"}), "{a;b}");
   EXPECT_EQ(CStringUtil::JoinList(QStringList{""}), "{}");
 
