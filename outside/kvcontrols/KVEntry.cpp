@@ -65,6 +65,7 @@ void KVEntry::DefineMembers() {
   flag("Locked", [this] { return Locked(); }, [this](bool v) { SetLocked(v); });
   flag("Validate", [this] { return Validate(); }, [this](bool v) { SetValidate(v); });
   flag("LeftAligned", [this] { return LeftAligned(); }, [this](bool v) { SetLeftAligned(v); });
+  flag("LabelBold", [this] { return LabelBold(); }, [this](bool v) { SetLabelBold(v); });
   DefineProperty("Value", [this](Args&) { return Value(); }, [this](Args&, const Variant& v) { SetValue(v); });
   DefineMethod("IsValid", [this](Args&) { return Variant(IsValid()); });
   DefineProperty("ParamDef", [this](Args&) { return Variant(Variant::ObjectRef(ParamDef())); });
@@ -84,6 +85,13 @@ void KVEntry::SetLabelWidth(int pTwips) {
 void KVEntry::SetLeftAligned(bool pLeft) {
   mLeftAligned = pLeft;
   mLabel->setAlignment((pLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+}
+
+bool KVEntry::LabelBold() const { return mLabel->font().bold(); }
+void KVEntry::SetLabelBold(bool pBold) {
+  QFont font = mLabel->font();
+  font.setBold(pBold);
+  mLabel->setFont(font);
 }
 
 QString KVEntry::Unit() const { return mUnitLabel->text(); }

@@ -40,6 +40,9 @@ class KVEntry : public CKVControl {
   void SetLabelWidth(int pTwips);
   bool LeftAligned() const { return mLeftAligned; }
   void SetLeftAligned(bool pLeft);
+  // The caption in bold, as some forms set their labels off.
+  bool LabelBold() const;
+  void SetLabelBold(bool pBold);
   QString Unit() const;
   void SetUnit(const QString& pUnit);
   QString OutFormat() const { return mFormat; }

@@ -1,0 +1,91 @@
+#include "SamplePrepFct.h"
+
+#include <array>
+
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CStringUtil.h"
+#include "kvcontrols/KVEntry.h"
+
+namespace {
+struct SSamplePrepMessage {
+  const char* Group;
+  const char* Key;
+  const char* Text;
+};
+
+// In the order of SamplePrepFct::Msg.
+constexpr std::array<SSamplePrepMessage, 7> kSamplePrepMessages = {{
+    {"System", "Stop", "User stop requested"},
+    {"System", "GraceStop", "User stop requested"},
+    {"System", "InstOffline", "Instrument is offline"},
+    {"SamplePrep", "InvSmplEntry", "Invalid entry in sample table"},
+    {"SamplePrep", "InvDupSmplID", "Duplicate sample id detected"},
+    {"SamplePrep", "ColReq", "Cannot delete mandatory column"},
+    {"SamplePrep", "DelMeas", "Please use Delete Excluded button to delete measured samples"},
+}};
+
+std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {
+  static std::array<int32_t, kSamplePrepMessages.size()> handles{};
+  return handles;
+}
+
+bool& SamplePrepRegistered() {
+  static bool registered = false;
+  return registered;
+}
+
+// Puts pDef with pValue in place of the accessory parameter of its ID, or
+// appends it when the method has none.
+void PutAccParam(CMethAcquis& pMethod, const CParamDefRef& pDef, const Variant& pValue) {
+  const int32_t index = pMethod.AccIndex(pDef->ID());
+  if (index > 0) {
+    pMethod.AccParams()->SetDef(index, pDef);
+    pMethod.SetAccValue(index, pValue);
+  } else {
+    pMethod.AccParams()->Add(pDef, pValue);
+  }
+}
+}  // namespace
+
+void SamplePrepFct::RegisterSamplePrepErrors() {
+  for (size_t i = 0; i < kSamplePrepMessages.size(); ++i) {
+    const SSamplePrepMessage& msg = kSamplePrepMessages[i];
+    CErrorService::RegisterError(QString::fromLatin1(msg.Group), QString::fromLatin1(msg.Key),
+                                 QString::fromLatin1(msg.Text), 0, SamplePrepHandles()[i]);
+  }
+  SamplePrepRegistered() = true;
+}
+
+int32_t SamplePrepFct::ErrNumber(Msg pMsg) {
+  if (!SamplePrepRegistered()) RegisterSamplePrepErrors();
+  return CErrorService::ErrNumber(SamplePrepHandles()[static_cast<size_t>(pMsg)]);
+}
+
+void SamplePrepFct::LoadEntryFromMethod(const CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry,
+                                        bool pAsIndex) {
+  const int32_t index = pMethod.AccIndex(pKey);
+  if (index < 0) return;
+  const Variant value = pMethod.AccValue(index);
+  if (pAsIndex)
+    pEntry.SetValue(Variant(CStringUtil::ItemAt(value.ToLong(), pEntry.Range())));
+  else
+    pEntry.SetValue(value);
+}
+
+void SamplePrepFct::StoreEntryToMethod(CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry, bool pAsIndex) {
+  pEntry.SetID(pKey);
+  Variant value = pEntry.Value();
+  if (pAsIndex) value = Variant(CConvert::FormatLong(CStringUtil::IndexOfItem(value.ToString(), pEntry.Range())));
+  PutAccParam(pMethod, pEntry.ParamDef(), value);
+}
+
+void SamplePrepFct::StoreTextToMethod(CMethAcquis& pMethod, const QString& pKey, const QString& pText) {
+  PutAccParam(pMethod,
+              CAppServices::NewParamDef(pKey, CParamDef::TypeText, QString(), QString(), 1, QString(), QString(),
+                                        QString(), true, 0, 0),
+              Variant(pText));
+}

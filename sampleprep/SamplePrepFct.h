@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <QString>
+
+class CMethAcquis;
+class KVEntry;
+
+// Shared routines of the sample preparation library: its messages and the
+// entry fields that the samplers keep in the method's accessory parameters.
+class SamplePrepFct {
+ public:
+  // The library's messages, in the order they are registered.
+  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas };
+
+  // Registers the messages (again: the error service then finds them) and
+  // keeps their handles.
+  static void RegisterSamplePrepErrors();
+  // The number of a message; registers the messages on first use.
+  static int32_t ErrNumber(Msg pMsg);
+
+  // Sets the entry from the method's accessory parameter pKey; a method
+  // without the key leaves the entry as it is. With pAsIndex the stored
+  // value is the 1-based position of the item in the entry's choice list,
+  // so a choice loads the same whatever language the list is shown in.
+  static void LoadEntryFromMethod(const CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry, bool pAsIndex);
+  // Names the entry pKey and stores its value (its position in the choice
+  // list with pAsIndex) with its definition as the accessory parameter
+  // pKey. A parameter of that key already in the method is replaced, so a
+  // method collected again keeps one value per key: the one that loads.
+  static void StoreEntryToMethod(CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry, bool pAsIndex);
+  // Sets the accessory parameter pKey of data type 4 (text) to pText,
+  // replacing one already there.
+  static void StoreTextToMethod(CMethAcquis& pMethod, const QString& pKey, const QString& pText);
+};
