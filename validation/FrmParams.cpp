@@ -14,6 +14,8 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/PlatformErrors.h"
 
+namespace Validation {
+
 namespace {
 constexpr int kFieldTwips = 810;     // one number field
 constexpr int kRowCaptionTwips = 1150;  // "Rayleight 1" left of a start entry
@@ -305,3 +307,5 @@ void FrmParams::OnCancel() {
 }
 
 void FrmParams::reject() { OnCancel(); }
+
+}  // namespace Validation

@@ -9,6 +9,8 @@ class KVEntry;
 class QLabel;
 class QPushButton;
 
+namespace Validation {
+
 // "Setup Ranges": edits the four test parameter sets of the validation.
 //
 // The scan rows show start, end, ExWl, slits, gain, Y maximum and the peak
@@ -73,3 +75,5 @@ class FrmParams : public QDialog {
   QList<KVEntry*> mEntryOrder;
   QLabel* mProblem = nullptr;
 };
+
+}  // namespace Validation

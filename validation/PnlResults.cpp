@@ -8,6 +8,8 @@
 #include "kvbase/CLocalizer.h"
 #include "platform/Desktop.h"
 
+namespace Validation {
+
 namespace {
 // The English descriptions are the localiser's keys.
 const char* const kDescriptions[PnlResults::kRows] = {
@@ -161,3 +163,5 @@ bool PnlResults::eventFilter(QObject* pWatched, QEvent* pEvent) {
   }
   return QWidget::eventFilter(pWatched, pEvent);
 }
+
+}  // namespace Validation

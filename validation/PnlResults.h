@@ -8,6 +8,8 @@
 
 class QLabel;
 
+namespace Validation {
+
 // The result panel: a header row ("MIN", "MAX", "RESULT"), then six rows of
 // description, limits, result and state. Rows count from 1:
 //   1 Raman peak wavelength (limits MinRamW, MaxRamW, state)
@@ -70,3 +72,5 @@ class PnlResults : public QWidget {
   QLabel* mMinRay[2] = {};
   QLabel* mMaxRay[2] = {};
 };
+
+}  // namespace Validation

@@ -15,6 +15,8 @@
 #include "kvcontrols/KVPicButton.h"
 #include "workbench/controls/ToolbarArt.h"
 
+namespace Validation {
+
 namespace {
 // The suite's version, for a program that was not given one.
 const QString kSuiteVersion = QStringLiteral("1.0.0");
@@ -274,3 +276,5 @@ QString frmAbout::AppName() const { return mAppName->text(); }
 
 // The OK button is also the cancel button: Esc closes the window the same way.
 void frmAbout::OnOK() { accept(); }
+
+}  // namespace Validation

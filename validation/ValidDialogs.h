@@ -10,6 +10,8 @@ class QLabel;
 // made, set up, shown modal, read through its public ok flag, deleted.
 // Closing only hides it (accept or reject), so the caller can still read it.
 
+namespace Validation {
+
 // What the confirmable dialogs share: ok is false when the dialog is made,
 // true after OK, false again after Cancel or Esc.
 class COkDialog : public QDialog {
@@ -114,3 +116,5 @@ class frmAbout : public QDialog {
   QLabel* mAppName;
   QLabel* mRevision;
 };
+
+}  // namespace Validation

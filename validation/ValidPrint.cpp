@@ -17,6 +17,8 @@
 #include "kvbase/CLocalizer.h"
 #include "platform/Hourglass.h"
 
+namespace Validation {
+
 namespace {
 constexpr double kTwipsPerInch = 1440;
 constexpr double kTwipsPerPoint = 20;
@@ -433,3 +435,5 @@ Printing::Printing(QWidget* pParent) : QDialog(pParent), mPicture(new QLabel(thi
 }
 
 QString Printing::Title() const { return mTitle->text(); }
+
+}  // namespace Validation

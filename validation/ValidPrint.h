@@ -11,6 +11,8 @@ class QLabel;
 class QPainter;
 class QPrinter;
 
+namespace Validation {
+
 // The printed one-run report of a validation.
 class ValidPrint {
  public:
@@ -49,3 +51,5 @@ class Printing : public QDialog {
   QLabel* mPicture;
   QLabel* mTitle;
 };
+
+}  // namespace Validation

@@ -5,6 +5,8 @@
 #include "kvbase/CUser.h"
 #include "platform/PlatformErrors.h"
 
+namespace Validation {
+
 CStartupKeys ValidStartup::Keys() {
   CStartupKeys keys;
   keys.AppName = QStringLiteral("Validation");
@@ -46,3 +48,5 @@ void ValidStartup::ResetUserRights(CUser& pUser) {
   for (const char* classID : {"CDataValid", "CInstInfo", "CConfig"})
     rights.SetRights(QString::fromLatin1(classID), keep);
 }
+
+}  // namespace Validation

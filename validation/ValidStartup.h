@@ -3,6 +3,8 @@
 
 class CUser;
 
+namespace Validation {
+
 // What the validation program hands the suite's start-up sequence: its
 // names, its right and the messages it raises beyond those every program
 // shares. The program's main and the window tests start up the same way.
@@ -24,3 +26,5 @@ class ValidStartup {
   // else; a user whom nothing restricts stays so.
   static void ResetUserRights(CUser& pUser);
 };
+
+}  // namespace Validation

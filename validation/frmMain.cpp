@@ -45,6 +45,8 @@
 #include "ValidStartup.h"
 #include "ValidTBMain.h"
 
+namespace Validation {
+
 namespace {
 
 const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
@@ -117,7 +119,7 @@ void frmMain::BuildLayout() {
   // right edge by the stretch between them.
   auto* strip = new QHBoxLayout;
   strip->setContentsMargins(0, 0, 0, 0);
-  mTBMain = new Validation::TBMain(central);
+  mTBMain = new TBMain(central);
   mTBMain->setObjectName(QStringLiteral("TBMain"));
   mTBGraphic = new TBGraphic(central);
   strip->addWidget(mTBMain);
@@ -174,7 +176,7 @@ void frmMain::BuildLayout() {
   // A fixed-size window: the layout's own size.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(mTBMain, &Validation::TBMain::StatusChanged, this, &frmMain::OnTBMainStatusChanged);
+  connect(mTBMain, &TBMain::StatusChanged, this, &frmMain::OnTBMainStatusChanged);
   mTBGraphic->SetEventSink([this](const QString& pName, Args& pArgs) {
     if (pName == QLatin1String("StatusChanged") && pArgs.size() >= 2)
       OnGraphToolbar(pArgs[0].ToString(), pArgs[1].ToString());
@@ -780,3 +782,5 @@ void frmMain::SendResultsToCalculator() {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }
 }
+
+}  // namespace Validation

@@ -14,15 +14,16 @@ class CInstInfo;
 class CVector;
 class CZOLKProxy;
 class KVGraph;
-class PnlResults;
 class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
 class TBGraphic;
+
 namespace Validation {
+
+class PnlResults;
 class TBMain;
-}
 
 // The validation program's one window. It owns the program's connection to
 // the instrument, the instrument record, the four test parameter sets and
@@ -117,7 +118,7 @@ class frmMain : public QMainWindow {
   // 4 "Rayleigh2"; nullptr before CreateResultCurves.
   CCurveRef ResultCurve(int32_t pIdx) const;
   CCurveRef CurrentCurve() const { return mCurrentCurve; }
-  Validation::TBMain* Toolbar() const { return mTBMain; }
+  TBMain* Toolbar() const { return mTBMain; }
   TBGraphic* GraphToolbar() const { return mTBGraphic; }
   PnlResults* Results() const { return mPnlResults; }
   KVGraph* Graph() const { return mKVGResult; }
@@ -190,7 +191,7 @@ class frmMain : public QMainWindow {
   double mRamanPeakHeight = 0;
 
   // --- controls ---
-  Validation::TBMain* mTBMain = nullptr;
+  TBMain* mTBMain = nullptr;
   TBGraphic* mTBGraphic = nullptr;
   PnlResults* mPnlResults = nullptr;
   KVGraph* mKVGResult = nullptr;
@@ -198,3 +199,5 @@ class frmMain : public QMainWindow {
   QLabel* mPanelStatus = nullptr;  // status bar panel 2
   QMenu* mTopMenus[4] = {};        // "File", "Actions", "Options", "Help"
 };
+
+}  // namespace Validation

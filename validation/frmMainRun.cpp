@@ -31,6 +31,8 @@
 #include "ValidTBMain.h"
 #include "frmMain.h"
 
+namespace Validation {
+
 namespace {
 using Eval = ValidEvaluation;
 
@@ -589,3 +591,5 @@ void frmMain::EvaluateLoadedCurves() {
     SetResultState(row, scatter.Passed ? Eval::Passed : Eval::Failed);
   }
 }
+
+}  // namespace Validation

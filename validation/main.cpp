@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   CGuiApplication app(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION));
-  switch (ModMain::Start(ValidStartup::Keys())) {
+  switch (ModMain::Start(Validation::ValidStartup::Keys())) {
     case StartupResult::Ready:
       break;
     case StartupResult::PrevInstance:
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     default:
       return 1;
   }
-  frmMain window;
+  Validation::frmMain window;
   CAppState& state = ModAppFct::State();
   state.MainWindow = &window;
   if (state.DBProxy) state.DBProxy->SetHWnd(&window);

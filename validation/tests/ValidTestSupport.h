@@ -21,6 +21,9 @@
 #include "validation/ValidStartup.h"
 #include "validation/frmMain.h"
 
+// The program under test.
+using namespace Validation;
+
 // The validation program from its start-up on a fresh store: the program's
 // keys, the simulated instrument in this process (knobs in mSim, set before
 // OpenWindow), every command it gets recorded in mCommands, the window's

@@ -12,6 +12,9 @@
 #include "validation/FrmParams.h"
 #include "kvcontrols/KVEntry.h"
 
+// The program under test.
+using namespace Validation;
+
 namespace {
 bool operator==(const CScanParams& a, const CScanParams& b) {
   return a.Start == b.Start && a.End == b.End && a.Interval == b.Interval && a.Speed == b.Speed && a.ExWl == b.ExWl &&

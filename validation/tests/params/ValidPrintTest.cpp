@@ -14,6 +14,9 @@
 #include "platform/ScriptedUserPrompt.h"
 #include "validation/ValidPrint.h"
 
+// The program under test.
+using namespace Validation;
+
 namespace {
 // A passed run as the window shows it, with a time drive whose slits
 // differ from the Raman scan's.

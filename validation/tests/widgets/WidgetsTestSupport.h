@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+// The program under test.
+using namespace Validation;
+
 // A left click as the user makes it, delivered through the application so
 // that a disabled widget never sees it.
 inline void LeftClick(QWidget* pWidget) {
