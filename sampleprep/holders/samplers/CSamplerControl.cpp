@@ -37,7 +37,10 @@ CSamplerControl::CSamplerControl(const QString& pClassName, int pWidthTwips, int
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kSamplerBackColour);
   setPalette(palette);
-  QFont font(QStringLiteral("Tahoma"));
+  // The design font, else a sans-serif of about its width that the
+  // project installs.
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(9);
   setFont(font);

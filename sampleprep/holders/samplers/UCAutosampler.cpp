@@ -29,6 +29,9 @@ constexpr double kTrayColumns[] = {38, 70, 117, 149, 181, 228, 260, 292};
 constexpr double kTrayRadius = 15;
 constexpr double kRinseRadius = 5;
 constexpr double kTrayDepth = 145;
+// Narrower than at design (1600), so that a speed of 100 is not cut off
+// beside "rpm" in the fonts the project installs.
+constexpr int kPumpLabelWidth = 1350;
 }  // namespace
 
 const QString UCAutosampler::kProgID = QStringLiteral("ZOLKSamplePrep.UCAutosampler");
@@ -59,7 +62,7 @@ UCAutosampler::UCAutosampler(QWidget* pParent)
   auto time = [this](const char* pName, const char* pCaption, int pTop, const char* pRange, const char* pUnit) {
     return AddEntry(mTraySetup, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                                  .Range = QString::fromLatin1(pRange), .Unit = QString::fromLatin1(pUnit),
-                                 .Left = 120, .Top = pTop, .Width = 2295, .LabelWidth = 1600});
+                                 .Left = 120, .Top = pTop, .Width = 2295, .LabelWidth = kPumpLabelWidth});
   };
   mPumpSpeed = time("KVEASPumpSpeed", "Pump speed", 45, "[20;120]", "rpm");
   mPumpTime = time("KVEASPumpTime", "Pump time", 375, ">=0", "s");

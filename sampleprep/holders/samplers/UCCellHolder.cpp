@@ -32,6 +32,9 @@ constexpr int kSipperRowTop = 870;
 constexpr int kSecondRowTop = 450;
 constexpr int kTwoRowsHeight = 1000;
 constexpr int kThreeRowsHeight = 1320;
+// Narrower than at design (1670), so that a set point such as 25.0 is not
+// cut off beside its unit in the fonts the project installs.
+constexpr int kTempLabelWidth = 1370;
 
 // More items than a holder can hold positions would only make the sample
 // list grow beyond use.
@@ -69,7 +72,7 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
                              .Top = kSecondRowTop, .Width = 2205, .LabelWidth = 1370, .BoldLabel = true});
   mSetTemp = AddEntry(this, {.Name = "KVESetTemp", .Caption = QStringLiteral("Temperature"), .DataType = 2,
                              .Unit = QStringLiteral("°C"), .Format = QStringLiteral("0.0"), .Left = 5970,
-                             .Top = kSecondRowTop, .Width = 2235, .LabelWidth = 1670, .BoldLabel = true});
+                             .Top = kSecondRowTop, .Width = 2235, .LabelWidth = kTempLabelWidth, .BoldLabel = true});
   // No set point is a valid choice: the temperature is then left alone.
   mSetTemp->SetNoValueAllowed(true);
 
