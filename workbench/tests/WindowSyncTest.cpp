@@ -10,6 +10,7 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CSignatureList.h"
+#include "kvbase/CVector.h"
 #include "kvcontrols/C1Tab.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBReport.h"
@@ -245,6 +246,38 @@ TEST_F(WindowSyncTest, DeletingExcludedSamplesAndResults) {
   EXPECT_EQ(window.ExpData()->ExperimentRef()->Get("Count").ToLong(), 0);
   EXPECT_EQ(window.ExpData()->Selected(), 0);
   EXPECT_TRUE(Calls().contains("AcqA.ClearAcqData"));
+}
+
+TEST_F(WindowSyncTest, TheInstallationsCalculationAndPresentationModulesReportASelectedResult) {
+  StartProgram();
+  auto acquis = AcqMethod("TestAcqA", "Assay");
+  acquis->SetAxisCount(1);
+  acquis->SetSubAxisCount(1, 1);
+  acquis->SetAxisDef(1, 1, CAppServices::NewParamDef("WL", 2, "Wavelength", "nm", 0, "0.0", "", "", true, 0, 0));
+  acquis->SetPointCount(1, 2);
+  acquis->SetPointValue(1, 1, 1, 400);
+  acquis->SetPointValue(1, 1, 2, 410);
+  acquis->SetResultDefCount(1);
+  acquis->SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Intensity", "", "0.0"));
+  auto process = Method("Assay", {acquis, SubMethod<CMethCalc>("KVCalc", "Peaks"), SubMethod<CMethPresent>("KVPresent", "Sheet")});
+  frmMain& window = OpenWindow(WriteRecordFile("assay", process, "mth"));
+  ASSERT_EQ(window.ModuleId(frmMain::EModule::Calc), "KVCalc");
+  ASSERT_EQ(window.ModuleId(frmMain::EModule::Report), "KVPresent");
+
+  auto result = Result("Run <1>", window.WorkingProcess());
+  auto data = result->AcqData(1);
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "ID", "", 0, "", "", "", true, 0, 0), Variant("S-17"));
+  const int32_t sample = data->AddSample(info);
+  data->StoreValues(sample, 1, CAcqData::ResSample, CVector({2.0}), 0);
+  data->StoreValues(sample, 2, CAcqData::ResSample, CVector({5.0}), 0);
+  window.ExpData()->AddResult(result);
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Data restored successfully");
+  const QString report = window.Report().Object().Get("ReportHtml").ToString();
+  EXPECT_TRUE(report.contains("Run &lt;1&gt;")) << qPrintable(report);
+  EXPECT_TRUE(report.contains("<td>S-17</td>")) << qPrintable(report);
+  EXPECT_TRUE(report.contains("<td>5.000</td>")) << qPrintable(report);  // the maximum
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 #include "workbench/testsupport/TestModule.h"
 
 // The workbench from its start-up on a fresh store whose module list holds
-// only the test modules (WbTestModules.*) and whose instrument is "TEST#1":
+// the test modules (WbTestModules.*) and the calculation and presentation
+// modules of the installation, and whose instrument is "TEST#1":
 // the manual module "TESTManual" and sample preparation "TESTSampler" go
 // with it, "TestAcqA" is the first acquisition module. The scripted prompt,
 // fake login dialog and recording desktop are StartupTest's.
@@ -46,6 +47,8 @@ class WorkbenchTest : public StartupTest {
         {"TestCalc", "ModCalc", "WbTestModules.UCCalc", ""},
         {"TestReport", "ModPresent", "WbTestModules.UCReport", ""},
         {"Missing", "ModAcq", "WbNoSuchLibrary.UCMissing", ""},
+        {"KVCalc", "ModCalc", "KVCalc.UCDataCalc", ""},
+        {"KVPresent", "ModPresent", "KVPresent.UCReport", ""},
     };
     for (const SModuleRow& row : rows) {
       const QString product = QString::fromLatin1(row.Product);

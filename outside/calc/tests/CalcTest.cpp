@@ -1,0 +1,194 @@
+// The calculation module: its statistics, and the module as the workbench
+// reaches it, made by its ProgID and called by name.
+#include <gtest/gtest.h>
+
+#include <QSpinBox>
+
+#include "calc/CalcStatistics.h"
+#include "calc/UCDataCalc.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CKeyedList.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CSubMethod.h"
+#include "kvbase/CVector.h"
+#include "kvbase/KvNoValue.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/QtPrinters.h"
+#include "kvcontrols/KVGraph.h"
+#include "platform/ProgIdRegistry.h"
+
+namespace {
+
+constexpr double kNo = kNoValueNumber;
+
+// Data over an axis 10, 20, 30, 40 with one channel: a standard "S1" and
+// two samples, "A" with a missing point and "B" with none read.
+std::shared_ptr<CAcqData> Data() {
+  CMethAcquis method;
+  method.SetAxisCount(1);
+  method.SetSubAxisCount(1, 1);
+  auto axis = CAppServices::NewParamDef("WL", 2, "Wavelength", "nm", 0, "0.0", "", "", true, 0, 0);
+  method.SetAxisDef(1, 1, axis);
+  method.SetPointCount(1, 4);
+  for (int p = 1; p <= 4; ++p) method.SetPointValue(1, 1, p, 10.0 * p);
+  method.SetResultDefCount(1);
+  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Intensity", "", "0.00"));
+  auto data = std::make_shared<CAcqData>();
+  data->SetMethod(method);
+  data->SetupFromMethod();
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "ID", "", 0, "", "", "", true, 0, 0), Variant("S1"));
+  const int32_t std1 = data->AddStd(info);
+  info.SetValueOf("SampleID", Variant("A"));
+  const int32_t a = data->AddSample(info);
+  info.SetValueOf("SampleID", Variant("B"));
+  data->AddSample(info);
+  const double standard[] = {1, 3, 2, 4};
+  for (int p = 1; p <= 4; ++p) data->StoreValues(std1, p, CAcqData::ResStandard, CVector({standard[p - 1]}), 0);
+  data->StoreValues(a, 1, CAcqData::ResSample, CVector({2}), 0);
+  data->StoreValues(a, 2, CAcqData::ResSample, CVector({6}), 0);
+  data->StoreValues(a, 4, CAcqData::ResSample, CVector({4}), 0);
+  return data;
+}
+
+TEST(CalcStatistics, SmoothingTakesTheNeighboursThereAre) {
+  struct SCase {
+    const char* Meaning;
+    std::vector<double> Values;
+    int32_t Points;
+    std::vector<double> Expected;
+  };
+  const SCase cases[] = {
+      {"one point leaves the values", {1, 5, 3}, 1, {1, 5, 3}},
+      {"three points, the ends take two", {1, 2, 3, 4, 5}, 3, {1.5, 2, 3, 4, 4.5}},
+      {"an even count is the next odd one", {1, 2, 3, 4, 5}, 2, {1.5, 2, 3, 4, 4.5}},
+      {"a missing point stays missing and counts for nobody", {2, kNo, 4}, 3, {2, kNo, 4}},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(KVCalc::Smooth(c.Values, c.Points), c.Expected) << c.Meaning;
+}
+
+TEST(CalcStatistics, ResultsPerStandardAndSample) {
+  const auto table = KVCalc::Calculate(*Data(), 1, 1);
+  ASSERT_EQ(table->RowCount(), 3);
+  struct SRow {
+    const char* Type;
+    int32_t Item;
+    const char* ID;
+    int32_t Points;
+    double Maximum, XAtMax, Mean, Area;
+  };
+  const SRow rows[] = {
+      {"Standard", 1, "S1", 4, 4, 40, 2.5, 10 * (2 + 2.5 + 3)},
+      // The missing third point: the trapezoid runs from 20 to 40.
+      {"Sample", 1, "A", 3, 6, 20, 4, 10 * 4 + 20 * 5},
+      {"Sample", 2, "B", 0, kNo, kNo, kNo, kNo},
+  };
+  for (int32_t r = 1; r <= 3; ++r) {
+    const SRow& row = rows[r - 1];
+    SCOPED_TRACE(row.ID);
+    EXPECT_EQ(table->Value(KVCalc::ColType, r).ToString(), row.Type);
+    EXPECT_EQ(table->Value(KVCalc::ColItem, r).ToLong(), row.Item);
+    EXPECT_EQ(table->Value(KVCalc::ColSampleID, r).ToString(), row.ID);
+    EXPECT_EQ(table->Value(KVCalc::ColPoints, r).ToLong(), row.Points);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColMaximum, r).ToDouble(), row.Maximum);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColXAtMax, r).ToDouble(), row.XAtMax);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColMean, r).ToDouble(), row.Mean);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColArea, r).ToDouble(), row.Area);
+  }
+  // A channel the data do not have.
+  EXPECT_EQ(ErrorOf([] { KVCalc::Calculate(*Data(), 2, 1); }), 9);
+}
+
+// The module made as the workbench makes it.
+class CalcModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mControl.reset(CProgIdRegistry::Instance().CreateControl("KVCalc.UCDataCalc", nullptr));
+    ASSERT_TRUE(mControl);
+    mControl->SetEventSink([this](const QString& pName, Args& pArgs) {
+      mEvents << pName + (pArgs.empty() ? QString() : "=" + pArgs[0].ToString());
+    });
+  }
+  int32_t Status(const QString& pMember, Args pArgs = {}) { return mControl->Call(pMember, pArgs).ToLong(); }
+  static Variant Obj(const std::shared_ptr<CAutoObject>& pObject) { return Variant(pObject); }
+
+  std::unique_ptr<CAxControl> mControl;
+  QStringList mEvents;
+};
+
+TEST_F(CalcModuleTest, KeepsItsMethodAndCalculatesTheDataItIsGiven) {
+  auto method = std::make_shared<CMethCalc>();
+  method->SetName("Peaks");
+  method->SetModuleTag("KVCalc:1.00.00");
+  method->SetParamValueOf("Smoothing", 3, Variant(int32_t(3)));
+  EXPECT_EQ(Status("LoadMethod", {Obj(method)}), 0);
+  auto collected = std::make_shared<CMethCalc>();
+  EXPECT_EQ(Status("UpdateMethod", {Obj(collected)}), 0);
+  EXPECT_TRUE(collected->IsEqual(*method));
+
+  EXPECT_EQ(Status("LoadAcqData", {Obj(Data())}), 0);
+  EXPECT_EQ(Status("ReCalculate"), 0);
+  auto results = mControl->Get("DataRef").ToObjectAs<CGenericList>();
+  ASSERT_TRUE(results);
+  ASSERT_EQ(results->RowCount(), 3);
+  // Smoothed over three points: 1,3,2,4 gives 2,2,3,3.
+  EXPECT_DOUBLE_EQ(results->Value(KVCalc::ColMaximum, 1).ToDouble(), 3);
+  EXPECT_EQ(static_cast<UCDataCalc*>(mControl.get())->Graph()->CurveCount(), 3);
+
+  // A wrong object is refused with a number, not a crash.
+  EXPECT_EQ(Status("LoadMethod", {Variant(QString("no method"))}), PlatformError::TypeMismatch);
+  EXPECT_EQ(Status("LoadMethod", {Obj(std::make_shared<CMethAcquis>())}), PlatformError::TypeMismatch);
+  mControl->Call("ClearResults");
+  EXPECT_EQ(mControl->Get("DataRef").ToObjectAs<CGenericList>()->RowCount(), 0);
+}
+
+TEST_F(CalcModuleTest, TheUsersEditRecalculatesAndIsReported) {
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  auto rights = std::make_shared<CRights>();
+  rights->Reset();
+  EXPECT_EQ(Status("SetupModule", {Obj(std::make_shared<CConfig>()), Obj(rights)}), 0);
+  mControl->Call("ClearMethod");
+  EXPECT_EQ(Status("LoadAcqData", {Obj(Data())}), 0);
+  EXPECT_EQ(Status("DisplayPage", {Variant(int32_t(1)), Variant(false)}), 0);
+  EXPECT_EQ(mEvents, (QStringList{"GraphSelected=121", "SpreadSelected=0"}));
+  mEvents.clear();
+  auto* smoothing = calc->findChild<QSpinBox*>("KVESmoothing");
+  ASSERT_TRUE(smoothing && smoothing->isEnabled());
+  smoothing->setValue(3);
+  EXPECT_EQ(mEvents, QStringList{"NewDataAvail"});
+  auto collected = std::make_shared<CMethCalc>();
+  mControl->Call("UpdateMethod", {Obj(collected)});
+  EXPECT_EQ(collected->ParamValueOf("Smoothing", Variant()).ToLong(), 3);
+  // Locked, or without the right to create methods: no edits.
+  mControl->Call("DisplayPage", {Variant(int32_t(1)), Variant(true)});
+  EXPECT_FALSE(smoothing->isEnabled());
+  EXPECT_EQ(Status("SetupModule", {Obj(std::make_shared<CConfig>()), Obj(std::make_shared<CRights>())}), 0);
+  mControl->Call("DisplayPage", {Variant(int32_t(1)), Variant(false)});
+  EXPECT_FALSE(smoothing->isEnabled());
+  // The results view.
+  mEvents.clear();
+  calc->ShowView(2);
+  EXPECT_EQ(mEvents, (QStringList{"GraphSelected=0", "SpreadSelected=9"}));
+}
+
+TEST_F(CalcModuleTest, SelectedCurvesPairTheirInformationByItemNumber) {
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  mControl->Call("LoadAcqData", {Obj(Data())});
+  mControl->Call("ReCalculate");
+  auto infos = std::make_shared<CKeyedList>();
+  auto curves = std::make_shared<CKeyedList>();
+  mControl->Call("GetSelectedCurves", {Obj(infos), Obj(curves)});
+  EXPECT_EQ(infos->Count(), 0);  // nothing selected, nothing added
+  calc->Graph()->SelectCurve(2);
+  mControl->Call("GetSelectedCurves", {Obj(infos), Obj(curves)});
+  ASSERT_EQ(infos->Count(), 1);
+  ASSERT_EQ(curves->Count(), 1);
+  EXPECT_EQ(infos->Key(1), "1");
+  EXPECT_EQ(curves->Key(1), "1");
+  EXPECT_EQ(infos->Item(1).ToObjectAs<CParamSet>()->ValueOf("SampleID").ToString(), "A");
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "UCReport.h"
+
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "ReportText.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CSubMethod.h"
+#include "kvbase/CUser.h"
+#include "platform/Desktop.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Printing.h"
+#include "platform/UserPrompt.h"
+
+namespace {
+
+const QString kReportTag = QStringLiteral("KVPresent:1.00.00");
+
+// Members answer numbers: an error inside stays inside.
+template <class F>
+Variant Answered(F&& pBody) {
+  try {
+    return pBody();
+  } catch (const KvError& error) {
+    return Variant(error.Number());
+  }
+}
+
+// The font the report's look is in, as the host reads it by name.
+class CFontObject : public CAutoObject {
+ public:
+  explicit CFontObject(const QFont& pFont) {
+    DefineProperty(QStringLiteral("Name"), [pFont](Args&) { return Variant(pFont.family()); });
+    DefineProperty(QStringLiteral("Size"), [pFont](Args&) { return Variant(pFont.pointSizeF()); });
+    DefineProperty(QStringLiteral("Bold"), [pFont](Args&) { return Variant(pFont.bold()); });
+    DefineProperty(QStringLiteral("Italic"), [pFont](Args&) { return Variant(pFont.italic()); });
+  }
+};
+
+QString TextParam(const CMethPresent& pMethod, const char* pKey, const QString& pDefault) {
+  return pMethod.ParamValueOf(QString::fromLatin1(pKey), Variant(pDefault)).ToString();
+}
+
+}  // namespace
+
+UCReport::UCReport(QWidget* pParent)
+    : CAxControl(pParent),
+      mPages(new QStackedWidget(this)),
+      mTemplate(new QPlainTextEdit(mPages)),
+      mReport(new QTextBrowser(mPages)),
+      mMethod(std::make_shared<CMethPresent>()),
+      mFont(QStringLiteral("Tahoma"), 10) {
+  setObjectName(QStringLiteral("UCReport"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  mTemplate->setObjectName(QStringLiteral("TxtTemplate"));
+  mReport->setObjectName(QStringLiteral("TxtReport"));
+  mReport->setOpenLinks(false);
+  mPages->addWidget(mTemplate);
+  mPages->addWidget(mReport);
+  column->addWidget(mPages);
+  mPages->setCurrentIndex(1);
+  mMethod->SetModuleTag(kReportTag);
+  connect(mTemplate, &QPlainTextEdit::textChanged, this, [this] {
+    // Only the user's edits change the method; a method being shown does
+    // not, so that what was loaded comes back unchanged.
+    if (mShowing) return;
+    mMethod->SetParamValueOf(QString::fromLatin1(kTemplateKey), 4, Variant(mTemplate->toPlainText()));
+  });
+  ShowMethod();
+  ApplyLook();
+  DefineMembers();
+}
+
+UCReport::~UCReport() = default;
+
+int32_t UCReport::ShownPage() const { return mPages->currentIndex() + 1; }
+
+void UCReport::ShowPage(int32_t pPage) {
+  if (pPage == 1 || pPage == 2) mPages->setCurrentIndex(pPage - 1);
+  if (ShownPage() == 2) Generate();
+  RaiseEvent(QStringLiteral("ReportSelected"), Args{Variant(ShownPage() == 1 ? kTemplateMenuCode : kReportMenuCode)});
+  RaiseFont();
+  RaiseEvent(QStringLiteral("ZoomChanged"), Args{Variant(double(mZoom))});
+}
+
+void UCReport::ShowMethod() {
+  mShowing = true;
+  mTemplate->setPlainText(TextParam(*mMethod, kTemplateKey, KVPresent::DefaultTemplate()));
+  mShowing = false;
+}
+
+void UCReport::ApplyLook() {
+  QFont font = mFont;
+  font.setPointSizeF(mFont.pointSizeF() * mZoom / 100.0);
+  mTemplate->setFont(font);
+  mReport->document()->setDefaultFont(font);
+}
+
+void UCReport::RaiseFont() {
+  RaiseEvent(QStringLiteral("FontChanged"), Args{Variant(Variant::ObjectRef(std::make_shared<CFontObject>(mFont)))});
+}
+
+int32_t UCReport::Generate() {
+  try {
+    KVPresent::SReportData data;
+    data.Title = TextParam(*mMethod, kTitleKey, CLocalizer::GetText(QStringLiteral("Report"), QString()));
+    if (mResult) {
+      data.ResultName = mResult->Name();
+      data.Comment = mResult->Comment();
+      data.MethodName = mResult->Process()->Name();
+    } else {
+      data.MethodName = mMethodName;
+    }
+    data.User = mUserName;
+    data.Date = CConvert::FormatDate(CWallClock::Now(), QString());
+    // Without a calculation the report lists the result's items.
+    data.Results = mCalcData;
+    if (!data.Results && mResult) data.Results = mResult->AcqData(1)->SampleTable();
+    mReportHtml = KVPresent::RenderReport(mTemplate->toPlainText(), data);
+    mReport->setHtml(mReportHtml);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCReport::HandleReportCommand(const QString& pCommand) {
+  const QString name = pCommand.section(QLatin1Char('='), 0, 0).trimmed();
+  const QString value = pCommand.section(QLatin1Char('='), 1).trimmed();
+  const auto is = [&name](const char* pName) { return name.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
+  const auto flag = [&value](bool pNow) { return value.isEmpty() ? !pNow : CConvert::ParseBool(value); };
+  if (is("FontName")) {
+    mFont.setFamily(value);
+  } else if (is("FontSize")) {
+    const double size = CConvert::ParseDouble(value);
+    if (size <= 0) CErrorService::Check(PlatformError::InvalidCall);
+    mFont.setPointSizeF(size);
+  } else if (is("FontBold")) {
+    mFont.setBold(flag(mFont.bold()));
+  } else if (is("FontItalic")) {
+    mFont.setItalic(flag(mFont.italic()));
+  } else if (is("Zoom")) {
+    const int32_t zoom = CConvert::ParseLong(value);
+    if (zoom < 10 || zoom > 1000) CErrorService::Check(PlatformError::InvalidCall);
+    mZoom = zoom;
+    RaiseEvent(QStringLiteral("ZoomChanged"), Args{Variant(double(mZoom))});
+  } else if (is("Copy")) {
+    Generate();
+    CErrorService::Check(CDesktop::SetClipboardText(mReport->toPlainText()));
+    return;
+  } else if (is("Export")) {
+    FileDialogRequest request;
+    request.Owner = this;
+    request.Title = CLocalizer::GetText(QStringLiteral("Export Report"), QString());
+    request.Filter = QStringLiteral("HTML|*.html|");
+    request.InitialFolder = mTempDir;
+    request.DefaultExtension = QStringLiteral("html");
+    const auto path = CUserPrompt::Instance().SaveFile(request);
+    if (!path) return;
+    Generate();
+    // Written whole or not at all.
+    QSaveFile file(*path);
+    const QByteArray bytes = mReportHtml.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      CErrorService::SetContext(*path);
+      CErrorService::Check(PlatformError::PathFileAccess);
+    }
+    return;
+  } else if (is("Print")) {
+    if (!CPrinting::ChoosePrinter(this)) return;
+    Generate();
+    CErrorService::Check(CPrinting::Print(CPrinting::CurrentPrinter(), *mReport->document()));
+    return;
+  } else {
+    return;
+  }
+  ApplyLook();
+  RaiseFont();
+}
+
+void UCReport::DefineMembers() {
+  DefineMethod(QStringLiteral("SetupModule"), [this](Args& pArgs) {
+    return Answered([&] {
+      const auto rights = ArgAt(pArgs, 1).ToObjectAs<CRights>();
+      mMayEdit = rights && rights->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
+      mTemplate->setReadOnly(!mMayEdit);
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("SetTempDir"), [this](Args& pArgs) {
+    mTempDir = ArgAt(pArgs, 0).ToString();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("LocalizeControl"), [this](Args&) {
+    CLocalizer::LocalizeControl(this, QStringLiteral("UCReport"));
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("SetUser"), [this](Args& pArgs) {
+    const auto user = ArgAt(pArgs, 0).ToObjectAs<CUser>();
+    mUserName = user ? user->DisplayName() : QString();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("DisplayPage"), [this](Args& pArgs) {
+    return Answered([&] {
+      RequireArgs(pArgs, 2);
+      mTemplate->setReadOnly(!mMayEdit || pArgs[1].ToBool());
+      ShowPage(pArgs[0].ToLong());
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("HandleMenuCommand"), [this](Args& pArgs) {
+    return Answered([&] {
+      RequireArgs(pArgs, 2);
+      if (pArgs[0].ToString().compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0)
+        HandleReportCommand(pArgs[1].ToString());
+      return Variant();
+    });
+  });
+  DefineMethod(QStringLiteral("Terminate"), [](Args&) { return Variant(int32_t(0)); });
+  DefineMethod(QStringLiteral("ReleaseExtender"), [](Args&) { return Variant(); });
+
+  DefineMethod(QStringLiteral("ClearMethod"), [this](Args&) {
+    mMethod = std::make_shared<CMethPresent>();
+    mMethod->SetModuleTag(kReportTag);
+    mMethod->SetName(CLocalizer::GetText(QStringLiteral("New Report"), QString()));
+    ShowMethod();
+    return Variant(int32_t(0));
+  });
+  DefineMethod(QStringLiteral("LoadMethod"), [this](Args& pArgs) {
+    return Answered([&] {
+      const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethPresent>();
+      if (!method) CErrorService::Check(PlatformError::TypeMismatch);
+      mMethod = std::static_pointer_cast<CMethPresent>(method->CloneRecord());
+      ShowMethod();
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("UpdateMethod"), [this](Args& pArgs) {
+    return Answered([&] {
+      const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethPresent>();
+      if (!method) CErrorService::Check(PlatformError::TypeMismatch);
+      method->CopyFrom(*mMethod);
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("SetProcessInfo"), [this](Args& pArgs) {
+    // The same process goes back: the module only reads its name.
+    const auto process = ArgAt(pArgs, 0).ToObjectAs<CProcess>();
+    if (process) mMethodName = process->Name();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("SetupFromAcquisMethod"), [](Args&) { return Variant(); });
+  DefineMethod(QStringLiteral("SetupFromCalcMethod"), [](Args&) { return Variant(); });
+  DefineMethod(QStringLiteral("LoadResult"), [this](Args& pArgs) {
+    return Answered([&] {
+      mResult = ArgAt(pArgs, 0).ToObjectAs<CResults>();
+      if (!mResult) CErrorService::Check(PlatformError::TypeMismatch);
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("LoadCalcData"), [this](Args& pArgs) {
+    return Answered([&] {
+      const Variant data = ArgAt(pArgs, 0);
+      mCalcData = data.IsObject() ? data.ToObjectAs<CGenericList>() : nullptr;
+      return Variant(int32_t(0));
+    });
+  });
+  DefineMethod(QStringLiteral("GenerateReport"), [this](Args&) { return Variant(Generate()); });
+  DefineProperty(QStringLiteral("ReportHtml"), [this](Args&) { return Variant(mReportHtml); });
+  DefineMethod(QStringLiteral("ClearResults"), [this](Args&) {
+    mResult.reset();
+    mCalcData.reset();
+    return Variant();
+  });
+}

@@ -1,0 +1,149 @@
+// The presentation module: the report it makes, and the module as the
+// workbench reaches it, made by its ProgID and called by name.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "kvbase/AppClock.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CSubMethod.h"
+#include "kvbase/CUser.h"
+#include "kvbase/KvNoValue.h"
+#include "kvbase/testsupport/QtPrinters.h"
+#include "platform/Desktop.h"
+#include "platform/ProgIdRegistry.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "present/ReportText.h"
+#include "present/UCReport.h"
+
+namespace {
+
+std::shared_ptr<CGenericList> Table() {
+  auto table = std::make_shared<CGenericList>();
+  table->AddColumn(CAppServices::NewParamDef("SampleID", 4, "Sample <ID>", "", 0, "", "", "", true, 0, 0));
+  table->AddColumn(CAppServices::NewParamDef("Maximum", 2, "Maximum", "", 0, "0.00", "", "", true, 0, 0));
+  table->AddRow();
+  table->SetValue(1, 1, Variant("<b>A</b>"));
+  table->SetValue(2, 1, Variant(2.5));
+  table->AddRow();
+  table->SetValue(1, 2, Variant("B"));
+  table->SetValue(2, 2, Variant(kNoValueNumber));
+  return table;
+}
+
+TEST(ReportText, FieldsAreFilledAndNothingInTheDataBecomesMarkup) {
+  KVPresent::SReportData data;
+  data.ResultName = "Run <7> & co";
+  data.User = "anna";
+  data.Results = Table();
+  const QString html = KVPresent::RenderReport("Result: {ResultName}\nBy {User} {Unknown} {Comment}.\n{Results}", data);
+  EXPECT_TRUE(html.contains("Result: Run &lt;7&gt; &amp; co<br>By anna {Unknown} .<br>")) << qPrintable(html);
+  EXPECT_TRUE(html.contains("<th>Sample &lt;ID&gt;</th><th>Maximum</th>")) << qPrintable(html);
+  EXPECT_TRUE(html.contains("<td>&lt;b&gt;A&lt;/b&gt;</td><td>2.50</td>")) << qPrintable(html);
+  // A missing value shows as the programs show it everywhere.
+  EXPECT_TRUE(html.contains("<td>B</td><td>~</td>")) << qPrintable(html);
+  // A value that looks like a field is not filled again.
+  data.ResultName = "{User}";
+  EXPECT_TRUE(KVPresent::RenderReport("{ResultName}", data).contains("{User}"));
+}
+
+class ReportModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CWallClock::SetSource([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 30)); });
+    mControl.reset(CProgIdRegistry::Instance().CreateControl("KVPresent.UCReport", nullptr));
+    ASSERT_TRUE(mControl);
+    mControl->SetEventSink([this](const QString& pName, Args& pArgs) {
+      QString value;
+      if (!pArgs.empty()) value = pArgs[0].IsObject() ? pArgs[0].ToObject()->Get("Name").ToString() : pArgs[0].ToString();
+      mEvents << pName + "=" + value;
+    });
+  }
+  void TearDown() override { CWallClock::SetSource(nullptr); }
+  UCReport& Report() { return *static_cast<UCReport*>(mControl.get()); }
+  int32_t Status(const QString& pMember, Args pArgs = {}) { return mControl->Call(pMember, pArgs).ToLong(); }
+  static Variant Obj(const std::shared_ptr<CAutoObject>& pObject) { return Variant(pObject); }
+
+  std::unique_ptr<CAxControl> mControl;
+  QStringList mEvents;
+};
+
+TEST_F(ReportModuleTest, ReportsTheResultWithTheCalculation) {
+  auto user = std::make_shared<CUser>();
+  user->SetDisplayName("Anna Berg");
+  mControl->Call("SetUser", {Obj(user)});
+  auto method = std::make_shared<CMethPresent>();
+  method->SetParamValueOf("Template", 4, Variant("{Title}: {ResultName} by {User} on {Date}\n{Results}"));
+  method->SetParamValueOf("Title", 4, Variant("Assay"));
+  EXPECT_EQ(Status("LoadMethod", {Obj(method)}), 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName("Run 7");
+  EXPECT_EQ(Status("LoadResult", {Obj(result)}), 0);
+  EXPECT_EQ(Status("LoadCalcData", {Obj(Table())}), 0);
+  EXPECT_EQ(Status("GenerateReport"), 0);
+  const QString html = Report().ReportHtml();
+  EXPECT_TRUE(html.contains("Assay: Run 7 by Anna Berg on ")) << qPrintable(html);
+  EXPECT_TRUE(html.contains("<th>Maximum</th>")) << qPrintable(html);
+  // Loaded and given back unchanged: the method is equal.
+  auto collected = std::make_shared<CMethPresent>();
+  EXPECT_EQ(Status("UpdateMethod", {Obj(collected)}), 0);
+  EXPECT_TRUE(collected->IsEqual(*method));
+  // The user's edit of the template is the method from then on.
+  Report().TemplateEditor()->setPlainText("{ResultName} only");
+  mControl->Call("UpdateMethod", {Obj(collected)});
+  EXPECT_EQ(collected->ParamValueOf("Template", Variant()).ToString(), "{ResultName} only");
+  // Cleared results: the report no longer names the result.
+  mControl->Call("ClearResults");
+  mControl->Call("GenerateReport");
+  EXPECT_FALSE(Report().ReportHtml().contains("Run 7"));
+}
+
+TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
+  mControl->Call("ClearMethod");
+  EXPECT_EQ(Status("DisplayPage", {Variant(int32_t(1)), Variant(false)}), 0);
+  EXPECT_EQ(Report().ShownPage(), 1);
+  EXPECT_EQ(mEvents, (QStringList{"ReportSelected=5", "FontChanged=Tahoma", "ZoomChanged=100"}));
+  mEvents.clear();
+  // The navigation bar's page -1 keeps the page shown.
+  mControl->Call("DisplayPage", {Variant(int32_t(2)), Variant(false)});
+  mControl->Call("DisplayPage", {Variant(int32_t(-1)), Variant(true)});
+  EXPECT_EQ(Report().ShownPage(), 2);
+  EXPECT_TRUE(Report().TemplateEditor()->isReadOnly());
+  mEvents.clear();
+
+  mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("Zoom=150")});
+  mControl->Call("HandleMenuCommand", {Variant("report"), Variant("FontName=Courier")});
+  mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("FontBold=True")});
+  EXPECT_EQ(Report().Zoom(), 150);
+  EXPECT_EQ(mEvents, (QStringList{"ZoomChanged=150", "FontChanged=Tahoma", "FontChanged=Courier", "FontChanged=Courier"}));
+  // A zoom out of reason is refused with a number; other types are not
+  // the report's.
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Zoom=0")}), PlatformError::InvalidCall);
+  mControl->Call("HandleMenuCommand", {Variant("Graph"), Variant("Zoom=50")});
+  EXPECT_EQ(Report().Zoom(), 150);
+
+  // Copy and Export give the report.
+  mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("Copy")});
+  EXPECT_TRUE(CDesktop::ClipboardText().contains("Report"));
+  QTemporaryDir dir;
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+  prompt.AnswerSaveFile(dir.path() + "/report.html");
+  prompt.AnswerSaveFile(std::nullopt);
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
+  QFile file(dir.path() + "/report.html");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), Report().ReportHtml());
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
+  // A folder that cannot be written to fails with its number.
+  prompt.AnswerSaveFile(dir.path() + "/missing/report.html");
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathFileAccess);
+}
+
+}  // namespace
