@@ -450,7 +450,10 @@ void frmMain::OpenDocumentation() {
   if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
   // The file manager gets the folder as one argument: no command line is
   // built, so no folder name can change what runs.
-  CErrorService::Check(CDesktop::OpenFolder(store->Directory(QStringLiteral("Docu"))));
+  const QString folder = store->Directory(QStringLiteral("Docu"));
+  CErrorService::SetContext(folder);
+  CErrorService::Check(CDesktop::OpenFolder(folder));
+  CErrorService::SetContext(QString());
 }
 
 // ---------------------------------------------------------------------------

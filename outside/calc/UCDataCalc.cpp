@@ -174,6 +174,8 @@ void UCDataCalc::ShowResults() {
     mGraph->SetCurveData(curve, x.Values(), KVCalc::Smooth(y.Values(), smoothing));
     mCurveItems.emplace_back(resType, item);
   }
+  // The axes span the data shown.
+  for (QString scale : {QStringLiteral("AutoScaleX"), QStringLiteral("AutoScaleY")}) mGraph->DoCommand(scale);
   mGraph->SetRedraw(true);
 }
 
