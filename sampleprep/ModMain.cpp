@@ -19,7 +19,6 @@ SLibraryState& LibraryState() {
 void ModMain::Main() { SamplePrepFct::RegisterSamplePrepErrors(); }
 
 std::shared_ptr<CZOLKProxy> ModMain::CreateInstrumentProxy() {
-  LibraryState().Proxy.reset();
   LibraryState().Proxy = std::make_shared<CZOLKProxy>();
   return LibraryState().Proxy;
 }

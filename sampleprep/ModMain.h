@@ -16,9 +16,8 @@ class ModMain {
 
   // A new proxy with its own instrument object, in whatever state the
   // server has; it replaces (and so releases) the previous one. Raises
-  // when the instrument server cannot be reached; the previous proxy is
-  // then gone as well, so no command goes to an instrument object that the
-  // caller meant to replace.
+  // when the instrument server cannot be reached, and the previous proxy
+  // then stays.
   static std::shared_ptr<CZOLKProxy> CreateInstrumentProxy();
   static void ReleaseInstrumentProxy();
   // The library's proxy; nullptr when none is made.
