@@ -17,13 +17,17 @@ const QChar kTab = QLatin1Char('\t');
 CStringParts Fields(const QString& pLine) {
   CStringParts parts;
   CStringUtil::Split(pLine, QString(kTab), parts);
-  if (parts.Count() > 0 && pLine.endsWith(kTab)) {
-    QStringList list = parts.List();
-    list.removeLast();
-    return CStringParts(list);
-  }
-  return parts;
+  QStringList list = parts.List();
+  if (!list.isEmpty() && pLine.endsWith(kTab)) list.removeLast();
+  for (QString& field : list) field = ImportInfo::UnquoteField(field);
+  return CStringParts(list);
 }
+
+const QChar kQuote = QLatin1Char('"');
+
+// A header line, as opposed to a row that merely starts with "[": every
+// row holds a TAB after each cell.
+bool IsHeaderLine(const QString& pLine) { return pLine.startsWith(QLatin1Char('[')) && !pLine.contains(kTab); }
 
 }  // namespace
 
@@ -45,6 +49,21 @@ QString ImportInfo::CellText(const Variant& pValue) {
   return CStringUtil::TabField(text);
 }
 
+QString ImportInfo::QuoteField(const QString& pText) {
+  if (pText.isEmpty()) return pText;
+  const QChar first = pText.front();
+  if (first != QLatin1Char(' ') && first != QLatin1Char('[') && first != kQuote) return pText;
+  QString quoted = pText;
+  quoted.replace(kQuote, QStringLiteral("\"\""));
+  return kQuote + quoted + kQuote;
+}
+
+QString ImportInfo::UnquoteField(const QString& pField) {
+  if (pField.size() < 2 || !pField.startsWith(kQuote) || !pField.endsWith(kQuote)) return pField;
+  QString text = pField.mid(1, pField.size() - 2);
+  return text.replace(QStringLiteral("\"\""), QString(kQuote));
+}
+
 std::shared_ptr<CStringList> ImportInfo::TableToLines(const CGenericList& pTable) {
   auto lines = std::make_shared<CStringList>();
   try {
@@ -53,8 +72,8 @@ std::shared_ptr<CStringList> ImportInfo::TableToLines(const CGenericList& pTable
     for (int32_t r = 0; r <= rows; ++r) text.append(QString());
     for (int32_t c = 1; c <= pTable.ColCount(); ++c) {
       const CParamDefRef def = pTable.ColDef(c);
-      text[0] += CellText(Variant(def ? def->Caption() : QString())) + kTab;
-      for (int32_t r = 1; r <= rows; ++r) text[r] += CellText(pTable.Value(c, r)) + kTab;
+      text[0] += QuoteField(CellText(Variant(def ? def->Caption() : QString()))) + kTab;
+      for (int32_t r = 1; r <= rows; ++r) text[r] += QuoteField(CellText(pTable.Value(c, r))) + kTab;
     }
     for (const QString& line : text) lines->Add(line);
   } catch (const KvError&) {
@@ -82,7 +101,7 @@ std::shared_ptr<CStringList> ImportInfo::GetInfoSection(const QString& pHeader, 
   while (i < lines.size() && lines[i] != pHeader) ++i;
   for (++i; i < lines.size(); ++i) {
     const QString& line = lines[i];
-    if (line.isEmpty() || line.startsWith(QLatin1Char('['))) break;
+    if (line.isEmpty() || IsHeaderLine(line)) break;
     section->Add(line);
   }
   return section;

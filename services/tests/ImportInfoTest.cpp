@@ -89,6 +89,8 @@ TEST(ImportInfoTest, SectionsAreFoundByTheirExactHeaderAndEndAtABlankOrBracketLi
       {"blank line ends it", {"[Samples]", "A\t", "1\t", "", "2\t"}, {"A\t", "1\t"}},
       {"bracket at line start ends it", {"[Samples]", "A\t", "[EOF]", "1\t"}, {"A\t"}},
       {"bracket inside a cell does not", {"[Samples]", "A\t", "x[1]\t"}, {"A\t", "x[1]\t"}},
+      {"a row starting with a bracket does not", {"[Samples]", "A\tB\t", "[QC] 2\t5\t", "3\t"},
+       {"A\tB\t", "[QC] 2\t5\t", "3\t"}},
       {"out of order", {"[Samples]", "S\t", "s1\t", "[Generic]", "G\t", "g1\t"}, {"S\t", "s1\t"}},
       {"next section ends it", {"[Generic]", "G\t", "[Samples]", "S\t", "s1\t", "[Standards]", "T\t"},
        {"S\t", "s1\t"}},
@@ -130,4 +132,28 @@ TEST(ImportInfoTest, TablesTakeTheCaptionLineAsColumnsAndFitEachRowToThem) {
   EXPECT_EQ(target.Count(), 0);  // a caption line alone is no section
   EXPECT_EQ(ImportInfo::CellText(Variant()), QString());
   EXPECT_EQ(ImportInfo::CellText(Variant(3)), "3");
+}
+
+TEST_F(StoreTest, AwkwardCellsComeBackAsTheyWereWritten) {
+  // Cells that a plain writer loses or that end a section on reading.
+  const QStringList awkward = {"[QC] 2", "  leading blanks", "[Samples]", "[EOF]", "\"quoted\"", "\"",
+                               "say \"hi\"", "trailing  ", "", "[", " ", "x[1]", "\"\"", "plain"};
+  QList<QStringList> rows;
+  for (const QString& cell : awkward) rows << QStringList{cell, cell};
+  auto samples = Table({"[ID]", " Comment"}, rows);
+  CStringList lines;
+  ASSERT_EQ(ImportInfo::AddInfoSection(*ImportInfo::TableToLines(*samples), "[Samples]", lines), 0);
+  ASSERT_EQ(ImportInfo::AddInfoSection(*ImportInfo::TableToLines(*Table({"Batch"}, {{"B1"}})), "[Generic]", lines), 0);
+  const QString file = Path("Data/Exchange/SampleInfo.Txt");
+  ASSERT_EQ(mProxy->ExportAscii(file, lines), 0);
+  CStringList read;
+  ASSERT_EQ(mProxy->ImportAscii(file, read), 0);
+  auto back = ImportInfo::LinesToTable(*ImportInfo::GetInfoSection("[Samples]", read));
+  EXPECT_EQ(Ids(*back), (QStringList{"[ID]", " Comment"}));
+  EXPECT_EQ(Rows(*back), rows);
+  EXPECT_EQ(Rows(*ImportInfo::LinesToTable(*ImportInfo::GetInfoSection("[Generic]", read))),
+            (QList<QStringList>{{"B1"}}));
+  // A peer's unquoted row that starts with a bracket is a row all the same.
+  EXPECT_EQ(Rows(*ImportInfo::LinesToTable(CStringList(QStringList{"ID\t", "[QC] 2\t"}))),
+            (QList<QStringList>{{"[QC] 2"}}));
 }
