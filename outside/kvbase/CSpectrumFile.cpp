@@ -10,6 +10,7 @@
 #include "CErrorService.h"
 #include "CGenericList.h"
 #include "CParamSet.h"
+#include "CStringUtil.h"
 #include "KvNoValue.h"
 
 namespace {
@@ -91,18 +92,16 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
 
     const QString eol = QStringLiteral("\r\n");
     QString text = kMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
+    // Every text is a field of one line: a TAB, CR or LF in it would shift
+    // the fields or end the line, and the file would not read back.
     auto info = [&](const QString& pKey, const QString& pValue) {
-      // Keys and values are single-line fields.
-      QString value = pValue;
-      value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-      value.replace(QLatin1Char('\t'), QLatin1Char(' '));
-      text += pKey + QLatin1Char('\t') + value + eol;
+      text += CStringUtil::TabField(pKey) + QLatin1Char('\t') + CStringUtil::TabField(pValue) + eol;
     };
     info(QStringLiteral("Kind"), KindOf(pPath));
     info(QStringLiteral("Name"), pData.Name());
     info(QStringLiteral("Identity"), pData.Identity());
-    text += QStringLiteral("[Data]") + eol + xCaption;
-    for (const Series& s : series) text += QLatin1Char('\t') + QString(s.Caption).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text += QStringLiteral("[Data]") + eol + CStringUtil::TabField(xCaption);
+    for (const Series& s : series) text += QLatin1Char('\t') + CStringUtil::TabField(s.Caption);
     text += eol;
     for (size_t p = 0; p < x.size(); ++p) {
       text += FormatNumber(x[p]);

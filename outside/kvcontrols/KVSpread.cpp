@@ -12,6 +12,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CStringUtil.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
 #include "KVText.h"
@@ -227,11 +228,13 @@ void KVSpread::CopyRows() const {
     for (int r = 1; r <= mModel->NrRows(); ++r) rows << r;
   QStringList lines;
   QStringList header;
-  for (int c = 1; c <= mModel->NrCols(); ++c) header << mModel->HeaderText(c);
+  // A TAB or line break inside a cell would shift the cells of whatever
+  // the rows are pasted into.
+  for (int c = 1; c <= mModel->NrCols(); ++c) header << CStringUtil::TabField(mModel->HeaderText(c));
   lines << header.join('\t');
   for (int r : rows) {
     QStringList cells;
-    for (int c = 1; c <= mModel->NrCols(); ++c) cells << mModel->CellText(c, r);
+    for (int c = 1; c <= mModel->NrCols(); ++c) cells << CStringUtil::TabField(mModel->CellText(c, r));
     lines << cells.join('\t');
   }
   QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));

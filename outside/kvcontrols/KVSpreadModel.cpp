@@ -2,6 +2,7 @@
 
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CStringUtil.h"
 #include "KVText.h"
 
 namespace {
@@ -200,11 +201,11 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
 QString KVSpreadModel::ToText(bool pDisplayForm) const {
   QStringList lines;
   QStringList header;
-  for (int c = 1; c <= NrCols(); ++c) header << HeaderText(c);
+  for (int c = 1; c <= NrCols(); ++c) header << CStringUtil::TabField(HeaderText(c));
   lines << header.join('\t');
   for (int r = 1; r <= mRows; ++r) {
     QStringList cells;
-    for (int c = 1; c <= NrCols(); ++c) cells << Text(c, r, pDisplayForm);
+    for (int c = 1; c <= NrCols(); ++c) cells << CStringUtil::TabField(Text(c, r, pDisplayForm));
     lines << cells.join('\t');
   }
   return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

@@ -68,6 +68,41 @@ TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
   EXPECT_NE(error, 0);
 }
 
+TEST(SpectrumFile, LineBreaksAndTabsInIdentifiersStillReadBack) {
+  QTemporaryDir dir;
+  CMethAcquis method;
+  method.SetAxisCount(1);
+  method.SetSubAxisCount(1, 1);
+  method.SetAxisDef(1, 1, CAppServices::NewParamDef("Em\r\nWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
+  method.SetPointCount(1, 2);
+  for (int j = 1; j <= 2; ++j) method.SetPointValue(1, 1, j, 400 + j);
+  method.SetResultDefCount(1);
+  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.000"));
+  CAcqData data;
+  data.SetName("Result\n2");
+  data.SetMethod(method);
+  const QStringList ids = {"S1\nsecond line", "S2\tshifted", "S3\r"};
+  for (const QString& id : ids) {
+    CParamSet info;
+    info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant(id));
+    const int32_t item = data.AddSample(info);
+    data.StoreValues(item, 1, 3, CVector({1.5}), 0);
+  }
+  const QString path = dir.filePath("ids.sp");
+  int32_t error = -1;
+  ASSERT_EQ(CSpectrumFile::ExportAcqData(path, data, "ZQAscii", error), 0);
+  CParamSet info;
+  CGenericList table;
+  ASSERT_EQ(CSpectrumFile::ReadSpectrum(path, info, table, "ZQAscii"), 0);
+  EXPECT_EQ(info.ValueOf("Name"), Variant("Result 2"));
+  ASSERT_EQ(table.ColCount(), 4);
+  EXPECT_EQ(table.ColDef(1)->ID(), "Em  Wl");
+  EXPECT_EQ(table.ColDef(2)->ID(), "S1 second line");
+  EXPECT_EQ(table.ColDef(3)->ID(), "S2 shifted");
+  EXPECT_EQ(table.ColDef(4)->ID(), "S3 ");
+  EXPECT_EQ(table.RowCount(), 2);
+}
+
 TEST(SpectrumFile, PlainCorrectionTablesAndDamagedFiles) {
   QTemporaryDir dir;
   const QString plain = dir.filePath("lamp.cor");

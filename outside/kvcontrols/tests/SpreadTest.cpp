@@ -193,6 +193,23 @@ TEST_F(Spread, CopyPasteAndFillDown) {
   EXPECT_DOUBLE_EQ(mGrid.Cell(2, 4).ToDouble(), 10.25);
 }
 
+TEST_F(Spread, CellsWithTabsOrLineBreaksStayOneCellWhenSavedOrCopied) {
+  mGrid.AddColumn(Def("Note", 4, "Note\tnew", "", ""), 1300);
+  mGrid.SetCell(3, 1, Variant("a\tb"));
+  mGrid.SetCell(3, 2, Variant("line\r\nbreak"));
+  const QString expected = "Time [s]\tInt(S1)\tNote new\r\n0.0\t10.25\ta b\r\n0.5\t~\tline  break\r\n1.0\t12\t\r\n";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("notes.txt");
+  ASSERT_EQ(mGrid.SaveToFile(path), 0);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), expected);
+  mGrid.SelectRow(0);
+  QString copy = "Copy";
+  mGrid.DoCommand(copy);
+  EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
 TEST_F(Spread, PopupOffersTheCommandsOfItsCode) {
   mGrid.Let("PopupCode", Variant(int32_t(76)));
   EXPECT_EQ(mGrid.PopupCommands(), (QStringList{"Copy", "SelectAll", "Save", "ToGraph"}));
