@@ -177,8 +177,16 @@ double Variant::SerialFromDateTime(const QDateTime& pDate) {
   return days >= 0 ? days + fraction : days - fraction;
 }
 
+bool Variant::IsSerialDateInRange(double pSerial) {
+  // 1 January 100 is day -657434 and 31 December 9999 day 2958465; before
+  // day zero the time of day counts away from it.
+  return std::isfinite(pSerial) && pSerial > -657435.0 && pSerial < 2958466.0;
+}
+
 QDateTime Variant::DateTimeFromSerial(double pSerial) {
-  if (!std::isfinite(pSerial)) throw KvError(PlatformError::Overflow);
+  // Checked before any conversion to a whole number of days, which would be
+  // undefined for a serial beyond the integer range.
+  if (!IsSerialDateInRange(pSerial)) throw KvError(PlatformError::Overflow);
   double whole = std::trunc(pSerial);
   double fraction = std::fabs(pSerial - whole);
   qint64 ms = std::llround(fraction * 86400000.0);

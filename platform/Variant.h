@@ -60,7 +60,12 @@ class Variant {
 
   // Serial day numbers of the platform's dates.
   static double SerialFromDateTime(const QDateTime& pDate);
+  // A serial outside the platform's dates (see IsSerialDateInRange) fails
+  // with "Overflow" (6).
   static QDateTime DateTimeFromSerial(double pSerial);
+  // Whether a serial day number names one of the platform's dates, 1
+  // January 100 to 31 December 9999; a stored date outside them is damage.
+  static bool IsSerialDateInRange(double pSerial);
 
  private:
   std::variant<std::monostate, NullTag, bool, int32_t, double, QString, DateValue, ObjectRef, Array> mValue;

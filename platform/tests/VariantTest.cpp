@@ -113,6 +113,17 @@ TEST(VariantConversion, DatesRoundTripThroughTheirSerialNumber) {
   EXPECT_EQ(Variant::FromDate(precise).ToDateTime(), precise);
   EXPECT_EQ(Variant("2023-07-01T12:00:00").ToDateTime(), QDateTime(QDate(2023, 7, 1), QTime(12, 0)));
   EXPECT_EQ(Converted([] { return Variant("not a date").ToSerialDate(); }), Error(PlatformError::TypeMismatch));
+
+  // Serials beyond the platform's dates (1 January 100 to 31 December 9999)
+  // are no date at all.
+  EXPECT_EQ(Variant::DateTimeFromSerial(-657434.0).date(), QDate(100, 1, 1));
+  EXPECT_EQ(Variant::DateTimeFromSerial(2958465.5).date(), QDate(9999, 12, 31));
+  for (const double serial : {1e300, -1e300, 2958466.0, -657435.5, 1e19, -1e30, HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(serial);
+    EXPECT_FALSE(Variant::IsSerialDateInRange(serial));
+    EXPECT_EQ(Converted([&] { return Variant::FromSerialDate(serial).ToDateTime().toString().toStdString(); }),
+              Error(PlatformError::Overflow));
+  }
 }
 
 TEST(VariantConversion, EqualityNeedsTheSameKind) {

@@ -83,6 +83,7 @@ void CDataValid::ReadItems(CDataBuffer& pBuffer, int32_t) {
   auto header = std::make_shared<CRecordHeader>();
   header->Load(pBuffer);
   const double validDate = pBuffer.ReadDate();
+  if (!Variant::IsSerialDateInRange(validDate)) CErrorService::Check(RecordError::BadRecord());
   QString comment = pBuffer.ReadString();
   const int32_t tests = pBuffer.ReadLong();
   // A damaged or hostile file must not decide how much is allocated.

@@ -53,6 +53,15 @@ TEST(HandOff, DamagedOrForeignDataIsRefused) {
     Info("A", "x", Created())->Save(buffer);
     return buffer.GetBytes();
   };
+  auto createdBeyondEveryCalendar = [&]() -> QByteArray {
+    CDataBuffer buffer;
+    buffer.WriteLong(1);
+    auto info = Info("A", "x", Created());
+    info->SetValueOf("Created", Variant::FromSerialDate(1e300));
+    info->Save(buffer);
+    Curve("c", 2)->Save(buffer);
+    return buffer.GetBytes();
+  };
   auto tooMany = [&]() -> QByteArray {
     std::vector<std::pair<CParamSetRef, CCurveRef>> items;
     for (int i = 0; i <= QuilletHandOff::kMaxItems; ++i) items.push_back({std::make_shared<CParamSet>(), std::make_shared<CCurve>()});
@@ -75,6 +84,7 @@ TEST(HandOff, DamagedOrForeignDataIsRefused) {
       {"not a record", withCount(1).left(4) + QByteArray(64, 'x'), 0},
       {"bytes after the last pair", good + QByteArray("zz"), QuilletError::BadData()},
       {"more pairs than a hand-off may carry", tooMany(), QuilletError::BadData()},
+      {"a date beyond every calendar", createdBeyondEveryCalendar(), PlatformError::Overflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

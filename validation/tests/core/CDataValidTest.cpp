@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -69,13 +71,14 @@ struct BlockWriter {
   QString Close = "\\CDataValid";
   int32_t Tests = 0;
   bool WriteTests = true;
+  double ValidDate = 45000.5;
   QByteArray Write() const {
     CDataBuffer buffer;
     buffer.WriteTag(Open);
     CRecordHeader header;
     header.SetName("Old(1)");
     header.Save(buffer);
-    buffer.WriteDate(45000.5);
+    buffer.WriteDate(ValidDate);
     buffer.WriteString("from a file");
     buffer.WriteLong(Tests);
     for (int32_t i = 1; WriteTests && i <= Tests; ++i) {
@@ -278,6 +281,11 @@ TEST(CDataValid, DamagedBlocksFailAndLeaveTheRecordAsItWas) {
     BlockWriter block;
     block.Tests = 3;
     cases.push_back({"truncated", block.Write().chopped(20), PlatformError::InputPastEnd});
+  }
+  for (const double date : {1e300, -1e300, 3e6, std::nan("")}) {
+    BlockWriter block;  // a date beyond every calendar
+    block.ValidDate = date;
+    cases.push_back({"date out of range", block.Write(), RecordError::BadRecord()});
   }
 
   for (const Case& c : cases) {
