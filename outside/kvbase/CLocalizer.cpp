@@ -12,6 +12,7 @@
 
 #include "platform/AutoObject.h"
 #include "CErrorService.h"
+#include "CStringUtil.h"
 
 namespace {
 struct Texts {
@@ -67,6 +68,32 @@ bool SetCaption(QObject* pControl, const QString& pText) {
   }
   return true;
 }
+bool IsNamed(const QString& pProperty, const char* pName) {
+  return pProperty.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0;
+}
+
+// The number of items of a choice list "{a;b;c}", -1 for any other text.
+int32_t ChoiceCount(const QString& pList) {
+  const QString list = pList.trimmed();
+  if (!list.startsWith(QLatin1Char('{')) || !list.endsWith(QLatin1Char('}'))) return -1;
+  CStringParts items;
+  return CStringUtil::SplitList(list, items);
+}
+
+// What a language resource may set: texts, and the items of a choice list
+// in place of as many items.
+bool IsTextProperty(QObject* pControl, const QString& pProperty, const QString& pText) {
+  if (IsNamed(pProperty, "Caption") || IsNamed(pProperty, "Text") || IsNamed(pProperty, "ToolTipText")) return true;
+  if (!IsNamed(pProperty, "Range")) return false;
+  auto* automation = dynamic_cast<CAutoObject*>(pControl);
+  if (!automation || !automation->HasMember(pProperty)) return false;
+  try {
+    const int32_t items = ChoiceCount(pText);
+    return items >= 0 && items == ChoiceCount(automation->Get(pProperty).ToString());
+  } catch (const KvError&) {
+    return false;
+  }
+}
 }  // namespace
 
 QString CLocalizer::GetText(const QString& pKey, const QString& pDefault) {
@@ -104,6 +131,7 @@ bool CLocalizer::LocalizeControl(QWidget* pControl, const QString& pSection) {
 
 int32_t CLocalizer::SetProperty(QObject* pControl, const QString& pProperty, const QString& pText) {
   if (!pControl) return PlatformError::ObjectVariableNotSet;
+  if (!IsTextProperty(pControl, pProperty, pText)) return PlatformError::MemberNotFound;
   if (auto* automation = dynamic_cast<CAutoObject*>(pControl); automation && automation->HasMember(pProperty)) {
     try {
       automation->Let(pProperty, Variant(pText));

@@ -35,11 +35,14 @@ class KVBASE_EXPORT CLocalizer {
   // default the control's class name). Returns false when the table has no
   // such section; failing properties are skipped.
   static bool LocalizeControl(QWidget* pControl, const QString& pSection = QString());
-  // Sets one property of a control to a text: a member of an automation
-  // control by name, a Qt property of that name (without regard to case),
-  // or "Caption" (the text, title or window title, whichever the control
-  // shows) and "ToolTipText". Returns 0, or 438 when the control has no
-  // such property.
+  // Sets one text of a control: "Caption" (the text, title or window title,
+  // whichever the control shows), "Text", "ToolTipText", or "Range" with
+  // the translated items of a choice list ("{Ein;Aus}") on a control that
+  // shows a choice list of as many items; an automation control's member of
+  // that name, else a Qt property of that name (without regard to case).
+  // Only texts: any other property, and a "Range" that is no such list,
+  // answers 438 and changes nothing, so that a language resource cannot
+  // undo what a form decides (a password's echo mode, a field's limits).
   static int32_t SetProperty(QObject* pControl, const QString& pProperty, const QString& pText);
 
   // The window-text table; language resources are loaded straight into it.

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include "platform/AxControl.h"
@@ -130,6 +131,66 @@ TEST_F(Localizer, LocalizeControlUsesTheSectionOfItsClassAndAutomationProperties
   EXPECT_EQ(unit->text(), "Sekunden");
   EXPECT_EQ(CLocalizer::SetProperty(unit, "Colour", "red"), PlatformError::MemberNotFound);
   EXPECT_EQ(CLocalizer::SetProperty(nullptr, "Caption", "x"), PlatformError::ObjectVariableNotSet);
+}
+
+// An entry the host reaches by member name, with a range and a value.
+class UCEntryProbe : public CAxControl {
+ public:
+  QString Range;
+  QString Value = "kept";
+  explicit UCEntryProbe(const QString& pRange) : Range(pRange) {
+    DefineProperty("Range", [this](Args&) { return Variant(Range); },
+                   [this](Args&, const Variant& pValue) { Range = pValue.ToString(); });
+    DefineProperty("Value", [this](Args&) { return Variant(Value); },
+                   [this](Args&, const Variant& pValue) { Value = pValue.ToString(); });
+  }
+};
+
+TEST_F(Localizer, ALanguageResourceSetsTextsAndNothingElse) {
+  CLocalizer::LangTable().LoadFromText(
+      "[DlgLogin]\n"
+      "TxtPassword.echoMode=Normal\n"
+      "TxtPassword.ToolTipText=Kennwort\n"
+      "CmdOK.enabled=false\n"
+      "CmdOK.Caption=Anmelden\n"
+      "LblUser.Text=Benutzer\n"
+      "LblUser.visible=false\n"
+      "KVEMode.Range={Ein;Aus}\n"
+      "KVEMode.Value=Aus\n"
+      "KVELimit.Range=[0;100000]\n"
+      "KVEFewer.Range={Ein}\n");
+  QWidget dialog;
+  dialog.setObjectName("DlgLogin");
+  auto* password = new QLineEdit(&dialog);
+  password->setObjectName("TxtPassword");
+  password->setEchoMode(QLineEdit::Password);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setObjectName("CmdOK");
+  auto* user = new QLabel("User", &dialog);
+  user->setObjectName("LblUser");
+  auto* mode = new UCEntryProbe("{On;Off}");
+  mode->setParent(&dialog);
+  mode->setObjectName("KVEMode");
+  auto* limit = new UCEntryProbe("[0;10]");
+  limit->setParent(&dialog);
+  limit->setObjectName("KVELimit");
+  auto* fewer = new UCEntryProbe("{On;Off}");
+  fewer->setParent(&dialog);
+  fewer->setObjectName("KVEFewer");
+  dialog.show();
+
+  CLocalizer::LocalizeForm(&dialog);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(password->toolTip(), "Kennwort");
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_EQ(ok->text(), "Anmelden");
+  EXPECT_EQ(user->text(), "Benutzer");
+  EXPECT_TRUE(user->isVisible());
+  EXPECT_EQ(mode->Range, "{Ein;Aus}");  // a choice list's items are texts
+  EXPECT_EQ(mode->Value, "kept");
+  EXPECT_EQ(limit->Range, "[0;10]");    // limits are not
+  EXPECT_EQ(fewer->Range, "{On;Off}");  // nor a list of other items
+  EXPECT_EQ(CLocalizer::SetProperty(password, "echoMode", "Normal"), PlatformError::MemberNotFound);
 }
 
 TEST_F(Localizer, LanguageTableSectionsEntriesAndProperties) {
