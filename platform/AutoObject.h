@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include "PlatformErrors.h"
 #include "Variant.h"
 
 // An object whose members can be called by name, the way a host calls a
@@ -51,3 +52,15 @@ class CAutoObject {
 // Helpers that check the argument count before a member reads its arguments.
 void RequireArgs(const Args& pArgs, size_t pCount);
 const Variant& ArgAt(const Args& pArgs, size_t pIndex);
+
+// The body of a member that answers a status number: what the body answers,
+// or the number of the error it raised, so that the member's failure goes
+// back to its caller as a number and never unwinds into the host.
+template <class F>
+Variant AnswerStatus(F&& pBody) {
+  try {
+    return pBody();
+  } catch (const KvError& error) {
+    return Variant(error.Number());
+  }
+}

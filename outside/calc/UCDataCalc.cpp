@@ -30,16 +30,6 @@ int32_t ParamOf(const CMethCalc& pMethod, const char* pKey, int32_t pDefault) {
   return value.IsNumeric() ? value.ToLong() : pDefault;
 }
 
-// Members answer numbers: an error inside stays inside.
-template <class F>
-Variant Guarded(F&& pBody) {
-  try {
-    return pBody();
-  } catch (const KvError& error) {
-    return Variant(error.Number());
-  }
-}
-
 }  // namespace
 
 UCDataCalc::UCDataCalc(QWidget* pParent)
@@ -181,7 +171,7 @@ void UCDataCalc::ShowResults() {
 
 void UCDataCalc::DefineMembers() {
   DefineMethod(QStringLiteral("SetupModule"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       const auto rights = ArgAt(pArgs, 1).ToObjectAs<CRights>();
       mMayEdit = rights && rights->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
       UpdateEntries();
@@ -193,7 +183,7 @@ void UCDataCalc::DefineMembers() {
     return Variant();
   });
   DefineMethod(QStringLiteral("DisplayPage"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       mLocked = ArgAt(pArgs, 1).ToBool();
       UpdateEntries();
       RaiseViewEvents();
@@ -201,7 +191,7 @@ void UCDataCalc::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("HandleMenuCommand"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       const QString type = ArgAt(pArgs, 0).ToString();
       QString command = ArgAt(pArgs, 1).ToString();
       if (type.compare(QLatin1String("Graph"), Qt::CaseInsensitive) == 0) mGraph->DoCommand(command);
@@ -220,7 +210,7 @@ void UCDataCalc::DefineMembers() {
     return Variant(int32_t(0));
   });
   DefineMethod(QStringLiteral("LoadMethod"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethCalc>();
       if (!method) CErrorService::Check(PlatformError::TypeMismatch);
       // A copy: the module's edits reach the caller's method only when
@@ -231,7 +221,7 @@ void UCDataCalc::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("UpdateMethod"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethCalc>();
       if (!method) CErrorService::Check(PlatformError::TypeMismatch);
       method->CopyFrom(*mMethod);
@@ -239,7 +229,7 @@ void UCDataCalc::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("SetupFromAcquisMethod"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       // The x axis is the acquisition's scan axis.
       const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethAcquis>();
       if (method && method->AxisCount() >= 1 && method->SubAxisCount(1) >= 1) {
@@ -253,7 +243,7 @@ void UCDataCalc::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("LoadAcqData"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       mData = ArgAt(pArgs, 0).ToObjectAs<CAcqData>();
       if (!mData) CErrorService::Check(PlatformError::TypeMismatch);
       return Variant(int32_t(0));
@@ -267,7 +257,7 @@ void UCDataCalc::DefineMembers() {
     return Variant();
   });
   DefineMethod(QStringLiteral("GetSelectedCurves"), [this](Args& pArgs) {
-    return Guarded([&] {
+    return AnswerStatus([&] {
       const auto infos = ArgAt(pArgs, 0).ToObjectAs<CKeyedList>();
       const auto curves = ArgAt(pArgs, 1).ToObjectAs<CKeyedList>();
       if (!infos || !curves || !mData) return Variant();

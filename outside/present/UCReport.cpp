@@ -27,16 +27,6 @@ namespace {
 
 const QString kReportTag = QStringLiteral("KVPresent:1.00.00");
 
-// Members answer numbers: an error inside stays inside.
-template <class F>
-Variant Answered(F&& pBody) {
-  try {
-    return pBody();
-  } catch (const KvError& error) {
-    return Variant(error.Number());
-  }
-}
-
 // The font the report's look is in, as the host reads it by name.
 class CFontObject : public CAutoObject {
  public:
@@ -192,7 +182,7 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
 
 void UCReport::DefineMembers() {
   DefineMethod(QStringLiteral("SetupModule"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       const auto rights = ArgAt(pArgs, 1).ToObjectAs<CRights>();
       mMayEdit = rights && rights->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
       mTemplate->setReadOnly(!mMayEdit);
@@ -213,7 +203,7 @@ void UCReport::DefineMembers() {
     return Variant();
   });
   DefineMethod(QStringLiteral("DisplayPage"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       RequireArgs(pArgs, 2);
       mTemplate->setReadOnly(!mMayEdit || pArgs[1].ToBool());
       ShowPage(pArgs[0].ToLong());
@@ -221,7 +211,7 @@ void UCReport::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("HandleMenuCommand"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       RequireArgs(pArgs, 2);
       if (pArgs[0].ToString().compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0)
         HandleReportCommand(pArgs[1].ToString());
@@ -239,7 +229,7 @@ void UCReport::DefineMembers() {
     return Variant(int32_t(0));
   });
   DefineMethod(QStringLiteral("LoadMethod"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethPresent>();
       if (!method) CErrorService::Check(PlatformError::TypeMismatch);
       mMethod = std::static_pointer_cast<CMethPresent>(method->CloneRecord());
@@ -248,7 +238,7 @@ void UCReport::DefineMembers() {
     });
   });
   DefineMethod(QStringLiteral("UpdateMethod"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       const auto method = ArgAt(pArgs, 0).ToObjectAs<CMethPresent>();
       if (!method) CErrorService::Check(PlatformError::TypeMismatch);
       method->CopyFrom(*mMethod);
@@ -264,14 +254,14 @@ void UCReport::DefineMembers() {
   DefineMethod(QStringLiteral("SetupFromAcquisMethod"), [](Args&) { return Variant(); });
   DefineMethod(QStringLiteral("SetupFromCalcMethod"), [](Args&) { return Variant(); });
   DefineMethod(QStringLiteral("LoadResult"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       mResult = ArgAt(pArgs, 0).ToObjectAs<CResults>();
       if (!mResult) CErrorService::Check(PlatformError::TypeMismatch);
       return Variant(int32_t(0));
     });
   });
   DefineMethod(QStringLiteral("LoadCalcData"), [this](Args& pArgs) {
-    return Answered([&] {
+    return AnswerStatus([&] {
       const Variant data = ArgAt(pArgs, 0);
       mCalcData = data.IsObject() ? data.ToObjectAs<CGenericList>() : nullptr;
       return Variant(int32_t(0));
