@@ -1,0 +1,330 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include "MethodEntries.h"
+#include "kvcontrols/KVEntry.h"
+#include "platform/AxControl.h"
+#include "platform/ProgIdRegistry.h"
+
+class CAcqData;
+class CConfig;
+class CInstInfo;
+class CKeyedList;
+class CMethAcquis;
+class CParamDef;
+class CParamSet;
+class CRights;
+class CSetupDesc;
+class CStringList;
+class CZOLKProxy;
+class KVGraph;
+class KVPicButton;
+class KVSpread;
+class QAction;
+class QFrame;
+class QMenu;
+
+// What tells one acquisition module from another, as far as the frame is
+// concerned.
+struct SAcqModuleTraits {
+  // The control class: the language section it is localised from.
+  QString ClassName;
+  // What ClearMethod puts after the localised "New" (" Timedrive").
+  QString NewMethodSuffix;
+  // Whether SetupModule reads the user setting AutoClearResults; a module
+  // that does not never puts the data's name before curve and row names.
+  bool ReadsAutoClearResults = true;
+  // Whether UpdateConfigDisplay gives the panel its status before its setup
+  // description instead of after it.
+  bool StatusBeforeInitSetup = false;
+  // Whether the switch from graph to table selects the row under the
+  // graph's cursor (SyncRowToCursor).
+  bool SyncRowOnTableSwitch = true;
+  // The control's design size, twips.
+  int DesignWidth = 15285;
+  int DesignHeight = 10680;
+};
+
+// An entry of the setup panel as designed: place and width in twips,
+// caption, unit, range, data and control type, output format.
+struct SEntryDesign {
+  const char* Name;
+  int Left;
+  int Top;
+  int Width;
+  const char* Caption;
+  const char* Unit = "";
+  const char* Range = "";
+  int DataType = KVEntry::TypeNumber;
+  int CtrlType = KVEntry::CtrlField;
+  const char* Format = "";
+  int LabelWidth = 1250;
+  int Height = 330;
+};
+
+// The frame of every acquisition module (time drive, wavelength scan, 3D
+// scan, read): the host contract IAcqModule, answered by member name, with
+// its events, and the setup page the modules share.
+//
+// The host contract, in its order: AvailPages, DisplayPage, SetupModule,
+// NrUsedInstruments, UsedInstType, SetInstrument, LocalizeControl,
+// UpdateConfigDisplay, ClearMethod, LoadMethod, UpdateMethod,
+// InitMeasurement, ExitMeasurement, MeasureSample, MeasureSetup,
+// CorrectionRequired, MeasureCorrection, ClearAcqData, LoadAcqData,
+// GetSelectedCurves, HandleMenuCommand, Terminate, ReleaseExtender.
+// Members that answer a number catch every failure and answer its number
+// (0 for success); DisplayPage, LocalizeControl, ClearMethod,
+// GetSelectedCurves and ReleaseExtender drop their failures; AvailPages,
+// ClearAcqData and HandleMenuCommand let them reach the host.
+// Events: GraphSelected(pMenuCode), SpreadSelected(pMenuCode),
+// NewDataAvail().
+//
+// The setup page: on top the result area (graph KVGResult or, in its place,
+// table KVSResult), below it the setup panel PnlSetup with the module's
+// entries, below that, on request, the details panel PnlInst with the
+// instrument panel (ZOLKUI.UCZOLK, made by its ProgID). Places are kept in
+// twips, as designed.
+//
+// A module derives from the frame, names its traits, and supplies its
+// entries, its method steps, its result views and its measurement through
+// the protected hooks. It is made by Make<T>, which starts it up once the
+// module's own construction is done.
+class CAcqModuleBase : public CAxControl {
+  Q_OBJECT
+ public:
+  ~CAcqModuleBase() override;
+
+  // Makes a module control and starts it up.
+  template <class T>
+  static T* Make(QWidget* pParent) {
+    T* module = new T(pParent);
+    static_cast<CAcqModuleBase*>(module)->StartUp();
+    return module;
+  }
+  template <class T>
+  static void Register(CProgIdRegistry& pRegistry, const QString& pProgID) {
+    pRegistry.RegisterControl(pProgID, [](QWidget* pParent) -> CAxControl* { return Make<T>(pParent); });
+  }
+
+  const SAcqModuleTraits& Traits() const { return mTraits; }
+
+  // --- the host contract ----------------------------------------------------
+  std::shared_ptr<CStringList> AvailPages() const;
+  void DisplayPage(int32_t pPageID, bool pLocked);
+  int32_t SetupModule(const std::shared_ptr<CConfig>& pUserCfg, const std::shared_ptr<CRights>& pRights);
+  int32_t NrUsedInstruments() const { return 1; }
+  QString UsedInstType(int32_t pIndex) const;
+  int32_t SetInstrument(int32_t pIndex, const std::shared_ptr<CInstInfo>& pInstInfo);
+  void LocalizeControl();
+  int32_t UpdateConfigDisplay();
+  void ClearMethod();
+  int32_t LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod);
+  int32_t UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod);
+  int32_t InitMeasurement(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pAcqData);
+  int32_t ExitMeasurement(const std::shared_ptr<CMethAcquis>& pMethod);
+  int32_t MeasureSample(const std::shared_ptr<CMethAcquis>& pMethod, int32_t pResType, int32_t pSampleNo,
+                        const std::shared_ptr<CParamSet>& pSampleInfo);
+  int32_t MeasureSetup(int32_t pResType, int32_t pSampleNo, const std::shared_ptr<CParamSet>& pSampleInfo,
+                       int32_t& pSetupIdx);
+  bool CorrectionRequired(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
+  int32_t MeasureCorrection(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
+  void ClearAcqData();
+  int32_t LoadAcqData(const std::shared_ptr<CAcqData>& pData);
+  void GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurve);
+  // Adds the item's information and curve to the lists when its curve is
+  // selected in the graph: both or, on a failure, neither, so that the
+  // host, which pairs the two lists by position, never pairs the wrong
+  // ones. Raises the failure. Not part of the host contract.
+  void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
+                           CKeyedList& pCurve);
+  void HandleMenuCommand(const QString& pType, QString& pCommand);
+  int32_t Terminate();
+  void ReleaseExtender();
+
+  // --- state, for the module and for looking at it -------------------------
+  bool MayEditMethods() const { return mMayEditMethods; }
+  bool PrefixNames() const { return mPrefixNames; }
+  bool GraphShown() const { return mGraphShown; }
+  bool DetailsShown() const { return mDetailsShown; }
+  // Height kept below the result area for the setup and details panels,
+  // twips.
+  int32_t SetupAreaHeight() const { return mSetupAreaHeight; }
+  bool AutoLamp() const { return mAutoLamp; }
+  QString MethodName() const { return mMethodName; }
+  std::shared_ptr<CZOLKProxy> Proxy() const { return mProxy; }
+  std::shared_ptr<CInstInfo> InstInfo() const { return mInstInfo; }
+  std::shared_ptr<CSetupDesc> SetupDesc() const { return mSetupDesc; }
+  std::shared_ptr<CParamSet> Identity() const { return mIdentity; }
+  std::shared_ptr<CAcqData> AcqData() const { return mAcqData; }
+  CMethodEntries& MethodEntries() { return mMethodEntries; }
+
+  QFrame* PgSetup() const { return mPgSetup; }
+  QFrame* PnlResult() const { return mPnlResult; }
+  QFrame* PnlSetup() const { return mPnlSetup; }
+  QFrame* PnlInst() const { return mPnlInst; }
+  KVSpread* Spread() const { return mSpread; }
+  KVGraph* Graph() const { return mGraph; }
+  KVPicButton* ShowDetailsButton() const { return mShowDetails; }
+  KVPicButton* HideDetailsButton() const { return mHideDetails; }
+  QMenu* PopupMenu() const { return mPopup; }
+  QAction* CopyMethodAction() const { return mCopyMethod; }
+  // The instrument panel's own members; nullptr when it could not be made.
+  CAutoObject* Panel() const;
+  CAxControl* PanelControl() const;
+  // The panel's setup (its SetupRef); 424 without a panel.
+  std::shared_ptr<CParamSet> PanelSetup() const;
+  // An entry of the setup panel by its name; nullptr when there is none.
+  KVEntry* Entry(const QString& pName) const;
+  // A child's place as the frame keeps it, twips.
+  QRect TwipsRect(const QWidget* pWidget) const;
+
+  // --- the setup page's actions, as the user's gestures call them ----------
+  void ShowDetails();
+  void HideDetails();
+  void SwitchToTable();
+  void SwitchToGraph();
+  void SaveTable();
+  void CopyMethod();
+  // Lays the page out for the control's present size.
+  void LayOut();
+
+ protected:
+  CAcqModuleBase(const SAcqModuleTraits& pTraits, QWidget* pParent);
+
+  // --- hooks of the module ---------------------------------------------------
+  // The module's entries on the setup panel (AddEntry), with their roles
+  // (SetMirrorEntry, SetGainEntry, SetAutoLampEntry) and handlers.
+  virtual void CreateEntries() = 0;
+  // The result table's and graph's own set-up (columns, axes).
+  virtual void InitResultViews() {}
+  // Binds the method entries and adds the result definitions.
+  virtual void BindMethodEntries() = 0;
+  virtual void SetMethodDefaults() = 0;
+  // The entry ranges from the setup description; by default the mirror
+  // entries take the ranges of their setup keys that the description has.
+  virtual void SetEntryRanges(const CSetupDesc& pDesc);
+  // Answers 0 or the error number; they raise nothing.
+  virtual int32_t ValidateControls() = 0;
+  virtual int32_t ControlsToMethod(CMethAcquis& pMethod) = 0;
+  virtual int32_t MethodToControls(const CMethAcquis& pMethod) = 0;
+  // Raises its failure.
+  virtual void SetOnlineResult(CMethAcquis& pMethod) = 0;
+  // Empties the result table and graph; raises its failure.
+  virtual void ClearResultViews() = 0;
+  // Shows the acquisition data (AcqData()) in the table and graph; 0 or
+  // the error number.
+  virtual int32_t ShowAcqData() = 0;
+  // The X definition of an exported curve.
+  virtual std::shared_ptr<CParamDef> ExportXDef() const = 0;
+  // The name of an item's curve in the graph.
+  virtual QString CurveName(const QString& pItemID) const;
+  // The measurement; each answers 0 or the error number.
+  virtual int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) = 0;
+  virtual int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
+                              const std::shared_ptr<CParamSet>& pSampleInfo) = 0;
+  virtual int32_t MeasureExit(CMethAcquis& pMethod) = 0;
+  // The table row under the graph's x cursor.
+  virtual void SyncRowToCursor() {}
+  // The panel's setup changed: by default the mirror entries that follow
+  // the panel take its values, and the Gain entry its voltage.
+  virtual void SetupChanged(const CParamSet& pSetup);
+
+  // --- for the module ----------------------------------------------------------
+  // A new entry on the setup panel, caption left-aligned and bold,
+  // validated.
+  KVEntry* AddEntry(const SEntryDesign& pDesign);
+  // A child placed in twips (as designed) under pParent.
+  void Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight);
+  // An entry that mirrors a setup key of the panel: a change of the entry
+  // shows its value in the panel; with pFollowsPanel the entry takes the
+  // panel's value when the panel's setup changes.
+  void SetMirrorEntry(const QString& pSetupKey, KVEntry* pEntry, bool pFollowsPanel = true);
+  void SetGainEntry(KVEntry* pEntry);
+  void SetAutoLampEntry(KVEntry* pEntry);
+  // A change of pEntry above the value of pLimit sets it to pLimit's value
+  // (an integration time that may not exceed the interval).
+  void CapEntryAt(KVEntry* pEntry, KVEntry* pLimit);
+  KVEntry* GainEntry() const { return mGainEntry; }
+  KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
+  // The flag auto lamp from the Auto Lamp entry: its first item.
+  void TakeAutoLampFromEntry();
+  void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }
+  // The proxy; 424 (object required) before SetInstrument.
+  CZOLKProxy& InstProxy() const;
+  // The acquisition data; 424 without.
+  CAcqData& Data() const;
+  // A member of the instrument panel by name; 424 without a panel.
+  Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
+  void RaiseNewDataAvail();
+  // Runs pBody and drops its failure (the log of tavrix.ui says which):
+  // members and handlers that end silently.
+  static void Quietly(const char* pWhat, const std::function<void()>& pBody);
+
+  void resizeEvent(QResizeEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+ private:
+  struct SMirror {
+    QString SetupKey;
+    QPointer<KVEntry> Entry;
+    bool FollowsPanel = true;
+  };
+
+  void StartUp();
+  void CreateSurface();
+  void CreatePanel();
+  void DefineContract();
+  void BuildIdentity();
+  // Sets a place's parts; a negative width or height is refused (false)
+  // and the child keeps its size.
+  bool SetTwipsTop(QWidget* pWidget, int pTop);
+  bool SetTwipsWidth(QWidget* pWidget, int pWidth);
+  bool SetTwipsHeight(QWidget* pWidget, int pHeight);
+  void ApplyPlace(QWidget* pWidget);
+  void RaiseViewEvents();
+  void OnMirrorChanged(const SMirror& pMirror);
+  void OnGainChosen();
+  void OnAutoLampChosen();
+  void OnPanelEvent(const QString& pName);
+
+  SAcqModuleTraits mTraits;
+  std::shared_ptr<CZOLKProxy> mProxy;
+  std::shared_ptr<CInstInfo> mInstInfo;
+  std::shared_ptr<CSetupDesc> mSetupDesc;
+  std::shared_ptr<CParamSet> mIdentity;
+  std::shared_ptr<CAcqData> mAcqData;
+  QString mMethodName;
+  bool mMayEditMethods = false;
+  bool mPrefixNames = false;
+  bool mGraphShown = true;
+  bool mDetailsShown = false;
+  bool mAutoLamp = true;
+  int32_t mSetupAreaHeight = 0;
+  // Set once ReleaseExtender ran: the children's notices no longer reach
+  // the module.
+  bool mReleased = false;
+  CMethodEntries mMethodEntries;
+
+  QFrame* mPgSetup = nullptr;
+  QFrame* mPnlResult = nullptr;
+  QFrame* mPnlSetup = nullptr;
+  QFrame* mPnlInst = nullptr;
+  KVSpread* mSpread = nullptr;
+  KVGraph* mGraph = nullptr;
+  KVPicButton* mShowDetails = nullptr;
+  KVPicButton* mHideDetails = nullptr;
+  QMenu* mPopup = nullptr;
+  QAction* mCopyMethod = nullptr;
+  QPointer<CExtender> mPanel;
+  std::vector<SMirror> mMirrors;
+  QPointer<KVEntry> mGainEntry;
+  QPointer<KVEntry> mAutoLampEntry;
+  QHash<const QWidget*, QRect> mPlaces;
+};

@@ -1,0 +1,113 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <QStringList>
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CRights.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/QtPrinters.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
+#include "lumserver/IInstrumentServer.h"
+#include "modules/acquisition/testsupport/UCAcqTest.h"
+
+// The instrument information a workbench hands its modules.
+inline std::shared_ptr<CInstInfo> BenchInstrument() {
+  auto info = std::make_shared<CInstInfo>();
+  info->SetName(QStringLiteral("Bench QR6"));
+  info->SetInstType(QStringLiteral("ZOLK"));
+  info->SetSerialNo(QStringLiteral("QR6-0042"));
+  info->SetProp(QStringLiteral("InstType"), Variant(QStringLiteral("ZOLK")));
+  info->SetProp(QStringLiteral("InstName"), Variant(QStringLiteral("Bench QR6")));
+  info->SetProp(QStringLiteral("InstSerial"), Variant(QStringLiteral("QR6-0042")));
+  info->SetValidationDate(45000);
+  info->SetProp(QStringLiteral("OpticalAcc"), Variant(QStringLiteral("{}")));
+  info->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("{CellHolder}")));
+  return info;
+}
+
+// Rights with or without the right to make methods.
+inline std::shared_ptr<CRights> Rights(bool pMayCreate) {
+  auto rights = std::make_shared<CRights>();
+  rights->SetRights(QStringLiteral("CProcess"), pMayCreate ? CRights::kLoad | CRights::kCreate : CRights::kLoad);
+  return rights;
+}
+
+inline std::shared_ptr<CConfig> UserConfig(bool pAutoClearResults) {
+  auto config = std::make_shared<CConfig>();
+  config->SetText(QStringLiteral("AutoClearResults"), pAutoClearResults ? QStringLiteral("True") : QStringLiteral("False"));
+  return config;
+}
+
+// Acquisition data of the test module's method: standards and samples of
+// the given ids, each measured with the values pBase, pBase + 1, ...
+inline std::shared_ptr<CAcqData> MeasuredData(const CMethAcquis& pMethod, const QStringList& pStds,
+                                              const QStringList& pSamples) {
+  auto data = std::make_shared<CAcqData>();
+  data->SetName(QStringLiteral("Data"));
+  data->SetMethod(pMethod);
+  data->SetupFromMethod();
+  const auto add = [&](int32_t pResType, const QStringList& pIDs) {
+    for (const QString& id : pIDs) {
+      CParamSet info;
+      info.SetValueOf(QStringLiteral("SampleID"), Variant(id));
+      const int32_t item = pResType == CAcqData::ResStandard ? data->AddStd(info) : data->AddSample(info);
+      for (int32_t j = 1; j <= pMethod.PointCount(1); ++j)
+        data->StoreValues(item, j, pResType, CVector(std::vector<double>{double(10 * item + j)}), 0);
+      data->SetMeasured(pResType, item, true);
+    }
+  };
+  add(CAcqData::ResStandard, pStds);
+  add(CAcqData::ResSample, pSamples);
+  return data;
+}
+
+// The simulated instrument in this process, ready, and a fresh language
+// table; both put back afterwards.
+class AcqFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CLocalizer::Reset();
+    InstallInstrument(SLumSimSettings());
+  }
+  void TearDown() override {
+    mModule.reset();
+    CInstrumentServerFactory::SetFactory({});
+    CLocalizer::Reset();
+  }
+
+  void InstallInstrument(const SLumSimSettings& pSettings) {
+    mInstrument = std::make_shared<CLumInstrument>(pSettings);
+    if (!pSettings.Offline) mInstrument->Initialize({});
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory(
+        [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
+  }
+
+  // The test module made in this process, set up as the workbench sets it
+  // up: rights, instrument, language, configuration, page, new method.
+  UCAcqTest& Module(bool pMayCreate = true, bool pAutoClearResults = false) {
+    mModule.reset(CAcqModuleBase::Make<UCAcqTest>(nullptr));
+    mModule->resize(700, 560);
+    EXPECT_EQ(mModule->SetupModule(UserConfig(pAutoClearResults), Rights(pMayCreate)), 0);
+    EXPECT_EQ(mModule->SetInstrument(1, mInfo), 0);
+    mModule->LocalizeControl();
+    EXPECT_EQ(mModule->UpdateConfigDisplay(), 0);
+    mModule->DisplayPage(1, false);
+    mModule->ClearMethod();
+    mModule->SetEventSink([this](const QString& pName, Args& pArgs) {
+      mEvents << (pArgs.empty() ? pName : pName + QLatin1Char('(') + pArgs[0].ToString() + QLatin1Char(')'));
+    });
+    return *mModule;
+  }
+
+  std::shared_ptr<CInstInfo> mInfo = BenchInstrument();
+  std::shared_ptr<CLumInstrument> mInstrument;
+  std::unique_ptr<UCAcqTest> mModule;
+  QStringList mEvents;
+};
