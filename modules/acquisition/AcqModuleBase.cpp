@@ -46,14 +46,6 @@ T& Required(const std::shared_ptr<T>& pObject) {
   return *pObject;
 }
 
-Variant NumberOf(const std::function<int32_t()>& pMember) {
-  try {
-    return Variant(pMember());
-  } catch (const KvError& error) {
-    return Variant(error.Number());
-  }
-}
-
 }  // namespace
 
 void CAcqModuleBase::Quietly(const char* pWhat, const std::function<void()>& pBody) {
@@ -124,14 +116,14 @@ void CAcqModuleBase::DefineContract() {
     return Variant();
   });
   DefineMethod(method("SetupModule"), [this](Args& a) {
-    return NumberOf([&] { return SetupModule(ObjectArg<CConfig>(a, 0), ObjectArg<CRights>(a, 1)); });
+    return AnswerStatus([&] { return SetupModule(ObjectArg<CConfig>(a, 0), ObjectArg<CRights>(a, 1)); });
   });
   DefineProperty(method("NrUsedInstruments"), [this](Args&) { return Variant(NrUsedInstruments()); });
   DefineProperty(method("UsedInstType"), [this](Args& a) {
     return Variant(UsedInstType(a.empty() ? 1 : a[0].ToLong()));
   });
   DefineMethod(method("SetInstrument"), [this](Args& a) {
-    return NumberOf([&] {
+    return AnswerStatus([&] {
       const int32_t index = ArgAt(a, 0).ToLong();
       return SetInstrument(index, index == 1 ? ObjectArg<CInstInfo>(a, 1) : nullptr);
     });
@@ -146,19 +138,19 @@ void CAcqModuleBase::DefineContract() {
     return Variant();
   });
   DefineMethod(method("LoadMethod"), [this](Args& a) {
-    return NumberOf([&] { return LoadMethod(ObjectArg<CMethAcquis>(a, 0)); });
+    return AnswerStatus([&] { return LoadMethod(ObjectArg<CMethAcquis>(a, 0)); });
   });
   DefineMethod(method("UpdateMethod"), [this](Args& a) {
-    return NumberOf([&] { return UpdateMethod(ObjectArg<CMethAcquis>(a, 0)); });
+    return AnswerStatus([&] { return UpdateMethod(ObjectArg<CMethAcquis>(a, 0)); });
   });
   DefineMethod(method("InitMeasurement"), [this](Args& a) {
-    return NumberOf([&] { return InitMeasurement(ObjectArg<CMethAcquis>(a, 0), ObjectArg<CAcqData>(a, 1)); });
+    return AnswerStatus([&] { return InitMeasurement(ObjectArg<CMethAcquis>(a, 0), ObjectArg<CAcqData>(a, 1)); });
   });
   DefineMethod(method("ExitMeasurement"), [this](Args& a) {
-    return NumberOf([&] { return ExitMeasurement(ObjectArg<CMethAcquis>(a, 0)); });
+    return AnswerStatus([&] { return ExitMeasurement(ObjectArg<CMethAcquis>(a, 0)); });
   });
   DefineMethod(method("MeasureSample"), [this](Args& a) {
-    return NumberOf([&] {
+    return AnswerStatus([&] {
       return MeasureSample(ObjectArg<CMethAcquis>(a, 0), ArgAt(a, 1).ToLong(), ArgAt(a, 2).ToLong(),
                            ObjectArg<CParamSet>(a, 3));
     });
@@ -174,7 +166,7 @@ void CAcqModuleBase::DefineContract() {
     return Variant();
   });
   DefineMethod(method("LoadAcqData"), [this](Args& a) {
-    return NumberOf([&] { return LoadAcqData(ObjectArg<CAcqData>(a, 0)); });
+    return AnswerStatus([&] { return LoadAcqData(ObjectArg<CAcqData>(a, 0)); });
   });
   DefineMethod(method("GetSelectedCurves"), [this](Args& a) {
     Quietly("GetSelectedCurves", [&] { GetSelectedCurves(ObjectArg<CKeyedList>(a, 0), ObjectArg<CKeyedList>(a, 1)); });
