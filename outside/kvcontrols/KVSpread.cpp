@@ -13,6 +13,7 @@
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
+#include "kvbase/CSetupDesc.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
 #include "KVText.h"
@@ -31,7 +32,11 @@ const KVPopupItem kSpreadPopupItems[] = {
 };
 }  // namespace
 
-KVSpread::KVSpread(QWidget* pParent) : CKVControl(pParent), mModel(new KVSpreadModel(this)), mView(new QTableView(this)) {
+KVSpread::KVSpread(QWidget* pParent)
+    : CKVControl(pParent),
+      mModel(new KVSpreadModel(this)),
+      mView(new QTableView(this)),
+      mPredefined(std::make_shared<CSetupDesc>()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(mView);
@@ -47,8 +52,19 @@ KVSpread::KVSpread(QWidget* pParent) : CKVControl(pParent), mModel(new KVSpreadM
     Q_EMIT CellChanged(pCol, pRow);
     RaiseEvent("CellChanged", Args{Variant(int32_t(pCol)), Variant(int32_t(pRow))});
   });
-  connect(mModel, &QAbstractItemModel::columnsInserted, this, [this] { ApplyColumnWidths(); });
-  connect(mModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnWidths(); });
+  connect(mModel, &QAbstractItemModel::columnsInserted, this, [this] { ApplyColumnLayout(); });
+  connect(mModel, &QAbstractItemModel::columnsRemoved, this, [this] { ApplyColumnLayout(); });
+  connect(mModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnLayout(); });
+  connect(mModel, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation pOrientation) {
+    if (pOrientation == Qt::Horizontal) ApplyColumnLayout();
+  });
+  connect(mView->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int pSection) {
+    if (mSelection == Selection::Columns) SelectColumn(pSection + 1);
+  });
+  connect(mView, &QAbstractItemView::pressed, this, [this] {
+    if (mSelection == Selection::Columns) SelectColumn(0);
+  });
+  mView->installEventFilter(this);
   connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& pCurrent) {
             if (mQuiet || !pCurrent.isValid() || mSelection == Selection::None) return;
@@ -134,16 +150,61 @@ void KVSpread::SetNrCols(int pCols) { mModel->SetNrCols(pCols); }
 int KVSpread::AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
   return mModel->AddColumn(pDef, pWidthTwips);
 }
+int KVSpread::InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
+  const int col = mModel->InsertColumn(pPos, pDef, pWidthTwips > 0 ? pWidthTwips : (pDef ? pDef->Width() : 0));
+  if (mSelectedCol >= col) ++mSelectedCol;
+  return col;
+}
+void KVSpread::RemoveColumn(int pCol) {
+  mModel->RemoveColumn(pCol);
+  if (mSelectedCol == pCol) mSelectedCol = 0;
+  if (mSelectedCol > pCol) --mSelectedCol;
+}
+int KVSpread::ColIndex(const QString& pID) const { return mModel->ColIndex(pID); }
+std::shared_ptr<CParamDef> KVSpread::ColDef(int pCol) const { return mModel->ColDef(pCol); }
 void KVSpread::SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef) { mModel->SetColDef(pCol, pDef); }
+void KVSpread::SetColVisible(int pCol, bool pVisible) { mModel->SetColVisible(pCol, pVisible); }
+void KVSpread::SetColLocked(int pCol, bool pLocked) { mModel->SetColLocked(pCol, pLocked); }
 void KVSpread::AddRow() { mModel->SetNrRows(mModel->NrRows() + 1); }
+int KVSpread::InsertRow(int pPos) { return mModel->InsertRow(pPos); }
+void KVSpread::RemoveRow(int pRow) { mModel->RemoveRow(pRow); }
 Variant KVSpread::Cell(int pCol, int pRow) const { return mModel->Cell(pCol, pRow); }
 void KVSpread::SetCell(int pCol, int pRow, const Variant& pValue) { mModel->SetCell(pCol, pRow, pValue); }
 
-void KVSpread::ApplyColumnWidths() {
+void KVSpread::ApplyColumnLayout() {
   for (int c = 1; c <= mModel->NrCols(); ++c) {
     const int width = mModel->ColWidth(c);
     if (width > 0) mView->setColumnWidth(c - 1, TwipsToPixels(width));
+    mView->setColumnHidden(c - 1, !mModel->ColVisible(c));
   }
+  if (mSelectedCol > mModel->NrCols()) SelectColumn(0);
+}
+
+void KVSpread::SelectColumn(int pCol) {
+  mSelectedCol = pCol >= 1 && pCol <= mModel->NrCols() ? pCol : 0;
+  mModel->SetHighlightedColumn(mSelectedCol);
+  QItemSelectionModel* selection = mView->selectionModel();
+  if (mSelectedCol > 0 && mModel->NrRows() > 0) {
+    const QItemSelection cells(mModel->index(0, mSelectedCol - 1), mModel->index(mModel->NrRows() - 1, mSelectedCol - 1));
+    selection->select(cells, QItemSelectionModel::ClearAndSelect);
+  } else if (mSelection == Selection::Columns) {
+    selection->clearSelection();
+  }
+}
+
+void KVSpread::ClearPredefinedCols() { mPredefined->Clear(); }
+
+void KVSpread::AddPredefinedCol(const std::shared_ptr<CParamDef>& pDef) {
+  if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  mPredefined->Add(pDef->Clone());
+}
+
+bool KVSpread::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pWatched == mView && pEvent->type() == QEvent::FocusIn) {
+    Q_EMIT FocusReceived();
+    RaiseEvent("GotFocus");
+  }
+  return CKVControl::eventFilter(pWatched, pEvent);
 }
 
 void KVSpread::SelectRow(int pRow) {
@@ -169,9 +230,12 @@ QList<int> KVSpread::SelectedRows() const {
 
 void KVSpread::SetSelectionMode(Selection pMode) {
   mSelection = pMode;
+  mView->setSelectionBehavior(pMode == Selection::Columns ? QAbstractItemView::SelectItems
+                                                          : QAbstractItemView::SelectRows);
   mView->setSelectionMode(pMode == Selection::None   ? QAbstractItemView::NoSelection
                           : pMode == Selection::Rows ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
+  if (pMode != Selection::Columns) SelectColumn(0);
 }
 
 void KVSpread::SetRowCaptionsVisible(bool pVisible) { mView->verticalHeader()->setVisible(pVisible); }
@@ -253,8 +317,14 @@ void KVSpread::Paste() {
     const QStringList cells = lines[i].split('\t');
     // Columns the grid does not have are left out: a paste must not invent
     // untyped columns.
-    for (int j = 0; j < cells.size() && firstCol + j <= mModel->NrCols(); ++j)
-      mModel->SetCellText(firstCol + j, firstRow + i, cells[j]);
+    for (int j = 0; j < cells.size() && firstCol + j <= mModel->NrCols(); ++j) {
+      const int col = firstCol + j;
+      const int row = firstRow + i;
+      if (mModel->ColLocked(col)) continue;
+      const QString before = mModel->CellStoredText(col, row);
+      if (mModel->SetCellText(col, row, cells[j]) && before != mModel->CellStoredText(col, row))
+        Q_EMIT mModel->CellEdited(col, row);
+    }
   }
 }
 
@@ -262,6 +332,7 @@ void KVSpread::FillDown(bool pIncrement) {
   const QModelIndex current = mView->currentIndex();
   if (!current.isValid()) return;
   const int col = current.column() + 1;
+  if (mModel->ColLocked(col)) return;
   QList<int> rows = SelectedRows();
   if (rows.size() < 2) {
     rows.clear();
@@ -276,8 +347,11 @@ void KVSpread::FillDown(bool pIncrement) {
       return;
     step = second.ToDouble() - first.ToDouble();
   }
-  for (int i = 1; i < rows.size(); ++i)
+  for (int i = 1; i < rows.size(); ++i) {
+    const QString before = mModel->CellStoredText(col, rows[i]);
     mModel->SetCell(col, rows[i], pIncrement ? Variant(first.ToDouble() + i * step) : first);
+    if (before != mModel->CellStoredText(col, rows[i])) Q_EMIT mModel->CellEdited(col, rows[i]);
+  }
 }
 
 int32_t KVSpread::SaveToFile(const QString& pPath) const {

@@ -6,6 +6,7 @@
 
 class CGenericList;
 class CParamDef;
+class CSetupDesc;
 class KVSpreadModel;
 class QTableView;
 
@@ -33,7 +34,9 @@ class QTableView;
 class KVSpread : public CKVControl {
   Q_OBJECT
  public:
-  enum class Selection { None = 0, Rows = 1, MultipleRows = 2 };
+  // Columns: whole columns are selected by a click on their caption, rows
+  // cannot be; a click on a cell forgets the column.
+  enum class Selection { None = 0, Rows = 1, MultipleRows = 2, Columns = 3 };
   enum PopupBits { PopupSetup = 1, PopupToGraph = 4, PopupCopy = 8, PopupPaste = 16, PopupFill = 32, PopupSave = 64 };
 
   explicit KVSpread(QWidget* pParent = nullptr);
@@ -48,8 +51,19 @@ class KVSpread : public CKVControl {
   int NrCols() const;
   void SetNrCols(int pCols);
   int AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  // See KVSpreadModel: positions outside the grid append.
+  int InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips = 0);
+  void RemoveColumn(int pCol);
+  // -1 when no column has that identifier.
+  int ColIndex(const QString& pID) const;
+  // A copy of the column's definition.
+  std::shared_ptr<CParamDef> ColDef(int pCol) const;
   void SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef);
+  void SetColVisible(int pCol, bool pVisible);
+  void SetColLocked(int pCol, bool pLocked);
   void AddRow();
+  int InsertRow(int pPos);
+  void RemoveRow(int pRow);
   Variant Cell(int pCol, int pRow) const;
   void SetCell(int pCol, int pRow, const Variant& pValue);
   // Every column with its definition and values, as a table the caller owns.
@@ -60,6 +74,11 @@ class KVSpread : public CKVControl {
   void SelectRow(int pRow);
   // Selected rows in ascending order.
   QList<int> SelectedRows() const;
+  // With column selection: the selected column, 0 when none.
+  int SelectedColumn() const { return mSelectedCol; }
+  // Selects one column (0 or a column the grid lacks: none), as a click on
+  // its caption does.
+  void SelectColumn(int pCol);
   Selection SelectionMode() const { return mSelection; }
   void SetSelectionMode(Selection pMode);
   void SetRowCaptionsVisible(bool pVisible);
@@ -71,6 +90,11 @@ class KVSpread : public CKVControl {
   void SetPopupEnabled(bool pEnabled) { mPopupEnabled = pEnabled; }
   // The commands the popup offers now, in menu order.
   QStringList PopupCommands() const;
+
+  // Column definitions the host offers for new columns of this grid.
+  std::shared_ptr<CSetupDesc> PredefinedCols() const { return mPredefined; }
+  void ClearPredefinedCols();
+  void AddPredefinedCol(const std::shared_ptr<CParamDef>& pDef);
 
   // True when the command was known.
   bool DoCommand(QString& pCommand);
@@ -86,21 +110,30 @@ class KVSpread : public CKVControl {
   void Request();
   // The user selected a row (1-based).
   void RowSelected(int pRow);
-  // The user changed a cell (1-based).
+  // The user changed a cell (1-based): an edit, a check box, a paste or a
+  // fill.
   void CellChanged(int pCol, int pRow);
+  // The grid received the keyboard focus (host event "GotFocus").
+  void FocusReceived();
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
   void ShowPopup(const QPoint& pAt);
   void CopyRows() const;
   void Paste();
   void FillDown(bool pIncrement);
-  void ApplyColumnWidths();
+  // Widths and hidden columns, after the columns changed.
+  void ApplyColumnLayout();
   void DefineMembers();
 
   KVSpreadModel* mModel;
   QTableView* mView;
   Selection mSelection = Selection::Rows;
   int mPopupCode = 0;
+  int mSelectedCol = 0;
+  std::shared_ptr<CSetupDesc> mPredefined;
   bool mPopupEnabled = true;
   bool mQuiet = false;
 };

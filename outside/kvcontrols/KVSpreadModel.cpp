@@ -1,12 +1,21 @@
 #include "KVSpreadModel.h"
 
+#include <QColor>
+#include <QFont>
+
+#include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
+#include "kvbase/KVRange.h"
 #include "KVText.h"
 
 namespace {
 bool IsNumberType(int pType) { return pType == CParamDef::TypeNumber || pType == CParamDef::TypeInteger || pType == CParamDef::TypeDate; }
+// The background of a marked cell.
+const QColor kMarkedCellColour(255, 255, 176);
+// The entry kind of a check box, as the entries count it.
+constexpr int kCheckBoxKind = 3;
 }  // namespace
 
 KVSpreadModel::KVSpreadModel(QObject* pParent) : QAbstractTableModel(pParent) {}
@@ -22,12 +31,25 @@ void KVSpreadModel::CheckCell(int pCol, int pRow) const {
   if (pCol < 1 || pRow < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
 }
 
+KVSpreadModel::Column& KVSpreadModel::ColumnAt(int pCol) {
+  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  return mColumns[pCol - 1];
+}
+
+const KVSpreadModel::Column& KVSpreadModel::ColumnAt(int pCol) const {
+  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  return mColumns[pCol - 1];
+}
+
 void KVSpreadModel::SetNrRows(int pRows) {
   if (pRows < 0) CErrorService::Check(PlatformError::InvalidCall);
   if (pRows == mRows) return;
   beginResetModel();
   mRows = pRows;
-  for (Column& column : mColumns) column.Cells.resize(pRows);
+  for (Column& column : mColumns) {
+    column.Cells.resize(pRows);
+    column.Marks.resize(pRows);
+  }
   if (mRowCaptions.size() > pRows) mRowCaptions.resize(pRows);
   endResetModel();
 }
@@ -39,7 +61,8 @@ void KVSpreadModel::SetNrCols(int pCols) {
   if (pCols < NrCols()) {
     mColumns.resize(pCols);
   } else {
-    while (NrCols() < pCols) mColumns.push_back(Column{NumberColumnDef(), 0, std::vector<Variant>(mRows)});
+    while (NrCols() < pCols)
+      mColumns.push_back(Column{NumberColumnDef(), 0, std::vector<Variant>(mRows), std::vector<char>(mRows)});
   }
   endResetModel();
 }
@@ -54,22 +77,65 @@ void KVSpreadModel::Clear() {
 
 int KVSpreadModel::AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
   if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  const int col = NrCols();
+  return InsertColumn(NrCols() + 1, pDef, pWidthTwips);
+}
+
+int KVSpreadModel::InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
+  if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  const int col = pPos >= 1 && pPos <= NrCols() ? pPos - 1 : NrCols();
+  if (mHighlightedCol > col) ++mHighlightedCol;
   beginInsertColumns(QModelIndex(), col, col);
-  mColumns.push_back(Column{pDef->Clone(), pWidthTwips, std::vector<Variant>(mRows)});
+  mColumns.insert(mColumns.begin() + col,
+                  Column{pDef->Clone(), pWidthTwips, std::vector<Variant>(mRows), std::vector<char>(mRows)});
   endInsertColumns();
   return col + 1;
 }
 
-std::shared_ptr<CParamDef> KVSpreadModel::ColDef(int pCol) const {
-  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  return mColumns[pCol - 1].Def->Clone();
+void KVSpreadModel::RemoveColumn(int pCol) {
+  ColumnAt(pCol);
+  if (mHighlightedCol == pCol) mHighlightedCol = 0;
+  if (mHighlightedCol > pCol) --mHighlightedCol;
+  beginRemoveColumns(QModelIndex(), pCol - 1, pCol - 1);
+  mColumns.erase(mColumns.begin() + (pCol - 1));
+  endRemoveColumns();
 }
+
+int KVSpreadModel::InsertRow(int pPos) {
+  const int row = pPos >= 1 && pPos <= mRows ? pPos - 1 : mRows;
+  beginInsertRows(QModelIndex(), row, row);
+  for (Column& column : mColumns) {
+    column.Cells.insert(column.Cells.begin() + row, Variant());
+    column.Marks.insert(column.Marks.begin() + row, 0);
+  }
+  if (row < mRowCaptions.size()) mRowCaptions.insert(row, QString());
+  ++mRows;
+  endInsertRows();
+  return row + 1;
+}
+
+void KVSpreadModel::RemoveRow(int pRow) {
+  if (pRow < 1 || pRow > mRows) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  beginRemoveRows(QModelIndex(), pRow - 1, pRow - 1);
+  for (Column& column : mColumns) {
+    column.Cells.erase(column.Cells.begin() + (pRow - 1));
+    column.Marks.erase(column.Marks.begin() + (pRow - 1));
+  }
+  if (pRow <= mRowCaptions.size()) mRowCaptions.removeAt(pRow - 1);
+  --mRows;
+  endRemoveRows();
+}
+
+int KVSpreadModel::ColIndex(const QString& pID) const {
+  for (int c = 1; c <= NrCols(); ++c)
+    if (mColumns[c - 1].Def->ID().compare(pID, Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
+
+std::shared_ptr<CParamDef> KVSpreadModel::ColDef(int pCol) const { return ColumnAt(pCol).Def->Clone(); }
 
 void KVSpreadModel::SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef) {
   if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  Column& column = mColumns[pCol - 1];
+  Column& column = ColumnAt(pCol);
   column.Def = pDef->Clone();
   // The cells follow the column's new type.
   for (Variant& cell : column.Cells) cell = cell.IsEmpty() ? cell : Coerce(column, cell);
@@ -77,20 +143,54 @@ void KVSpreadModel::SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef) 
   if (mRows > 0) Q_EMIT dataChanged(index(0, pCol - 1), index(mRows - 1, pCol - 1));
 }
 
-int KVSpreadModel::ColWidth(int pCol) const {
-  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  return mColumns[pCol - 1].Width;
+int KVSpreadModel::ColWidth(int pCol) const { return ColumnAt(pCol).Width; }
+
+void KVSpreadModel::SetColWidth(int pCol, int pWidthTwips) {
+  ColumnAt(pCol).Width = pWidthTwips;
+  Q_EMIT headerDataChanged(Qt::Horizontal, pCol - 1, pCol - 1);
 }
 
-QString KVSpreadModel::ColCaption(int pCol) const {
-  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  return mColumns[pCol - 1].Def->Caption();
-}
+QString KVSpreadModel::ColCaption(int pCol) const { return ColumnAt(pCol).Def->Caption(); }
 
 void KVSpreadModel::SetColCaption(int pCol, const QString& pCaption) {
-  if (pCol < 1 || pCol > NrCols()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  mColumns[pCol - 1].Def->SetCaption(pCaption);
+  ColumnAt(pCol).Def->SetCaption(pCaption);
   Q_EMIT headerDataChanged(Qt::Horizontal, pCol - 1, pCol - 1);
+}
+
+void KVSpreadModel::SetColUnit(int pCol, const QString& pUnit) {
+  ColumnAt(pCol).Def->SetUnit(pUnit);
+  Q_EMIT headerDataChanged(Qt::Horizontal, pCol - 1, pCol - 1);
+}
+
+void KVSpreadModel::SetColFormat(int pCol, const QString& pFormat) {
+  ColumnAt(pCol).Def->SetFormat(pFormat);
+  if (mRows > 0) Q_EMIT dataChanged(index(0, pCol - 1), index(mRows - 1, pCol - 1));
+}
+
+bool KVSpreadModel::ColVisible(int pCol) const { return ColumnAt(pCol).Def->Visible(); }
+
+void KVSpreadModel::SetColVisible(int pCol, bool pVisible) {
+  ColumnAt(pCol).Def->SetVisible(pVisible);
+  Q_EMIT headerDataChanged(Qt::Horizontal, pCol - 1, pCol - 1);
+}
+
+bool KVSpreadModel::ColLocked(int pCol) const { return ColumnAt(pCol).Locked; }
+
+void KVSpreadModel::SetColLocked(int pCol, bool pLocked) {
+  ColumnAt(pCol).Locked = pLocked;
+  if (mRows > 0) Q_EMIT dataChanged(index(0, pCol - 1), index(mRows - 1, pCol - 1));
+}
+
+bool KVSpreadModel::IsCheckColumn(int pCol) const {
+  const CParamDef& def = *ColumnAt(pCol).Def;
+  return def.DataType() == CParamDef::TypeBoolean && def.EntryKind() == kCheckBoxKind;
+}
+
+void KVSpreadModel::SetHighlightedColumn(int pCol) {
+  const int before = mHighlightedCol;
+  mHighlightedCol = pCol >= 1 && pCol <= NrCols() ? pCol : 0;
+  for (int c : {before, mHighlightedCol})
+    if (c > 0 && c <= NrCols()) Q_EMIT headerDataChanged(Qt::Horizontal, c - 1, c - 1);
 }
 
 QString KVSpreadModel::HeaderText(int pCol) const {
@@ -160,6 +260,44 @@ bool KVSpreadModel::IsMissing(int pCol, int pRow) const {
   return value.IsNumeric() && KVText::IsNoValue(value.ToDouble());
 }
 
+bool KVSpreadModel::CellMarked(int pCol, int pRow) const {
+  if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return false;
+  return mColumns[pCol - 1].Marks[pRow - 1] != 0;
+}
+
+void KVSpreadModel::SetCellMark(int pCol, int pRow, bool pMarked) {
+  if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return;
+  mColumns[pCol - 1].Marks[pRow - 1] = pMarked ? 1 : 0;
+  const QModelIndex at = index(pRow - 1, pCol - 1);
+  Q_EMIT dataChanged(at, at);
+}
+
+void KVSpreadModel::ClearCellMarks() {
+  for (Column& column : mColumns) std::fill(column.Marks.begin(), column.Marks.end(), 0);
+  if (mRows > 0 && NrCols() > 0) Q_EMIT dataChanged(index(0, 0), index(mRows - 1, NrCols() - 1));
+}
+
+bool KVSpreadModel::CellValid(int pCol, int pRow) const {
+  const CParamDef& def = *ColumnAt(pCol).Def;
+  const QString range = def.Range().trimmed();
+  const int type = def.DataType();
+  const Variant value = Cell(pCol, pRow);
+  if (type == CParamDef::TypeBoolean) return true;
+  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : value.ToString().trimmed().isEmpty();
+  if (missing) return range != QStringLiteral("*");
+  if (range.isEmpty() || range == QStringLiteral("*")) return true;
+  const KVRange rule(range);
+  if (IsNumberType(type) && rule.GetKind() == KVRange::Kind::Interval) return rule.AcceptsNumber(value.ToDouble());
+  return rule.Accepts(CellStoredText(pCol, pRow), type == CParamDef::TypeText ? 4 : 2, CConvert::kStoredForm);
+}
+
+bool KVSpreadModel::AllCellsValid() const {
+  for (int c = 1; c <= NrCols(); ++c)
+    for (int r = 1; r <= mRows; ++r)
+      if (!CellValid(c, r)) return false;
+  return true;
+}
+
 QString KVSpreadModel::Text(int pCol, int pRow, bool pDisplay) const {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return QString();
   const Column& column = mColumns[pCol - 1];
@@ -218,9 +356,14 @@ QVariant KVSpreadModel::data(const QModelIndex& pIndex, int pRole) const {
   if (!pIndex.isValid()) return {};
   const int col = pIndex.column() + 1;
   const int row = pIndex.row() + 1;
+  const bool check = IsCheckColumn(col);
   switch (pRole) {
-    case Qt::DisplayRole: return CellText(col, row);
-    case Qt::EditRole: return IsMissing(col, row) ? QString() : CellText(col, row);
+    case Qt::DisplayRole: return check ? QVariant() : QVariant(CellText(col, row));
+    case Qt::EditRole: return check || IsMissing(col, row) ? QString() : CellText(col, row);
+    case Qt::CheckStateRole:
+      if (!check) return {};
+      return Cell(col, row).ToBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::BackgroundRole: return CellMarked(col, row) ? QVariant(kMarkedCellColour) : QVariant();
     case Qt::TextAlignmentRole:
       return IsNumberType(mColumns[col - 1].Def->DataType()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -229,14 +372,34 @@ QVariant KVSpreadModel::data(const QModelIndex& pIndex, int pRole) const {
 }
 
 bool KVSpreadModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole) {
-  if (!pIndex.isValid() || pRole != Qt::EditRole || !mEditable) return false;
-  const QString before = CellStoredText(pIndex.column() + 1, pIndex.row() + 1);
-  if (!SetCellText(pIndex.column() + 1, pIndex.row() + 1, pValue.toString())) return false;
-  if (before != CellStoredText(pIndex.column() + 1, pIndex.row() + 1)) Q_EMIT CellEdited(pIndex.column() + 1, pIndex.row() + 1);
+  if (!pIndex.isValid() || !mEditable) return false;
+  const int col = pIndex.column() + 1;
+  const int row = pIndex.row() + 1;
+  if (mColumns[col - 1].Locked) return false;
+  if (pRole == Qt::CheckStateRole && IsCheckColumn(col)) {
+    SetUserValue(col, row, Variant(pValue.toInt() == Qt::Checked));
+    return true;
+  }
+  if (pRole != Qt::EditRole) return false;
+  const QString before = CellStoredText(col, row);
+  if (!SetCellText(col, row, pValue.toString())) return false;
+  if (before != CellStoredText(col, row)) Q_EMIT CellEdited(col, row);
   return true;
 }
 
+void KVSpreadModel::SetUserValue(int pCol, int pRow, const Variant& pValue) {
+  const QString before = CellStoredText(pCol, pRow);
+  SetCell(pCol, pRow, pValue);
+  if (before != CellStoredText(pCol, pRow)) Q_EMIT CellEdited(pCol, pRow);
+}
+
 QVariant KVSpreadModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const {
+  if (pRole == Qt::FontRole && pOrientation == Qt::Horizontal && pSection + 1 == mHighlightedCol) {
+    QFont font;
+    font.setBold(true);
+    font.setUnderline(true);
+    return font;
+  }
   if (pRole != Qt::DisplayRole) return QAbstractTableModel::headerData(pSection, pOrientation, pRole);
   if (pOrientation == Qt::Horizontal) return pSection < NrCols() ? HeaderText(pSection + 1) : QString();
   if (pSection < mRowCaptions.size() && !mRowCaptions[pSection].isEmpty()) return mRowCaptions[pSection];
@@ -245,6 +408,7 @@ QVariant KVSpreadModel::headerData(int pSection, Qt::Orientation pOrientation, i
 
 Qt::ItemFlags KVSpreadModel::flags(const QModelIndex& pIndex) const {
   Qt::ItemFlags result = QAbstractTableModel::flags(pIndex);
-  if (mEditable) result |= Qt::ItemIsEditable;
+  if (!pIndex.isValid() || !mEditable || mColumns[pIndex.column()].Locked) return result;
+  result |= IsCheckColumn(pIndex.column() + 1) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
   return result;
 }

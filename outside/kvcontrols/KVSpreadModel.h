@@ -19,6 +19,12 @@ class CParamDef;
 // Out of range: reading a cell past the last row or column gives the
 // missing-value marker; writing one grows the grid (new columns are number
 // columns without caption); row or column numbers below 1 fail with 9.
+//
+// A column may be locked (its cells refuse the user's edits, code still
+// writes them) and hidden (its definition's Visible flag). A Boolean column
+// whose definition has the entry kind 3 shows its cells as check boxes. A
+// cell may carry a mark, which the view shows; marks move with their rows
+// and columns.
 class KVSpreadModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -34,11 +40,34 @@ class KVSpreadModel : public QAbstractTableModel {
   void Clear();
 
   int AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  // The new column takes number pPos and the later ones move right; a
+  // position outside 1..NrCols()+1 appends. Answers the column's number.
+  int InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  void RemoveColumn(int pCol);
+  // The new empty row takes number pPos; a position outside 1..NrRows()+1
+  // appends. Answers the row's number.
+  int InsertRow(int pPos);
+  void RemoveRow(int pRow);
+  // The first column of that identifier, compared without regard to case;
+  // -1 when there is none.
+  int ColIndex(const QString& pID) const;
   std::shared_ptr<CParamDef> ColDef(int pCol) const;
   void SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef);
   int ColWidth(int pCol) const;  // twips, 0 when not given
+  void SetColWidth(int pCol, int pWidthTwips);
   QString ColCaption(int pCol) const;
   void SetColCaption(int pCol, const QString& pCaption);
+  void SetColUnit(int pCol, const QString& pUnit);
+  void SetColFormat(int pCol, const QString& pFormat);
+  bool ColVisible(int pCol) const;
+  void SetColVisible(int pCol, bool pVisible);
+  bool ColLocked(int pCol) const;
+  void SetColLocked(int pCol, bool pLocked);
+  // A Boolean column shown as check boxes.
+  bool IsCheckColumn(int pCol) const;
+  // The column whose caption the view emphasises (the selected one), 0 for
+  // none.
+  void SetHighlightedColumn(int pCol);
   // The header text: "caption [unit]", or the caption alone without a unit.
   QString HeaderText(int pCol) const;
   QString RowCaption(int pRow) const;
@@ -54,6 +83,17 @@ class KVSpreadModel : public QAbstractTableModel {
   // as the column's type (the cell then keeps its value).
   bool SetCellText(int pCol, int pRow, const QString& pText);
   bool IsMissing(int pCol, int pRow) const;
+
+  bool CellMarked(int pCol, int pRow) const;
+  // Cells outside the grid are ignored.
+  void SetCellMark(int pCol, int pRow, bool pMarked);
+  void ClearCellMarks();
+
+  // Whether a cell's value fits its column's range: a missing value or an
+  // empty text fits every range but "*" (a value is required), a value is
+  // read against the range as the column's type.
+  bool CellValid(int pCol, int pRow) const;
+  bool AllCellsValid() const;
 
   // Every column as text: header row, then one row per grid row, cells
   // separated by TAB, lines by CR LF.
@@ -79,7 +119,12 @@ class KVSpreadModel : public QAbstractTableModel {
     std::shared_ptr<CParamDef> Def;
     int Width = 0;
     std::vector<Variant> Cells;
+    std::vector<char> Marks;  // parallel to Cells
+    bool Locked = false;
   };
+  Column& ColumnAt(int pCol);
+  const Column& ColumnAt(int pCol) const;
+  void SetUserValue(int pCol, int pRow, const Variant& pValue);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
   QString Text(int pCol, int pRow, bool pDisplay) const;
@@ -89,4 +134,5 @@ class KVSpreadModel : public QAbstractTableModel {
   int mRows = 0;
   QStringList mRowCaptions;
   bool mEditable = true;
+  int mHighlightedCol = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -10,9 +11,11 @@
 
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CSetupDesc.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
 #include "kvcontrols/KVText.h"
+#include "kvbase/testsupport/ErrorOf.h"
 #include "platform/PlatformErrors.h"
 
 namespace {
@@ -215,5 +218,128 @@ TEST_F(Spread, PopupOffersTheCommandsOfItsCode) {
   EXPECT_EQ(mGrid.PopupCommands(), (QStringList{"Copy", "SelectAll", "Save", "ToGraph"}));
   mGrid.Let("EnablePopup", Variant(false));
   EXPECT_TRUE(mGrid.PopupCommands().isEmpty());
+}
+TEST_F(Spread, InsertedAndRemovedRowsAndColumnsTakeTheirMarksAlong) {
+  mGrid.Model().SetCellMark(2, 3, true);
+  EXPECT_EQ(mGrid.InsertColumn(1, Def("Name", 4, "Name", "", "")), 1);
+  EXPECT_EQ(mGrid.ColIndex("ints1"), 3) << "identifiers match without regard to case";
+  EXPECT_EQ(mGrid.ColIndex("Nothing"), -1);
+  EXPECT_TRUE(mGrid.Model().CellMarked(3, 3));
+  EXPECT_EQ(mGrid.InsertRow(2), 2);
+  EXPECT_EQ(mGrid.NrRows(), 4);
+  EXPECT_TRUE(mGrid.Model().CellMarked(3, 4));
+  EXPECT_EQ(mGrid.Cell(2, 2).ToDouble(), KVText::NoValue()) << "the new row is empty";
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 3).ToDouble(), 0.5);
+  mGrid.RemoveRow(1);
+  mGrid.RemoveColumn(1);
+  EXPECT_EQ(mGrid.NrCols(), 2);
+  EXPECT_TRUE(mGrid.Model().CellMarked(2, 3));
+  EXPECT_EQ(mGrid.InsertColumn(0, Def("Last", 2, "Last", "", "")), 3) << "a place outside the grid appends";
+  EXPECT_EQ(mGrid.InsertRow(99), 4);
+  mGrid.Model().ClearCellMarks();
+  EXPECT_FALSE(mGrid.Model().CellMarked(2, 3));
+  EXPECT_EQ(ErrorOf([&] { mGrid.RemoveColumn(9); }), PlatformError::SubscriptOutOfRange);
+}
+
+TEST_F(Spread, LockedColumnsRefuseEditsPastesAndFillsButNotCode) {
+  mGrid.SetColLocked(2, true);
+  QSignalSpy changed(&mGrid, &KVSpread::CellChanged);
+  EXPECT_FALSE(mGrid.Model().setData(mGrid.Model().index(0, 1), QString("5"), Qt::EditRole));
+  QApplication::clipboard()->setText("7\t8\r\n");
+  mGrid.View()->setCurrentIndex(mGrid.Model().index(1, 0));
+  QString paste = "Paste";
+  mGrid.DoCommand(paste);
+  EXPECT_DOUBLE_EQ(mGrid.Cell(1, 2).ToDouble(), 7.0);
+  EXPECT_EQ(mGrid.Cell(2, 2).ToDouble(), KVText::NoValue()) << "the locked column keeps its cell";
+  ASSERT_EQ(changed.count(), 1) << "a paste notifies each cell it changed";
+  EXPECT_EQ(changed.at(0).at(0).toInt(), 1);
+  mGrid.SetCell(2, 2, Variant(3.0));
+  EXPECT_DOUBLE_EQ(mGrid.Cell(2, 2).ToDouble(), 3.0);
+}
+
+TEST_F(Spread, BooleanCheckColumnsToggleWithTheMouse) {
+  auto flag = Def("Required", 1, "Required", "", "");
+  flag->SetEntryKind(3);
+  const int col = mGrid.AddColumn(flag, 900);
+  QSignalSpy changed(&mGrid, &KVSpread::CellChanged);
+  const QModelIndex at = mGrid.Model().index(0, col - 1);
+  EXPECT_TRUE(mGrid.Model().flags(at) & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(mGrid.Model().data(at, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_TRUE(mGrid.Model().setData(at, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_TRUE(mGrid.Cell(col, 1).ToBool());
+  EXPECT_EQ(changed.count(), 1);
+  mGrid.SetColLocked(col, true);
+  EXPECT_FALSE(mGrid.Model().flags(at) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(mGrid.Model().setData(at, Qt::Unchecked, Qt::CheckStateRole));
+}
+
+struct SpreadValidityCase {
+  const char* Name;
+  int Type;
+  const char* Range;
+  Variant Value;
+  bool Valid;
+};
+
+TEST(SpreadValidity, CellsAreReadAgainstTheirColumnsRange) {
+  const SpreadValidityCase cases[] = {
+      {"required text given", 4, "*", Variant("S1"), true},
+      {"required text empty", 4, "*", Variant(""), false},
+      {"optional text empty", 4, "", Variant(""), true},
+      {"required number missing", 2, "*", Variant(), false},
+      {"number above its bound", 2, ">0", Variant(2.0), true},
+      {"number at its bound", 2, ">0", Variant(0.0), false},
+      {"missing number fits a bound", 2, ">0", Variant(), true},
+      {"number in an interval", 2, "[1;10]", Variant(10.0), true},
+      {"number past an interval", 2, "[1;10]", Variant(10.5), false},
+      {"text of a list", 4, "{a;b}", Variant("B"), true},
+      {"text outside a list", 4, "{a;b}", Variant("c"), false},
+      {"a flag is always valid", 1, "*", Variant(false), true},
+  };
+  for (const SpreadValidityCase& c : cases) {
+    KVSpread grid;
+    auto def = Def("C", c.Type, "C", "", "");
+    def->SetRange(c.Range);
+    grid.AddColumn(def, 0);
+    grid.SetNrRows(1);
+    grid.SetCell(1, 1, c.Value);
+    EXPECT_EQ(grid.Model().CellValid(1, 1), c.Valid) << c.Name;
+    EXPECT_EQ(grid.Model().AllCellsValid(), c.Valid) << c.Name;
+  }
+}
+
+TEST_F(Spread, ColumnSelectionFollowsCaptionClicksAndColumnChanges) {
+  mGrid.SetSelectionMode(KVSpread::Selection::Columns);
+  mGrid.resize(400, 200);
+  mGrid.show();
+  Q_EMIT mGrid.View()->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(mGrid.SelectedColumn(), 2);
+  mGrid.InsertColumn(1, Def("Name", 4, "Name", "", ""));
+  EXPECT_EQ(mGrid.SelectedColumn(), 3) << "the selection stays on its column";
+  mGrid.RemoveColumn(3);
+  EXPECT_EQ(mGrid.SelectedColumn(), 0);
+  mGrid.SelectColumn(1);
+  mGrid.SelectColumn(0);
+  EXPECT_EQ(mGrid.SelectedColumn(), 0);
+  KVSpread empty;
+  empty.SetSelectionMode(KVSpread::Selection::Columns);
+  empty.AddColumn(Def("A", 4, "A", "", ""), 0);
+  empty.SelectColumn(1);
+  EXPECT_EQ(empty.SelectedColumn(), 1) << "a column of a grid without rows can be selected";
+}
+
+TEST_F(Spread, HiddenColumnsFollowTheirDefinitionAndPredefinedColumnsAreCopies) {
+  mGrid.SetColVisible(1, false);
+  EXPECT_TRUE(mGrid.View()->isColumnHidden(0));
+  EXPECT_FALSE(mGrid.ColDef(1)->Visible());
+  auto hidden = Def("Hidden", 4, "Hidden", "", "");
+  hidden->SetVisible(false);
+  EXPECT_TRUE(mGrid.View()->isColumnHidden(mGrid.AddColumn(hidden, 0) - 1));
+  mGrid.AddPredefinedCol(hidden);
+  hidden->SetCaption("Changed");
+  ASSERT_EQ(mGrid.PredefinedCols()->Count(), 1);
+  EXPECT_EQ(mGrid.PredefinedCols()->Item(1)->Caption(), "Hidden");
+  mGrid.ClearPredefinedCols();
+  EXPECT_EQ(mGrid.PredefinedCols()->Count(), 0);
 }
 }  // namespace
