@@ -23,6 +23,8 @@ KVEntry::KVEntry(QWidget* pParent)
       mUnitLabel(new QLabel(this)) {
   mCombo->setEditable(false);
   mEdit->installEventFilter(this);
+  mCombo->installEventFilter(this);
+  mCheck->installEventFilter(this);
   connect(mEdit, &QLineEdit::editingFinished, this, [this] {
     if (!mFilling) CommitField();
   });
@@ -194,14 +196,32 @@ QString KVEntry::ValueText() const {
 
 QString KVEntry::ShownText() const {
   if (mCtrlType == CtrlCheckBox) return mCheck->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+  if (IsEditableList()) return mCombo->currentText();
   if (IsList()) return mCombo->currentIndex() >= 0 ? mCombo->currentText() : mCombo->placeholderText();
   return mEdit->text();
+}
+
+QString KVEntry::ListValueOf(const QString& pText) const {
+  for (const QString& item : mRange.Items())
+    if (CLocalizer::GetText(item) == pText) return item;
+  return pText;
+}
+
+void KVEntry::CommitListText() {
+  const QString text = mCombo->currentText();
+  if (text == mShown) return;
+  mValue = Variant(ListValueOf(text));
+  mShown = text;
+  if (mValidate || mMarked) IsValid();
+  Q_EMIT ValueChangedByUser();
+  RaiseEvent("Change");
 }
 
 Variant KVEntry::Value() const {
   if (mCtrlType == CtrlCheckBox) return Variant(mCheck->isChecked());
   // A field the user is still typing in answers with what it shows.
   if (!IsList() && mEdit->text() != mShown) return ValueFromText(mEdit->text());
+  if (IsEditableList() && mCombo->currentText() != mShown) return Variant(ListValueOf(mCombo->currentText()));
   return mValue;
 }
 
@@ -213,7 +233,7 @@ void KVEntry::SetValue(const Variant& pValue) {
   } else {
     mValue = pValue;
   }
-  if (IsList()) {
+  if (IsList() && !IsEditableList()) {
     // A list answers with its own spelling of the item.
     const int index = mRange.IndexOf(mValue.ToString());
     if (index > 0) mValue = Variant(mRange.Items()[index - 1]);
@@ -229,6 +249,12 @@ void KVEntry::ShowValue() {
     if (mValue.GetKind() == Variant::Kind::Boolean) checked = mValue.ToBool();
     else KVText::ParseBool(mValue.ToString(), mRange.Text(), checked);
     mCheck->setChecked(checked);
+  } else if (IsEditableList()) {
+    // Typed texts are kept as typed: "0.0" is not the item "0.00".
+    const int index = static_cast<int>(mRange.Items().indexOf(mValue.IsEmpty() ? QString() : mValue.ToString())) + 1;
+    mShown = index > 0 ? CLocalizer::GetText(mRange.Items()[index - 1]) : DisplayOf(mValue);
+    mCombo->setCurrentIndex(index - 1);
+    mCombo->setEditText(mShown);
   } else if (IsList()) {
     const int index = mRange.IndexOf(mValue.IsEmpty() ? QString() : mValue.ToString());
     mCombo->setCurrentIndex(index - 1);
@@ -275,6 +301,8 @@ bool KVEntry::IsValid() {
   bool valid = false;
   if (mCtrlType == CtrlCheckBox) {
     valid = true;
+  } else if (IsEditableList()) {
+    valid = !ValueText().trimmed().isEmpty();
   } else {
     const Variant value = Value();
     if (mNoValueAllowed && IsNumeric() && value.IsNumeric() && KVText::IsNoValue(value.ToDouble())) {
@@ -298,6 +326,12 @@ void KVEntry::SetMarked(bool pMarked) {
 }
 
 void KVEntry::UserEdit(const QString& pText) {
+  if (IsEditableList()) {
+    if (mLocked) return;
+    mCombo->setEditText(pText);
+    CommitListText();
+    return;
+  }
   mEdit->setText(pText);
   CommitField();
 }
@@ -321,12 +355,20 @@ void KVEntry::UserChoose(int pIndex) {
   if (mLocked || pIndex < 0 || pIndex >= mCombo->count()) return;
   mValue = Variant(mRange.Items()[pIndex]);
   ShowValue();
-  if (mMarked) IsValid();
+  if (mMarked || IsEditableList()) IsValid();
   Q_EMIT ItemChosen();
   RaiseEvent("ItemChosen");
 }
 
 bool KVEntry::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::FocusOut &&
+      (pWatched == mEdit || pWatched == mCombo || pWatched == mCheck || pWatched == mCombo->lineEdit())) {
+    // The edit is finished first, so the entry is left with its value.
+    if (pWatched == mEdit && !mFilling) CommitField();
+    if (IsEditableList() && !mFilling) CommitListText();
+    Q_EMIT FocusLeft();
+    RaiseEvent("LostFocus");
+  }
   if (pWatched == mEdit && pEvent->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(pEvent)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -338,6 +380,14 @@ bool KVEntry::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void KVEntry::UpdateEditor() {
+  mCombo->setEditable(IsEditableList());
+  if (QLineEdit* typed = mCombo->lineEdit(); typed && typed->property("kvEntryHooked").isNull()) {
+    typed->setProperty("kvEntryHooked", true);
+    typed->installEventFilter(this);
+    connect(typed, &QLineEdit::editingFinished, this, [this] {
+      if (!mFilling && IsEditableList()) CommitListText();
+    });
+  }
   mEdit->setVisible(!IsList() && mCtrlType != CtrlCheckBox);
   mCombo->setVisible(IsList());
   mCheck->setVisible(mCtrlType == CtrlCheckBox);

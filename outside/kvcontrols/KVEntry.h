@@ -14,9 +14,11 @@ class QLineEdit;
 // A labelled entry: caption on the left, the field, the unit on the right.
 //
 // Data types: 1 Boolean, 2 number, 3 number (whole numbers by custom), 4 text.
-// Control types: 1 a plain field, 3 a check box, 5 (and 2) a choice list of
-// the range's items. A list shows each item localised (the localiser's text
-// of the item as key), while Value, Range and ValueText keep the item.
+// Control types: 1 a plain field, 3 a check box, 5 a choice list of the
+// range's items, 2 a choice list that also takes a typed text (its range
+// lists what it offers; any text but an empty one is valid). A list shows
+// each item localised (the localiser's text of the item as key), while
+// Value, Range and ValueText keep the item.
 //
 // Value is the entry's value in its data type: a number keeps its full
 // fraction whatever the output format shows; a text that does not read as
@@ -24,12 +26,13 @@ class QLineEdit;
 // never notifies; the user's change of a field notifies ValueChangedByUser
 // (host event "Change") when the edit is finished (Enter, leaving the
 // field, or a step with the arrow keys), the user's choice in a list or a
-// check box notifies ItemChosen (host event "ItemChosen").
+// check box notifies ItemChosen (host event "ItemChosen"). Leaving the
+// entry notifies FocusLeft (host event "LostFocus"), after the edit.
 class KVEntry : public CKVControl {
   Q_OBJECT
  public:
   enum DataType { TypeBoolean = 1, TypeNumber = 2, TypeWhole = 3, TypeText = 4 };
-  enum CtrlKind { CtrlField = 1, CtrlNumberList = 2, CtrlCheckBox = 3, CtrlChoiceList = 5 };
+  enum CtrlKind { CtrlField = 1, CtrlEditableList = 2, CtrlCheckBox = 3, CtrlChoiceList = 5 };
 
   explicit KVEntry(QWidget* pParent = nullptr);
 
@@ -103,13 +106,19 @@ class KVEntry : public CKVControl {
  Q_SIGNALS:
   void ValueChangedByUser();
   void ItemChosen();
+  void FocusLeft();
 
  protected:
   void resizeEvent(class QResizeEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, class QEvent* pEvent) override;
 
  private:
-  bool IsList() const { return mCtrlType == CtrlChoiceList || mCtrlType == CtrlNumberList; }
+  bool IsList() const { return mCtrlType == CtrlChoiceList || mCtrlType == CtrlEditableList; }
+  bool IsEditableList() const { return mCtrlType == CtrlEditableList; }
+  // The value a typed or chosen list text stands for: the item whose
+  // localised text it is, else the text itself.
+  QString ListValueOf(const QString& pText) const;
+  void CommitListText();
   bool IsNumeric() const { return mDataType == TypeNumber || mDataType == TypeWhole; }
   Variant ValueFromText(const QString& pText) const;
   QString DisplayOf(const Variant& pValue) const;

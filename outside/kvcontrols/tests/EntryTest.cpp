@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +181,46 @@ TEST(Entry, ChoiceListShowsItsItemsLocalisedAndKeepsTheItemAsValue) {
   EXPECT_EQ(lamp.Range(), "{On;Off;Auto}");
   EXPECT_TRUE(lamp.IsValid());
   CLocalizer::Reset();
+}
+
+TEST(Entry, EditableListTakesItsItemsAndTypedTexts) {
+  CLocalizer::SetMessages({"Short Date\tKurzes Datum"}, {});
+  KVEntry format;
+  Design(format, KVEntry::TypeText, KVEntry::CtrlEditableList, "{0.00;Short Date}", Variant(""));
+  EXPECT_TRUE(format.List()->isEditable());
+  EXPECT_FALSE(format.IsValid()) << "an empty text is no value";
+  QSignalSpy changed(&format, &KVEntry::ValueChangedByUser);
+  QSignalSpy chosen(&format, &KVEntry::ItemChosen);
+  format.UserChoose(1);
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(format.Value().ToString(), "Short Date") << "the item, not its translation";
+  EXPECT_EQ(format.ShownText(), "Kurzes Datum");
+  format.UserEdit("0.000");
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(format.Value().ToString(), "0.000");
+  EXPECT_TRUE(format.IsValid()) << "a typed text outside the items is valid";
+  format.UserEdit("Kurzes Datum");
+  EXPECT_EQ(format.Value().ToString(), "Short Date") << "typing an item's translation chooses the item";
+  format.SetValue(Variant("0.0"));
+  EXPECT_EQ(format.ShownText(), "0.0");
+  EXPECT_EQ(changed.count(), 2) << "a value set by code is silent";
+  CLocalizer::Reset();
+}
+
+TEST(Entry, LeavingTheEntryFinishesTheEditAndTellsTheHost) {
+  QWidget window;
+  KVEntry name(&window);
+  Design(name, KVEntry::TypeText, KVEntry::CtrlField, "*", Variant(""));
+  KVEntry other(&window);
+  window.show();
+  QStringList events;
+  name.SetEventSink([&](const QString& pEvent, Args&) { events << pEvent; });
+  name.Field()->setFocus();
+  name.Field()->setText("Dilution");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(name.Field(), &out);
+  EXPECT_EQ(name.Value().ToString(), "Dilution");
+  EXPECT_EQ(events, (QStringList{"Change", "LostFocus"}));
 }
 
 TEST(Entry, ValueOutsideTheNewListShowsButIsInvalid) {
