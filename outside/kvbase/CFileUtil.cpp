@@ -78,11 +78,20 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
   const QByteArray bytes = file.readAll();
   pLines.Clear();
   if (bytes.isEmpty()) CErrorService::Check(PlatformError::InputPastEnd);
-  QList<QByteArray> lines = bytes.split('\n');
-  if (bytes.endsWith('\n')) lines.removeLast();
-  for (QByteArray line : lines) {
-    if (line.endsWith('\r')) line.chop(1);
-    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(line)));
+  SplitTrimmedLines(bytes, pLines);
+}
+
+void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {
+  pLines.Clear();
+  qsizetype start = 0;
+  const qsizetype size = pBytes.size();
+  while (start < size) {
+    qsizetype end = start;
+    while (end < size && pBytes[end] != '\r' && pBytes[end] != '\n') ++end;
+    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(pBytes.mid(start, end - start))));
+    // A line ends at CR LF, CR or LF.
+    if (end < size && pBytes[end] == '\r' && end + 1 < size && pBytes[end + 1] == '\n') ++end;
+    start = end + 1;
   }
 }
 

@@ -31,12 +31,15 @@ class KVBASE_EXPORT CFileUtil {
   // exist lists nothing.
   static QStringList ListFiles(const QString& pPattern, bool pFilesOnly = true);
   // Replaces pLines by the lines of an existing text file in the local 8-bit
-  // encoding, CR LF or LF ended, each without the blanks at both ends. The
+  // encoding, CR LF, CR or LF ended, each without the blanks at both ends. The
   // list is emptied first. A line is read before the end is tested, so an
   // empty file fails with "Input past end of file" (62); a file that cannot
   // be opened fails with "Path/File access error" (75). The caller decides
   // what a missing file means.
   static void ReadTrimmedLines(const QString& pPath, CStringList& pLines);
+  // The lines of a text file's content as ReadTrimmedLines reads them; an
+  // empty content gives no line (and raises nothing).
+  static void SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines);
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that

@@ -21,6 +21,7 @@ TEST(ReadTextLines, ReadsTrimmedLinesAndLeavesTheListAloneForAMissingFile) {
       {"CR LF lines lose their blanks, not their TABs", "  Tray 60 \r\n 2\r\n\r\n\t\"R\",9,13 \r\n", 0,
        {"Tray 60", "2", "", "\t\"R\",9,13"}},
       {"LF lines without a last line end", "a\nb  \n  c", 0, {"a", "b", "c"}},
+      {"CR alone ends a line too", "a\rb\r\rc\r", 0, {"a", "b", "", "c"}},
   };
   int n = 0;
   for (const Case& c : cases) {
