@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+#include <QWidget>
 
 #include "PlatformErrors.h"
 #include "Seam.h"
@@ -82,6 +83,10 @@ double CTwips::PerPixelY() { return PerPixelAt(ScreenDpi(false)); }
 
 double CTwips::PerPixelAt(double pDotsPerInch) {
   return kTwipsPerInch / (pDotsPerInch > 0 ? pDotsPerInch : kDefaultDpi);
+}
+
+void CTwips::Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight) {
+  pWidget->setGeometry(ToPixelsX(pLeft), ToPixelsY(pTop), ToPixelsX(pWidth), ToPixelsY(pHeight));
 }
 
 int CTwips::ToPixels(double pTwips, double pTwipsPerPixel) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // What the program asks of the desktop it runs on: a beep, a folder shown
 // in the file manager, the clipboard, and screen units. Beep and folder go
 // through IDesktop so that tests can observe them without a desktop.
@@ -60,6 +62,8 @@ class CTwips {
   static int ToPixelsX(double pTwips) { return ToPixels(pTwips, PerPixelX()); }
   static int ToPixelsY(double pTwips) { return ToPixels(pTwips, PerPixelY()); }
   static double FromPixelsX(int pPixels) { return pPixels * PerPixelX(); }
+  // Places a widget inside its parent by the design's twips.
+  static void Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight);
   static double FromPixelsY(int pPixels) { return pPixels * PerPixelY(); }
 
   static double PerPixelAt(double pDotsPerInch);

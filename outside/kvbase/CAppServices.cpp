@@ -1,5 +1,6 @@
 #include "CAppServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QLabel>
 #include <QPointer>
@@ -55,6 +56,20 @@ void CAppServices::Wait(double pSeconds) {
   IAppClock& clock = CAppClock::Instance();
   int64_t ms = std::isfinite(pSeconds) && pSeconds > 0 ? std::llround(pSeconds * 1000.0) : 0;
   clock.WaitUntilMs(clock.NowMs() + ms);
+}
+
+void CAppServices::WaitUnlessAborted(double pSeconds) {
+  // The longest single wait of a delay, so that an abort ends it soon.
+  constexpr double kDelaySlice = 0.1;
+  IAppClock& clock = CAppClock::Instance();
+  // Milliseconds; a delay beyond a year is as good as endless.
+  const double ms = std::isfinite(pSeconds) ? std::clamp(pSeconds * 1000, 0.0, 3.2e10) : 0.0;
+  const int64_t due = clock.NowMs() + static_cast<int64_t>(ms + 0.5);
+  while (!AbortRequested()) {
+    const int64_t left = due - clock.NowMs();
+    if (left <= 0) return;
+    Wait(std::min(kDelaySlice, left / 1000.0));
+  }
 }
 
 int32_t CAppServices::Clock() {

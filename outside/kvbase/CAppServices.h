@@ -35,6 +35,10 @@ class KVBASE_EXPORT CAppServices {
   // Returns when Clock() has reached pClock (compared across a wrap).
   static void WaitUntil(int32_t pClock);
 
+  // Wait for pSeconds that an abort ends early, so that a long delay never
+  // holds an interrupted action; the caller tests the flag afterwards.
+  static void WaitUnlessAborted(double pSeconds);
+
   static bool AbortRequested();
   static void SetAbortRequested(bool pAbort);
   // The handle of the message "The measurement was interrupted".

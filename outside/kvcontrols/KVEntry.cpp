@@ -8,6 +8,7 @@
 
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamDef.h"
+#include "platform/Desktop.h"
 #include "KVText.h"
 
 namespace {
@@ -40,6 +41,23 @@ KVEntry::KVEntry(QWidget* pParent)
   });
   DefineMembers();
   UpdateEditor();
+}
+
+KVEntry* KVEntry::Create(QWidget* pParent, const Design& pDesign) {
+  auto* entry = new KVEntry(pParent);
+  entry->setObjectName(QString::fromLatin1(pDesign.Name));
+  entry->SetCaption(pDesign.Caption);
+  entry->SetDataType(pDesign.DataType);
+  entry->SetCtrlType(pDesign.CtrlType);
+  entry->SetRange(pDesign.Range);
+  entry->SetUnit(pDesign.Unit);
+  entry->SetOutFormat(pDesign.Format);
+  entry->SetLabelWidth(pDesign.LabelWidth);
+  entry->SetLabelBold(pDesign.BoldLabel);
+  entry->SetLeftAligned(pDesign.LeftAligned);
+  entry->SetLocked(pDesign.Locked);
+  CTwips::Place(entry, pDesign.Left, pDesign.Top, pDesign.Width, pDesign.Height);
+  return entry;
 }
 
 void KVEntry::DefineMembers() {

@@ -36,6 +36,27 @@ class KVEntry : public CKVControl {
 
   explicit KVEntry(QWidget* pParent = nullptr);
 
+  // How a form lays out one of its entries; places and sizes in twips.
+  struct Design {
+    const char* Name = "";
+    QString Caption = {};
+    int DataType = TypeNumber;
+    int CtrlType = CtrlField;
+    QString Range = {};
+    QString Unit = {};
+    QString Format = {};
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 315;
+    int LabelWidth = 0;
+    bool BoldLabel = false;
+    bool LeftAligned = true;
+    bool Locked = false;
+  };
+  // An entry made on pParent by its design, named for the localiser.
+  static KVEntry* Create(QWidget* pParent, const Design& pDesign);
+
   // Design settings.
   QString Caption() const;
   void SetCaption(const QString& pCaption);

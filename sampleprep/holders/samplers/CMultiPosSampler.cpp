@@ -27,7 +27,7 @@ constexpr int kViewMarginBottom = 30;
 CMultiPosSampler::CMultiPosSampler(const QString& pClassName, int pWidthTwips, int pHeightTwips,
                                    const SViewDesign& pView, QWidget* pParent)
     : CSamplerControl(pClassName, pWidthTwips, pHeightTwips, pParent), mHolder(new UCHolder(this)), mView(pView) {
-  PlaceTwips(mHolder, pView.PlaceTwips.x(), pView.PlaceTwips.y(), pView.PlaceTwips.width(),
+  CTwips::Place(mHolder, pView.PlaceTwips.x(), pView.PlaceTwips.y(), pView.PlaceTwips.width(),
              pView.PlaceTwips.height());
   mHolder->SetOffset(pView.OffsetX, pView.OffsetY);
   mHolder->SetScale(pView.ScaleX, pView.ScaleY);

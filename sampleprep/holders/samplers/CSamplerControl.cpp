@@ -23,11 +23,6 @@
 namespace {
 // The background of the sample-side controls.
 const QColor kSamplerBackColour(216, 228, 248);
-// The words the instrument knows for the stirrer, in the order of every
-// stirrer entry's choice list.
-const QString kStirrerWords = QStringLiteral("{Off;Low;High}");
-// The longest single wait of a delay, so that an abort ends it soon.
-constexpr double kDelaySlice = 0.1;
 }  // namespace
 
 CSamplerControl::CSamplerControl(const QString& pClassName, int pWidthTwips, int pHeightTwips, QWidget* pParent)
@@ -150,26 +145,6 @@ void CSamplerControl::ReleaseChildExtenders() {
   ReleaseExtender();
 }
 
-KVEntry* CSamplerControl::AddEntry(QWidget* pParent, const SEntryDesign& pDesign) {
-  auto* entry = new KVEntry(pParent);
-  entry->setObjectName(QString::fromLatin1(pDesign.Name));
-  entry->SetCaption(pDesign.Caption);
-  entry->SetDataType(pDesign.DataType);
-  entry->SetCtrlType(pDesign.CtrlType);
-  entry->SetRange(pDesign.Range);
-  entry->SetUnit(pDesign.Unit);
-  entry->SetOutFormat(pDesign.Format);
-  entry->SetLabelWidth(pDesign.LabelWidth);
-  entry->SetLabelBold(pDesign.BoldLabel);
-  PlaceTwips(entry, pDesign.Left, pDesign.Top, pDesign.Width, pDesign.Height);
-  return entry;
-}
-
-void CSamplerControl::PlaceTwips(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight) {
-  pWidget->setGeometry(CTwips::ToPixelsX(pLeft), CTwips::ToPixelsY(pTop), CTwips::ToPixelsX(pWidth),
-                       CTwips::ToPixelsY(pHeight));
-}
-
 CZOLKProxy& CSamplerControl::Proxy() {
   const std::shared_ptr<CZOLKProxy> proxy = ModMain::InstrumentProxy();
   if (!proxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
@@ -209,22 +184,6 @@ double CSamplerControl::FieldNumber(const KVEntry& pEntry) {
   const Variant value = pEntry.Value();
   if (!value.IsNumeric()) CErrorService::Check(PlatformError::TypeMismatch);
   return value.ToDouble();
-}
-
-QString CSamplerControl::StirrerWord(const KVEntry& pEntry) {
-  return CStringUtil::ItemAt(CStringUtil::IndexOfItem(pEntry.Value().ToString(), pEntry.Range()), kStirrerWords);
-}
-
-void CSamplerControl::WaitUnlessAborted(double pSeconds) {
-  IAppClock& clock = CAppClock::Instance();
-  // Milliseconds; a delay beyond a year is as good as endless.
-  const double ms = std::clamp(pSeconds * 1000, 0.0, 3.2e10);
-  const int64_t due = clock.NowMs() + static_cast<int64_t>(ms + 0.5);
-  while (!CAppServices::AbortRequested()) {
-    const int64_t left = due - clock.NowMs();
-    if (left <= 0) return;
-    CAppServices::Wait(std::min(kDelaySlice, left / 1000.0));
-  }
 }
 
 void CSamplerControl::CheckAborted() {

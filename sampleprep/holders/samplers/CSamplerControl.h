@@ -6,9 +6,9 @@
 
 #include "ISamplerControl.h"
 #include "kvcontrols/KVControl.h"
+#include "kvcontrols/KVEntry.h"
 
 class CZOLKProxy;
-class KVEntry;
 class QWidget;
 
 // What the four sampler controls share: the surface they are drawn on, the
@@ -29,21 +29,7 @@ class CSamplerControl : public CKVControl, public ISamplerControl {
   void ReleaseChildExtenders() override;
 
   // How an entry of the surface is laid out, in twips.
-  struct SEntryDesign {
-    const char* Name = "";
-    QString Caption = {};
-    int DataType = 2;
-    int CtrlType = 1;
-    QString Range = {};
-    QString Unit = {};
-    QString Format = {};
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 315;
-    int LabelWidth = 0;
-    bool BoldLabel = false;
-  };
+  using SEntryDesign = KVEntry::Design;
 
  protected:
   CSamplerControl(const QString& pClassName, int pWidthTwips, int pHeightTwips, QWidget* pParent);
@@ -52,8 +38,6 @@ class CSamplerControl : public CKVControl, public ISamplerControl {
   void DefineMember(const QString& pName, std::function<Variant(Args&)> pFn) { DefineMethod(pName, std::move(pFn)); }
   void DefineReadOnly(const QString& pName, std::function<Variant()> pGet);
 
-  KVEntry* AddEntry(QWidget* pParent, const SEntryDesign& pDesign);
-  static void PlaceTwips(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight);
 
   // The library's instrument proxy; "Object variable not set" (91) when
   // sample preparation has made none.
@@ -73,13 +57,6 @@ class CSamplerControl : public CKVControl, public ISamplerControl {
   // A field's value as a number; a value that is no number fails with
   // "Type mismatch" (13).
   static double FieldNumber(const KVEntry& pEntry);
-  // The stirrer word ("Off", "Low", "High") at the position the entry's
-  // value has in the entry's own, possibly translated, choice list.
-  static QString StirrerWord(const KVEntry& pEntry);
-  // Waits pSeconds on the application clock; an abort ends the wait
-  // early, so a long delay never holds an interrupted run. A member that
-  // waits between commands holds a CBusyGuard for its whole length.
-  static void WaitUnlessAborted(double pSeconds);
   // "User stop requested" ("System"/"Stop") when the abort flag is set.
   static void CheckAborted();
 

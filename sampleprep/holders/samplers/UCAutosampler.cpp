@@ -2,11 +2,13 @@
 
 #include <QFrame>
 
+#include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
+#include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
 #include "sampleprep/holders/UCHolder.h"
@@ -41,7 +43,7 @@ UCAutosampler::UCAutosampler(QWidget* pParent)
                        SViewDesign{QRect(2940, 0, 4695, 3795), EViewSizing::Stretch, 35, 25, 360, 280,
                                    DefaultTrayDefinition()},
                        pParent) {
-  mTrayID = AddEntry(this, {.Name = "KVETrayID", .Caption = QStringLiteral("Tray ID"), .DataType = 4, .Left = 330,
+  mTrayID = KVEntry::Create(this, {.Name = "KVETrayID", .Caption = QStringLiteral("Tray ID"), .DataType = 4, .Left = 330,
                             .Top = 990, .Width = 2115, .LabelWidth = 785});
   // The name of the tray shown; typing another one would change nothing.
   mTrayID->SetLocked(true);
@@ -49,7 +51,7 @@ UCAutosampler::UCAutosampler(QWidget* pParent)
   mLoadTray = new KVButton(this);
   mLoadTray->setObjectName(QStringLiteral("KVBLoadTray"));
   mLoadTray->SetCaption(QStringLiteral(".."));
-  PlaceTwips(mLoadTray, 2460, 990, 270, 345);
+  CTwips::Place(mLoadTray, 2460, 990, 270, 345);
   connect(mLoadTray, &KVButton::Clicked, this, [this] { LoadDescriptionFile(EDescFile::Tray, *mTrayID); });
 
   mTraySetup = new QFrame(this);
@@ -58,9 +60,9 @@ UCAutosampler::UCAutosampler(QWidget* pParent)
   QPalette palette = mTraySetup->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   mTraySetup->setPalette(palette);
-  PlaceTwips(mTraySetup, 240, 1560, 2475, 2115);
+  CTwips::Place(mTraySetup, 240, 1560, 2475, 2115);
   auto time = [this](const char* pName, const char* pCaption, int pTop, const char* pRange, const char* pUnit) {
-    return AddEntry(mTraySetup, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
+    return KVEntry::Create(mTraySetup, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                                  .Range = QString::fromLatin1(pRange), .Unit = QString::fromLatin1(pUnit),
                                  .Left = 120, .Top = pTop, .Width = 2295, .LabelWidth = kPumpLabelWidth});
   };
@@ -170,7 +172,7 @@ void UCAutosampler::Pump(double pSpeed, double pSeconds, const char* pWay) {
 void UCAutosampler::TakeSample(int32_t pPlace, double pSpeed, double pPumpTime, double pDelayTime) {
   MoveNeedleTo(pPlace);
   Pump(pSpeed, pPumpTime, "Pump");
-  if (pDelayTime > 0) WaitUnlessAborted(pDelayTime);
+  if (pDelayTime > 0) CAppServices::WaitUnlessAborted(pDelayTime);
   CheckAborted();
 }
 

@@ -4,6 +4,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/StirrerWords.h"
 #include "sampleprep/holders/UCHolder.h"
 
 namespace {
@@ -17,7 +18,7 @@ UCCellChanger4R::UCCellChanger4R(QWidget* pParent)
                        SViewDesign{QRect(2850, 90, 3255, 2925), EViewSizing::Keep, 0, 0, 100, 100,
                                    DefaultChangerDefinition()},
                        pParent) {
-  mStirrer = AddEntry(this, {.Name = "KVEStirrer", .Caption = QStringLiteral("Stirrer Speed"), .DataType = 4,
+  mStirrer = KVEntry::Create(this, {.Name = "KVEStirrer", .Caption = QStringLiteral("Stirrer Speed"), .DataType = 4,
                              .CtrlType = 5, .Range = QStringLiteral("{Off;Low;High}"), .Left = 390, .Top = 930,
                              .Width = 2295, .LabelWidth = 1370});
   mStirrer->SetValue(Variant(QStringLiteral("Off")));
@@ -62,7 +63,7 @@ int32_t UCCellChanger4R::UpdateMethod(CMethAcquis& pMethod) {
 int32_t UCCellChanger4R::Initialize() {
   return Trapped([this] {
     CheckAsynch(QStringLiteral("Reset Changer.Pos"));
-    CheckSynch(QStringLiteral("Set Stirrer=") + StirrerWord(*mStirrer));
+    CheckSynch(QStringLiteral("Set Stirrer=") + StirrerWords::Word(*mStirrer));
   });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/StirrerWords.h"
 
 namespace {
 const QString kCellStirKey = QStringLiteral("StirSpeed");
@@ -61,16 +62,16 @@ const QString UCCellHolder::kProgID = QStringLiteral("ZOLKSamplePrep.UCCellHolde
 
 UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("UCCellHolder"), 11520, 1275, pParent) {
   auto count = [this](const char* pName, const char* pCaption, int pLeft) {
-    return AddEntry(this, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
+    return KVEntry::Create(this, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                            .Range = QStringLiteral("[0;") + CConvert::FormatLong(kMaxCellItems) + QLatin1Char(']'),
                            .Left = pLeft, .Top = 30, .Width = 1935, .LabelWidth = 1370, .BoldLabel = true});
   };
   mNrStds = count("KVENrStds", "No. Standards", 3300);
   mNrSamples = count("KVENrSamples", "No. Samples", 6270);
-  mStirrer = AddEntry(this, {.Name = "KVEStirrer", .Caption = QStringLiteral("Stirrer Speed"), .DataType = 4,
+  mStirrer = KVEntry::Create(this, {.Name = "KVEStirrer", .Caption = QStringLiteral("Stirrer Speed"), .DataType = 4,
                              .CtrlType = 5, .Range = QStringLiteral("{Off;Low;High}"), .Left = 3300,
                              .Top = kSecondRowTop, .Width = 2205, .LabelWidth = 1370, .BoldLabel = true});
-  mSetTemp = AddEntry(this, {.Name = "KVESetTemp", .Caption = QStringLiteral("Temperature"), .DataType = 2,
+  mSetTemp = KVEntry::Create(this, {.Name = "KVESetTemp", .Caption = QStringLiteral("Temperature"), .DataType = 2,
                              .Unit = QStringLiteral("°C"), .Format = QStringLiteral("0.0"), .Left = 5970,
                              .Top = kSecondRowTop, .Width = 2235, .LabelWidth = kTempLabelWidth, .BoldLabel = true});
   // No set point is a valid choice: the temperature is then left alone.
@@ -79,16 +80,16 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
   mSipper = new QFrame(this);
   mSipper->setObjectName(QStringLiteral("PnlSipper"));
   mSipper->setFrameShape(QFrame::NoFrame);
-  PlaceTwips(mSipper, 2880, kSipperRowTop, 8595, 345);
+  CTwips::Place(mSipper, 2880, kSipperRowTop, 8595, 345);
   auto time = [this](const char* pName, const char* pCaption, int pLeft, int pWidth, int pLabel) {
-    return AddEntry(mSipper, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
+    return KVEntry::Create(mSipper, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                               .Range = QStringLiteral(">=0"), .Unit = QStringLiteral("s"), .Left = pLeft, .Top = 0,
                               .Width = pWidth, .LabelWidth = pLabel, .BoldLabel = true});
   };
   mSipPumpTime = time("KVESipPumpTime", "Pump time", 420, 1935, 1370);
   mSipDelayTime = time("KVESipDelayTime", "Delay time", 3390, 1935, 1370);
   mSipPurgeTime = time("KVESipPurgeTime", "PurgeTime", 5640, 1965, 1400);
-  mSipPurgeBack = AddEntry(mSipper, {.Name = "KVESipPurgeBack", .Caption = QStringLiteral("Back"), .DataType = 1,
+  mSipPurgeBack = KVEntry::Create(mSipper, {.Name = "KVESipPurgeBack", .Caption = QStringLiteral("Back"), .DataType = 1,
                                      .CtrlType = 3, .Left = 7740, .Top = 0, .Width = 645, .LabelWidth = 500,
                                      .BoldLabel = true});
   mSipPurgeBack->SetLeftAligned(false);
@@ -289,7 +290,7 @@ int32_t UCCellHolder::RemoveSamples() {
 
 int32_t UCCellHolder::Initialize() {
   const CBusyGuard busy;
-  if (mStirrerFitted) CheckSynch(QStringLiteral("Set Stirrer=") + StirrerWord(*mStirrer));
+  if (mStirrerFitted) CheckSynch(QStringLiteral("Set Stirrer=") + StirrerWords::Word(*mStirrer));
   if (mPeltierFitted) CErrorService::Check(SetCellTemperature(FieldNumber(*mSetTemp), true));
   mAddedSamplePos = 0;
   return 0;
@@ -339,7 +340,7 @@ int32_t UCCellHolder::ReleaseSample() {
 void UCCellHolder::RunSipperPump(double pPumpTime, double pDelayTime) {
   CheckAsynch(QStringLiteral("Set Sipper.Pump=") + CmdNumber(pPumpTime, QStringLiteral("0.0")) +
               QStringLiteral(";Pump"));
-  if (pDelayTime > 0) WaitUnlessAborted(pDelayTime);
+  if (pDelayTime > 0) CAppServices::WaitUnlessAborted(pDelayTime);
   CheckAborted();
 }
 

@@ -7,6 +7,7 @@
 #include "kvbase/CMethAcquis.h"
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
+#include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
 #include "sampleprep/holders/UCHolder.h"
@@ -25,7 +26,7 @@ UCPlateReader::UCPlateReader(QWidget* pParent)
                        SViewDesign{QRect(2910, 0, 4695, 3795), EViewSizing::Stretch, 0, 0, 127.5, 85.5,
                                    DefaultPlateDefinition()},
                        pParent) {
-  mPlateID = AddEntry(this, {.Name = "KVEPlateID", .Caption = QStringLiteral("Plate ID"), .DataType = 4,
+  mPlateID = KVEntry::Create(this, {.Name = "KVEPlateID", .Caption = QStringLiteral("Plate ID"), .DataType = 4,
                              .Left = 300, .Top = 1140, .Width = 2085, .LabelWidth = 785});
   // The name of the plate shown; typing another one would change nothing.
   mPlateID->SetLocked(true);
@@ -33,7 +34,7 @@ UCPlateReader::UCPlateReader(QWidget* pParent)
   mLoadPlate = new KVButton(this);
   mLoadPlate->setObjectName(QStringLiteral("KVBLoadPlate"));
   mLoadPlate->SetCaption(QStringLiteral(".."));
-  PlaceTwips(mLoadPlate, 2400, 1140, 270, 345);
+  CTwips::Place(mLoadPlate, 2400, 1140, 270, 345);
   connect(mLoadPlate, &KVButton::Clicked, this, [this] { LoadDescriptionFile(EDescFile::Plate, *mPlateID); });
 }
 
