@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 #include <QStringList>
 
 #include "kvbase/CErrorService.h"
@@ -8,8 +9,9 @@
 // An instrument object that passes everything on to another (the simulated
 // instrument's, say) and notes the commands it was handed, in order:
 // command texts as sent ("Set Lamp=On", "Get Inst.Type", ...), plus
-// "<Reset>", "<Initialize>" and "<EmergencyStop>" for the object calls that
-// carry no text.
+// "<Reset>", "<Initialize>", "<Calibration>" and "<EmergencyStop>" for the
+// object calls that carry no text; the calibration curves handed over are
+// kept in Calibrations.
 class CRecordingServer : public IInstrumentServer {
  public:
   // A non-zero *pInitializeError is raised after the configuration reached
@@ -34,7 +36,11 @@ class CRecordingServer : public IInstrumentServer {
   void GetSetupDesc(QByteArray& pBuffer) override { mInner->GetSetupDesc(pBuffer); }
   void GetCurrentSetup(QByteArray& pBuffer) override { mInner->GetCurrentSetup(pBuffer); }
   void GetInstInfo(QByteArray& pBuffer) override { mInner->GetInstInfo(pBuffer); }
-  void SetCalibration(const QByteArray& pCurve) override { mInner->SetCalibration(pCurve); }
+  void SetCalibration(const QByteArray& pCurve) override {
+    mLog->append(QStringLiteral("<Calibration>"));
+    Calibrations.push_back(pCurve);
+    mInner->SetCalibration(pCurve);
+  }
   bool Locked() override { return mInner->Locked(); }
   void GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp) override {
     mInner->GetStatus(pStatus, pIntensity, pTemp);
@@ -53,6 +59,8 @@ class CRecordingServer : public IInstrumentServer {
     return mInner->StartCommand(pCmd);
   }
   QString PollCommand(QString& pAnsw) override { return mInner->PollCommand(pAnsw); }
+
+  std::vector<QByteArray> Calibrations;
 
  private:
   std::unique_ptr<IInstrumentServer> mInner;
