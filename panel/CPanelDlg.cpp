@@ -9,6 +9,7 @@
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamSet.h"
+#include "panel/PanelInst.h"
 #include "panel/PanelLook.h"
 #include "platform/Desktop.h"
 #include "sampleprep/holders/CHolder.h"
@@ -137,7 +138,12 @@ int32_t CPanelDlg::Setup(UCZOLK* pParent, const QString& pComponent, std::shared
     if (!fits) throw KvError(PlatformError::TypeMismatch);
     mParent = pParent;
     mEdited = std::move(pEdited);
-    if (mKind == EPanelDlg::Acc || mKind == EPanelDlg::AccCalib) mHolder = std::make_shared<CHolder>();
+    if (mKind == EPanelDlg::Acc || mKind == EPanelDlg::AccCalib) {
+      // No positions until a stored definition or a loaded file gives
+      // the holder some: a made-up one would be offered as a place.
+      mHolder = std::make_shared<CHolder>();
+      mHolder->SetNrPos(0);
+    }
     PreparePage();
     ArrangePage();
     LoadValues();
@@ -217,6 +223,21 @@ int32_t CPanelDlg::ApplyPage() {
     return e.Number();
   }
   return 0;
+}
+
+void CPanelDlg::RunInstAction(const std::function<void(CPanelInst&)>& pWork) {
+  if (mBusy) return;
+  CAppServices::SetAbortRequested(false);
+  // The context of a failure passed over earlier must not name this one's.
+  CErrorService::SetContext(QString());
+  SetBusy(false);
+  try {
+    CPanelInst inst(Panel());
+    pWork(inst);
+  } catch (const KvError& e) {
+    CAppServices::ShowError(CErrorService::ErrorText(e.Number()));
+  }
+  SetBusy(true);
 }
 
 void CPanelDlg::OKClick() {

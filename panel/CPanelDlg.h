@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 
 class CHolder;
 class CInstInfo;
+class CPanelInst;
 class CParamSet;
 class CRecord;
 class QGroupBox;
@@ -103,6 +105,11 @@ class CPanelDlg : public QDialog {
   // number of the first failure, 0 when all of it was applied. What was
   // applied before a failure stays applied.
   int32_t ApplyPage();
+  // One instrument action of a page, started by the user: the abort flag
+  // cleared (an earlier abort must not stop its commands), busy, pWork
+  // with the panel's proxy, idle again; the first failure ends the work
+  // and its text is shown. Nothing happens while the dialog is busy.
+  void RunInstAction(const std::function<void(CPanelInst&)>& pWork);
 
   // The edited objects: the setup for the setup dialog, the configuration
   // for the others. They fail with 91 while none is bound.

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "kvbase/CLocalizer.h"
+#include "panel/DlgAcc.h"
 #include "platform/ModalDialog.h"
 
 namespace PanelDialogs {
@@ -14,8 +15,8 @@ constexpr size_t kKinds = 4;
 // The dialogs this library builds; a kind without one is opened by nobody.
 Factory BuiltInFactory(EPanelDlg pKind) {
   switch (pKind) {
+    case EPanelDlg::Acc: return [] { return new DlgAcc; };
     case EPanelDlg::LS:
-    case EPanelDlg::Acc:
     case EPanelDlg::LSCalib:
     case EPanelDlg::AccCalib: break;
   }
