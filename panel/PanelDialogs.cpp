@@ -5,6 +5,7 @@
 
 #include "kvbase/CLocalizer.h"
 #include "panel/DlgAcc.h"
+#include "panel/DlgAccCalib.h"
 #include "platform/ModalDialog.h"
 
 namespace PanelDialogs {
@@ -16,9 +17,9 @@ constexpr size_t kKinds = 4;
 Factory BuiltInFactory(EPanelDlg pKind) {
   switch (pKind) {
     case EPanelDlg::Acc: return [] { return new DlgAcc; };
+    case EPanelDlg::AccCalib: return [] { return new DlgAccCalib; };
     case EPanelDlg::LS:
-    case EPanelDlg::LSCalib:
-    case EPanelDlg::AccCalib: break;
+    case EPanelDlg::LSCalib: break;
   }
   return nullptr;
 }
