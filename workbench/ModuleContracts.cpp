@@ -5,6 +5,7 @@
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CKeyedList.h"
 #include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CRights.h"
@@ -22,17 +23,34 @@ CAutoObject& IModuleControl::Object() const {
   return *object;
 }
 
-Variant IModuleControl::Call(const QString& pMember, Args& pArgs) const {
-  CAutoObject& object = Object();
+namespace {
+
+// A module's own failure of another kind must not unwind through the
+// host's handlers as something they cannot read.
+template <class F>
+auto ModuleGuarded(F&& pCall) {
   try {
-    return object.Call(pMember, pArgs);
+    return pCall();
   } catch (const KvError&) {
     throw;
   } catch (const std::exception&) {
-    // A module's own failure of another kind must not unwind through the
-    // host's handlers as something they cannot read.
     throw KvError(PlatformError::AutomationError);
   }
+}
+
+}  // namespace
+
+Variant IModuleControl::Call(const QString& pMember, Args& pArgs) const {
+  CAutoObject& object = Object();
+  return ModuleGuarded([&] { return object.Call(pMember, pArgs); });
+}
+
+void IModuleControl::Let(const QString& pMember, const Variant& pValue, Args&& pArgs) const {
+  CAutoObject& object = Object();
+  ModuleGuarded([&] {
+    object.Let(pMember, pValue, std::move(pArgs));
+    return 0;
+  });
 }
 
 int32_t IModuleControl::Status(const QString& pMember, Args&& pArgs) const {
@@ -169,6 +187,53 @@ int32_t ISamplePrepModule::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData
 }
 
 void ISamplePrepModule::RemoveSamples() const { Call(QStringLiteral("RemoveSamples")); }
+
+int32_t ISamplePrepModule::Validate() const { return Status(QStringLiteral("Validate")); }
+
+int32_t ISamplePrepModule::InitalizeSampler() const { return Status(QStringLiteral("InitalizeSampler")); }
+
+int32_t ISamplePrepModule::PerformCorrectionPrep() const { return Status(QStringLiteral("PerformCorrectionPrep")); }
+
+int32_t ISamplePrepModule::SelectNextStd() const { return Call(QStringLiteral("SelectNextStd")).ToLong(); }
+
+int32_t ISamplePrepModule::PerformStdPrep(int32_t pStdNr) const {
+  return Status(QStringLiteral("PerformStdPrep"), Args{Variant(pStdNr)});
+}
+
+std::shared_ptr<CParamSet> ISamplePrepModule::StdInfo(int32_t pStdNr) const {
+  return Call(QStringLiteral("StdInfo"), Args{Variant(pStdNr)}).ToObjectAs<CParamSet>();
+}
+
+void ISamplePrepModule::SetStdMeasured(int32_t pStdNr, bool pMeasured) const {
+  Let(QStringLiteral("StdMeasured"), Variant(pMeasured), Args{Variant(pStdNr)});
+}
+
+int32_t ISamplePrepModule::SelectNextSample() const { return Call(QStringLiteral("SelectNextSample")).ToLong(); }
+
+int32_t ISamplePrepModule::PerformSamplePrep(int32_t& pSampleNr) const {
+  Args args{Variant(pSampleNr)};
+  const Variant answer = Call(QStringLiteral("PerformSamplePrep"), args);
+  if (!args.empty()) pSampleNr = args[0].ToLong();
+  return answer.IsEmpty() ? 0 : answer.ToLong();
+}
+
+std::shared_ptr<CParamSet> ISamplePrepModule::SampleInfo(int32_t pSampleNr) const {
+  return Call(QStringLiteral("SampleInfo"), Args{Variant(pSampleNr)}).ToObjectAs<CParamSet>();
+}
+
+void ISamplePrepModule::SetSampleMeasured(int32_t pSampleNr, bool pMeasured) const {
+  Let(QStringLiteral("SampleMeasured"), Variant(pMeasured), Args{Variant(pSampleNr)});
+}
+
+int32_t ISamplePrepModule::ReleaseSample() const { return Status(QStringLiteral("ReleaseSample")); }
+
+int32_t ISamplePrepModule::ParkSampler() const { return Status(QStringLiteral("ParkSampler")); }
+
+QString ISamplePrepModule::BatchName() const { return Call(QStringLiteral("BatchName")).ToString(); }
+
+QString ISamplePrepModule::SampleID(int32_t pSampleNr) const {
+  return Call(QStringLiteral("SampleID"), Args{Variant(pSampleNr)}).ToString();
+}
 
 // ---------------------------------------------------------------------------
 

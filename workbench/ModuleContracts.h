@@ -48,6 +48,8 @@ class IModuleControl {
 
   Variant Call(const QString& pMember, Args& pArgs) const;
   Variant Call(const QString& pMember, Args&& pArgs = {}) const { return Call(pMember, pArgs); }
+  // A property write ("StdMeasured(n) = True").
+  void Let(const QString& pMember, const Variant& pValue, Args&& pArgs = {}) const;
   // A member that answers a status number.
   int32_t Status(const QString& pMember, Args&& pArgs = {}) const;
 
@@ -106,6 +108,26 @@ class ISamplePrepModule : public IModuleControl {
   int32_t UpdateResultSampleInfo(const std::shared_ptr<CAcqData>& pData, bool& pHasChanged) const;
   int32_t LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) const;
   void RemoveSamples() const;
+
+  // The run, in the order the workbench calls them. A select member answers
+  // the number of the next standard or sample, below 1 when there is none.
+  int32_t Validate() const;
+  int32_t InitalizeSampler() const;
+  int32_t PerformCorrectionPrep() const;
+  int32_t SelectNextStd() const;
+  int32_t PerformStdPrep(int32_t pStdNr) const;
+  std::shared_ptr<CParamSet> StdInfo(int32_t pStdNr) const;
+  void SetStdMeasured(int32_t pStdNr, bool pMeasured) const;
+  int32_t SelectNextSample() const;
+  // pSampleNr by reference: below 1 afterwards when the module has no
+  // further sample after all.
+  int32_t PerformSamplePrep(int32_t& pSampleNr) const;
+  std::shared_ptr<CParamSet> SampleInfo(int32_t pSampleNr) const;
+  void SetSampleMeasured(int32_t pSampleNr, bool pMeasured) const;
+  int32_t ReleaseSample() const;
+  int32_t ParkSampler() const;
+  QString BatchName() const;
+  QString SampleID(int32_t pSampleNr) const;
 };
 
 // The manual control module: it owns the workbench's connection to the

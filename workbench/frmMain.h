@@ -8,7 +8,9 @@
 #include "platform/Variant.h"
 #include "workbench/ModuleContracts.h"
 
+class CAcqData;
 class CExtender;
+class CMethAcquis;
 class CProcess;
 class CResults;
 class CSplitBar;
@@ -183,6 +185,48 @@ class frmMain : public QMainWindow {
   void ClearModuleData(bool pClearAcqData);
   // Locates the sub-methods of the working method.
   void FindSubMethods();
+
+  // ---------------------------------------------------------------------
+  // The acquisition run (frmMainRun.cpp)
+  // ---------------------------------------------------------------------
+  // "Start": measures every standard and sample sample preparation hands
+  // out into the selected result, or into a new one, then saves it.
+  void StartAcquisition();
+  // "Stop": the run ends after the standard or sample under way.
+  void StopAcquisition();
+  // Whether the run continues the selected result (pNewResult false) and
+  // whether the method differs from the selected result's (pChanged).
+  void CheckResultReuse(bool& pChanged, bool& pNewResult);
+  // Equal instrument setups (texts without regard to case) and equal axis
+  // tables, column counts included.
+  static bool AcqMethodsEqual(const CMethAcquis& pA, const CMethAcquis& pB);
+  static void CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSource);
+  // No result selected, or one without any stored point or correction.
+  bool SelectedResultEmpty() const;
+  int32_t InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
+  int32_t MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
+  int32_t MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod);
+  // The crash copy "TempData.res" of the selected result; always 0.
+  int32_t SaveTempResult();
+  // The selected result as a record file and as text, as the options say,
+  // in the result folder; never raises, and never replaces a file.
+  void AutoSaveResult();
+  // The result name from the mask's letters B, S, T and A; each part can
+  // serve in a file name.
+  QString MakeResultName() const;
+  // A new result of a method, named, stamped and commented.
+  static std::shared_ptr<CResults> NewResultObject(const QString& pName, const std::shared_ptr<CProcess>& pProcess);
+
+  // ---------------------------------------------------------------------
+  // Method commands and module selection (frmMainCommands.cpp)
+  // ---------------------------------------------------------------------
+  void StartNewMethod();
+  void LoadMethodFile();
+  void SaveMethodFile();
+  // Writes the working method, stamped, as the stored method.
+  int32_t ExportMethodRecord(const QString& pPath);
+  void SelectCalculator();
+  void SelectPresentation();
 
   // ---------------------------------------------------------------------
   // Tab, result and module events (frmMainSync.cpp)

@@ -76,8 +76,9 @@ void CollectSubMethod(CProcess& pProcess, int32_t& pEntry, const TModule& pModul
 // ---------------------------------------------------------------------------
 
 void frmMain::FindSubMethods() {
-  // Without an acquisition entry the first entry stands for it.
-  mAcqEntry = std::max(mWorkingProcess->LastEntryOf(QStringLiteral("CMethAcquis")), 1);
+  // A method without an acquisition entry has none: another kind's
+  // sub-method is never handed to the modules as the acquisition method.
+  mAcqEntry = mWorkingProcess->LastEntryOf(QStringLiteral("CMethAcquis"));
   mCalcEntry = mWorkingProcess->LastEntryOf(QStringLiteral("CMethCalc"));
   mPresentEntry = mWorkingProcess->LastEntryOf(QStringLiteral("CMethPresent"));
 }
@@ -155,10 +156,12 @@ int32_t frmMain::CollectMethodFromModules(const std::shared_ptr<CProcess>& pProc
       auto collected = std::make_shared<CMethAcquis>();
       CErrorService::Check(SamplePrep().UpdateMethod(collected));
       CErrorService::Check(DataAcq().UpdateMethod(collected));
+      // A method without an acquisition part gets one after its other
+      // entries, which keep their numbers.
       if (mAcqEntry < 1) {
-        pProcess->SetEntryCount(1);
-        mAcqEntry = 1;
-        pProcess->SetEntry(1, std::make_shared<CMethAcquis>(), 0);
+        pProcess->SetEntryCount(pProcess->EntryCount() + 1);
+        mAcqEntry = pProcess->EntryCount();
+        pProcess->SetEntry(mAcqEntry, std::make_shared<CMethAcquis>(), 0);
       }
       TakeSubMethod(*pProcess, mAcqEntry, collected);
       pProcess->SetInstType(DataAcq().UsedInstType(1));

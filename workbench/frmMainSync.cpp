@@ -77,6 +77,13 @@ int32_t frmMain::SyncMethodOnTabLeave(const QString& pTabID, const std::shared_p
       // leaves what it could write, and the user keeps working.
       SamplePrep().UpdateMethod(collected);
       DataAcq().UpdateMethod(collected);
+      // A method without an acquisition part takes the collected one as
+      // a new entry.
+      if (mAcqEntry < 1) {
+        pProcess->SetEntryCount(pProcess->EntryCount() + 1);
+        mAcqEntry = pProcess->EntryCount();
+        pProcess->SetEntry(mAcqEntry, std::make_shared<CMethAcquis>(), 0);
+      }
       const auto stored = StoredSubMethod<CMethAcquis>(*pProcess, mAcqEntry);
       if (!TakeIfChanged(*stored, *collected)) return 0;
       if (DataCalc().Loaded()) DataCalc().SetupFromAcquisMethod(collected);
@@ -173,16 +180,21 @@ void frmMain::OnStatusPanelClick() { CAppServices::ShowError(QString()); }
 // ---------------------------------------------------------------------------
 
 void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
-  // Stop only asks a waiting command to end; the other buttons are
-  // commands.
-  if (!SameId(pButtonID, QStringLiteral("Stop")) && CBusyGuard::RefuseCommand()) return;
-  BeginAction();
-  try {
-    // The run and the method and result file commands join here as they
-    // come; the buttons of those not in this build do nothing.
-    if (SameId(pButtonID, QStringLiteral("NewData"))) ClearData();
-  } catch (const KvError& error) {
-    ShowErrorOf(error);
+  // Stop only asks the run to end; the other buttons are commands.
+  if (SameId(pButtonID, QStringLiteral("Stop"))) {
+    BeginAction();
+    StopAcquisition();
+    return;
+  }
+  static const std::pair<const char*, void (frmMain::*)()> commands[] = {
+      {"Start", &frmMain::StartAcquisition},    {"NewMethod", &frmMain::StartNewMethod},
+      {"LoadMethod", &frmMain::LoadMethodFile}, {"SaveMethod", &frmMain::SaveMethodFile},
+      {"NewData", &frmMain::ClearData},
+  };
+  // The result file buttons join with their commands; until then they do
+  // nothing.
+  for (const auto& [id, command] : commands) {
+    if (SameId(pButtonID, QLatin1String(id))) RunCommand(command);
   }
 }
 
@@ -273,9 +285,10 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
           const IPresentModule report = Report();
           if (pKind == EModule::Acq) {
             // During a run, after the module stored new points in the
-            // selected result: recalculate and report them.
+            // selected result: a crash copy, then recalculate and report.
             const auto result = SelectedResult();
             if (!result) return;
+            SaveTempResult();
             if (calc.Loaded()) {
               calc.LoadAcqData(result->AcqData(1));
               calc.ReCalculate();

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CDataServices.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
@@ -10,6 +11,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CSubMethod.h"
 #include "kvbase/CUser.h"
+#include "kvbase/CVector.h"
 #include "platform/PlatformErrors.h"
 
 namespace {
@@ -117,6 +119,18 @@ Variant CTestModule::Kept(const QString& pName) const { return mKept.value(pName
 
 void CTestModule::SetMenuCode(const QString& pView, int32_t pCode) { mMenuCodes.insert(pView, pCode); }
 
+void CTestModule::SetList(int32_t pStandards, int32_t pSamples) {
+  mStandards = pStandards;
+  mSamples = pSamples;
+  mStdsMeasured.clear();
+  mSamplesMeasured.clear();
+}
+
+void CTestModule::SetBatch(const QString& pBatchName, const QString& pFirstSampleID) {
+  mBatchName = pBatchName;
+  mFirstSampleID = pFirstSampleID;
+}
+
 void CTestModule::Member(const char* pName, std::function<Variant(Args&)> pDefault) {
   const QString name = QString::fromLatin1(pName);
   DefineMethod(name, [this, name, pDefault](Args& pArgs) -> Variant {
@@ -128,6 +142,40 @@ void CTestModule::Member(const char* pName, std::function<Variant(Args&)> pDefau
     if (script) return script(*this, pArgs);
     return pDefault(pArgs);
   });
+}
+
+void CTestModule::Property(const char* pName, std::function<void(Args&, const Variant&)> pSet) {
+  const QString name = QString::fromLatin1(pName);
+  DefineProperty(
+      name, [](Args&) { return Variant(); },
+      [this, name, pSet](Args& pArgs, const Variant& pValue) {
+        QStringList parts;
+        for (const Variant& arg : pArgs) parts << ArgText(arg);
+        parts << ArgText(pValue);
+        Journal().append(mLabel + QLatin1Char('.') + name + QLatin1Char('(') + parts.join(QLatin1Char(',')) +
+                         QLatin1Char(')'));
+        const auto script = Scripts().ByKey.value(ScriptKey(mLabel, name));
+        Args withValue = pArgs;
+        withValue.push_back(pValue);
+        if (script) {
+          script(*this, withValue);
+          return;
+        }
+        pSet(pArgs, pValue);
+      });
+}
+
+int32_t CTestModule::NextItem(int32_t pCount, const QSet<int32_t>& pMeasured) {
+  for (int32_t n = 1; n <= pCount; ++n) {
+    if (!pMeasured.contains(n)) return n;
+  }
+  return 0;
+}
+
+Variant CTestModule::ItemInfo(const QString& pPrefix, int32_t pNumber) {
+  auto info = std::make_shared<CParamSet>();
+  info->SetValueOf(CDataServices::SampleIDKey(), Variant(pPrefix + QString::number(pNumber)));
+  return Variant(Variant::ObjectRef(info));
 }
 
 std::shared_ptr<CRecord> CTestModule::NewMethod() const {
@@ -238,8 +286,18 @@ void CTestModule::DefineKindMembers() {
       Member("UpdateMethod", updateMethod);
       Member("CorrectionRequired", [](Args&) { return Variant(false); });
       Member("MeasureCorrection", zero);
-      Member("InitMeasurement", keep("InitMeasurement"));
-      Member("MeasureSample", zero);
+      Member("InitMeasurement", [this](Args& pArgs) -> Variant {
+        mRunData = ArgAt(pArgs, 1).ToObjectAs<CAcqData>();
+        return Variant(int32_t(0));
+      });
+      // One point per item, its value the item number.
+      Member("MeasureSample", [this](Args& pArgs) -> Variant {
+        RequireArgs(pArgs, 4);
+        if (!mRunData) throw KvError(PlatformError::ObjectVariableNotSet);
+        const int32_t item = pArgs[2].ToLong();
+        mRunData->StoreValues(item, 1, pArgs[1].ToLong(), CVector({double(item)}), 0);
+        return Variant(int32_t(0));
+      });
       Member("ExitMeasurement", zero);
       Member("ClearAcqData", none);
       Member("LoadAcqData", keep("LoadAcqData"));
@@ -257,16 +315,23 @@ void CTestModule::DefineKindMembers() {
       Member("Validate", zero);
       Member("InitalizeSampler", zero);
       Member("PerformCorrectionPrep", zero);
-      Member("SelectNextStd", zero);
+      Member("SelectNextStd", [this](Args&) { return Variant(NextItem(mStandards, mStdsMeasured)); });
       Member("PerformStdPrep", zero);
-      Member("StdInfo", [](Args&) { return Variant(Variant::ObjectRef(std::make_shared<CParamSet>())); });
-      Member("SelectNextSample", zero);
+      Member("StdInfo", [this](Args& pArgs) { return ItemInfo(QStringLiteral("Std"), ArgAt(pArgs, 0).ToLong()); });
+      Property("StdMeasured", [this](Args& pArgs, const Variant& pValue) {
+        if (pValue.ToBool()) mStdsMeasured.insert(ArgAt(pArgs, 0).ToLong());
+      });
+      Member("SelectNextSample", [this](Args&) { return Variant(NextItem(mSamples, mSamplesMeasured)); });
       Member("PerformSamplePrep", zero);
-      Member("SampleInfo", [](Args&) { return Variant(Variant::ObjectRef(std::make_shared<CParamSet>())); });
+      Member("SampleInfo",
+             [this](Args& pArgs) { return ItemInfo(QStringLiteral("Sample"), ArgAt(pArgs, 0).ToLong()); });
+      Property("SampleMeasured", [this](Args& pArgs, const Variant& pValue) {
+        if (pValue.ToBool()) mSamplesMeasured.insert(ArgAt(pArgs, 0).ToLong());
+      });
       Member("ReleaseSample", zero);
       Member("ParkSampler", zero);
-      Member("BatchName", [](Args&) { return Variant(QStringLiteral("Batch")); });
-      Member("SampleID", [](Args&) { return Variant(QString()); });
+      Member("BatchName", [this](Args&) { return Variant(mBatchName); });
+      Member("SampleID", [this](Args&) { return Variant(mFirstSampleID); });
       Member("RemoveSamples", none);
       Member("LoadSampleInfo", keep("LoadSampleInfo"));
       Member("UpdateResultSampleInfo", [this](Args& pArgs) -> Variant {

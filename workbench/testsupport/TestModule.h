@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include "platform/AxControl.h"
@@ -60,12 +61,24 @@ class CTestModule : public CAxControl {
   void SetMenuCode(const QString& pView, int32_t pCode);
   // Sample preparation: what UpdateResultSampleInfo reports.
   void SetSampleInfoChanged(bool pChanged) { mSampleInfoChanged = pChanged; }
+  // Sample preparation: the list a run goes through. SelectNextStd and
+  // SelectNextSample hand out the first item not yet marked measured; each
+  // item's information holds its sample id "Std<n>" or "Sample<n>"; the
+  // batch name and the first sample's id are what BatchName and SampleID(1)
+  // answer.
+  void SetList(int32_t pStandards, int32_t pSamples);
+  void SetBatch(const QString& pBatchName, const QString& pFirstSampleID);
 
  private:
   void DefineKindMembers();
   // Defines a member that is journaled and scriptable; pDefault runs when
   // no script is set.
   void Member(const char* pName, std::function<Variant(Args&)> pDefault);
+  // A property the host writes ("StdMeasured(n) = True"), journaled with
+  // the value last; a script gets the value as the last argument.
+  void Property(const char* pName, std::function<void(Args&, const Variant&)> pSet);
+  static int32_t NextItem(int32_t pCount, const QSet<int32_t>& pMeasured);
+  static Variant ItemInfo(const QString& pPrefix, int32_t pNumber);
   std::shared_ptr<CRecord> NewMethod() const;
   void WriteMethodInto(CRecord& pTarget) const;
 
@@ -74,7 +87,14 @@ class CTestModule : public CAxControl {
   QString mModuleID;
   std::shared_ptr<CRecord> mMethod;
   std::shared_ptr<CInstInfo> mInstInfo;
+  std::shared_ptr<CAcqData> mRunData;  // what InitMeasurement handed over
   QHash<QString, Variant> mKept;
   QHash<QString, int32_t> mMenuCodes;
   bool mSampleInfoChanged = false;
+  int32_t mStandards = 0;
+  int32_t mSamples = 0;
+  QSet<int32_t> mStdsMeasured;
+  QSet<int32_t> mSamplesMeasured;
+  QString mBatchName = QStringLiteral("Batch");
+  QString mFirstSampleID;
 };

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QString>
+
+class CAcqData;
+
+// The text export of a result's acquisition data ("Ascii Data", ".txt"):
+// the run's automatic text copy and the result export write it.
+namespace ExportAscii {
+// Writes pData at pPath; 0 or the error number.
+int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData);
+}  // namespace ExportAscii

@@ -1,0 +1,407 @@
+// The acquisition run: every standard and then every sample that sample
+// preparation hands out is measured by the acquisition module into the
+// selected result (continued or new), which is then saved automatically.
+#include <QDir>
+#include <QFileInfo>
+
+#include "frmMain.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CSignature.h"
+#include "kvbase/CSignatureList.h"
+#include "kvbase/CUser.h"
+#include "services/CDBProxy.h"
+#include "services/ModAppFct.h"
+#include "workbench/ExportAscii.h"
+#include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
+
+namespace {
+
+constexpr int32_t kResStandard = 1;
+constexpr int32_t kResSample = 3;
+
+// Values compare as values; texts without regard to letter case.
+bool SameSetupValue(const Variant& pA, const Variant& pB) {
+  if (pA.GetKind() == Variant::Kind::String && pB.GetKind() == Variant::Kind::String)
+    return pA.ToString().compare(pB.ToString(), Qt::CaseInsensitive) == 0;
+  return pA == pB;
+}
+
+bool AppOption(const QString& pKey, bool pDefault) {
+  const auto& config = ModAppFct::State().AppConfig;
+  const QString text = config ? config->GetText(pKey) : QString();
+  if (text.trimmed().isEmpty()) return pDefault;
+  try {
+    return CConvert::ParseBool(text);
+  } catch (const KvError&) {
+    return pDefault;
+  }
+}
+
+QString LoginName() {
+  const auto& user = ModAppFct::State().CurrentUser;
+  return user ? user->LoginName() : QString();
+}
+
+void StopIfRequested() {
+  if (!CDataServices::StopRequested()) return;
+  int32_t handle = 0;
+  CDataServices::StopError(handle);
+  CErrorService::Check(CErrorService::ErrNumber(handle));
+}
+
+QString ItemID(const std::shared_ptr<CParamSet>& pInfo) {
+  return pInfo ? pInfo->ValueOf(CDataServices::SampleIDKey()).ToString() : QString();
+}
+
+// An untested answer: its failure is not the run's.
+template <class F>
+void Untested(F&& pStep) {
+  try {
+    pStep();
+  } catch (const KvError&) {
+  }
+}
+
+// The auto-save path for pName and pStamp in pFolder: inside the folder,
+// and naming neither a record nor a text file that exists, so that no
+// earlier result is ever replaced. "" when no such path can be made.
+QString FreeResultBase(const QString& pFolder, const QString& pName, const QString& pStamp) {
+  const QString folder = QDir::cleanPath(pFolder);
+  for (int counter = 1; counter < 1000; ++counter) {
+    const QString file = pName + pStamp + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter));
+    const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
+    if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
+    if (!QFileInfo::exists(base + QStringLiteral(".res")) && !QFileInfo::exists(base + QStringLiteral(".txt")))
+      return base;
+  }
+  return QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start and stop
+// ---------------------------------------------------------------------------
+
+void frmMain::StartAcquisition() {
+  // A run starts from a new result when it cannot continue the selected
+  // one; the list may rename it to keep names unique.
+  const auto addNewResult = [this] {
+    const auto result = NewResultObject(MakeResultName(), mWorkingProcess);
+    mExpData->SetSelected(mExpData->AddResult(result));
+  };
+  try {
+    ShowTab(QStringLiteral("TabSetup"));
+    // Pending edits of the acquisition module and of the sample list first.
+    SyncMethodOnTabLeave(QStringLiteral("TabSetup"), mWorkingProcess);
+    Untested([&] { SyncSampleInfoOnTabLeave(QStringLiteral("TabSamples"), SelectedResult()); });
+    SetAppState(StateRunning);
+    CErrorService::Check(CollectMethodFromModules(mWorkingProcess, true));
+    CErrorService::Check(SamplePrep().Validate());
+
+    bool changed = false;
+    bool newResult = true;
+    CheckResultReuse(changed, newResult);
+    if (newResult) addNewResult();
+    const auto method = std::dynamic_pointer_cast<CMethAcquis>(mWorkingProcess->Entry(mAcqEntry)->Method());
+    if (!method || !SelectedResult()) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    const bool correction = DataAcq().CorrectionRequired(method, SelectedResult()->AcqData(1));
+    // A correction is never measured into a continued result.
+    if (correction && !newResult) addNewResult();
+    if (changed) {
+      Untested([&] { SamplePrep().ResetSampleInfo(method); });
+      const auto& userConfig = ModAppFct::State().UserConfig;
+      if (userConfig && userConfig->Values()->ValueOf(QStringLiteral("AutoClearResults")).ToBool())
+        DataAcq().ClearAcqData();
+    }
+    ModAppFct::LogEvent(QStringLiteral("Started acquisition ") + SelectedResult()->Process()->Name());
+
+    const auto data = SelectedResult()->AcqData(1);
+    CErrorService::Check(InitAcquisition(method, data));
+    if (correction) CErrorService::Check(MeasureBaseline(method, data));
+    CErrorService::Check(MeasureAllItems(method));
+
+    // Nothing measured: the result leaves the list.
+    if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+    mExpData->DisplayTable();
+    ModAppFct::LogEvent(QStringLiteral("Finished acquisiton"));
+    SetAppState(StateReady);
+    CAppServices::ShowError(QString());
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    Untested([&] {
+      if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+      mExpData->DisplayTable();
+    });
+    ModAppFct::LogEvent(QStringLiteral("Stopped acquisiton: ") + text);
+    SetAppState(StateReady);
+    CAppServices::ShowError(text);
+  }
+}
+
+void frmMain::StopAcquisition() {
+  CDataServices::SetStopRequested(true);
+  ModAppFct::LogEvent(QStringLiteral("Stopped data acquisition"));
+}
+
+// ---------------------------------------------------------------------------
+// Continue the selected result or make a new one
+// ---------------------------------------------------------------------------
+
+void frmMain::CheckResultReuse(bool& pChanged, bool& pNewResult) {
+  pChanged = false;
+  pNewResult = true;
+  const auto result = SelectedResult();
+  if (!result) return;
+  pChanged = true;
+  const auto working = std::dynamic_pointer_cast<CMethAcquis>(mWorkingProcess->Entry(mAcqEntry)->Method());
+  const auto process = result->Process();
+  if (!working || !process || mAcqEntry > process->EntryCount()) return;
+  const auto used = std::dynamic_pointer_cast<CMethAcquis>(process->Entry(mAcqEntry)->Method());
+  if (used && AcqMethodsEqual(*working, *used)) {
+    pChanged = false;
+    pNewResult = false;
+  }
+}
+
+bool frmMain::AcqMethodsEqual(const CMethAcquis& pA, const CMethAcquis& pB) {
+  if (pA.ParamCount() != pB.ParamCount()) return false;
+  for (int32_t i = 1; i <= pA.ParamCount(); ++i) {
+    if (!SameSetupValue(pA.ParamValue(i), pB.ParamValue(i))) return false;
+  }
+  if (pA.AxisCount() != pB.AxisCount()) return false;
+  for (int32_t axis = 1; axis <= pA.AxisCount(); ++axis) {
+    const auto a = pA.AxisTable(axis);
+    const auto b = pB.AxisTable(axis);
+    // Another number of sub-axes is data of another shape.
+    if (a->RowCount() != b->RowCount() || a->ColCount() != b->ColCount()) return false;
+    for (int32_t col = 1; col <= a->ColCount(); ++col) {
+      const auto defA = a->ColDef(col);
+      const auto defB = b->ColDef(col);
+      if (bool(defA) != bool(defB) || (defA && !defA->IsEqual(*defB))) return false;
+      for (int32_t row = 1; row <= a->RowCount(); ++row) {
+        if (!SameSetupValue(a->Value(col, row), b->Value(col, row))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void frmMain::CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSource) {
+  pTarget.SetupValues()->TakeValues(*pSource.SetupValues());
+  pTarget.SetAxisCount(pSource.AxisCount());
+  for (int32_t axis = 1; axis <= pSource.AxisCount(); ++axis) pTarget.AxisTable(axis)->CopyFrom(*pSource.AxisTable(axis));
+}
+
+bool frmMain::SelectedResultEmpty() const {
+  const auto result = SelectedResult();
+  if (!result) return true;
+  const auto data = result->AcqData(1);
+  return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
+}
+
+std::shared_ptr<CResults> frmMain::NewResultObject(const QString& pName, const std::shared_ptr<CProcess>& pProcess) {
+  auto result = std::make_shared<CResults>();
+  // Each step on its own: one that fails leaves the others.
+  // The result keeps a copy of the method it was measured with: later
+  // edits of the working method must not change it.
+  Untested([&] {
+    auto process = std::make_shared<CProcess>();
+    process->CopyFrom(*pProcess);
+    result->SetProcess(process);
+  });
+  result->SetName(pName);
+  result->SetIdentity(CAppServices::NewIdentity());
+  Untested([&] { result->AddStamp(CDataServices::NewStamp(LoginName(), QStringLiteral("Created"), 1)); });
+  Untested([&] {
+    const auto stamp = result->Stamps()->Current();
+    if (stamp) result->SetComment(QStringLiteral("Created ") + CConvert::FormatDate(stamp->Date()));
+  });
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The run's steps
+// ---------------------------------------------------------------------------
+
+int32_t frmMain::InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData) {
+  try {
+    CDataServices::SetStopRequested(false);
+    CAppServices::SetAbortRequested(false);
+    pData->AddStamp(CDataServices::NewStamp(LoginName(), QStringLiteral("Created"), 1));
+    pData->SetIdentity(CAppServices::NewIdentity());
+    CErrorService::Check(SamplePrep().InitalizeSampler());
+    CErrorService::Check(DataAcq().InitMeasurement(pMethod, pData));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t frmMain::MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData) {
+  try {
+    CErrorService::Check(SamplePrep().PerformCorrectionPrep());
+    CErrorService::Check(DataAcq().MeasureCorrection(pMethod, pData));
+    ModAppFct::LogEvent(QStringLiteral("Measured Baseline"));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
+  const ISamplePrepModule sampler = SamplePrep();
+  const IAcqModule acquisition = DataAcq();
+  // The data is looked up anew each time: the selected result owns it.
+  const auto data = [this] {
+    const auto result = SelectedResult();
+    if (!result) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    return result->AcqData(1);
+  };
+  // A non-zero answer of ExitMeasurement (the instrument may still be
+  // locked) stands in the status bar.
+  const auto exitMeasurement = [&] {
+    Untested([&] {
+      const int32_t error = acquisition.ExitMeasurement(pMethod);
+      if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
+    });
+  };
+  try {
+    // Standards: a stop is noticed once the next one is chosen, before it
+    // is prepared.
+    for (;;) {
+      const int32_t n = sampler.SelectNextStd();
+      if (n < 1) break;
+      StopIfRequested();
+      CErrorService::Check(sampler.PerformStdPrep(n));
+      const auto info = sampler.StdInfo(n);
+      if (!info) CErrorService::Check(PlatformError::ObjectRequired);
+      const int32_t item = data()->AddStd(*info);
+      CErrorService::Check(acquisition.MeasureSample(pMethod, kResStandard, item, info));
+      sampler.SetStdMeasured(n, true);
+      ModAppFct::LogEvent(QStringLiteral("Measured standard ") + ItemID(info));
+      CErrorService::Check(sampler.ReleaseSample());
+    }
+    // Samples: a stop is noticed after each sample is released.
+    for (;;) {
+      int32_t n = sampler.SelectNextSample();
+      if (n < 1) break;
+      CErrorService::Check(sampler.PerformSamplePrep(n));
+      if (n < 1) break;
+      const auto info = sampler.SampleInfo(n);
+      if (!info) CErrorService::Check(PlatformError::ObjectRequired);
+      const int32_t item = data()->AddSample(*info);
+      CErrorService::Check(acquisition.MeasureSample(pMethod, kResSample, item, info));
+      sampler.SetSampleMeasured(n, true);
+      ModAppFct::LogEvent(QStringLiteral("Measured sample ") + ItemID(info));
+      CErrorService::Check(sampler.ReleaseSample());
+      StopIfRequested();
+    }
+    AutoSaveResult();
+    exitMeasurement();
+    Untested([&] { sampler.ParkSampler(); });
+    return 0;
+  } catch (const KvError& error) {
+    // After an abort the sampler stays where it is: the user wanted
+    // everything to stop at once.
+    const bool aborted = CAppServices::AbortRequested();
+    CAppServices::SetAbortRequested(false);
+    AutoSaveResult();
+    exitMeasurement();
+    if (!aborted) {
+      Untested([&] { sampler.ReleaseSample(); });
+      Untested([&] { sampler.ParkSampler(); });
+    }
+    return error.Number();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+int32_t frmMain::SaveTempResult() {
+  try {
+    if (SelectedResultEmpty()) return 0;
+    const auto& store = ModAppFct::State().DBProxy;
+    if (!store) return 0;
+    const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
+    // A crash copy that cannot be written does not stop the run.
+    (void)CDataServices::SaveRecordFile(path, *SelectedResult());
+  } catch (const KvError&) {
+  }
+  return 0;
+}
+
+void frmMain::AutoSaveResult() {
+  QString name;
+  try {
+    if (SelectedResultEmpty()) return;
+    const auto result = SelectedResult();
+    const auto data = result->AcqData(1);
+    name = result->Name();
+    const auto& store = ModAppFct::State().DBProxy;
+    if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    const QString stamp = CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
+    const QString base = FreeResultBase(ModAppFct::ResultDirectory(), MakeResultName(), stamp);
+    if (base.isEmpty()) {
+      CErrorService::SetContext(ModAppFct::ResultDirectory());
+      CErrorService::Check(PlatformError::BadFileName);
+    }
+    if (AppOption(QStringLiteral("AutoSaveBinary"), true)) {
+      result->SetName(CFileUtil::StripDirectory(base));
+      name = result->Name();
+      CErrorService::Check(store->ExportRecord(base + QStringLiteral(".res"), result));
+      ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
+                          QStringLiteral(") => ") + base);
+    }
+    if (AppOption(QStringLiteral("AutoSaveAscii"), false)) {
+      CErrorService::Check(ExportAscii::ExportDataAscii(base + QStringLiteral(".txt"), data));
+      ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
+    }
+    mExpData->DisplayTable();
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    CErrorService::SetContext(QString());
+    CAppServices::ShowError(text);
+    ModAppFct::LogEvent(QStringLiteral("Error saving ") + name + QStringLiteral(" :") + text);
+  }
+}
+
+QString frmMain::MakeResultName() const {
+  const auto& config = ModAppFct::State().AppConfig;
+  const QString mask = config ? config->GetText(QStringLiteral("ResultNameMask")) : QString();
+  const auto has = [&mask](char pLetter) { return mask.contains(QLatin1Char(pLetter), Qt::CaseInsensitive); };
+  // Each part is typed somewhere (a batch name, an exchange file, a method
+  // or user name), yet the name becomes a file name: it keeps no
+  // separator, reserved character or run of dots. An empty part stays
+  // empty.
+  const auto part = [](const QString& pText) -> QString {
+    return (pText.isEmpty() ? QString() : CFileUtil::SafeFileName(pText)) + QLatin1Char('_');
+  };
+  QString name;
+  if (has('B')) name += part(SamplePrep().BatchName());
+  if (has('S')) name += part(SamplePrep().SampleID(1));
+  if (has('T')) name += part(mWorkingProcess->Name());
+  if (has('A')) {
+    const auto& user = ModAppFct::State().CurrentUser;
+    name += part(user ? user->DisplayName() : QString());
+  }
+  if (name.isEmpty() || name == QLatin1String("_")) name = QStringLiteral("Result_");
+  name.chop(1);
+  return name;
+}

@@ -1,0 +1,353 @@
+// The acquisition run: standards then samples through sample preparation
+// and the acquisition module, stop and abort, continuing a result, the
+// crash copy and the automatic saving with its names.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "WorkbenchTestSupport.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CUser.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVSpread.h"
+#include "services/CDBProxy.h"
+#include "workbench/controls/UCResults.h"
+
+namespace {
+
+class WindowRunTest : public WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    mPreviousNow = CWallClock::SetSource([] { return QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)); });
+  }
+  void TearDown() override {
+    CWallClock::SetSource(mPreviousNow);
+    CDataServices::SetStopRequested(false);
+    CAppServices::SetAbortRequested(false);
+    WorkbenchTest::TearDown();
+  }
+
+  frmMain& StartRunWindow(int32_t pStandards, int32_t pSamples) {
+    SetRecordEvents("True");
+    frmMain& window = StartWindow();
+    Module("Sampler").SetList(pStandards, pSamples);
+    return window;
+  }
+  static void SetAppText(const QString& pKey, const QString& pValue) {
+    ModAppFct::State().AppConfig->SetText(pKey, pValue);
+  }
+  // The run's calls from the sampler's initialisation on, without the
+  // pages the modules show.
+  static QStringList RunCalls(bool pWithArgs = false) {
+    QStringList calls = CTestModule::TakeJournal(pWithArgs);
+    calls.removeIf([](const QString& pCall) { return pCall.contains(".DisplayPage"); });
+    const qsizetype start = calls.indexOf(QRegularExpression("^Sampler\\.InitalizeSampler.*"));
+    return start < 0 ? calls : calls.mid(start);
+  }
+  static QStringList ResultFiles() {
+    QStringList files = QDir(ModAppFct::ResultDirectory()).entryList(QDir::Files, QDir::Name);
+    return files;
+  }
+  std::shared_ptr<CAcqData> SelectedData() const { return mWindow->SelectedResult()->AcqData(1); }
+  // The acquisition module's setup value "Gain" as the user leaves it.
+  static void SetGain(const QString& pValue) {
+    Module("AcqA").EditMethod([pValue](CRecord& pMethod) {
+      static_cast<CMethAcquis&>(pMethod).SetParamValueOf("Gain", 4, Variant(pValue));
+    });
+  }
+  QStringList EventsFrom(const QString& pFirst) {
+    const QStringList texts = EventTexts();
+    const qsizetype start = texts.lastIndexOf(pFirst);
+    return start < 0 ? texts : texts.mid(start);
+  }
+
+  CWallClock::Source mPreviousNow;
+};
+
+TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) {
+  frmMain& window = StartRunWindow(2, 2);
+  CTestModule::TakeJournal();
+  window.StartAcquisition();
+
+  const QStringList item = {"Sampler.PerformStdPrep(1)", "Sampler.StdInfo(1)",
+                            "AcqA.MeasureSample(CMethAcquis,1,1,CParamSet)", "Sampler.StdMeasured(1,True)",
+                            "Sampler.ReleaseSample()"};
+  EXPECT_EQ(RunCalls(true),
+            (QStringList{"Sampler.InitalizeSampler()", "AcqA.InitMeasurement(CMethAcquis,CAcqData)",
+                         "Sampler.SelectNextStd()", "Sampler.PerformStdPrep(1)", "Sampler.StdInfo(1)",
+                         "AcqA.MeasureSample(CMethAcquis,1,1,CParamSet)", "Sampler.StdMeasured(1,True)",
+                         "Sampler.ReleaseSample()", "Sampler.SelectNextStd()", "Sampler.PerformStdPrep(2)",
+                         "Sampler.StdInfo(2)", "AcqA.MeasureSample(CMethAcquis,1,2,CParamSet)",
+                         "Sampler.StdMeasured(2,True)", "Sampler.ReleaseSample()", "Sampler.SelectNextStd()",
+                         "Sampler.SelectNextSample()", "Sampler.PerformSamplePrep(1)", "Sampler.SampleInfo(1)",
+                         "AcqA.MeasureSample(CMethAcquis,3,1,CParamSet)", "Sampler.SampleMeasured(1,True)",
+                         "Sampler.ReleaseSample()", "Sampler.SelectNextSample()", "Sampler.PerformSamplePrep(2)",
+                         "Sampler.SampleInfo(2)", "AcqA.MeasureSample(CMethAcquis,3,2,CParamSet)",
+                         "Sampler.SampleMeasured(2,True)", "Sampler.ReleaseSample()", "Sampler.SelectNextSample()",
+                         "AcqA.ExitMeasurement(CMethAcquis)", "Sampler.ParkSampler()"}));
+
+  ASSERT_EQ(window.ExpData()->Selected(), 1);
+  const auto result = window.SelectedResult();
+  EXPECT_EQ(SelectedData()->StdCount(), 2);
+  EXPECT_EQ(SelectedData()->SampleCount(), 2);
+  EXPECT_EQ(SelectedData()->RecordCount(), 4);
+  EXPECT_EQ(result->Name(), "Result(14.05.09_13.12.2026)");
+  EXPECT_EQ(result->Comment().left(8), "Created ");
+  EXPECT_EQ(ResultFiles(), QStringList{"Result(14.05.09_13.12.2026).res"});
+  EXPECT_EQ(window.AppState(), frmMain::StateReady);
+
+  const QString base = QDir(ModAppFct::ResultDirectory()).filePath("Result(14.05.09_13.12.2026)");
+  EXPECT_EQ(EventsFrom("Started acquisition New "),
+            (QStringList{"Started acquisition New ", "Measured standard Std1", "Measured standard Std2",
+                         "Measured sample Sample1", "Measured sample Sample2",
+                         "Saved result Result(14.05.09_13.12.2026) (" + SelectedData()->Identity() + ") => " + base,
+                         "Finished acquisiton"}));
+  // The result keeps the method it was measured with, not the window's.
+  EXPECT_NE(result->Process(), window.WorkingProcess());
+}
+
+TEST_F(WindowRunTest, StopAndAbort) {
+  struct SCase {
+    const char* Name;
+    int32_t Standards;
+    int32_t Samples;
+    int32_t ResType;  // the measurement during which the user acts
+    int32_t Item;
+    bool Abort;
+    int32_t KeptStandards;
+    int32_t KeptSamples;
+    const char* LastCalls;  // the end of the run's calls
+  };
+  const SCase cases[] = {
+      // The standard under way is finished; the stop shows once the third
+      // standard has been chosen.
+      {"stop during standard 2 of 3", 3, 0, 1, 2, false, 2, 0,
+       "Sampler.SelectNextStd Sampler.PerformStdPrep Sampler.StdInfo AcqA.MeasureSample Sampler.StdMeasured "
+       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+      // Stopped during the last standard, the first sample is still
+      // measured and released.
+      {"stop during the last standard", 1, 2, 1, 1, false, 1, 1,
+       "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
+       "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+      // An abort leaves the sampler where it is.
+      {"abort during a sample", 0, 2, 3, 1, true, 0, 1,
+       "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
+       "AcqA.ExitMeasurement"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    frmMain& window = StartRunWindow(c.Standards, c.Samples);
+    const qsizetype filesBefore = ResultFiles().size();
+    const SCase* current = &c;
+    CTestModule::SetScript("AcqA", "MeasureSample", [&window, current](CTestModule&, Args& pArgs) -> Variant {
+      const auto data = pArgs[0].ToObjectAs<CMethAcquis>();
+      const int32_t type = pArgs[1].ToLong();
+      const int32_t item = pArgs[2].ToLong();
+      // The point is stored whatever follows.
+      window.SelectedResult()->AcqData(1)->StoreValues(item, 1, type, CVector({1.0}), 0);
+      if (type == current->ResType && item == current->Item) {
+        if (!current->Abort) {
+          window.StopAcquisition();
+        } else {
+          CAppServices::SetAbortRequested(true);
+          throw KvError(PlatformError::DeviceIO);
+        }
+      }
+      return Variant(int32_t(0));
+    });
+    CTestModule::TakeJournal();
+    window.StartAcquisition();
+
+    const QStringList expectedEnd = QString::fromLatin1(c.LastCalls).split(' ');
+    const QStringList calls = RunCalls();
+    EXPECT_EQ(calls.mid(calls.size() - expectedEnd.size()), expectedEnd);
+    ASSERT_EQ(window.ExpData()->Selected(), 1) << "the result stays in the list";
+    EXPECT_EQ(SelectedData()->StdCount(), c.KeptStandards);
+    EXPECT_EQ(SelectedData()->SampleCount(), c.KeptSamples);
+    EXPECT_EQ(ResultFiles().size(), filesBefore + 1) << "saved although the run ended early";
+    EXPECT_FALSE(CAppServices::AbortRequested());
+    EXPECT_EQ(window.AppState(), frmMain::StateReady);
+    const QString error = CErrorService::ErrorText(c.Abort ? PlatformError::DeviceIO : [] {
+      int32_t handle = 0;
+      CDataServices::StopError(handle);
+      return CErrorService::ErrNumber(handle);
+    }());
+    EXPECT_EQ(window.StatusPanel(2)->text(), error);
+    EXPECT_EQ(EventTexts().last(), "Stopped acquisiton: " + error);
+  }
+}
+
+TEST_F(WindowRunTest, ARunContinuesTheSelectedResultOnlyWhenTheMethodIsTheSame) {
+  frmMain& window = StartRunWindow(1, 0);
+  SetGain("High");
+  ModAppFct::State().UserConfig->Values()->SetValueOf("AutoClearResults", Variant(true));
+  window.StartAcquisition();
+  ASSERT_EQ(window.ExpData()->Selected(), 1);
+
+  // Another letter case of a setup text is the same setup: appended.
+  Module("Sampler").SetList(1, 0);
+  SetGain("HIGH");
+  CTestModule::TakeJournal();
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 1);
+  EXPECT_EQ(SelectedData()->StdCount(), 2);
+  QStringList calls = CTestModule::TakeJournal();
+  EXPECT_FALSE(calls.contains("Sampler.ResetSampleInfo"));
+  EXPECT_FALSE(calls.contains("AcqA.ClearAcqData"));
+
+  // Another value: a new result, the sample list reset, the display
+  // cleared.
+  Module("Sampler").SetList(1, 0);
+  SetGain("Low");
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 2);
+  EXPECT_EQ(window.ExpData()->Selected(), 2);
+  EXPECT_EQ(SelectedData()->StdCount(), 1);
+  calls = CTestModule::TakeJournal();
+  EXPECT_TRUE(calls.contains("Sampler.ResetSampleInfo"));
+  EXPECT_TRUE(calls.contains("AcqA.ClearAcqData"));
+
+  // A module that needs a correction never measures it into a continued
+  // result: a new one, and the baseline before the standards.
+  Module("Sampler").SetList(1, 0);
+  CTestModule::SetAnswer("AcqA", "CorrectionRequired", Variant(true));
+  CTestModule::TakeJournal();
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 3);
+  calls = RunCalls();
+  EXPECT_EQ(calls.mid(0, 5), (QStringList{"Sampler.InitalizeSampler", "AcqA.InitMeasurement",
+                                           "Sampler.PerformCorrectionPrep", "AcqA.MeasureCorrection",
+                                           "Sampler.SelectNextStd"}));
+  EXPECT_TRUE(EventTexts().contains("Measured Baseline"));
+}
+
+TEST_F(WindowRunTest, AxisTablesOfAnotherShapeAreAnotherMethod) {
+  const auto method = [](int32_t pSubAxes, double pFirst) {
+    CMethAcquis m;
+    m.SetParamValueOf("Mode", 4, Variant(QString("Scan")));
+    m.SetAxisCount(1);
+    m.SetSubAxisCount(1, pSubAxes);
+    for (int32_t k = 1; k <= pSubAxes; ++k)
+      m.SetAxisDef(1, k, CParamDef::Make(QString("Axis%1").arg(k), CParamDef::TypeNumber, QString(), QString(), 1,
+                                          QString(), QString(), QString(), true, 0, 0));
+    m.SetPointCount(1, 2);
+    for (int32_t k = 1; k <= pSubAxes; ++k) {
+      m.SetPointValue(1, k, 1, pFirst);
+      m.SetPointValue(1, k, 2, 500);
+    }
+    return m;
+  };
+  EXPECT_TRUE(frmMain::AcqMethodsEqual(method(1, 300), method(1, 300)));
+  EXPECT_FALSE(frmMain::AcqMethodsEqual(method(1, 300), method(1, 310)));
+  EXPECT_FALSE(frmMain::AcqMethodsEqual(method(1, 300), method(2, 300)));
+  EXPECT_FALSE(frmMain::AcqMethodsEqual(method(2, 300), method(1, 300)));
+}
+
+TEST_F(WindowRunTest, AnEmptyListOrADeclinedFirstSampleEndsTheRunNormally) {
+  for (bool declined : {false, true}) {
+    SCOPED_TRACE(declined ? "declined" : "empty");
+    TearDown();
+    SetUp();
+    frmMain& window = StartRunWindow(0, declined ? 1 : 0);
+    const QStringList filesBefore = ResultFiles();
+    if (declined) {
+      CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
+        pArgs[0] = Variant(int32_t(-1));
+        return Variant(int32_t(0));
+      });
+    }
+    window.StartAcquisition();
+    EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 0) << "the empty result left the list";
+    EXPECT_EQ(ResultFiles(), filesBefore);
+    EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
+    EXPECT_FALSE(CTestModule::TakeJournal().contains("AcqA.MeasureSample"));
+  }
+}
+
+TEST_F(WindowRunTest, TheResultNameFollowsTheMask) {
+  struct SCase {
+    const char* Mask;
+    const char* Batch;
+    const char* FirstSample;
+    const char* Expected;
+  };
+  const SCase cases[] = {
+      {"", "B7", "S1", "Result"},
+      {"xyz", "B7", "S1", "Result"},
+      {"tb", "B7", "S1", "B7_New "},
+      {"B", "", "S1", "Result"},
+      {"BS", "", "", "_"},
+      {"ASTB", "B7", "S1", "B7_S1_New _tester (display)"},
+      // Typed parts cannot lead out of the result folder.
+      {"BS", "../../etc", "a\\b:c", "______etc_a_b_c"},
+  };
+  frmMain& window = StartRunWindow(0, 0);
+  ModAppFct::State().CurrentUser->SetDisplayName("tester (display)");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Mask);
+    SetAppText("ResultNameMask", c.Mask);
+    Module("Sampler").SetBatch(c.Batch, c.FirstSample);
+    EXPECT_EQ(window.MakeResultName(), c.Expected);
+  }
+}
+
+TEST_F(WindowRunTest, AutomaticSavingNeverReplacesAFileAndStaysInTheResultFolder) {
+  frmMain& window = StartRunWindow(1, 0);
+  SetAppText("AutoSaveBinary", "True");
+  window.StartAcquisition();
+  // The same name in the same second: a second file beside the first.
+  Module("Sampler").SetList(1, 0);
+  SetGain("Other");
+  window.StartAcquisition();
+  EXPECT_EQ(ResultFiles(), (QStringList{"Result(14.05.09_13.12.2026).res", "Result(14.05.09_13.12.2026)_2.res"}));
+  EXPECT_EQ(window.SelectedResult()->Name(), "Result(14.05.09_13.12.2026)_2");
+
+  // A hostile batch name still saves inside the folder.
+  SetAppText("ResultNameMask", "B");
+  Module("Sampler").SetBatch("../../outside", "");
+  Module("Sampler").SetList(1, 0);
+  SetGain("Third");
+  window.StartAcquisition();
+  EXPECT_TRUE(ResultFiles().contains("______outside(14.05.09_13.12.2026).res"));
+  EXPECT_FALSE(QFile::exists(QDir(ModAppFct::ResultDirectory()).filePath("../../outside(14.05.09_13.12.2026).res")));
+
+  // Text only: the record is not written and the result keeps its name;
+  // the text export is not in this build, which the user is told.
+  SetAppText("AutoSaveBinary", "False");
+  SetAppText("AutoSaveAscii", "True");
+  SetAppText("ResultNameMask", "");
+  Module("Sampler").SetList(1, 0);
+  SetGain("Fourth");
+  const QStringList before = ResultFiles();
+  window.StartAcquisition();
+  EXPECT_EQ(ResultFiles(), before);
+  EXPECT_EQ(window.SelectedResult()->Name(), "Result");
+  EXPECT_TRUE(EventTexts().contains("Error saving Result :" + CErrorService::ErrorText(PlatformError::InvalidCall)));
+}
+
+TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {
+  frmMain& window = StartRunWindow(1, 0);
+  const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
+  CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule& pModule, Args& pArgs) -> Variant {
+    window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
+    pModule.RaiseEvent("NewDataAvail");
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  ASSERT_TRUE(QFile::exists(crashFile));
+  std::shared_ptr<CRecord> copy = std::make_shared<CResults>();
+  ASSERT_EQ(CDataServices::LoadRecordFile(crashFile, copy), 0);
+  EXPECT_EQ(std::static_pointer_cast<CResults>(copy)->AcqData(1)->RecordCount(), 1);
+}
+
+}  // namespace
