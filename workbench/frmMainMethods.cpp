@@ -120,8 +120,11 @@ int32_t frmMain::LoadMethodModules(const QString& pAcqID, const QString& pCalcID
 
 int32_t frmMain::PushMethodToModules() {
   try {
-    CErrorService::Check(LoadMethodModules(SubMethodModuleId(mAcqEntry), SubMethodModuleId(mCalcEntry),
-                                           SubMethodModuleId(mPresentEntry)));
+    // A method without an acquisition part keeps the acquisition module
+    // there is, or gets the first one: the window never works without.
+    QString acqID = SubMethodModuleId(mAcqEntry);
+    if (acqID.isEmpty() && ModuleId(EModule::Acq).isEmpty()) acqID = DefaultModuleId(QStringLiteral("ModAcq"));
+    CErrorService::Check(LoadMethodModules(acqID, SubMethodModuleId(mCalcEntry), SubMethodModuleId(mPresentEntry)));
     std::shared_ptr<CMethAcquis> acquis;
     if (mAcqEntry > 0) {
       acquis = SubMethodAt<CMethAcquis>(*mWorkingProcess, mAcqEntry);

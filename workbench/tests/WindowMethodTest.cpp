@@ -1,0 +1,230 @@
+// The method commands (new, load, save), the module selection dialog and
+// the choice of another calculation or presentation module.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
+#include "WorkbenchTestSupport.h"
+#include "kvbase/CSignatureList.h"
+#include "kvcontrols/C1Tab.h"
+#include "kvcontrols/KVSpread.h"
+#include "platform/ModalDialog.h"
+#include "platform/PlatformErrors.h"
+#include "workbench/DlgLoadModule.h"
+#include "workbench/controls/UCNavBar.h"
+
+namespace {
+
+class WindowMethodTest : public WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    SetRecordEvents("True");
+    mPreviousRunner = CModalDialog::SetRunner([this](QDialog& pDialog) {
+      auto& dialog = dynamic_cast<DlgLoadModule&>(pDialog);
+      ++mDialogs;
+      mCaption = dialog.windowTitle();
+      if (mPick) mPick(dialog);
+      if (mConfirm) {
+        dialog.OnOK();
+      } else {
+        dialog.reject();
+      }
+    });
+  }
+  void TearDown() override {
+    CModalDialog::SetRunner(mPreviousRunner);
+    WorkbenchTest::TearDown();
+  }
+  // The row whose id is pID in list pList, 0 for none.
+  static int RowOf(const DlgLoadModule& pDialog, int pList, const QString& pID) {
+    for (int row = 1; row <= pDialog.List(pList)->NrRows(); ++row)
+      if (pDialog.List(pList)->Cell(2, row).ToString() == pID) return row;
+    return 0;
+  }
+  // The dialog picks pID in list pList and confirms.
+  void Choose(int pList, const QString& pID) {
+    mConfirm = true;
+    mPick = [pList, pID](DlgLoadModule& pDialog) { pDialog.SelectRow(pList, RowOf(pDialog, pList, pID)); };
+  }
+  template <class T>
+  std::shared_ptr<T> Entry(int32_t pEntry) const {
+    return std::dynamic_pointer_cast<T>(mWindow->WorkingProcess()->Entry(pEntry)->Method());
+  }
+
+  CModalDialog::Runner mPreviousRunner;
+  std::function<void(DlgLoadModule&)> mPick;
+  bool mConfirm = true;
+  int mDialogs = 0;
+  QString mCaption;
+};
+
+TEST_F(WindowMethodTest, TheSelectionDialogShowsTheListsAskedForWithTheCurrentModules) {
+  StartProgram();
+  DlgLoadModule dialog;
+  const auto& modules = *ModAppFct::State().ModuleInfo;
+
+  // Only the calculation list: at the top, no separator, height 1335+60+470.
+  dialog.Setup(modules, "~", "", "~");
+  EXPECT_TRUE(dialog.List(0)->isHidden());
+  EXPECT_FALSE(dialog.List(1)->isHidden());
+  EXPECT_TRUE(dialog.List(2)->isHidden());
+  EXPECT_EQ(dialog.List(1)->y(), 0);
+  EXPECT_TRUE(dialog.Separator(0)->isHidden());
+  EXPECT_TRUE(dialog.Separator(1)->isHidden());
+  EXPECT_EQ(dialog.HeightTwips(), 1865);
+  // No current calculation module: "None" is preselected and answers "".
+  EXPECT_EQ(dialog.List(1)->Cell(2, 1).ToString(), "None");
+  EXPECT_EQ(dialog.List(1)->Cell(1, 1).ToString(), "*None");
+  EXPECT_EQ(dialog.List(1)->SelectedRows(), QList<int>{1});
+  EXPECT_EQ(dialog.SelectedCalc(), "");
+  EXPECT_EQ(dialog.List(1)->NrRows(), 3) << "None, TestCalc, KVCalc";
+
+  // All three: the acquisition module is found by its method tag's id.
+  dialog.Setup(modules, "TestAcqB:1.00", "TestCalc", "TestReport");
+  EXPECT_FALSE(dialog.Separator(0)->isHidden());
+  EXPECT_FALSE(dialog.Separator(1)->isHidden());
+  EXPECT_EQ(dialog.HeightTwips(), 1845 + 60 + 1335 + 60 + 1335 + 60 + 470);
+  EXPECT_EQ(dialog.SelectedAcquis(), "TestAcqB");
+  EXPECT_EQ(dialog.SelectedCalc(), "TestCalc");
+  EXPECT_EQ(dialog.SelectedReport(), "TestReport");
+  EXPECT_EQ(dialog.List(0)->NrRows(), 3) << "TestAcqA, TestAcqB, Missing; no None row";
+}
+
+TEST_F(WindowMethodTest, NewMethodLoadsTheChosenModulesAndBuildsTheMethodFromThem) {
+  frmMain& window = StartWindow();
+  Choose(1, "TestCalc");
+  window.StartNewMethod();
+  EXPECT_EQ(mCaption, "New Method");
+  EXPECT_EQ(window.ModuleId(frmMain::EModule::Calc), "TestCalc");
+  EXPECT_EQ(window.WorkingProcess()->EntryCount(), 2);
+  EXPECT_EQ(window.CalcEntry(), 2);
+  EXPECT_EQ(window.NavBar()->SelectedTab(), "TabSetup");
+  EXPECT_EQ(EventTexts().last(), "Created new method");
+
+  // Cancelled: nothing changes and nothing is recorded.
+  const QStringList events = EventTexts();
+  mConfirm = false;
+  window.StartNewMethod();
+  EXPECT_EQ(window.ModuleId(frmMain::EModule::Calc), "TestCalc");
+  EXPECT_EQ(EventTexts(), events);
+}
+
+TEST_F(WindowMethodTest, SavingKeepsUnchangedSubMethodsAndLoadingBringsTheMethodBack) {
+  frmMain& window = StartWindow();
+  const QString acqIdentity = Entry<CMethAcquis>(window.AcqEntry())->Identity();
+  const int32_t acqStamps = Entry<CMethAcquis>(window.AcqEntry())->Stamps()->Count();
+  const QString path = mDir.path() + "/Saved Scan.mth";
+  mPrompt.AnswerSaveFile(path);
+  window.SaveMethodFile();
+
+  EXPECT_EQ(window.WorkingProcess()->Name(), "Saved Scan");
+  EXPECT_EQ(window.windowTitle(), "Tavrix: Saved Scan");
+  EXPECT_EQ(Entry<CMethAcquis>(window.AcqEntry())->Identity(), acqIdentity);
+  EXPECT_EQ(Entry<CMethAcquis>(window.AcqEntry())->Stamps()->Count(), acqStamps);
+  EXPECT_EQ(window.StoredProcess()->Stamps()->Current()->Action(), "Created");
+  EXPECT_EQ(ModAppFct::GetUserSetting("LastUsedMethod", QString()), path);
+  EXPECT_EQ(EventTexts().last(), "Saved method Saved Scan (" + window.StoredProcess()->Identity() + ") => " + path);
+
+  // Another method, then the saved one loaded back.
+  Module("AcqA").EditMethod([](CRecord& pMethod) { static_cast<CMethAcquis&>(pMethod).SetName("Changed"); });
+  window.ResetMethod();
+  mPrompt.AnswerOpenFile(path);
+  window.LoadMethodFile();
+  EXPECT_EQ(window.WorkingProcess()->Name(), "Saved Scan");
+  EXPECT_EQ(Entry<CMethAcquis>(window.AcqEntry())->Identity(), acqIdentity);
+  EXPECT_EQ(EventTexts().last(),
+            "Loaded method Saved Scan (" + window.WorkingProcess()->Identity() + ") <= " + path);
+
+  // A file that cannot be read leaves the working method as it was.
+  const QString name = window.WorkingProcess()->Name();
+  const int32_t entries = window.WorkingProcess()->EntryCount();
+  mPrompt.AnswerOpenFile(mDir.path() + "/missing.mth");
+  window.LoadMethodFile();
+  EXPECT_EQ(window.WorkingProcess()->Name(), name);
+  EXPECT_EQ(window.WorkingProcess()->EntryCount(), entries);
+  EXPECT_EQ(Entry<CMethAcquis>(window.AcqEntry())->Identity(), acqIdentity);
+  EXPECT_TRUE(EventTexts().last().startsWith("Error loading method from " + mDir.path() + "/missing.mth: "))
+      << qPrintable(EventTexts().last());
+  EXPECT_FALSE(window.StatusPanel(2)->text().isEmpty());
+}
+
+TEST_F(WindowMethodTest, AMethodWithoutAnAcquisitionPartHandsNoOtherPartToTheAcquisitionModule) {
+  StartProgram();
+  auto process = Method("CalcOnly", {SubMethod<CMethCalc>("TestCalc", "C")});
+  frmMain& window = OpenWindow(WriteRecordFile("calconly", process, "mth"));
+  // The window still has its acquisition module.
+  EXPECT_EQ(window.ModuleId(frmMain::EModule::Acq), "TestAcqA");
+  CTestModule::TakeJournal(true);
+
+  ASSERT_EQ(window.ImportMethodRecord(mDir.path() + "/calconly.mth"), 0);
+  EXPECT_EQ(window.AcqEntry(), -1);
+  EXPECT_EQ(window.CalcEntry(), 1);
+  ASSERT_EQ(window.PushMethodToModules(), 0);
+  const QStringList calls = CTestModule::TakeJournal(true);
+  EXPECT_FALSE(calls.contains("AcqA.LoadMethod(CMethCalc)"));
+  EXPECT_FALSE(calls.contains("Sampler.LoadMethod(CMethCalc)"));
+  EXPECT_TRUE(calls.contains("Calc.LoadMethod(CMethCalc)"));
+
+  // Collecting appends the acquisition part and leaves the calculation part
+  // where it is.
+  ASSERT_EQ(window.CollectMethodFromModules(window.WorkingProcess(), true), 0);
+  EXPECT_EQ(window.WorkingProcess()->EntryCount(), 2);
+  EXPECT_EQ(window.AcqEntry(), 2);
+  EXPECT_NE(Entry<CMethCalc>(1), nullptr);
+  EXPECT_NE(Entry<CMethAcquis>(2), nullptr);
+}
+
+TEST_F(WindowMethodTest, ChoosingACalculatorOrPresentation) {
+  frmMain& window = StartWindow();
+  // A calculator for a method without one: a new entry, set up and
+  // recalculated.
+  Choose(1, "TestCalc");
+  CTestModule::TakeJournal();
+  window.SelectCalculator();
+  EXPECT_EQ(mCaption, "Select Calculator");
+  EXPECT_EQ(window.CalcEntry(), 2);
+  QStringList calls = CTestModule::TakeJournal();
+  calls.removeIf([](const QString& pCall) { return !pCall.startsWith("Calc.") || pCall == "Calc.DisplayPage"; });
+  EXPECT_EQ(calls.mid(calls.indexOf("Calc.ClearMethod")),
+            (QStringList{"Calc.ClearMethod", "Calc.SetupFromAcquisMethod", "Calc.ReCalculate"}));
+  EXPECT_EQ(EventTexts().last(), "Selected new calculator TestCalc");
+
+  // The same calculator again: the module stays, its method starts anew.
+  Module("Calc").EditMethod([](CRecord& pMethod) { static_cast<CMethCalc&>(pMethod).SetName("Edited"); });
+  window.ResetMethod();
+  CTestModule* before = &Module("Calc");
+  window.SelectCalculator();
+  EXPECT_EQ(&Module("Calc"), before);
+  EXPECT_EQ(Entry<CMethCalc>(window.CalcEntry())->Name(), "");
+
+  // A presentation: one more entry, and the module gets everything.
+  Choose(2, "TestReport");
+  CTestModule::TakeJournal();
+  const int32_t count = window.WorkingProcess()->EntryCount();
+  window.SelectPresentation();
+  EXPECT_EQ(window.PresentEntry(), count + 1);
+  calls = CTestModule::TakeJournal();
+  calls.removeIf([](const QString& pCall) { return !pCall.startsWith("Report.") || pCall == "Report.DisplayPage"; });
+  EXPECT_EQ(calls.mid(calls.indexOf("Report.ClearMethod")),
+            (QStringList{"Report.ClearMethod", "Report.SetupFromAcquisMethod", "Report.SetupFromCalcMethod",
+                         "Report.UpdateMethod", "Report.LoadCalcData"}));
+
+  // "None" while the calculation tab is shown removes the module and hides
+  // its tab.
+  window.ShowTab("TabCalc");
+  Choose(1, "None");
+  window.SelectCalculator();
+  EXPECT_EQ(window.ModuleId(frmMain::EModule::Calc), "");
+  EXPECT_FALSE(window.NavBar()->Strip()->TabVisible(2)) << "TabCalc";
+  EXPECT_EQ(EventTexts().last(), "Selected new calculator ");
+
+  // Cancelled: nothing.
+  const QStringList events = EventTexts();
+  mConfirm = false;
+  window.SelectPresentation();
+  EXPECT_EQ(window.ModuleId(frmMain::EModule::Report), "TestReport");
+  EXPECT_EQ(EventTexts(), events);
+}
+
+}  // namespace
