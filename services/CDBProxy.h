@@ -138,6 +138,9 @@ class CDBProxy {
   // Reads System/Resource/<name>.res into the three targets. No file: 0
   // with the targets untouched.
   int32_t LoadResource(const QString& pResourceName, CGuiResource& pGUIRes, CStringList& pErrMsg, CStringList& pMsg);
+  // The same from the bytes of a resource file.
+  static int32_t ReadResource(const QByteArray& pBytes, CGuiResource& pGUIRes, CStringList& pErrMsg,
+                              CStringList& pMsg);
   // Numbers the entry and appends it to the event log of its period.
   int32_t SaveEvent(const std::shared_ptr<CEventEntry>& pEvent);
 

@@ -100,9 +100,17 @@ int32_t CDBProxy::LoadResource(const QString& pResourceName, CGuiResource& pGUIR
     if (!file.open(QIODevice::ReadOnly)) CErrorService::Check(PlatformError::PathFileAccess);
     const QByteArray bytes = file.readAll();
     file.close();
+    return ReadResource(bytes, pGUIRes, pErrMsg, pMsg);
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
 
+int32_t CDBProxy::ReadResource(const QByteArray& pBytes, CGuiResource& pGUIRes, CStringList& pErrMsg,
+                               CStringList& pMsg) {
+  try {
     CDataBuffer frame;
-    frame.SetBytes(bytes);
+    frame.SetBytes(pBytes);
     frame.ReadLong();
     const int32_t upper = frame.ReadLong();
     // The block holds upper + 1 bytes and a 4-byte value follows it: a count
@@ -110,11 +118,19 @@ int32_t CDBProxy::LoadResource(const QString& pResourceName, CGuiResource& pGUIR
     const int64_t blockSize = static_cast<int64_t>(upper) + 1;
     if (blockSize < 0 || blockSize + 4 > frame.Remaining()) CErrorService::Check(PlatformError::InputPastEnd);
     auto block = std::make_shared<CDataBuffer>();
-    block->SetBytes(bytes.mid(frame.ReadPosition(), static_cast<qsizetype>(blockSize)));
+    block->SetBytes(pBytes.mid(frame.ReadPosition(), static_cast<qsizetype>(blockSize)));
 
-    pMsg.LoadFromBuffer(block, false);
-    pErrMsg.LoadFromBuffer(block, true);
-    pGUIRes.LoadFromBuffer(block, true);
+    // All three or none: a file cut after its messages must not leave the
+    // program with half of a language.
+    CStringList msg;
+    CStringList errMsg;
+    CGuiResource gui;
+    msg.LoadFromBuffer(block, false);
+    errMsg.LoadFromBuffer(block, true);
+    gui.LoadFromBuffer(block, true);
+    pMsg.CopyFrom(msg);
+    pErrMsg.CopyFrom(errMsg);
+    pGUIRes.CopyFrom(gui);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -44,7 +44,7 @@ QString KindOf(const QString& pPath) {
   return QStringLiteral("Spectrum");
 }
 
-QStringList ReadLines(const QString& pPath, int32_t& pError) {
+QByteArray ReadBytes(const QString& pPath, int32_t& pError) {
   QFile file(pPath);
   if (!file.exists()) {
     pError = PlatformError::FileNotFound;
@@ -54,9 +54,13 @@ QStringList ReadLines(const QString& pPath, int32_t& pError) {
     pError = PlatformError::PathFileAccess;
     return {};
   }
-  QString text = QString::fromUtf8(file.readAll());
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   pError = 0;
+  return file.readAll();
+}
+
+QStringList TextLines(const QByteArray& pBytes) {
+  QString text = QString::fromUtf8(pBytes);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return text.split(QLatin1Char('\n'));
 }
 
@@ -125,8 +129,13 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
 
 QString CSpectrumFile::FileFormat(const QString& pPath) {
   int32_t error = 0;
-  const QStringList lines = ReadLines(pPath, error);
-  if (error != 0 || lines.isEmpty()) return QString();
+  const QByteArray bytes = ReadBytes(pPath, error);
+  return error != 0 ? QString() : FileFormatOf(bytes);
+}
+
+QString CSpectrumFile::FileFormatOf(const QByteArray& pBytes) {
+  const QStringList lines = TextLines(pBytes);
+  if (lines.isEmpty()) return QString();
   if (lines.first().startsWith(kMagic)) return QStringLiteral("ZQAscii");
   const QStringList fields = lines.first().trimmed().split(XYSeparator(), Qt::SkipEmptyParts);
   double value = 0;
@@ -138,8 +147,13 @@ QString CSpectrumFile::FileFormat(const QString& pPath) {
 int32_t CSpectrumFile::ReadSpectrum(const QString& pPath, CParamSet& pInfo, CGenericList& pData,
                                     const QString& pFormat) {
   int32_t error = 0;
-  const QStringList lines = ReadLines(pPath, error);
-  if (error != 0) return error;
+  const QByteArray bytes = ReadBytes(pPath, error);
+  return error != 0 ? error : ReadSpectrumBytes(bytes, pInfo, pData, pFormat);
+}
+
+int32_t CSpectrumFile::ReadSpectrumBytes(const QByteArray& pBytes, CParamSet& pInfo, CGenericList& pData,
+                                         const QString& pFormat) {
+  const QStringList lines = TextLines(pBytes);
   const int32_t damaged = RecordError::BadRecord();
 
   CParamSet info;

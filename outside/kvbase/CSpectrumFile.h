@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <QByteArray>
 #include <QString>
 
 #include "KvBaseExport.h"
@@ -38,4 +39,8 @@ class KVBASE_EXPORT CSpectrumFile {
   // (one number column per caption). Returns the error number, 0 on
   // success; on failure pInfo and pData are left as they were.
   static int32_t ReadSpectrum(const QString& pPath, CParamSet& pInfo, CGenericList& pData, const QString& pFormat);
+  // The same from a file's bytes.
+  static QString FileFormatOf(const QByteArray& pBytes);
+  static int32_t ReadSpectrumBytes(const QByteArray& pBytes, CParamSet& pInfo, CGenericList& pData,
+                                   const QString& pFormat);
 };

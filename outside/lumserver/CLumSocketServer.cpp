@@ -119,6 +119,43 @@ void CLumSocketServer::OnReadyRead(SConnection* pConnection) {
   }
 }
 
+LumActionPtr CLumSocketServer::Answer(CLumServerObject& pObject, const SRequest& pRequest, SReply& pReply) {
+  try {
+    switch (pRequest.Op) {
+      case EOp::GetMessageTable: pObject.GetMessageTable(pReply.Bytes); break;
+      case EOp::BusyText: pReply.Result = pObject.BusyText(); break;
+      case EOp::EndOfDataText: pReply.Result = pObject.EndOfDataText(); break;
+      case EOp::InSimulation: pReply.Flag = pObject.InSimulation(); break;
+      case EOp::Initialize: pObject.Initialize(pRequest.Bytes); break;
+      case EOp::Reset: pObject.Reset(); break;
+      case EOp::GetSetupDesc: pObject.GetSetupDesc(pReply.Bytes); break;
+      case EOp::GetCurrentSetup: pObject.GetCurrentSetup(pReply.Bytes); break;
+      case EOp::GetInstInfo: pObject.GetInstInfo(pReply.Bytes); break;
+      case EOp::SetCalibration: pObject.SetCalibration(pRequest.Bytes); break;
+      case EOp::Locked: pReply.Flag = pObject.Locked(); break;
+      case EOp::GetStatus: pObject.GetStatus(pReply.Status, pReply.Intensity, pReply.Temp); break;
+      case EOp::SetLock: pReply.Result = pObject.SetLock(pRequest.Flag); break;
+      case EOp::EmergencyStop: pObject.EmergencyStop(); break;
+      case EOp::StartCommand: pReply.Result = pObject.StartCommand(pRequest.Text); break;
+      case EOp::PollCommand: pReply.Result = pObject.PollCommand(pReply.Answer); break;
+      case EOp::ApplyEnvironment:
+        pReply.Result = pObject.Instrument().ApplyEnvironment(pRequest.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        break;
+      case EOp::ExecCommand: {
+        LumActionPtr action = pObject.StartDirect(pRequest.Text);
+        if (!action->Done) return action;
+        pReply.Result = action->Result;
+        pReply.Answer = action->Answer;
+        break;
+      }
+    }
+  } catch (const KvError& e) {
+    pReply.Error = e.Number();
+    pReply.ErrorKey = CErrorService::Key(e.Number());
+  }
+  return nullptr;
+}
+
 void CLumSocketServer::Handle(SConnection& pConnection, const QByteArray& pFrame) {
   SRequest request;
   SReply reply;
@@ -126,46 +163,13 @@ void CLumSocketServer::Handle(SConnection& pConnection, const QByteArray& pFrame
     pConnection.Socket->abort();
     return;
   }
-  CLumServerObject& object = *pConnection.Object;
-  try {
-    switch (request.Op) {
-      case EOp::GetMessageTable: object.GetMessageTable(reply.Bytes); break;
-      case EOp::BusyText: reply.Result = object.BusyText(); break;
-      case EOp::EndOfDataText: reply.Result = object.EndOfDataText(); break;
-      case EOp::InSimulation: reply.Flag = object.InSimulation(); break;
-      case EOp::Initialize: object.Initialize(request.Bytes); break;
-      case EOp::Reset: object.Reset(); break;
-      case EOp::GetSetupDesc: object.GetSetupDesc(reply.Bytes); break;
-      case EOp::GetCurrentSetup: object.GetCurrentSetup(reply.Bytes); break;
-      case EOp::GetInstInfo: object.GetInstInfo(reply.Bytes); break;
-      case EOp::SetCalibration: object.SetCalibration(request.Bytes); break;
-      case EOp::Locked: reply.Flag = object.Locked(); break;
-      case EOp::GetStatus: object.GetStatus(reply.Status, reply.Intensity, reply.Temp); break;
-      case EOp::SetLock: reply.Result = object.SetLock(request.Flag); break;
-      case EOp::EmergencyStop: object.EmergencyStop(); break;
-      case EOp::StartCommand: reply.Result = object.StartCommand(request.Text); break;
-      case EOp::PollCommand: reply.Result = object.PollCommand(reply.Answer); break;
-      case EOp::ApplyEnvironment:
-        reply.Result = object.Instrument().ApplyEnvironment(request.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-        break;
-      case EOp::ExecCommand: {
-        LumActionPtr action = object.StartDirect(request.Text);
-        if (!action->Done) {
-          if (pConnection.Pending.empty()) {
-            pConnection.LastSentMs = CAppClock::Instance().NowMs();
-          }
-          pConnection.Pending.push_back({request.Id, action});
-          CheckPending();
-          return;
-        }
-        reply.Result = action->Result;
-        reply.Answer = action->Answer;
-        break;
-      }
+  if (LumActionPtr action = Answer(*pConnection.Object, request, reply)) {
+    if (pConnection.Pending.empty()) {
+      pConnection.LastSentMs = CAppClock::Instance().NowMs();
     }
-  } catch (const KvError& e) {
-    reply.Error = e.Number();
-    reply.ErrorKey = CErrorService::Key(e.Number());
+    pConnection.Pending.push_back({request.Id, action});
+    CheckPending();
+    return;
   }
   reply.Id = request.Id;
   pConnection.Socket->write(Frame(reply));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "CLumInstrument.h"
+#include "LumProtocol.h"
 #include "LumServerExport.h"
 
 class QLocalServer;
@@ -29,6 +30,12 @@ class LUMSERVER_EXPORT CLumSocketServer : public QObject {
   // before it reports Idle.
   void SetGracePeriod(int64_t pMs) { mGraceMs = pMs; }
   int Connections() const { return static_cast<int>(mConnections.size()); }
+
+  // Carries out one decoded request on pObject and fills pReply, a failure
+  // of the call as its error. A direct command that takes time comes back
+  // as its action instead; its client is answered once the action is done.
+  static LumActionPtr Answer(CLumServerObject& pObject, const LumProtocol::SRequest& pRequest,
+                             LumProtocol::SReply& pReply);
 
  Q_SIGNALS:
   // No client for the whole grace period: time to end the program.

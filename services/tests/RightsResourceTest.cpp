@@ -193,8 +193,8 @@ TEST_F(ResourceTest, DamagedResourceFilesGiveErrorsAndLoadNothing) {
     EXPECT_EQ(mErr.ToStringList(), QStringList{"marker"});
     EXPECT_EQ(mGui.Count(), 1);
   }
-  // A block whose window-text part is foreign: an error, and the table
-  // keeps its sections (the lists read before it keep what they read).
+  // A block whose window-text part is foreign: an error, and the lists
+  // read before it are not taken either.
   CStringList msg(QStringList{"a\tb"});
   CStringList err;
   auto block = std::make_shared<CDataBuffer>();
@@ -209,5 +209,6 @@ TEST_F(ResourceTest, DamagedResourceFilesGiveErrorsAndLoadNothing) {
   bytes.append(QByteArray(4, '\0'));
   WriteAll(ResPath(), bytes);
   EXPECT_NE(Load(), 0);
+  EXPECT_EQ(mMsg.ToStringList(), QStringList{"marker"});
   EXPECT_EQ(mGui.Count(), 1);
 }

@@ -1,0 +1,2 @@
+#ZQAscii 1
+[Data]
