@@ -53,6 +53,14 @@ QString RecordLine(const CStampedRecord& pRecord) {
   return pRecord.Name() + QStringLiteral(" (") + pRecord.Identity() + QLatin1Char(')');
 }
 
+// The next start begins with this method. The method itself is loaded or
+// saved by now, so a setting that cannot be stored is not the command's
+// failure; it is logged.
+void RememberMethodPath(const QString& pPath) {
+  if (const int32_t error = ModAppFct::SetUserSetting(QStringLiteral("LastUsedMethod"), Variant(pPath)); error != 0)
+    ModAppFct::LogError(QStringLiteral("Error storing LastUsedMethod"), CErrorService::ErrorText(error));
+}
+
 template <class T>
 std::shared_ptr<T> EntryMethod(const CProcess& pProcess, int32_t pEntry) {
   if (pEntry < 1 || pEntry > pProcess.EntryCount()) return nullptr;
@@ -101,7 +109,7 @@ void frmMain::LoadMethodFile() {
     mExpData->SelectResult(0);
     CErrorService::Check(ImportMethodRecord(path));
     CErrorService::Check(PushMethodToModules());
-    CErrorService::Check(ModAppFct::SetUserSetting(QStringLiteral("LastUsedMethod"), Variant(path)));
+    RememberMethodPath(path);
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
     mNavBar->UpdateCurrTab();
@@ -128,7 +136,7 @@ void frmMain::SaveMethodFile() {
     mWorkingProcess->SetAuxText(QString());
     mWorkingProcess->SetAuxData(QByteArray());
     CErrorService::Check(ExportMethodRecord(path));
-    CErrorService::Check(ModAppFct::SetUserSetting(QStringLiteral("LastUsedMethod"), Variant(path)));
+    RememberMethodPath(path);
     Status("Saved Method successfully");
     ModAppFct::LogEvent(QStringLiteral("Saved method ") + RecordLine(*mStoredProcess) + QStringLiteral(" => ") +
                         path);

@@ -157,7 +157,8 @@ TEST_F(WindowRunTest, StopAndAbort) {
       window.SelectedResult()->AcqData(1)->StoreValues(item, 1, type, CVector({1.0}), 0);
       if (type == current->ResType && item == current->Item) {
         if (!current->Abort) {
-          window.StopAcquisition();
+          // The Stop button gets through while the run holds the window.
+          window.OnMainToolbar("Stop", "");
         } else {
           CAppServices::SetAbortRequested(true);
           throw KvError(PlatformError::DeviceIO);
@@ -166,7 +167,7 @@ TEST_F(WindowRunTest, StopAndAbort) {
       return Variant(int32_t(0));
     });
     CTestModule::TakeJournal();
-    window.StartAcquisition();
+    window.OnMainToolbar("Start", "");
 
     const QStringList expectedEnd = QString::fromLatin1(c.LastCalls).split(' ');
     const QStringList calls = RunCalls();
