@@ -228,8 +228,10 @@ int32_t CPanelDlg::ApplyPage() {
 void CPanelDlg::RunInstAction(const std::function<void(CPanelInst&)>& pWork) {
   if (mBusy) return;
   CAppServices::SetAbortRequested(false);
-  // The context of a failure passed over earlier must not name this one's.
+  // The context of a failure passed over earlier must not name this one's,
+  // nor its text stand beside this one's result.
   CErrorService::SetContext(QString());
+  CAppServices::ShowError(QString());
   SetBusy(false);
   try {
     CPanelInst inst(Panel());

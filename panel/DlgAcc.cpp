@@ -133,6 +133,8 @@ void DlgAcc::CreatePages() {
   mASUp = KVEntry::Create(page, {.Name = "KVEASUp", .DataType = text, .CtrlType = list,
                                  .Range = QStringLiteral("{Up;Down}"), .Left = 1560, .Top = 600, .Width = 975,
                                  .Height = 345, .LabelWidth = 100});
+  // The needle starts up, as the instrument starts.
+  mASUp->SetValue(Variant(QStringLiteral("Up")));
   struct SASNumber {
     KVEntry** Entry;
     const char* Name;
@@ -149,10 +151,12 @@ void DlgAcc::CreatePages() {
       {&mASRinseTime, "KVEASRinseTime", "Rinse", "s", ">=0", 2520},
       {&mASDryTime, "KVEASDryTime", "Dry", "s", ">=0", 2850},
   };
+  // Labels narrower than at design (1700), so that a speed of 100 is not
+  // cut off beside "rpm" in the fonts the project installs.
   for (const SASNumber& n : asNumbers) {
     *n.Entry = KVEntry::Create(page, {.Name = n.Name, .Caption = QLatin1String(n.Caption), .DataType = whole,
                                       .Range = QLatin1String(n.Range), .Unit = QLatin1String(n.Unit), .Left = 120,
-                                      .Top = n.Top, .Width = 2415, .LabelWidth = 1700});
+                                      .Top = n.Top, .Width = 2415, .LabelWidth = 1350});
   }
   mRunAS = AccButton(page, "KVBRunAS", QStringLiteral("Run Cyle"), 90, 3240, 2355);
 
@@ -251,6 +255,7 @@ void DlgAcc::LoadHolderFile(bool pPlate) {
   if (IsBusy()) return;
   KVEntry& name = pPlate ? *mPlateID : *mTrayID;
   KVEntry& positions = pPlate ? *mPlatePos : *mTrayPos;
+  CAppServices::ShowError(QString());
   try {
     using PanelHolderFile::EKind;
     if (!PanelHolderFile::Load(pPlate ? EKind::Plate : EKind::Tray, this, Holder())) return;

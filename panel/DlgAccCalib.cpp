@@ -182,7 +182,9 @@ void DlgAccCalib::CreatePlatePage() {
     SetCalibIndex(well, k + 1);
     well->SetStaySelected(true);
     well->SetPicture(CalibWellPicture());
-    well->SetCaption(k == 0 ? QStringLiteral("First") : QStringLiteral("Last"));
+    // The label room the design leaves beside the picture holds a digit:
+    // well 1 and well 2; the tool tip names the plate's position.
+    well->SetCaption(QString::number(k + 1));
     well->SetLabelLeft(690);
     if (k == 1) well->SetPictureLeft(90);
     CTwips::Place(well, 480, wellTops[k], 915, 525);
@@ -249,9 +251,11 @@ void DlgAccCalib::CreatePlatePage() {
                              {&mYFactor, "KVEWPRYFactor", "Factor", "0.000000", 2730, 3540},
                              {&mYOffset, "KVEWPRYOffset", "Offset", "0.0000", 2730, 3900}};
   for (const SCorrEntry& c : corr) {
+    // Wider than at design (1575), so that "1.000000" fits its field in
+    // the fonts the project installs.
     *c.Entry = KVEntry::Create(page, {.Name = c.Name, .Caption = QLatin1String(c.Caption),
                                       .DataType = KVEntry::TypeNumber, .Format = QLatin1String(c.Format),
-                                      .Left = c.Left, .Top = c.Top, .Width = 1575, .LabelWidth = 750,
+                                      .Left = c.Left, .Top = c.Top, .Width = 1850, .LabelWidth = 750,
                                       .Locked = true});
   }
   SetCorrection(1, 0, 1, 0);
@@ -406,6 +410,7 @@ void DlgAccCalib::CancelPage() {
 
 void DlgAccCalib::LoadHolderFile(bool pPlate) {
   if (IsBusy()) return;
+  CAppServices::ShowError(QString());
   try {
     using PanelHolderFile::EKind;
     // The tray's file dialog stands on its own, the plate's belongs to

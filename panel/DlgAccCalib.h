@@ -73,6 +73,8 @@ class DlgAccCalib : public CPanelDlg {
   double Factor(bool pY) const;
   double Offset(bool pY) const;
   void SetCorrection(double pXFactor, double pXOffset, double pYFactor, double pYOffset);
+  // Fails with a message that says so when no plate is loaded.
+  void RequirePlate() const;
   // Where the correction puts holder position pPos on the instrument.
   QPointF Corrected(int32_t pPos) const;
   double StepSize() const;

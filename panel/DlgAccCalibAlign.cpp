@@ -38,6 +38,12 @@ void DlgAccCalib::SetCorrection(double pXFactor, double pXOffset, double pYFacto
   mYOffset->SetValue(Variant(pYOffset));
 }
 
+void DlgAccCalib::RequirePlate() const {
+  if (Holder().NrPos() > 0) return;
+  CErrorService::SetContext(CLocalizer::GetText(QStringLiteral("No plate is loaded")));
+  CErrorService::Check(PlatformError::SubscriptOutOfRange);
+}
+
 QPointF DlgAccCalib::Corrected(int32_t pPos) const {
   return QPointF(Holder().PosX(pPos) * Factor(false) + Offset(false), Holder().PosY(pPos) * Factor(true) + Offset(true));
 }
@@ -67,6 +73,9 @@ void DlgAccCalib::PrepareAlignment() {
   mSelWell = 0;
   mAlign[1]->SetSelected(false);
   mAlign[0]->SetSelected(false);
+  const int32_t wells = Holder().NrPos();
+  mAlign[0]->setToolTip(wells > 0 ? Holder().PosID(1) : QString());
+  mAlign[1]->setToolTip(wells > 0 ? Holder().PosID(wells) : QString());
   const double steps[] = {0.2, 1, 5};
   for (size_t i = 0; i < mOptStep.size(); ++i)
     mOptStep[i]->setText(CConvert::FormatDouble(steps[i], QString(), CConvert::kDisplayForm) + QStringLiteral(" mm"));
@@ -104,6 +113,7 @@ void DlgAccCalib::MoveReader(CPanelInst& pInst, const QPointF& pPos) {
 
 void DlgAccCalib::WellClick(int32_t pWell) {
   RunInstAction([&](CPanelInst& inst) {
+    RequirePlate();
     mSelWell = pWell;
     const int32_t pos = pWell == 1 ? 1 : Holder().NrPos();
     QPointF& well = mWellPos[static_cast<size_t>(pWell - 1)];
@@ -115,6 +125,7 @@ void DlgAccCalib::WellClick(int32_t pWell) {
 void DlgAccCalib::StepClick(int32_t pArrow) {
   if (mSelWell == 0) return;
   RunInstAction([&](CPanelInst& inst) {
+    RequirePlate();
     const int32_t last = Holder().NrPos();
     const double spanX = Holder().PosX(last) - Holder().PosX(1);
     const double spanY = Holder().PosY(last) - Holder().PosY(1);
@@ -154,6 +165,7 @@ void DlgAccCalib::StepClick(int32_t pArrow) {
 void DlgAccCalib::ResetClick() {
   if (IsBusy()) return;
   try {
+    RequirePlate();
     SetCorrection(1, 0, 1, 0);
     const int32_t last = Holder().NrPos();
     mWellPos[0] = QPointF(Holder().PosX(1), Holder().PosY(1));

@@ -308,6 +308,18 @@ TEST(DlgAccCalibTest, AZeroSpanIsRefusedAndTheCorrectionStays) {
   }
 }
 
+TEST(DlgAccCalibTest, WithoutAPlateTheAlignmentSaysSo) {
+  CalibFixture f;
+  ASSERT_EQ(f.Open(QStringLiteral("WPR")), 0);
+  f.ClickWell(1);
+  EXPECT_TRUE(CAppServices::ErrorShown().contains(QLatin1String("No plate"))) << CAppServices::ErrorShown().toStdString();
+  EXPECT_EQ(f.Dialog.SelectedWell(), 0);
+  CAppServices::ShowError(QString());
+  f.Button("BtnReset").click();
+  EXPECT_TRUE(CAppServices::ErrorShown().contains(QLatin1String("No plate")));
+  EXPECT_TRUE(f.ReaderSent().isEmpty());
+}
+
 TEST(DlgAccCalibTest, WhiteLightIsUndoneWhenTheDialogCloses) {
   PlateFixture f;
   f.Bench.TakeSent();
