@@ -314,6 +314,9 @@ class frmMain : public QMainWindow {
   double mSplitRatio = 1.0;
   double mSplitLeft = 11190;
   QString mCommandLine;
+  // Why the last run's end left the instrument as it did; "" when it
+  // ended well.
+  QString mRunEndError;
   bool mCommandLineSet = false;
   std::shared_ptr<CProcess> mStoredProcess;
   std::shared_ptr<CProcess> mWorkingProcess;

@@ -104,6 +104,7 @@ void frmMain::StartAcquisition() {
     const auto result = NewResultObject(MakeResultName(), mWorkingProcess);
     mExpData->SetSelected(mExpData->AddResult(result));
   };
+  mRunEndError.clear();
   try {
     ShowTab(QStringLiteral("TabSetup"));
     // Pending edits of the acquisition module and of the sample list first.
@@ -140,7 +141,7 @@ void frmMain::StartAcquisition() {
     mExpData->DisplayTable();
     ModAppFct::LogEvent(QStringLiteral("Finished acquisiton"));
     SetAppState(StateReady);
-    CAppServices::ShowError(QString());
+    CAppServices::ShowError(mRunEndError);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     Untested([&] {
@@ -273,11 +274,11 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     return result->AcqData(1);
   };
   // A non-zero answer of ExitMeasurement (the instrument may still be
-  // locked) stands in the status bar.
+  // locked) is what the status bar shows after a run that ended well.
   const auto exitMeasurement = [&] {
     Untested([&] {
       const int32_t error = acquisition.ExitMeasurement(pMethod);
-      if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
+      if (error != 0) mRunEndError = CErrorService::ErrorText(error);
     });
   };
   try {

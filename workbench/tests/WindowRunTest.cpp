@@ -112,6 +112,15 @@ TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) 
                          "Finished acquisiton"}));
   // The result keeps the method it was measured with, not the window's.
   EXPECT_NE(result->Process(), window.WorkingProcess());
+  EXPECT_EQ(window.StatusPanel(2)->text(), "");
+
+  // A module that could not end its measurement (the instrument may stay
+  // locked) says so in the status bar once the run is over.
+  Module("Sampler").SetList(1, 0);
+  CTestModule::SetAnswer("AcqA", "ExitMeasurement", Variant(int32_t(PlatformError::DeviceIO)));
+  window.StartAcquisition();
+  EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
+  EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
 }
 
 TEST_F(WindowRunTest, StopAndAbort) {
