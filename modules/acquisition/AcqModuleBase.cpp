@@ -3,6 +3,8 @@
 // selected curves. The setup page is in AcqSetupPage.cpp.
 #include "AcqModuleBase.h"
 
+#include "FLUtils.h"
+
 #include <QFrame>
 
 #include "instrument/CZOLKProxy.h"
@@ -16,6 +18,7 @@
 #include "kvbase/CKeyedList.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
+#include "kvbase/COnlineResult.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CRights.h"
 #include "kvbase/CSetupDesc.h"
@@ -439,5 +442,35 @@ void CAcqModuleBase::ReleaseExtender() {
 CZOLKProxy& CAcqModuleBase::InstProxy() const { return Required(mProxy); }
 
 CAcqData& CAcqModuleBase::Data() const { return Required(mAcqData); }
+
+void CAcqModuleBase::BeginMeasurement(const CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pData) {
+  CZOLKProxy& proxy = InstProxy();
+  CErrorService::Check(proxy.SetLock(true));
+  KeepAcqData(pData);
+  CAcqData& data = Data();
+  data.SetInstInfo(1, Required(mIdentity));
+  FLUtils::AttachEmCorrection(data, Required(mInstInfo));
+  CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Setting up instrument...")));
+  CErrorService::Check(proxy.SetupStatus(Required(pMethod.SetupValues()), mAutoLamp, Required(mSetupDesc)));
+}
+
+void CAcqModuleBase::EndMeasurement() {
+  if (!mProxy) return;
+  Quietly("end of the run", [this] {
+    if (mAutoLamp) mProxy->SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+  });
+  Quietly("end of the run", [this] { mProxy->SetLock(false); });
+}
+
+void CAcqModuleBase::SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleKey, const QString& pKind) const {
+  pMethod.SetOnlineResultCount(1);
+  std::shared_ptr<CResultSelector> selector;
+  CDataServices::NewResultSelector(QString(), QStringLiteral("Acq"), pKind,
+                                   Required(pMethod.AxisDef(1, 1)).ID() + QLatin1Char(';') + Required(pMethod.ResultDef(1)).ID(),
+                                   selector);
+  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
+  pMethod.SetOnlineResult(1, CDataServices::NewOnlineGraph(CLocalizer::GetText(pTitleKey), selector,
+                                                           Variant(Variant::ObjectRef(mGraph->Axes())), QString()));
+}
 
 void CAcqModuleBase::RaiseNewDataAvail() { RaiseEvent(QStringLiteral("NewDataAvail")); }

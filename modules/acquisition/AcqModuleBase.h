@@ -260,9 +260,24 @@ class CAcqModuleBase : public CAxControl {
   CZOLKProxy& InstProxy() const;
   // The acquisition data; 424 without.
   CAcqData& Data() const;
+  // Takes the data a run fills without showing them.
+  void KeepAcqData(const std::shared_ptr<CAcqData>& pData) { mAcqData = pData; }
+  // The start every module's run shares: the instrument locked, pData kept,
+  // the identity and the emission correction in the data, the status text,
+  // the method's instrument setup sent (the lamp off with auto lamp).
+  // Raises the first failure; the instrument then stays locked until
+  // EndMeasurement.
+  void BeginMeasurement(const CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pData);
+  // The end of every run, whatever happened: the lamp off with auto lamp,
+  // the instrument unlocked. Fails never.
+  void EndMeasurement();
   // A member of the instrument panel by name; 424 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   void RaiseNewDataAvail();
+  // The method's one online result: a graph titled by the localised
+  // pTitleKey of the results of kind pKind ("Any", "Sample") over the
+  // method's first axis and first result, with the result graph's axes.
+  void SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleKey, const QString& pKind) const;
   // Runs pBody and drops its failure (the log of tavrix.ui says which):
   // members and handlers that end silently.
   static void Quietly(const char* pWhat, const std::function<void()>& pBody);

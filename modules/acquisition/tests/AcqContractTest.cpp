@@ -1,5 +1,5 @@
 // The host contract of the acquisition frame, as the workbench calls it.
-#include "AcqFrameTestSupport.h"
+#include "modules/acquisition/testsupport/AcqFrameTestSupport.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The setup page of the acquisition frame: entries and panel, the views,
 // details, layout, the table file and Copy Method.
-#include "AcqFrameTestSupport.h"
+#include "modules/acquisition/testsupport/AcqFrameTestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -129,12 +129,7 @@ int32_t UCAcqTest::MethodToControls(const CMethAcquis& pMethod) {
 }
 
 void UCAcqTest::SetOnlineResult(CMethAcquis& pMethod) {
-  pMethod.SetOnlineResultCount(1);
-  std::shared_ptr<CResultSelector> selector;
-  CDataServices::NewResultSelector(QString(), QStringLiteral("Acq"), QStringLiteral("Any"),
-                                   pMethod.AxisDef(1, 1)->ID() + QLatin1Char(';') + pMethod.ResultDef(1)->ID(), selector);
-  pMethod.SetOnlineResult(1, CDataServices::NewOnlineGraph(CLocalizer::GetText(QStringLiteral("Online Result")), selector,
-                                                           Variant(Variant::ObjectRef(Graph()->Axes())), QString()));
+  SetOnlineGraph(pMethod, QStringLiteral("Online Result"), QStringLiteral("Any"));
 }
 
 void UCAcqTest::ClearResultViews() {
@@ -184,13 +179,7 @@ int32_t UCAcqTest::ShowAcqData() {
 int32_t UCAcqTest::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
   try {
     LoadAcqData(pAcqData);
-    CZOLKProxy& proxy = InstProxy();
-    CErrorService::Check(proxy.SetLock(true));
-    CAcqData& data = Data();
-    data.SetInstInfo(1, *Identity());
-    FLUtils::AttachEmCorrection(data, *InstInfo());
-    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Setting up instrument...")));
-    CErrorService::Check(proxy.SetupStatus(*pMethod.SetupValues(), AutoLamp(), *SetupDesc()));
+    BeginMeasurement(pMethod, pAcqData);
     ResetTimeColumn(pMethod);
     return 0;
   } catch (const KvError& error) {
@@ -225,8 +214,6 @@ int32_t UCAcqTest::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t p
 
 int32_t UCAcqTest::MeasureExit(CMethAcquis&) {
   // Always 0: the run is over whatever the instrument says now.
-  if (!Proxy()) return 0;
-  if (AutoLamp()) Proxy()->SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
-  Proxy()->SetLock(false);
+  EndMeasurement();
   return 0;
 }

@@ -89,20 +89,27 @@ class AcqFrameTest : public ::testing::Test {
         [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
   }
 
-  // The test module made in this process, set up as the workbench sets it
-  // up: rights, instrument, language, configuration, page, new method.
-  UCAcqTest& Module(bool pMayCreate = true, bool pAutoClearResults = false) {
-    mModule.reset(CAcqModuleBase::Make<UCAcqTest>(nullptr));
-    mModule->resize(700, 560);
-    EXPECT_EQ(mModule->SetupModule(UserConfig(pAutoClearResults), Rights(pMayCreate)), 0);
-    EXPECT_EQ(mModule->SetInstrument(1, mInfo), 0);
-    mModule->LocalizeControl();
-    EXPECT_EQ(mModule->UpdateConfigDisplay(), 0);
-    mModule->DisplayPage(1, false);
-    mModule->ClearMethod();
-    mModule->SetEventSink([this](const QString& pName, Args& pArgs) {
+  // A module made in this process and set up as the workbench sets it up:
+  // rights, instrument, language, configuration, page, new method; its
+  // events go to mEvents as "Name(first argument)".
+  template <class T>
+  std::unique_ptr<T> SetUpModule(bool pMayCreate = true, bool pAutoClearResults = false) {
+    std::unique_ptr<T> module(CAcqModuleBase::Make<T>(nullptr));
+    module->resize(700, 560);
+    EXPECT_EQ(module->SetupModule(UserConfig(pAutoClearResults), Rights(pMayCreate)), 0);
+    EXPECT_EQ(module->SetInstrument(1, mInfo), 0);
+    module->LocalizeControl();
+    EXPECT_EQ(module->UpdateConfigDisplay(), 0);
+    module->DisplayPage(1, false);
+    module->ClearMethod();
+    module->SetEventSink([this](const QString& pName, Args& pArgs) {
       mEvents << (pArgs.empty() ? pName : pName + QLatin1Char('(') + pArgs[0].ToString() + QLatin1Char(')'));
     });
+    return module;
+  }
+  // The test module, set up.
+  UCAcqTest& Module(bool pMayCreate = true, bool pAutoClearResults = false) {
+    mModule = SetUpModule<UCAcqTest>(pMayCreate, pAutoClearResults);
     return *mModule;
   }
 

@@ -1,0 +1,224 @@
+// The time drive's measurement: the run set up, one item measured either by
+// the instrument's own time drive or by single reads timed on the
+// application clock, its points stored, the run ended.
+#include "UCTimeDrive.h"
+
+#include <cmath>
+
+#include "instrument/CZOLKProxy.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringUtil.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
+#include "modules/acquisition/FLUtils.h"
+
+namespace {
+
+// Application clock units (hundredths of a second).
+constexpr int32_t kReportPeriod = 30000;  // 300 s between NewDataAvail during an item
+constexpr int32_t kCountdownStep = 100;   // 1 s
+constexpr double kPollSeconds = 1.0;
+constexpr int kItemColumnWidth = 1300;  // twips
+constexpr int32_t kFixedWavelengthDrive = 1;
+
+bool StopOrAbortWanted() { return CDataServices::StopRequested() || CAppServices::AbortRequested(); }
+
+}  // namespace
+
+int32_t UCTimeDrive::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
+  try {
+    BeginMeasurement(pMethod, pAcqData);
+    // Single reads are timed here, not by the instrument's time drive.
+    if (mSingleRead) return 0;
+    const auto param = [&](const char* pKey) {
+      return pMethod.ParamValueOf(QLatin1String(pKey), Variant(int32_t(-1))).ToDouble();
+    };
+    CErrorService::Check(
+        InstProxy().SetupTimedrive(kFixedWavelengthDrive, 0.0, param("TDEnd"), param("TDStep"), param("Response")));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t UCTimeDrive::MeasureExit(CMethAcquis&) {
+  // Always 0: the run is over, whatever the instrument says now.
+  EndMeasurement();
+  return 0;
+}
+
+int32_t UCTimeDrive::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
+                                 const std::shared_ptr<CParamSet>& pSampleInfo) {
+  try {
+    CZOLKProxy& proxy = InstProxy();
+    CAcqData& data = Data();
+    if (!pSampleInfo) CErrorService::Check(PlatformError::ObjectRequired);
+    const int32_t points = pMethod.PointCount(1);
+    CVector time;
+    time.Resize(points);
+    for (int32_t i = 1; i <= points; ++i) time.SetItem(i, pMethod.PointValue(1, 1, i));
+    CVector intensity;
+    intensity.Init(points);
+
+    const QString name = CurveName(pSampleInfo->ValueOf(CDataServices::SampleIDKey()).ToString());
+    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + name);
+    proxy.SetSimConc(pResType, *pSampleInfo);
+
+    SItemRun run;
+    run.Time = &time;
+    run.Intensity = &intensity;
+    run.ResType = pResType;
+    run.SampleNo = pSampleNo;
+    const QString columnID = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
+                             CConvert::FormatLong(pSampleNo);
+    run.Column = Spread()->AddColumn(
+        CAppServices::NewParamDef(columnID, CParamDef::TypeNumber,
+                                  CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
+                                      QLatin1Char('(') + name + QLatin1Char(')'),
+                                  QString(), 1, QString(), QString(), QString(), true, 0, 0),
+        kItemColumnWidth);
+    run.Curve = Graph()->AddCurve(name);
+
+    CErrorService::Check(mSingleRead ? RunSingleReads(run) : RunContinuousDrive(run));
+    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    StoreNewPoints(run);
+    if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
+    RaiseNewDataAvail();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCTimeDrive::ShowPoints(const SItemRun& pRun, int32_t pFrom) {
+  const CVector& intensity = *pRun.Intensity;
+  for (int32_t i = pFrom; i <= intensity.Count(); ++i) Spread()->SetCell(pRun.Column, i, Variant(intensity.Item(i)));
+  Graph()->SetCurveData(pRun.Curve, *pRun.Time, intensity);
+}
+
+void UCTimeDrive::StoreNewPoints(SItemRun& pRun) {
+  CAcqData& data = Data();
+  // Points beyond the grid are not the item's; they go when it ends.
+  const int32_t last = std::min(pRun.Intensity->Count(), pRun.Time->Count());
+  CVector point;
+  point.Resize(1);
+  for (int32_t i = pRun.Stored + 1; i <= last; ++i) {
+    point.SetItem(1, pRun.Intensity->Item(i));
+    data.StoreValues(pRun.SampleNo, i, pRun.ResType, point, 0);
+  }
+  pRun.Stored = std::max(pRun.Stored, last);
+}
+
+void UCTimeDrive::ReportWhenDue(SItemRun& pRun) {
+  if (CAppServices::Clock() < pRun.NextReport) return;
+  // The host saves a copy of the data on this event: the item's points so
+  // far must be in them. The item counts as measured only when it ends.
+  StoreNewPoints(pRun);
+  RaiseNewDataAvail();
+  pRun.NextReport += kReportPeriod;
+}
+
+// The instrument's own time drive, read once a second until it reports the
+// end of the data. Not the proxy's RunAcquisition: a stopped time drive
+// keeps the points it has, and the stop goes out again at every poll until
+// the instrument stops answering data.
+int32_t UCTimeDrive::RunContinuousDrive(SItemRun& pRun) {
+  CZOLKProxy& proxy = InstProxy();
+  CVector& intensity = *pRun.Intensity;
+  int32_t result = 0;
+  try {
+    intensity.Resize(0);
+    if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
+    pRun.NextReport = CAppServices::Clock() + kReportPeriod;
+    QString answer;
+    CErrorService::Check(proxy.ExecCommandSynch(QStringLiteral("Run TD"), answer));
+    const double background = EntryNumber("KVEBG");
+    for (;;) {
+      CAppServices::Wait(kPollSeconds);
+      CErrorService::Check(proxy.ReadProperty(QStringLiteral("TD.Intensity"), answer));
+      std::vector<double> batch;
+      try {
+        batch = CZOLKProxy::ParseDataAnswer(answer);
+      } catch (const KvError&) {
+        // What the instrument measures now has nowhere to go.
+        proxy.EmergencyStop();
+        throw;
+      }
+      if (!batch.empty()) {
+        const int32_t first = intensity.Count() + 1;
+        for (double& value : batch) value -= background;
+        intensity.Append(batch);
+        ShowPoints(pRun, first);
+      }
+      if (StopOrAbortWanted()) proxy.EmergencyStop();
+      ReportWhenDue(pRun);
+    }
+  } catch (const KvError& error) {
+    result = error.Number();
+  }
+  // The end of the data is the normal end; after the user's stop whatever
+  // ended the reading does too.
+  if (result != 0 && (CDataServices::StopRequested() || result == proxy.ErrCodeEOD())) result = 0;
+  if (result == 0) FLUtils::PadMissingPoints(*pRun.Time, intensity);
+  return result;
+}
+
+int32_t UCTimeDrive::RunSingleReads(SItemRun& pRun) {
+  CZOLKProxy& proxy = InstProxy();
+  CVector& intensity = *pRun.Intensity;
+  int32_t result = 0;
+  try {
+    // A stop before the first read leaves every point missing, never the
+    // values the vector was made with.
+    intensity.Resize(0);
+    const double background = EntryNumber("KVEBG");
+    // Instrument commands carry numbers in the stored form, whatever the
+    // user's locale writes.
+    CErrorService::Check(proxy.SendProperty(
+        QStringLiteral("IntTime"), CConvert::FormatDouble(EntryNumber("KVEIntTime"), QString(), CConvert::kStoredForm)));
+    const int32_t start = CAppServices::Clock();
+    pRun.NextReport = CAppServices::Clock() + kReportPeriod;
+    const CVector& time = *pRun.Time;
+    for (int32_t i = 1; i <= time.Count(); ++i) {
+      CErrorService::Check(WaitForReadTime(start + static_cast<int32_t>(std::lround(100 * time.Item(i)))));
+      if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On"));
+      QString answer;
+      CErrorService::Check(proxy.ReadProperty(QStringLiteral("Int"), answer));
+      // "intensity,temperature,event": only the intensity counts.
+      const double value = CConvert::ParseDouble(CStringUtil::GetToken(answer, QStringLiteral(","))) - background;
+      if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+      intensity.Resize(i);
+      intensity.SetItem(i, value);
+      ShowPoints(pRun, i);
+      ReportWhenDue(pRun);
+    }
+    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    return 0;
+  } catch (const KvError& error) {
+    result = error.Number();
+  }
+  if (CDataServices::StopRequested()) result = 0;
+  if (result == 0) FLUtils::PadMissingPoints(*pRun.Time, intensity);
+  return result;
+}
+
+int32_t UCTimeDrive::WaitForReadTime(int32_t pTarget) {
+  for (;;) {
+    const int32_t now = CAppServices::Clock();
+    if (CAppServices::AbortRequested() || pTarget - now <= kCountdownStep || CDataServices::StopRequested()) break;
+    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Next measurement in ")) +
+                             CConvert::FormatLong((pTarget - now) / kCountdownStep) + QStringLiteral(" s"));
+    CAppServices::WaitUntil(now + kCountdownStep);
+  }
+  if (StopOrAbortWanted()) return CAppServices::AbortErrorNumber();
+  CAppServices::WaitUntil(pTarget);
+  return 0;
+}
