@@ -17,8 +17,6 @@ std::vector<double> TableColumn(const KVSpread& pTable, int pCol) {
   return values;
 }
 
-const double kMissing = CConvert::NoValue(2);
-
 }  // namespace
 
 TEST_F(TimeDriveTest, TheGridHasTheRoundedQuotientPlusOnePointsUpToTenThousandIntervals) {

@@ -3,10 +3,14 @@
 #include <QStringList>
 
 #include "instrument/testsupport/ScriptedServer.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvcontrols/KVEntry.h"
 #include "modules/acquisition/testsupport/AcqFrameTestSupport.h"
 #include "modules/acquisition/timedrive/UCTimeDrive.h"
+
+// The mark of a point that was not measured.
+inline const double kMissing = CConvert::NoValue(2);
 
 // The time-drive module set up on the simulated instrument as the workbench
 // sets it up, with a new method.
