@@ -329,7 +329,10 @@ bool KVEntry::IsValid() {
     }
     const bool typeFits = mDataType == TypeText || IsList() ||
                           (IsNumeric() ? value.IsNumeric() : value.GetKind() == Variant::Kind::Boolean);
-    valid = typeFits && mRange.Accepts(ValueText(), IsList() ? TypeText : mDataType);
+    // The range "*" admits any value but asks for one.
+    const bool required = mRange.Text().trimmed() == QStringLiteral("*");
+    valid = typeFits && mRange.Accepts(ValueText(), IsList() ? TypeText : mDataType) &&
+            !(required && ValueText().trimmed().isEmpty());
     if (valid && IsNumeric() && value.IsNumeric()) valid = mRange.AcceptsNumber(value.ToDouble());
   }
   SetMarked(!valid);

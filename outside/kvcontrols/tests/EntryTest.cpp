@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"BooleanFieldTakesTrue", 1, 1, "", Variant(true), true},
         ValidityCase{"BooleanFieldRejectsText", 1, 1, "", Variant("maybe"), false},
         ValidityCase{"CheckBoxIsAlwaysValid", 1, 3, "{TRUE;FALSE}", Variant(false), true},
-        ValidityCase{"TextFieldTakesAnything", 4, 1, "", Variant("Sample 1"), true}),
+        ValidityCase{"TextFieldTakesAnything", 4, 1, "", Variant("Sample 1"), true},
+        ValidityCase{"RequiredTextTakesAnyText", 4, 1, "*", Variant("Sample 1"), true},
+        ValidityCase{"RequiredTextRejectsEmpty", 4, 1, "*", Variant(""), false},
+        ValidityCase{"RequiredTextRejectsBlanks", 4, 1, "*", Variant("  "), false}),
     [](const auto& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(Range, ShowsNumbersInTheDisplayFormAndKeepsItsText) {
