@@ -9,6 +9,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
 #include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVSpread.h"
 
 namespace {
 struct SSamplePrepMessage {
@@ -63,6 +64,25 @@ void SamplePrepFct::RegisterSamplePrepErrors() {
 int32_t SamplePrepFct::ErrNumber(Msg pMsg) {
   if (!SamplePrepRegistered()) RegisterSamplePrepErrors();
   return CErrorService::ErrNumber(SamplePrepHandles()[static_cast<size_t>(pMsg)]);
+}
+
+int32_t SamplePrepFct::Trapped(const std::function<void()>& pDo) {
+  try {
+    pDo();
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+  return 0;
+}
+
+bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
+  const int rows = pGrid.NrRows();
+  for (int i = 1; i <= rows; ++i) {
+    const Variant value = pGrid.Cell(pCol, i);
+    for (int j = i + 1; j <= rows; ++j)
+      if (pGrid.Cell(pCol, j) == value) return true;
+  }
+  return false;
 }
 
 void SamplePrepFct::LoadEntryFromMethod(const CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry,

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <QString>
 
 class CMethAcquis;
 class KVEntry;
+class KVSpread;
 
 // Shared routines of the sample preparation library: its messages and the
 // entry fields that the samplers keep in the method's accessory parameters.
@@ -17,6 +19,14 @@ class SamplePrepFct {
   static void RegisterSamplePrepErrors();
   // The number of a message; registers the messages on first use.
   static int32_t ErrNumber(Msg pMsg);
+
+  // The number of what pDo raises, 0 when it runs through: for the steps
+  // that fail on their own without ending what they belong to.
+  static int32_t Trapped(const std::function<void()>& pDo);
+
+  // Whether two rows of the grid hold equal values in column pCol,
+  // compared as values (letter case counts; two empty cells are equal).
+  static bool HasDuplicateInColumn(const KVSpread& pGrid, int pCol);
 
   // Sets the entry from the method's accessory parameter pKey; a method
   // without the key leaves the entry as it is. With pAsIndex the stored

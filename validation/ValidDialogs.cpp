@@ -161,7 +161,6 @@ frmAddSample::frmAddSample(QWidget* pParent)
   Place(mSampleID, 120, 120, 3345, 360);
   AddSeparator(this, QStringLiteral("Delim1"), 570, 3705);
 
-  const QFont buttonFont(QStringLiteral("Tahoma"), 12, QFont::Bold);
   struct SButton {
     KVPicButton* Button;
     const char* Name;
@@ -170,13 +169,8 @@ frmAddSample::frmAddSample(QWidget* pParent)
     int Width;
   };
   for (const SButton& b : {SButton{mStart, "PBTStart", "Start", 150, 1545}, SButton{mStop, "PBTStop", "Stop", 1830, 1575}}) {
-    b.Button->setObjectName(QString::fromLatin1(b.Name));
-    b.Button->SetCaption(QString::fromLatin1(b.Caption));
+    ToolbarArt::DressPromptButton(*b.Button, QString::fromLatin1(b.Name), QString::fromLatin1(b.Caption));
     b.Button->SetTag(QString::fromLatin1(b.Caption));
-    b.Button->setFont(buttonFont);
-    b.Button->SetPicture(ToolbarArt::Icon(QString::fromLatin1(b.Caption), 360));
-    b.Button->SetPictureLeft(90);
-    b.Button->SetLabelLeft(600);
     Place(b.Button, b.Left, 720, b.Width, 525);
   }
   connect(mStart, &KVPicButton::Clicked, this, &COkDialog::OnOK);

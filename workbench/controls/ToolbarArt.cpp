@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "kvcontrols/KVControl.h"
+#include "kvcontrols/KVPicButton.h"
 
 namespace ToolbarArt {
 namespace {
@@ -386,6 +387,15 @@ QPixmap Blank(int w, int h) {
 }
 
 }  // namespace
+
+void DressPromptButton(KVPicButton& pButton, const QString& pName, const QString& pCaption) {
+  pButton.setObjectName(pName);
+  pButton.SetCaption(pCaption);
+  pButton.setFont(QFont(QStringLiteral("Tahoma"), 12, QFont::Bold));
+  pButton.SetPicture(Icon(pCaption, 360));
+  pButton.SetPictureLeft(90);
+  pButton.SetLabelLeft(600);
+}
 
 QPixmap Icon(const QString& pName, int pSizeTwips) {
   const int size = CKVControl::TwipsToPixels(pSizeTwips);

@@ -2,6 +2,8 @@
 #include <QPixmap>
 #include <QString>
 
+class KVPicButton;
+
 // The pictures of the workbench toolbars, drawn at run time so that every
 // icon shares one stroke width, palette and grid (32 units to the icon).
 namespace ToolbarArt {
@@ -17,6 +19,11 @@ constexpr int kEndWidth = 135;
 // visible on screen instead of an empty cell.
 QPixmap Icon(const QString& pName, int pSizeTwips = 480);
 bool HasIcon(const QString& pName);
+
+// Dresses the Start or Stop button of an operator prompt (pCaption "Start"
+// or "Stop", which also names its picture): large bold caption, picture
+// and label at the prompts' offsets.
+void DressPromptButton(KVPicButton& pButton, const QString& pName, const QString& pCaption);
 
 // The released and the pressed button background; they are stretched over
 // each button cell.

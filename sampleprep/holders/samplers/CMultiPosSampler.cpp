@@ -13,6 +13,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/ModMain.h"
+#include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/ReadTextLines.h"
 #include "sampleprep/holders/UCHolder.h"
 #include "services/DlgFile.h"
@@ -112,7 +113,7 @@ void CMultiPosSampler::LoadDescriptionFile(EDescFile pKind, KVEntry& pNameField)
   const QString extension = plate ? QStringLiteral("wpc") : QStringLiteral("tdf");
   const QString title =
       CLocalizer::GetText(plate ? QStringLiteral("Load Plate Description File") : QStringLiteral("Load Tray Description File"));
-  const int32_t number = Trapped([&] {
+  const int32_t number = SamplePrepFct::Trapped([&] {
     QString path;
     if (DlgFile::ShowOpenDialog(mHolder->hWnd(), title, extension, ModMain::ConfigDir(), extension, path) != 0)
       return;

@@ -167,15 +167,6 @@ void CSamplerControl::CheckSynch(const QString& pCmd) { CErrorService::Check(Syn
 
 void CSamplerControl::CheckAsynch(const QString& pCmd) { CErrorService::Check(Asynch(pCmd)); }
 
-int32_t CSamplerControl::Trapped(const std::function<void()>& pDo) {
-  try {
-    pDo();
-  } catch (const KvError& error) {
-    return error.Number();
-  }
-  return 0;
-}
-
 QString CSamplerControl::CmdNumber(double pValue, const QString& pFormat) {
   return CConvert::FormatDouble(pValue, pFormat, CConvert::kStoredForm);
 }

@@ -49,8 +49,6 @@ class CSamplerControl : public CKVControl, public ISamplerControl {
   // ... or raised when it is not 0.
   static void CheckSynch(const QString& pCmd);
   static void CheckAsynch(const QString& pCmd);
-  // The number of what pDo raises, 0 when it runs through.
-  static int32_t Trapped(const std::function<void()>& pDo);
 
   // A number as commands carry it; pFormat "" is the shortest exact text.
   static QString CmdNumber(double pValue, const QString& pFormat = QString());

@@ -116,7 +116,7 @@ int32_t UCAutosampler::ClearMethod() {
 }
 
 int32_t UCAutosampler::DisplayMethod(const CMethAcquis& pMethod) {
-  return Trapped([&] {
+  return SamplePrepFct::Trapped([&] {
     KVEntry* entries[] = {mPumpSpeed, mPumpTime, mDelayTime, mPurgeTime, mRinseTime, mDryTime};
     for (size_t i = 0; i < std::size(entries); ++i)
       SamplePrepFct::LoadEntryFromMethod(pMethod, QString::fromLatin1(kTrayPumpKeys[i].Key), *entries[i], false);
@@ -142,14 +142,14 @@ int32_t UCAutosampler::Park() {
 
 int32_t UCAutosampler::PrepareSample(const QString& pPosID) {
   const CBusyGuard busy;
-  return Trapped([&] {
+  return SamplePrepFct::Trapped([&] {
     const int32_t place = MarkAndFind(pPosID);
     TakeSample(place, FieldNumber(*mPumpSpeed), FieldNumber(*mPumpTime), FieldNumber(*mDelayTime));
   });
 }
 
 int32_t UCAutosampler::ReleaseSample() {
-  const int32_t number = Trapped([this] {
+  const int32_t number = SamplePrepFct::Trapped([this] {
     CErrorService::Check(ReturnAndRinse(FieldNumber(*mPumpSpeed), FieldNumber(*mPurgeTime),
                                         FieldNumber(*mRinseTime), FieldNumber(*mDryTime)));
   });
@@ -177,7 +177,7 @@ void UCAutosampler::TakeSample(int32_t pPlace, double pSpeed, double pPumpTime, 
 }
 
 int32_t UCAutosampler::ReturnAndRinse(double pSpeed, double pReturnTime, double pRinseTime, double pDryTime) {
-  return Trapped([&] {
+  return SamplePrepFct::Trapped([&] {
     const int32_t rinse = Holder().PosIndex(QStringLiteral("rinse"));
     // The needle is still down in the item's place.
     if (pReturnTime > 0) Pump(pSpeed, pReturnTime, "Purge");

@@ -61,7 +61,7 @@ int32_t UCCellChanger4R::UpdateMethod(CMethAcquis& pMethod) {
 }
 
 int32_t UCCellChanger4R::Initialize() {
-  return Trapped([this] {
+  return SamplePrepFct::Trapped([this] {
     CheckAsynch(QStringLiteral("Reset Changer.Pos"));
     CheckSynch(QStringLiteral("Set Stirrer=") + StirrerWords::Word(*mStirrer));
   });

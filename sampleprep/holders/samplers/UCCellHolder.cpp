@@ -254,7 +254,7 @@ int32_t UCCellHolder::ClearMethod() {
 int32_t UCCellHolder::DisplayMethod(const CMethAcquis& pMethod) {
   auto load = [&pMethod](bool pFitted, const QString& pKey, KVEntry& pEntry, bool pAsIndex) {
     // A key that does not read is left aside; the others still load.
-    if (pFitted) Trapped([&] { SamplePrepFct::LoadEntryFromMethod(pMethod, pKey, pEntry, pAsIndex); });
+    if (pFitted) SamplePrepFct::Trapped([&] { SamplePrepFct::LoadEntryFromMethod(pMethod, pKey, pEntry, pAsIndex); });
   };
   load(mStirrerFitted, kCellStirKey, *mStirrer, true);
   load(mPeltierFitted, kTempKey, *mSetTemp, false);
@@ -298,7 +298,7 @@ int32_t UCCellHolder::Initialize() {
 
 int32_t UCCellHolder::SetCellTemperature(double pSetPoint, bool pWait) {
   if (CConvert::IsNoValue(pSetPoint)) return 0;
-  return Trapped([&] {
+  return SamplePrepFct::Trapped([&] {
     CErrorService::Check(Proxy().SendProperty(kTempKey, CmdNumber(pSetPoint, QStringLiteral("0.0"))));
     if (!pWait) return;
     const QString shown = QStringLiteral("0.0");
@@ -329,12 +329,12 @@ int32_t UCCellHolder::SetCellTemperature(double pSetPoint, bool pWait) {
 int32_t UCCellHolder::PrepareSample(const QString&) {
   if (!mSipperFitted) return 0;
   const CBusyGuard busy;
-  return Trapped([this] { RunSipperPump(FieldNumber(*mSipPumpTime), FieldNumber(*mSipDelayTime)); });
+  return SamplePrepFct::Trapped([this] { RunSipperPump(FieldNumber(*mSipPumpTime), FieldNumber(*mSipDelayTime)); });
 }
 
 int32_t UCCellHolder::ReleaseSample() {
   if (!mSipperFitted) return 0;
-  return Trapped([this] { CErrorService::Check(RunSipperPurge(FieldNumber(*mSipPurgeTime), mSipPurgeBack->Value().ToBool())); });
+  return SamplePrepFct::Trapped([this] { CErrorService::Check(RunSipperPurge(FieldNumber(*mSipPurgeTime), mSipPurgeBack->Value().ToBool())); });
 }
 
 void UCCellHolder::RunSipperPump(double pPumpTime, double pDelayTime) {
@@ -346,7 +346,7 @@ void UCCellHolder::RunSipperPump(double pPumpTime, double pDelayTime) {
 
 int32_t UCCellHolder::RunSipperPurge(double pPurgeTime, bool pBack) {
   if (!(pPurgeTime > 0)) return 0;
-  return Trapped([&] {
+  return SamplePrepFct::Trapped([&] {
     CheckAsynch(QStringLiteral("Set Sipper.Pump=") + CmdNumber(pPurgeTime, QStringLiteral("0.0")) +
                 (pBack ? QStringLiteral(";Purge") : QStringLiteral(";Pump")));
   });

@@ -69,7 +69,7 @@ int32_t UCPlateReader::ClearMethod() {
 }
 
 int32_t UCPlateReader::DisplayMethod(const CMethAcquis& pMethod) {
-  return Trapped([&] { DefineFromMethod(pMethod, kPlateKey, mPlateID); });
+  return SamplePrepFct::Trapped([&] { DefineFromMethod(pMethod, kPlateKey, mPlateID); });
 }
 
 int32_t UCPlateReader::UpdateMethod(CMethAcquis& pMethod) {
