@@ -1,5 +1,7 @@
 #include "platform/ProgIdRegistry.h"
 #include "sampleprep/ModMain.h"
+#include "sampleprep/UCSampleList.h"
+#include "sampleprep/UCSamplePrep.h"
 #include "sampleprep/holders/UCHolder.h"
 #include "sampleprep/holders/samplers/UCAutosampler.h"
 #include "sampleprep/holders/samplers/UCCellChanger4R.h"
@@ -19,4 +21,6 @@ TAVRIX_REGISTER_CLASSES(pRegistry) {
   RegisterSampler<UCPlateReader>(*pRegistry);
   RegisterSampler<UCCellChanger4R>(*pRegistry);
   RegisterSampler<UCAutosampler>(*pRegistry);
+  UCSamplePrep::Register(*pRegistry);
+  UCSampleList::Register(*pRegistry);
 }

@@ -1,0 +1,220 @@
+// The sample list's answers outside the run: table toolbar commands with
+// the column editor, validation before a run, the exchange of its tables
+// as lists, and saving a grid as text.
+#include "DlgSetupCol.h"
+#include "SamplePrepFct.h"
+#include "UCSampleList.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CLocalizer.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
+#include "platform/ModalDialog.h"
+#include "services/DlgFile.h"
+
+namespace {
+const QString kMeasuredColumnID = QStringLiteral("Measured");
+
+void ShowFailure(int32_t pNumber) { CAppServices::ShowError(CErrorService::ErrorText(pNumber)); }
+
+bool IsListedFlag(const QString& pID) {
+  return pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0 ||
+         pID.compare(kMeasuredColumnID, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Table commands
+// ---------------------------------------------------------------------------
+
+void UCSampleList::HandleMenuCommand(const QString& pType, const QString& pCommand) {
+  if (pType != QStringLiteral("Table")) return;
+  KVSpread* grid = Grid(mActiveTable);
+  if (!grid) return;
+  try {
+    if (pCommand == QStringLiteral("AddCol")) {
+      AddColumn(*grid);
+    } else if (pCommand == QStringLiteral("EditCol")) {
+      EditColumn(*grid);
+    } else if (pCommand == QStringLiteral("DelCol")) {
+      CErrorService::Check(DeleteColumn(*grid));
+    } else {
+      QString command = pCommand;
+      grid->DoCommand(command);
+    }
+    IndexSpecialColumns(mActiveTable);
+  } catch (const KvError& error) {
+    ShowFailure(error.Number());
+  }
+}
+
+void UCSampleList::AddColumn(KVSpread& pGrid) {
+  DlgSetupCol dialog(this);
+  dialog.Setup(nullptr, &pGrid);
+  CModalDialog::Run(dialog);
+  if (!dialog.OK) return;
+  int pos = pGrid.SelectedColumn();
+  if (&pGrid == mStd) {
+    if (pos <= 0) pos = mStdCols.Excluded;
+    if (pos <= mStdCols.Expected) pos = mStdCols.Expected + 1;
+    if (pos > mStdCols.Excluded) pos = mStdCols.Excluded;
+  } else if (&pGrid == mSample) {
+    if (pos <= 0) pos = mSampleCols.Required;
+    if (pos <= mSampleCols.ID) pos = mSampleCols.ID + 1;
+    if (pos > mSampleCols.Required) pos = mSampleCols.Required;
+  }
+  const auto desc = dialog.ResultDesc();
+  pGrid.InsertColumn(pos, desc, desc->Width());
+}
+
+void UCSampleList::EditColumn(KVSpread& pGrid) {
+  const int selected = pGrid.SelectedColumn();
+  if (selected <= 0) return;
+  DlgSetupCol dialog(this);
+  dialog.Setup(pGrid.ColDef(selected), &pGrid);
+  CModalDialog::Run(dialog);
+  if (dialog.OK) pGrid.SetColDef(selected, dialog.ResultDesc());
+}
+
+int32_t UCSampleList::DeleteColumn(KVSpread& pGrid) {
+  const int selected = pGrid.SelectedColumn();
+  if (selected <= 0) return 0;
+  if (!pGrid.ColDef(selected)->Removable()) return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::ColReq);
+  pGrid.RemoveColumn(selected);
+  return 0;
+}
+
+void UCSampleList::IndexSpecialColumns(int32_t pTable) {
+  if (pTable == TableStd) {
+    mStdCols.Measured = mStd->ColIndex(kMeasuredColumnID);
+    mStdCols.Pos = mStd->ColIndex(CDataServices::PositionKey());
+    mStdCols.ID = mStd->ColIndex(CDataServices::SampleIDKey());
+    mStdCols.Expected = mStd->ColIndex(CDataServices::ConcKey());
+    mStdCols.Excluded = mStd->ColIndex(CDataServices::ExcludedKey());
+  } else if (pTable == TableSample) {
+    mSampleCols.Measured = mSample->ColIndex(kMeasuredColumnID);
+    mSampleCols.Pos = mSample->ColIndex(CDataServices::PositionKey());
+    mSampleCols.ID = mSample->ColIndex(CDataServices::SampleIDKey());
+    mSampleCols.Required = mSample->ColIndex(CDataServices::RequiredKey());
+    mSampleCols.Excluded = mSample->ColIndex(CDataServices::ExcludedKey());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+// ---------------------------------------------------------------------------
+
+int32_t UCSampleList::Validate(bool pValidateSampleInfo) {
+  using Msg = SamplePrepFct::Msg;
+  try {
+    if (!mBatch->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    if (!pValidateSampleInfo) return 0;
+    if (mCalibMode == CalibReferences) {
+      if (!mStd->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+      if (SamplePrepFct::HasDuplicateInColumn(*mStd, mStdCols.ID))
+        CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
+    }
+    if (!mSample->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    if (SamplePrepFct::HasDuplicateInColumn(*mSample, mSampleCols.ID))
+      CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Exchange
+// ---------------------------------------------------------------------------
+
+int32_t UCSampleList::ImportGenericList(const CGenericList& pList) {
+  try {
+    for (int c = 1; c <= mBatch->NrCols(); ++c) {
+      const CParamDefRef def = mBatch->ColDef(c);
+      int32_t d = pList.IndexOf(def->ID());
+      // The exchange text names its columns by caption, so a list read
+      // back from it finds the batch columns by their captions.
+      if (d <= 0 && !def->Caption().isEmpty()) d = pList.IndexOf(def->Caption());
+      if (d > 0 && pList.RowCount() >= 1) mBatch->SetCell(c, 1, pList.Value(d, 1));
+    }
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSampleList::ExportGenericList(CGenericList& pList) const { pList.CopyFrom(*mBatch->Contents()); }
+
+void UCSampleList::ImportList(KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pList) {
+  pGrid.SetNrRows(pList.RowCount());
+  for (int c = 1; c <= pGrid.NrCols(); ++c) {
+    if (c == pCols.Measured || c == pCols.Pos) continue;
+    const int32_t d = pList.IndexOf(pGrid.ColDef(c)->Caption());
+    if (d <= 0) continue;
+    for (int32_t r = 1; r <= pList.RowCount(); ++r) pGrid.SetCell(c, r, pList.Value(d, r));
+  }
+}
+
+int32_t UCSampleList::ImportStandardList(const CGenericList& pList) {
+  try {
+    if (mCalibMode != CalibReferences || pList.ColCount() == 0) return 0;
+    ImportList(*mStd, mStdCols, pList);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t UCSampleList::ImportSampleList(const CGenericList& pList) {
+  try {
+    if (pList.ColCount() == 0) return 0;
+    mSample->SetNrRows(pList.RowCount());
+    for (int32_t r = 1; r <= pList.RowCount(); ++r) SetSampleMeasured(r, false);
+    ImportList(*mSample, mSampleCols, pList);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSampleList::ExportStandardList(CGenericList& pList) const {
+  pList.Clear();
+  pList.SetRowCount(mStd->NrRows());
+  for (int c = 1; c <= mStd->NrCols(); ++c) {
+    const CParamDefRef def = mStd->ColDef(c);
+    if (IsListedFlag(def->ID()) || !def->Visible()) continue;
+    const int32_t col = pList.AddColumn(def);
+    for (int32_t r = 1; r <= mStd->NrRows(); ++r) pList.SetValue(col, r, mStd->Cell(c, r));
+  }
+}
+
+void UCSampleList::ExportSampleList(CGenericList& pList) const {
+  pList.Clear();
+  pList.SetRowCount(mSample->NrRows());
+  for (int c = 1; c <= mSample->NrCols(); ++c) {
+    const CParamDefRef def = mSample->ColDef(c);
+    if (IsListedFlag(def->ID()) || (c != mSampleCols.Required && !def->Visible())) continue;
+    // The exchange text carries every value as text.
+    def->SetDataType(CParamDef::TypeText);
+    const int32_t col = pList.AddColumn(def);
+    for (int32_t r = 1; r <= mSample->NrRows(); ++r) pList.SetValue(col, r, mSample->Cell(c, r));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Saving a grid as text
+// ---------------------------------------------------------------------------
+
+void UCSampleList::SaveGridAsText(KVSpread& pGrid) {
+  try {
+    QString path;
+    if (DlgFile::ShowSaveDialog(this, CLocalizer::GetText(QStringLiteral("Save File")), QString(), QString(),
+                                QStringLiteral("txt"), path) != 0)
+      return;
+    CErrorService::Check(pGrid.SaveToFile(path));
+  } catch (const KvError& error) {
+    ShowFailure(error.Number());
+  }
+}

@@ -1,0 +1,264 @@
+// The sample list's rows: counts, the next item to measure, flags,
+// identifiers, information sets, the sample beyond the list, the removal of
+// a run's samples, the batch name and the positions the sampler exchanges.
+#include <cmath>
+
+#include "UCSampleList.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMathUtil.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CStringUtil.h"
+#include "kvbase/KvNoValue.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
+
+namespace {
+// A whole number written in decimal, also when it is too large for 32 bits.
+QString WholeNumberText(double pValue) { return CConvert::FormatDouble(CMathUtil::RoundHalfEven(pValue), QStringLiteral("0")); }
+
+// The next text of a numbered series: Sample3 gives Sample4, 5 gives 6, a
+// text without trailing digits gets " 1" (Blank gives Blank 1).
+QString NextInSeries(const QString& pText) {
+  const QString number = CStringUtil::NumberPart(pText);
+  if (number.isEmpty()) return CStringUtil::TextPart(pText) + QStringLiteral(" 1");
+  return CStringUtil::TextPart(pText) + WholeNumberText(CConvert::Val(number) + 1);
+}
+
+bool ListsPosition(const CStringList& pPositions, const QString& pPos) {
+  for (const QString& item : pPositions.Items())
+    if (item.compare(pPos, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+}  // namespace
+
+bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const {
+  const Variant cell = pGrid.Cell(pCol, pRow);
+  return cell.GetKind() == Variant::Kind::Boolean ? cell.ToBool() : false;
+}
+
+QString UCSampleList::CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const {
+  if (pRow < 1 || pRow > pGrid.NrRows()) return QString();
+  return pGrid.Model().IsMissing(pCol, pRow) ? QString() : pGrid.Model().CellStoredText(pCol, pRow);
+}
+
+// Positions are holder ids, which compare without regard to case.
+int32_t UCSampleList::FindRowByValue(const KVSpread& pGrid, int pCol, const QString& pValue) const {
+  for (int32_t r = 1; r <= pGrid.NrRows(); ++r)
+    if (CellText(pGrid, pCol, r).compare(pValue, Qt::CaseInsensitive) == 0) return r;
+  return -1;
+}
+
+int32_t UCSampleList::FirstNotMeasured(const KVSpread& pGrid, int pMeasuredCol) const {
+  for (int32_t r = 1; r <= pGrid.NrRows(); ++r)
+    if (!RowFlag(pGrid, pMeasuredCol, r)) return r;
+  return -1;
+}
+
+std::shared_ptr<CStringList> UCSampleList::MeasuredIDs(const KVSpread& pGrid, const SSpecialCols& pCols) const {
+  auto ids = std::make_shared<CStringList>();
+  for (int32_t r = 1; r <= pGrid.NrRows(); ++r)
+    if (RowFlag(pGrid, pCols.Measured, r)) ids->Add(CellText(pGrid, pCols.ID, r));
+  return ids;
+}
+
+// ---------------------------------------------------------------------------
+// Standards
+// ---------------------------------------------------------------------------
+
+int32_t UCSampleList::NrStds() const { return mStd->NrRows(); }
+int32_t UCSampleList::NextStd() const { return FirstNotMeasured(*mStd, mStdCols.Measured); }
+bool UCSampleList::StdMeasured(int32_t pRow) const { return RowFlag(*mStd, mStdCols.Measured, pRow); }
+void UCSampleList::SetStdMeasured(int32_t pRow, bool pMeasured) { mStd->SetCell(mStdCols.Measured, pRow, Variant(pMeasured)); }
+QString UCSampleList::StdPosID(int32_t pRow) const { return CellText(*mStd, mStdCols.Pos, pRow); }
+QString UCSampleList::StdID(int32_t pRow) const { return CellText(*mStd, mStdCols.ID, pRow); }
+std::shared_ptr<CStringList> UCSampleList::UsedStdIDs() const { return MeasuredIDs(*mStd, mStdCols); }
+
+std::shared_ptr<CParamSet> UCSampleList::StdInfo(int32_t pRow) const {
+  auto info = std::make_shared<CParamSet>();
+  const bool listed = pRow >= 1 && pRow <= mStd->NrRows();
+  for (int c = mStdCols.Pos; c <= mStdCols.Expected; ++c) {
+    const CParamDefRef def = mStd->ColDef(c);
+    Variant value = KvNoValueOf(def->DataType());
+    if (listed) value = mStd->Cell(c, pRow);
+    if (!listed && c == mStdCols.ID)
+      value = Variant(CLocalizer::GetText(QStringLiteral("Std")) + QString::number(pRow));
+    info->Add(def, value);
+  }
+  return info;
+}
+
+void UCSampleList::WriteInfo(KVSpread& pGrid, int32_t pRow, const CParamSet& pInfo) {
+  for (int32_t i = 1; i <= pInfo.Count(); ++i) {
+    const int c = pGrid.ColIndex(pInfo.Def(i)->ID());
+    if (c > 0) pGrid.SetCell(c, pRow, pInfo.Value(i));
+  }
+}
+
+void UCSampleList::SetStdInfo(int32_t pRow, const CParamSet& pInfo) {
+  if (pRow > mStd->NrRows()) mStd->AddRow();
+  WriteInfo(*mStd, pRow, pInfo);
+}
+
+// ---------------------------------------------------------------------------
+// Samples
+// ---------------------------------------------------------------------------
+
+int32_t UCSampleList::NrSamples() const { return mSample->NrRows(); }
+int32_t UCSampleList::NextSample() const { return FirstNotMeasured(*mSample, mSampleCols.Measured); }
+bool UCSampleList::SampleMeasured(int32_t pRow) const { return RowFlag(*mSample, mSampleCols.Measured, pRow); }
+void UCSampleList::SetSampleMeasured(int32_t pRow, bool pMeasured) {
+  mSample->SetCell(mSampleCols.Measured, pRow, Variant(pMeasured));
+}
+QString UCSampleList::SamplePosID(int32_t pRow) const { return CellText(*mSample, mSampleCols.Pos, pRow); }
+QString UCSampleList::SampleID(int32_t pRow) const { return CellText(*mSample, mSampleCols.ID, pRow); }
+std::shared_ptr<CStringList> UCSampleList::UsedSampleIDs() const { return MeasuredIDs(*mSample, mSampleCols); }
+
+std::shared_ptr<CParamSet> UCSampleList::SampleInfo(int32_t pRow) const {
+  auto info = std::make_shared<CParamSet>();
+  const int32_t rows = mSample->NrRows();
+  const bool listed = pRow >= 1 && pRow <= rows;
+  for (int c = mSampleCols.Pos; c < mSampleCols.Required; ++c) {
+    const CParamDefRef def = mSample->ColDef(c);
+    Variant value = KvNoValueOf(def->DataType());
+    if (listed) {
+      value = mSample->Cell(c, pRow);
+    } else if (rows == 0 || pRow <= 0) {
+      value = Variant(CLocalizer::GetText(QStringLiteral("Sample") + QStringLiteral(" 1")));
+    } else {
+      value = Variant(NextInSeries(CellText(*mSample, c, rows)));
+    }
+    info->Add(def, value);
+  }
+  // The position of a row that belongs to the method is its own.
+  if (listed && info->Count() > 0 && RowFlag(*mSample, mSampleCols.Required, pRow)) info->Def(1)->SetLockInfo(true);
+  return info;
+}
+
+void UCSampleList::SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { WriteInfo(*mSample, pRow, pInfo); }
+
+int32_t UCSampleList::AddSample() {
+  const QString last = mSample->NrRows() > 0 ? SamplePosID(mSample->NrRows()) : QStringLiteral("0");
+  mSample->AddRow();
+  mSample->SetCell(mSampleCols.Pos, mSample->NrRows(), Variant(WholeNumberText(CConvert::Val(last) + 1)));
+  return mSample->NrRows();
+}
+
+int32_t UCSampleList::RemoveSamples() {
+  mStd->Model().ClearCellMarks();
+  mSample->Model().ClearCellMarks();
+  for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
+  for (int32_t r = mSample->NrRows(); r >= 1; --r) {
+    if (RowFlag(*mSample, mSampleCols.Required, r))
+      SetSampleMeasured(r, false);
+    else
+      mSample->RemoveRow(r);
+  }
+  MarkRequiredSamples();
+  SetResultView(false);
+  return 0;
+}
+
+int32_t UCSampleList::ClearSamplesMeasured() {
+  mStd->Model().ClearCellMarks();
+  mSample->Model().ClearCellMarks();
+  for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
+  for (int32_t r = 1; r <= mSample->NrRows(); ++r) SetSampleMeasured(r, false);
+  return 0;
+}
+
+void UCSampleList::MarkRequiredSample(int32_t pRow) {
+  mSample->Model().SetCellMark(mSampleCols.ID, pRow, RowFlag(*mSample, mSampleCols.Required, pRow));
+}
+
+void UCSampleList::MarkRequiredSamples() {
+  for (int32_t r = 1; r <= mSample->NrRows(); ++r) MarkRequiredSample(r);
+}
+
+// ---------------------------------------------------------------------------
+// Batch name
+// ---------------------------------------------------------------------------
+
+QString UCSampleList::BatchName() const { return CellText(*mBatch, 1, 1); }
+
+void UCSampleList::SetDefaultBatchName() {
+  const QString result = QStringLiteral("Result");
+  QString name = BatchName();
+  if (name.isEmpty()) name = result;
+  if (!name.startsWith(result)) return;
+  const double n = CMathUtil::RoundHalfEven(CConvert::Val(name.mid(result.size())));
+  mBatch->SetCell(1, 1, Variant(result + WholeNumberText(n + 1)));
+}
+
+QString UCSampleList::SampleName() const {
+  return mSample->NrRows() > 0 ? SampleID(1) : CLocalizer::GetText(QStringLiteral("Sample"));
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+// ---------------------------------------------------------------------------
+
+void UCSampleList::SetBlankPosition(const QString& pPosID) { mStd->SetCell(mStdCols.Pos, 1, Variant(pPosID)); }
+
+QString UCSampleList::GetBlankPosition() const { return StdPosID(1); }
+
+void UCSampleList::GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos,
+                                CBoolList& pMeas) const {
+  pPos.Clear();
+  pMeas.Clear();
+  for (int32_t r = 1; r <= pGrid.NrRows(); ++r) {
+    pPos.Add(CellText(pGrid, pCols.Pos, r));
+    pMeas.Add(RowFlag(pGrid, pCols.Measured, r));
+  }
+}
+
+void UCSampleList::GetStdPositions(CStringList& pPos, CBoolList& pMeas) const { GetPositions(*mStd, mStdCols, pPos, pMeas); }
+
+void UCSampleList::GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const {
+  GetPositions(*mSample, mSampleCols, pPos, pMeas);
+}
+
+void UCSampleList::UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID) {
+  for (int32_t i = 1; i <= pPosID.Count(); ++i) pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
+}
+
+void UCSampleList::UpdateStdPositions(const CStringList& pPosID) { UpdatePositions(*mStd, mStdCols.Pos, pPosID); }
+
+void UCSampleList::UpdateSamplePositions(const CStringList& pPosID) {
+  UpdatePositions(*mSample, mSampleCols.Pos, pPosID);
+}
+
+void UCSampleList::SetStdPositions(const CStringList& pPosID) {
+  for (int32_t r = mStd->NrRows(); r >= 1; --r)
+    if (!ListsPosition(pPosID, StdPosID(r))) mStd->RemoveRow(r);
+  int32_t last = 0;
+  for (const QString& pos : pPosID.Items()) {
+    const int32_t row = FindRowByValue(*mStd, mStdCols.Pos, pos);
+    if (row > 0) {
+      last = row;
+    } else {
+      last = mStd->InsertRow(last + 1);
+      mStd->SetCell(mStdCols.Pos, last, Variant(pos));
+    }
+  }
+}
+
+void UCSampleList::SetSamplePositions(const CStringList& pPos) {
+  for (int32_t r = mSample->NrRows(); r >= 1; --r)
+    if (!ListsPosition(pPos, SamplePosID(r))) mSample->RemoveRow(r);
+  // New positions go after the samples already measured.
+  int32_t last = 0;
+  for (int32_t r = 1; r <= mSample->NrRows(); ++r)
+    if (SampleMeasured(r)) last = r;
+  for (const QString& pos : pPos.Items()) {
+    const int32_t row = FindRowByValue(*mSample, mSampleCols.Pos, pos);
+    if (row > 0) {
+      last = std::max(row, last);
+    } else {
+      last = mSample->InsertRow(last + 1);
+      mSample->SetCell(mSampleCols.Pos, last, Variant(pos));
+    }
+  }
+}

@@ -1,0 +1,631 @@
+// The sample preparation module's surface, its children, the method and
+// result members, the position synchronisation and the members by name.
+#include "UCSamplePrep.h"
+
+#include <functional>
+#include <QLabel>
+#include <QResizeEvent>
+
+#include "ModMain.h"
+#include "SamplePrepFct.h"
+#include "UCSampleList.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/CStringUtil.h"
+#include "kvbase/KvMemberTable.h"
+#include "kvcontrols/KVButton.h"
+#include "kvcontrols/KVEntry.h"
+#include "platform/Desktop.h"
+#include "platform/ProgIdRegistry.h"
+#include "platform/UserPrompt.h"
+
+namespace {
+// The words a method stores, by mode.
+const QString kCalibWords = QStringLiteral("{None;Blank;References}");
+const QString kStartWords = QStringLiteral("{Keyboard;Trigger;File}");
+const QString kCalibKey = QStringLiteral("CalibType");
+const QString kStartKey = QStringLiteral("StartOn");
+// Design size and places, twips.
+constexpr int kDesignWidth = 12720;
+constexpr int kDesignHeight = 9570;
+constexpr int kButtonMargin = 90;
+constexpr int kSplitterMargin = 1000;
+// The fixed line runs through the middle of the splitter's band (60 twips
+// high), so that it parts the sampler from the list at whatever height the
+// sampler asks for: 1030 under a sampler of the default 1000.
+constexpr int kFixedSplitterOffset = 30;
+
+int32_t StatusOf(const Variant& pAnswer) { return pAnswer.IsEmpty() ? 0 : pAnswer.ToLong(); }
+
+// A call that must answer 0: anything else ends the member with it.
+void Enforce(const Variant& pAnswer) { CErrorService::Check(StatusOf(pAnswer)); }
+
+// The mode a method's word stands for; a word outside the list loads as
+// the default.
+int32_t ModeOf(const Variant& pWord, const QString& pWords, int32_t pDefault) {
+  const int32_t mode = CStringUtil::IndexOfItem(pWord.ToString(), pWords);
+  return mode > 0 ? mode : pDefault;
+}
+
+Variant ObjArg(const std::shared_ptr<CAutoObject>& pObject) { return KvObjectArg(pObject); }
+}  // namespace
+
+const QString UCSamplePrep::kProgID = QStringLiteral("ZOLKSamplePrep.UCSamplePrep");
+
+void UCSamplePrep::Register(CProgIdRegistry& pRegistry) {
+  pRegistry.RegisterControl(kProgID, [](QWidget* pParent) -> CAxControl* { return new UCSamplePrep(pParent); });
+}
+
+UCSamplePrep::UCSamplePrep(QWidget* pParent)
+    : CAxControl(pParent),
+      mCalibType(new KVEntry(this)),
+      mStartOn(new KVEntry(this)),
+      mDelExcluded(new KVButton(this)),
+      mImport(new KVButton(this)),
+      mExport(new KVButton(this)),
+      mLinSplitter(new CSeparatorLine(QStringLiteral("LinSplitter"), 3, ActiveCaptionColour(), this)),
+      mImgSplitter(new CSplitterBar(QStringLiteral("ImgSplitter"), this)) {
+  setObjectName(QStringLiteral("UCSamplePrep"));
+  BuildSurface();
+  DefineMembers();
+  mCalibMode = 1;
+  mCalibType->SetID(kCalibKey);
+  mList = AddChild(QStringLiteral("UCList"), ModMain::SampleListProgID());
+  mPlaces.Set(mList->Control(), 0, mPlaces.Top(mImgSplitter) + 60, kDesignWidth, kDesignHeight);
+  mList->SetVisible(true);
+  mSamplesDeleted = false;
+  LayOut();
+}
+
+UCSamplePrep::~UCSamplePrep() = default;
+
+void UCSamplePrep::BuildSurface() {
+  SetBackColour(this, kSamplePrepBackColour);
+  setFont(QFont(QStringLiteral("Tahoma"), 9));
+  QFont bold(QStringLiteral("Tahoma"), 9);
+  bold.setBold(true);
+  struct SEntry {
+    KVEntry* Entry;
+    const char* Name;
+    const char* Caption;
+    const char* Items;
+    int Top;
+  };
+  for (const SEntry& e : {SEntry{mCalibType, "KVECalibType", "Calibration", "{None;Blank;References}", 90},
+                          SEntry{mStartOn, "KVEStartOn", "Start on", "{Keyboard Start;Remote Start;Sample Info File}", 540}}) {
+    e.Entry->setObjectName(QString::fromLatin1(e.Name));
+    e.Entry->SetCaption(QString::fromLatin1(e.Caption));
+    if (auto* label = e.Entry->findChild<QLabel*>()) label->setFont(bold);
+    e.Entry->SetLabelWidth(1100);
+    e.Entry->SetDataType(KVEntry::TypeText);
+    e.Entry->SetCtrlType(KVEntry::CtrlChoiceList);
+    e.Entry->SetRange(QString::fromLatin1(e.Items));
+    e.Entry->SetValidate(true);
+    mPlaces.Set(e.Entry, 90, e.Top, 2685, 345);
+  }
+  connect(mCalibType, &KVEntry::ItemChosen, this, &UCSamplePrep::CalibEntryChanged);
+  connect(mStartOn, &KVEntry::ItemChosen, this, &UCSamplePrep::StartEntryChanged);
+  struct SButton {
+    KVButton* Button;
+    const char* Name;
+    const char* Caption;
+    int Left;
+    int Top;
+    const char* Event;
+  };
+  for (const SButton& b :
+       {SButton{mDelExcluded, "KVBDelExcluded", "Delete Excluded", 8670, 90, "DeleteExcludedSamples"},
+        SButton{mImport, "KVBImport", "Load Sample Info", 10500, 90, "ImportSampleInfo"},
+        SButton{mExport, "KVBExport", "Save Sample Info", 10500, 480, "ExportSampleInfo"}}) {
+    b.Button->setObjectName(QString::fromLatin1(b.Name));
+    b.Button->SetCaption(QString::fromLatin1(b.Caption));
+    mPlaces.Set(b.Button, b.Left, b.Top, 1815, 375);
+    const QString event = QString::fromLatin1(b.Event);
+    connect(b.Button, &KVButton::Clicked, this, [this, event] { RaiseButtonEvent(event); });
+  }
+  mDelExcluded->setToolTip(QStringLiteral("Deletes excluded samples from raw data"));
+  mDelExcluded->hide();
+  mLinSplitter->PlaceAt(mPlaces, 0, 12300, 5760);
+  mPlaces.Set(mImgSplitter, -60, 5640, 12375, 60);
+  connect(mImgSplitter, &CSplitterBar::Moved, this, &UCSamplePrep::DragSplitter);
+  resize(CTwips::ToPixelsX(kDesignWidth), CTwips::ToPixelsY(kDesignHeight));
+}
+
+// ---------------------------------------------------------------------------
+// Children
+// ---------------------------------------------------------------------------
+
+CExtender* UCSamplePrep::AddChild(const QString& pName, const QString& pProgID) {
+  CAxControl* control = CProgIdRegistry::Instance().CreateControl(pProgID, this);
+  auto* extender = new CExtender(pName, control, this);
+  const bool isList = pName == QStringLiteral("UCList");
+  extender->SetEventHandler([this, isList](CExtender&, const QString& pEvent, Args& pArgs) {
+    if (isList)
+      OnListEvent(pEvent, pArgs);
+    else
+      OnSamplerEvent(pEvent);
+  });
+  return extender;
+}
+
+void UCSamplePrep::RemoveChild(QPointer<CExtender>& pChild) {
+  if (!pChild) return;
+  CExtender* child = pChild.data();
+  pChild.clear();
+  child->Release();
+  child->deleteLater();
+}
+
+UCSampleList* UCSamplePrep::List() const {
+  return mList ? dynamic_cast<UCSampleList*>(mList->Control()) : nullptr;
+}
+
+CAxControl* UCSamplePrep::Sampler() const { return mSampler ? mSampler->Control() : nullptr; }
+
+CAutoObject& UCSamplePrep::ListObject() const {
+  if (!mList || !mList->Object()) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  return *mList->Object();
+}
+
+CAutoObject& UCSamplePrep::SamplerObject() const {
+  if (!mSampler || !mSampler->Object()) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  return *mSampler->Object();
+}
+
+Variant UCSamplePrep::ListCall(const QString& pMember, Args&& pArgs) const { return ListObject().Call(pMember, pArgs); }
+
+Variant UCSamplePrep::SamplerCall(const QString& pMember, Args&& pArgs) const {
+  return SamplerObject().Call(pMember, pArgs);
+}
+
+Variant UCSamplePrep::SamplerGet(const QString& pMember, Args&& pArgs) const {
+  return SamplerObject().Get(pMember, std::move(pArgs));
+}
+
+bool UCSamplePrep::SamplerPrompts() const { return SamplerGet(QStringLiteral("PromptForSampleInfo")).ToBool(); }
+
+void UCSamplePrep::OnListEvent(const QString& pName, Args& pArgs) {
+  if (pName.compare(QStringLiteral("SpreadSelected"), Qt::CaseInsensitive) != 0) return;
+  RaiseEvent(QStringLiteral("SpreadSelected"), Args{pArgs.empty() ? Variant(int32_t(0)) : pArgs[0]});
+}
+
+void UCSamplePrep::OnSamplerEvent(const QString& pName) {
+  try {
+    if (pName.compare(QStringLiteral("BlankChanged"), Qt::CaseInsensitive) == 0) {
+      ListCall(QStringLiteral("SetBlankPosition"), Args{SamplerGet(QStringLiteral("BlankPosID"))});
+    } else if (pName.compare(QStringLiteral("StdsChanged"), Qt::CaseInsensitive) == 0) {
+      auto ids = std::make_shared<CStringList>();
+      SamplerCall(QStringLiteral("GetStdPositions"), Args{ObjArg(ids)});
+      ListCall(QStringLiteral("SetStdPositions"), Args{ObjArg(ids)});
+    } else if (pName.compare(QStringLiteral("SamplesChanged"), Qt::CaseInsensitive) == 0) {
+      auto ids = std::make_shared<CStringList>();
+      SamplerCall(QStringLiteral("GetSamplePositions"), Args{ObjArg(ids)});
+      ListCall(QStringLiteral("SetSamplePositions"), Args{ObjArg(ids)});
+    }
+  } catch (const KvError& error) {
+    CUserPrompt::MsgBox(QString::number(error.Number()) + QStringLiteral(": ") + CErrorService::ErrorText(error.Number()),
+                        MsgButtons::OKOnly, MsgIcon::None, QString(), this);
+  }
+}
+
+void UCSamplePrep::RaiseButtonEvent(const QString& pName) {
+  try {
+    RaiseEvent(pName);
+  } catch (const KvError&) {
+    // The host's failure is its own.
+  }
+  if (pName == QStringLiteral("DeleteExcludedSamples")) mSamplesDeleted = true;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and display
+// ---------------------------------------------------------------------------
+
+int32_t UCSamplePrep::SetupModule(const CRights* pRights) {
+  try {
+    mMayCreate = pRights && pRights->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
+    mCalibType->setVisible(mMayCreate);
+    mStartOn->setVisible(mMayCreate);
+    mDelExcluded->setVisible(mMayCreate && mResultView);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSamplePrep::DisplayPage(int32_t, bool pLocked) {
+  mCalibType->SetLocked(pLocked);
+  mStartOn->SetLocked(pLocked);
+  ListCall(QStringLiteral("Display"), Args{Variant(pLocked)});
+  SamplerCall(QStringLiteral("Display"), Args{Variant(pLocked)});
+}
+
+int32_t UCSamplePrep::SetInstrument(int32_t pIndex, std::shared_ptr<CInstInfo> pInstInfo) {
+  if (pIndex != 1) return 0;
+  try {
+    mInstInfo = std::move(pInstInfo);
+    ModMain::CreateInstrumentProxy();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSamplePrep::LocalizeControl() {
+  bool found = false;
+  SamplePrepFct::Trapped([&] { found = CLocalizer::LocalizeControl(this, QStringLiteral("UCSamplePrep")); });
+  if (!found) return;
+  SamplePrepFct::Trapped([&] { ListCall(QStringLiteral("LocalizeControl")); });
+}
+
+int32_t UCSamplePrep::UpdateConfigDisplay() {
+  SamplePrepFct::Trapped([&] {
+    if (!mSampler) return;
+    SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("ReleaseExtender")); });
+    RemoveChild(mSampler);
+  });
+  QString sampleAcc;
+  SamplePrepFct::Trapped([&] {
+    if (mInstInfo) sampleAcc = mInstInfo->Prop(QStringLiteral("SampleAcc")).ToString();
+    mSampler = AddChild(QStringLiteral("UCSampler"), ModMain::SamplerProgID(sampleAcc));
+    mPlaces.Set(mSampler->Control(), 90, 60, CTwipsPlaces::WidthOf(mSampler->Control()),
+                CTwipsPlaces::HeightOf(mSampler->Control()));
+  });
+  SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("LocalizeControl")); });
+  SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("SetupRights"), Args{Variant(mMayCreate)}); });
+  // Only the cell holder takes the accessory text.
+  SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("SetConfig"), Args{Variant(sampleAcc)}); });
+  SamplePrepFct::Trapped([&] { ListCall(QStringLiteral("SetupRights"), Args{Variant(mMayCreate)}); });
+  SamplePrepFct::Trapped([&] { mPlaces.SetTop(mImgSplitter, SamplerGet(QStringLiteral("DefaultHeight")).ToLong()); });
+  SamplePrepFct::Trapped([&] {
+    mLinSplitter->PlaceAt(mPlaces, 0, CTwipsPlaces::WidthOf(this), mPlaces.Top(mImgSplitter) + kFixedSplitterOffset);
+  });
+  SamplePrepFct::Trapped([&] {
+    const bool multi = SamplerGet(QStringLiteral("HasMultiPos")).ToBool();
+    mImgSplitter->setVisible(multi);
+    mLinSplitter->setVisible(!multi);
+  });
+  SamplePrepFct::Trapped([&] { ClearMethod(); });
+  SamplePrepFct::Trapped([&] {
+    if (mSampler) mSampler->SetVisible(true);
+  });
+  LayOut();
+  return 0;
+}
+
+void UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pCommand) {
+  ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
+}
+
+int32_t UCSamplePrep::Terminate() {
+  ModMain::ReleaseInstrumentProxy();
+  return 0;
+}
+
+void UCSamplePrep::ReleaseExtender() {
+  for (QObject* child : children()) {
+    auto* control = dynamic_cast<CAxControl*>(child);
+    if (!control) continue;
+    SamplePrepFct::Trapped([&] { control->Call(QStringLiteral("ReleaseExtender")); });
+  }
+  RemoveChild(mList);
+  RemoveChild(mSampler);
+}
+
+void UCSamplePrep::SetCalibMode(int32_t pMode) {
+  mCalibType->SetValue(Variant(CStringUtil::ItemAt(pMode, mCalibType->Range())));
+  ListCall(QStringLiteral("SetCalibMode"), Args{Variant(pMode)});
+  SamplerCall(QStringLiteral("SetCalibMode"), Args{Variant(pMode)});
+  if (pMode == 2) ListCall(QStringLiteral("SetBlankPosition"), Args{SamplerGet(QStringLiteral("BlankPosID"))});
+}
+
+void UCSamplePrep::CalibEntryChanged() {
+  try {
+    const int32_t mode = CStringUtil::IndexOfItem(mCalibType->ValueText(), mCalibType->Range());
+    mCalibMode = mode;
+    SetCalibMode(mode);
+  } catch (const KvError&) {
+    // The entry shows the choice; the list and the sampler follow at the
+    // next method load.
+  }
+}
+
+void UCSamplePrep::StartEntryChanged() {
+  mStartMode = CStringUtil::IndexOfItem(mStartOn->ValueText(), mStartOn->Range());
+}
+
+// ---------------------------------------------------------------------------
+// Views and layout
+// ---------------------------------------------------------------------------
+
+void UCSamplePrep::SetEditView(bool pEdit) {
+  mResultView = !pEdit;
+  mImport->setVisible(pEdit);
+  mExport->setVisible(pEdit);
+  // Deleting raw data stays with the users who may create methods.
+  mDelExcluded->setVisible(!pEdit && mMayCreate);
+}
+
+void UCSamplePrep::resizeEvent(QResizeEvent* pEvent) {
+  CAxControl::resizeEvent(pEvent);
+  LayOut();
+}
+
+void UCSamplePrep::LayOut() {
+  const int width = CTwipsPlaces::WidthOf(this);
+  const int height = CTwipsPlaces::HeightOf(this);
+  SamplePrepFct::Trapped([&] {
+    mPlaces.SetWidth(mImgSplitter, width);
+    mLinSplitter->PlaceAt(mPlaces, 0, width, mLinSplitter->Y());
+  });
+  SamplePrepFct::Trapped([&] {
+    mPlaces.SetLeft(mDelExcluded, width - mPlaces.Width(mDelExcluded) - kButtonMargin);
+    mPlaces.SetLeft(mImport, width - mPlaces.Width(mImport) - kButtonMargin);
+    mPlaces.SetLeft(mExport, width - mPlaces.Width(mImport) - kButtonMargin);
+  });
+  SamplePrepFct::Trapped([&] {
+    if (!Sampler()) return;
+    QWidget* sampler = Sampler();
+    mPlaces.SetWidth(sampler, std::max(0, mPlaces.Left(mImport) - mPlaces.Left(sampler) - kButtonMargin));
+    mPlaces.SetHeight(sampler, std::max(0, mPlaces.Top(mImgSplitter) - 90));
+  });
+  SamplePrepFct::Trapped([&] {
+    if (!mList || !mList->Control()) return;
+    const int top = mPlaces.Top(mImgSplitter) + 60;
+    mPlaces.Set(mList->Control(), 0, top, width, std::max(0, height - top));
+  });
+}
+
+void UCSamplePrep::DragSplitter(int pOffsetTwips) {
+  SamplePrepFct::Trapped([&] {
+    const int height = CTwipsPlaces::HeightOf(this);
+    const int top = std::max(kSplitterMargin, mPlaces.Top(mImgSplitter) + pOffsetTwips);
+    mPlaces.SetTop(mImgSplitter, std::min(height - kSplitterMargin, top));
+    LayOut();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Method and result
+// ---------------------------------------------------------------------------
+
+int32_t UCSamplePrep::ClearMethod() {
+  mCalibMode = 1;
+  mCalibType->SetValue(Variant(CStringUtil::ItemAt(1, mCalibType->Range())));
+  mStartOn->SetValue(Variant(CStringUtil::ItemAt(1, mStartOn->Range())));
+  SetEditView(true);
+  ListCall(QStringLiteral("SetCalibMode"), Args{Variant(int32_t(1))});
+  ListCall(QStringLiteral("ClearMethod"));
+  SamplerCall(QStringLiteral("SetCalibMode"), Args{Variant(int32_t(1))});
+  SamplerCall(QStringLiteral("ClearMethod"));
+  return 0;
+}
+
+int32_t UCSamplePrep::LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod) {
+  try {
+    if (!pMethod) CErrorService::Check(PlatformError::ObjectRequired);
+    mCalibMode = ModeOf(pMethod->ParamValueOf(kCalibKey, Variant(QStringLiteral("Blank"))), kCalibWords, 2);
+    mCalibType->SetValue(Variant(CStringUtil::ItemAt(mCalibMode, mCalibType->Range())));
+    mStartMode = ModeOf(pMethod->ParamValueOf(kStartKey, Variant(QStringLiteral("Keyboard"))), kStartWords, 1);
+    mStartOn->SetValue(Variant(CStringUtil::ItemAt(mStartMode, mStartOn->Range())));
+    SetEditView(true);
+    const Variant method = ObjArg(pMethod);
+    Enforce(ListCall(QStringLiteral("SetCalibMode"), Args{Variant(mCalibMode)}));
+    Enforce(ListCall(QStringLiteral("DisplayMethod"), Args{method}));
+    Enforce(SamplerCall(QStringLiteral("SetCalibMode"), Args{Variant(mCalibMode)}));
+    Enforce(SamplerCall(QStringLiteral("DisplayMethod"), Args{method}));
+    SyncPositions();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t UCSamplePrep::UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod) {
+  try {
+    if (!pMethod) CErrorService::Check(PlatformError::ObjectRequired);
+    mCalibMode = CStringUtil::IndexOfItem(mCalibType->ValueText(), mCalibType->Range());
+    pMethod->SetParamValueOf(kCalibKey, 4, Variant(CStringUtil::ItemAt(mCalibMode, kCalibWords)));
+    mStartMode = CStringUtil::IndexOfItem(mStartOn->ValueText(), mStartOn->Range());
+    pMethod->SetParamValueOf(kStartKey, 4, Variant(CStringUtil::ItemAt(mStartMode, kStartWords)));
+    Enforce(ListCall(QStringLiteral("UpdateMethod"), Args{ObjArg(pMethod)}));
+    Enforce(SamplerCall(QStringLiteral("UpdateMethod"), Args{ObjArg(pMethod)}));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSamplePrep::RemoveSamples() {
+  SetEditView(true);
+  ListCall(QStringLiteral("RemoveSamples"));
+  SamplerCall(QStringLiteral("RemoveSamples"));
+  SyncPositions();
+}
+
+int32_t UCSamplePrep::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) {
+  SetEditView(false);
+  SamplerCall(QStringLiteral("RemoveSamples"));
+  ListCall(QStringLiteral("DisplayResult"), Args{ObjArg(pData)});
+  SyncPositions();
+  return 0;
+}
+
+int32_t UCSamplePrep::UpdateResultSampleInfo(const std::shared_ptr<CAcqData>& pData, bool& pHasChanged) {
+  Args args{ObjArg(pData), Variant(pHasChanged)};
+  ListObject().Call(QStringLiteral("UpdateResult"), args);
+  pHasChanged = args[1].ToBool();
+  if (mSamplesDeleted) {
+    pHasChanged = true;
+    mSamplesDeleted = false;
+  }
+  return 0;
+}
+
+int32_t UCSamplePrep::ResetSampleInfo(const std::shared_ptr<CMethAcquis>& pMethod) {
+  try {
+    Enforce(ListCall(QStringLiteral("DisplayMethod"), Args{ObjArg(pMethod)}));
+    Enforce(SamplerCall(QStringLiteral("DisplayMethod"), Args{ObjArg(pMethod)}));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSamplePrep::SyncPositions() {
+  try {
+    if (mCalibMode == 2) {
+      Args blank{Variant(QString())};
+      ListObject().Call(QStringLiteral("GetBlankPosition"), blank);
+      Args set{blank[0], Variant(false)};
+      SamplerObject().Call(QStringLiteral("SetBlankPosition"), set);
+      if (set[1].ToBool()) ListCall(QStringLiteral("SetBlankPosition"), Args{SamplerGet(QStringLiteral("BlankPosID"))});
+    }
+    struct SKind {
+      const char* Get;
+      const char* Set;
+      const char* Update;
+    };
+    for (const SKind& kind : {SKind{"GetStdPositions", "SetStdPositions", "UpdateStdPositions"},
+                              SKind{"GetSamplePositions", "SetSamplePositions", "UpdateSamplePositions"}}) {
+      const bool standards = QLatin1String(kind.Get) == QLatin1String("GetStdPositions");
+      if (standards && mCalibMode != 3) continue;
+      auto ids = std::make_shared<CStringList>();
+      auto measured = std::make_shared<CBoolList>();
+      ListCall(QString::fromLatin1(kind.Get), Args{ObjArg(ids), ObjArg(measured)});
+      Args set{ObjArg(ids), ObjArg(measured), Variant(false)};
+      SamplerObject().Call(QString::fromLatin1(kind.Set), set);
+      if (!set[2].ToBool()) continue;
+      SamplerCall(QString::fromLatin1(kind.Get), Args{ObjArg(ids)});
+      ListCall(QString::fromLatin1(kind.Update), Args{ObjArg(ids)});
+    }
+  } catch (const KvError&) {
+    // Positions stay as they are; the next synchronisation tries again.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Members by name
+// ---------------------------------------------------------------------------
+
+void UCSamplePrep::DefineMembers() {
+  auto status = [](int32_t pStatus) { return Variant(pStatus); };
+  auto none = [](auto&& pDo) {
+    return [pDo](Args& a) {
+      pDo(a);
+      return Variant();
+    };
+  };
+  // Handed to the list as they are, by-reference arguments included.
+  auto list = [this](const char* pMember) {
+    return [this, pMember](Args& a) { return ListObject().Call(QString::fromLatin1(pMember), a); };
+  };
+  DefineMethod("SetupModule", [=, this](Args& a) {
+    std::shared_ptr<CRights> rights;
+    if (a.size() > 1 && a[1].IsObject()) rights = a[1].ToObjectAs<CRights>();
+    return status(SetupModule(rights.get()));
+  });
+  DefineMethod("SetConfigDir", none([](Args& a) { ModMain::SetConfigDir(KvTextArg(a, 0)); }));
+  DefineMethod("SetExchangeDir", none([](Args& a) { ModMain::SetExchangeDir(KvTextArg(a, 0)); }));
+  DefineMethod("DisplayPage", none([this](Args& a) { DisplayPage(KvLongArg(a, 0), ArgAt(a, 1).ToBool()); }));
+  DefineProperty("NrUsedInstruments", [](Args&) { return Variant(int32_t(1)); });
+  DefineProperty("UsedInstType", [](Args&) { return Variant(ModMain::InstrumentTypeKey()); });
+  DefineMethod("SetInstrument", [=, this](Args& a) {
+    RequireArgs(a, 2);
+    return status(SetInstrument(KvLongArg(a, 0), a[1].IsObject() ? a[1].ToObjectAs<CInstInfo>() : nullptr));
+  });
+  DefineMethod("LocalizeControl", none([this](Args&) { LocalizeControl(); }));
+  DefineMethod("UpdateConfigDisplay", [=, this](Args&) { return status(UpdateConfigDisplay()); });
+  DefineMethod("HandleMenuCommand", none([this](Args& a) { HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1)); }));
+  DefineMethod("Terminate", [=, this](Args&) { return status(Terminate()); });
+  DefineMethod("ReleaseExtender", none([this](Args&) { ReleaseExtender(); }));
+  DefineMethod("SetSamplerConfig", none([this](Args& a) {
+                 RequireArgs(a, 3);
+                 SamplerCall(QStringLiteral("ImportHolder"), Args{a[2], a[1]});
+                 SamplerCall(QStringLiteral("DisplayHolder"));
+               }));
+  DefineMethod("SetCalibMode", none([this](Args& a) { SetCalibMode(KvLongArg(a, 0)); }));
+  DefineMethod("Validate", [this](Args&) {
+    return ListCall(QStringLiteral("Validate"), Args{Variant(!SamplerPrompts())});
+  });
+  DefineMethod("ClearMethod", [=, this](Args&) { return status(ClearMethod()); });
+  DefineMethod("LoadMethod", [=, this](Args& a) {
+    return AnswerStatus([&] { return status(LoadMethod(ArgAt(a, 0).ToObjectAs<CMethAcquis>())); });
+  });
+  DefineMethod("UpdateMethod", [=, this](Args& a) {
+    return AnswerStatus([&] { return status(UpdateMethod(ArgAt(a, 0).ToObjectAs<CMethAcquis>())); });
+  });
+  DefineMethod("RemoveSamples", none([this](Args&) { RemoveSamples(); }));
+  DefineMethod("LoadSampleInfo",
+               [=, this](Args& a) { return status(LoadSampleInfo(ArgAt(a, 0).ToObjectAs<CAcqData>())); });
+  DefineMethod("UpdateResultSampleInfo", [=, this](Args& a) {
+    RequireArgs(a, 2);
+    bool changed = a[1].IsEmpty() ? false : a[1].ToBool();
+    const int32_t answer = UpdateResultSampleInfo(a[0].ToObjectAs<CAcqData>(), changed);
+    a[1] = Variant(changed);
+    return status(answer);
+  });
+  DefineMethod("ResetSampleInfo", [=, this](Args& a) {
+    return AnswerStatus([&] { return status(ResetSampleInfo(ArgAt(a, 0).ToObjectAs<CMethAcquis>())); });
+  });
+  DefineMethod("SetDefaultBatchName", list("SetDefaultBatchName"));
+  DefineMethod("ImportGenericList", list("ImportGenericList"));
+  DefineMethod("ExportGenericList", list("ExportGenericList"));
+  DefineProperty("NrStds", [this](Args&) { return ListCall(QStringLiteral("NrStds")); });
+  DefineMethod("SelectNextStd", [=, this](Args&) { return status(SelectNextStd()); });
+  DefineMethod("PerformStdPrep",
+               [=, this](Args& a) { return AnswerStatus([&] { return status(PerformStdPrep(KvLongArg(a, 0))); }); });
+  DefineProperty("StdID", [this](Args& a) { return ListCall(QStringLiteral("StdID"), Args{ArgAt(a, 0)}); });
+  DefineProperty("StdInfo", [this](Args& a) { return ListCall(QStringLiteral("StdInfo"), Args{ArgAt(a, 0)}); });
+  DefineProperty("StdMeasured", nullptr, [this](Args& a, const Variant& v) {
+    ListObject().Let(QStringLiteral("StdMeasured"), v, Args{ArgAt(a, 0)});
+    SamplerObject().Let(QStringLiteral("StdMeasured"), v, Args{ListCall(QStringLiteral("StdPosID"), Args{ArgAt(a, 0)})});
+  });
+  DefineMethod("ImportStandardList", [this](Args& a) {
+    const Variant answer = ListCall(QStringLiteral("ImportStandardList"), Args{ArgAt(a, 0)});
+    SyncPositions();
+    return answer;
+  });
+  DefineMethod("ExportStandardList", list("ExportStandardList"));
+  DefineProperty("NrSamples", [this](Args&) { return ListCall(QStringLiteral("NrSamples")); });
+  DefineMethod("SelectNextSample", [=, this](Args&) { return status(SelectNextSample()); });
+  DefineMethod("PerformCorrectionPrep", [=, this](Args&) { return status(PerformCorrectionPrep()); });
+  DefineMethod("PerformSamplePrep", [=, this](Args& a) {
+    RequireArgs(a, 1);
+    int32_t number = 0;
+    int32_t answer = 0;
+    try {
+      number = a[0].ToLong();
+      answer = PerformSamplePrep(number);
+    } catch (const KvError& error) {
+      answer = error.Number();
+    }
+    a[0] = Variant(number);
+    return status(answer);
+  });
+  DefineProperty("BatchName", [this](Args&) { return ListCall(QStringLiteral("BatchName")); });
+  DefineProperty("SampleID", [this](Args& a) { return ListCall(QStringLiteral("SampleID"), Args{ArgAt(a, 0)}); });
+  DefineProperty("SampleInfo", [this](Args& a) { return ListCall(QStringLiteral("SampleInfo"), Args{ArgAt(a, 0)}); });
+  DefineProperty("SampleMeasured", nullptr, [this](Args& a, const Variant& v) {
+    ListObject().Let(QStringLiteral("SampleMeasured"), v, Args{ArgAt(a, 0)});
+    SamplerObject().Let(QStringLiteral("SampleMeasured"), v,
+                        Args{ListCall(QStringLiteral("SamplePosID"), Args{ArgAt(a, 0)})});
+  });
+  DefineMethod("ImportSampleList", [this](Args& a) {
+    const Variant answer = ListCall(QStringLiteral("ImportSampleList"), Args{ArgAt(a, 0)});
+    SyncPositions();
+    return answer;
+  });
+  DefineMethod("ExportSampleList", list("ExportSampleList"));
+  DefineMethod("InitalizeSampler", [=, this](Args&) { return status(InitalizeSampler()); });
+  DefineMethod("ParkSampler", [this](Args&) { return SamplerCall(QStringLiteral("Park")); });
+  DefineMethod("PrepareSample",
+               [this](Args& a) { return SamplerCall(QStringLiteral("PrepareSample"), Args{ArgAt(a, 0)}); });
+  DefineMethod("ReleaseSample", [this](Args&) { return SamplerCall(QStringLiteral("ReleaseSample")); });
+}

@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <QPointer>
+#include <QString>
+
+#include "SamplePrepLayout.h"
+#include "platform/AxControl.h"
+
+class CAcqData;
+class CExtender;
+class CGenericList;
+class CInstInfo;
+class CMethAcquis;
+class CParamSet;
+class CProgIdRegistry;
+class CRights;
+class KVButton;
+class KVEntry;
+class UCSampleList;
+
+// The sample preparation module: the standards and samples of an
+// acquisition run. The workbench places it on its samples tab and calls it
+// by member name. It holds its two method settings (calibration type and
+// start mode), the list control "UCList" with the batch, standards and
+// samples, and one sampler control "UCSampler" for the instrument's sample
+// accessory; both children are made by ProgID and called by member name.
+// Whenever positions may have changed it copies them from the list to the
+// sampler and back.
+//
+// During a run it hands out the next standard or sample, has it started
+// (an operator prompt, a remote contact, or a record of the
+// sample-information file) and has the sampler bring its position into the
+// beam.
+//
+// Of its members, SetupModule, SetInstrument, LoadMethod, UpdateMethod,
+// ResetSampleInfo, PerformStdPrep and PerformSamplePrep answer every
+// failure as their status; the others let a failure of the list, the
+// sampler or the platform reach the caller as the error it is.
+//
+// Events: SpreadSelected(menu code), DeleteExcludedSamples,
+// ImportSampleInfo, ExportSampleInfo.
+class UCSamplePrep : public CAxControl {
+  Q_OBJECT
+ public:
+  static const QString kProgID;
+  static void Register(CProgIdRegistry& pRegistry);
+
+  enum EStartMode : int32_t { StartNone = 0, StartKeyboard = 1, StartTrigger = 2, StartFile = 3 };
+
+  explicit UCSamplePrep(QWidget* pParent = nullptr);
+  ~UCSamplePrep() override;
+
+  // --- set-up ---
+  int32_t SetupModule(const CRights* pRights);
+  void DisplayPage(int32_t pPageID, bool pLocked);
+  int32_t SetInstrument(int32_t pIndex, std::shared_ptr<CInstInfo> pInstInfo);
+  void LocalizeControl();
+  int32_t UpdateConfigDisplay();
+  void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  int32_t Terminate();
+  void ReleaseExtender();
+  void SetCalibMode(int32_t pMode);
+
+  // --- method and result ---
+  int32_t ClearMethod();
+  int32_t LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod);
+  int32_t UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod);
+  void RemoveSamples();
+  int32_t LoadSampleInfo(const std::shared_ptr<CAcqData>& pData);
+  int32_t UpdateResultSampleInfo(const std::shared_ptr<CAcqData>& pData, bool& pHasChanged);
+  int32_t ResetSampleInfo(const std::shared_ptr<CMethAcquis>& pMethod);
+
+  // --- the run ---
+  int32_t SelectNextStd();
+  int32_t PerformStdPrep(int32_t pStdNr);
+  int32_t SelectNextSample();
+  int32_t PerformSamplePrep(int32_t& pSampleNr);
+  int32_t PerformCorrectionPrep();
+  int32_t InitalizeSampler();
+
+  // The start-mode waits.
+  int32_t WaitForTrigger();
+  int32_t WaitForSampleInfoFile();
+
+  // --- state, for the host's layout and for tests ---
+  int32_t CalibMode() const { return mCalibMode; }
+  int32_t StartMode() const { return mStartMode; }
+  bool MethodCreateRight() const { return mMayCreate; }
+  bool ResultView() const { return mResultView; }
+  std::shared_ptr<CInstInfo> InstInfo() const { return mInstInfo; }
+  UCSampleList* List() const;
+  // The sampler's object; nullptr while there is none.
+  CAxControl* Sampler() const;
+  KVEntry* CalibEntry() const { return mCalibType; }
+  KVEntry* StartEntry() const { return mStartOn; }
+  KVButton* DelExcludedButton() const { return mDelExcluded; }
+  KVButton* ImportButton() const { return mImport; }
+  KVButton* ExportButton() const { return mExport; }
+  CSplitterBar* Splitter() const { return mImgSplitter; }
+  CSeparatorLine* FixedSplitter() const { return mLinSplitter; }
+  const CTwipsPlaces& Places() const { return mPlaces; }
+
+ protected:
+  void resizeEvent(QResizeEvent* pEvent) override;
+
+ private:
+  // UCSamplePrep.cpp: the surface, its children and the members by name.
+  void BuildSurface();
+  void DefineMembers();
+  CExtender* AddChild(const QString& pName, const QString& pProgID);
+  void RemoveChild(QPointer<CExtender>& pChild);
+  void OnListEvent(const QString& pName, Args& pArgs);
+  void OnSamplerEvent(const QString& pName);
+  void SetEditView(bool pEdit);
+  void LayOut();
+  void DragSplitter(int pOffsetTwips);
+  void CalibEntryChanged();
+  void StartEntryChanged();
+  void RaiseButtonEvent(const QString& pName);
+
+  // The children's objects; a missing child is "Object variable not set"
+  // (91).
+  CAutoObject& ListObject() const;
+  CAutoObject& SamplerObject() const;
+  // Calls by name: the answer of the child's member.
+  Variant ListCall(const QString& pMember, Args&& pArgs = {}) const;
+  Variant SamplerCall(const QString& pMember, Args&& pArgs = {}) const;
+  Variant SamplerGet(const QString& pMember, Args&& pArgs = {}) const;
+  // The sampler prompts for each item's information.
+  bool SamplerPrompts() const;
+  void SyncPositions();
+
+  // UCSamplePrepRun.cpp: the preparation of the run's items.
+  std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;
+  void PrepareListed(const QString& pPosMember, int32_t pNr);
+  // Adds the sample beyond the list to the list and the sampler; pInfo,
+  // the sample's new information, takes the position the sampler gave it.
+  void AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo);
+  // Waits for the file and takes one record of pHeader; a file that went
+  // between the wait and the read is waited for again.
+  void TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo);
+
+  KVEntry* mCalibType;
+  KVEntry* mStartOn;
+  KVButton* mDelExcluded;
+  KVButton* mImport;
+  KVButton* mExport;
+  CSeparatorLine* mLinSplitter;
+  CSplitterBar* mImgSplitter;
+  CTwipsPlaces mPlaces;
+  QPointer<CExtender> mList;
+  QPointer<CExtender> mSampler;
+
+  int32_t mCalibMode = 1;
+  int32_t mStartMode = StartNone;
+  bool mMayCreate = false;
+  bool mSamplesDeleted = false;
+  bool mResultView = false;
+  std::shared_ptr<CInstInfo> mInstInfo;
+};

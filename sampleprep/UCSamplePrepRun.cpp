@@ -1,0 +1,208 @@
+// The sample preparation module in a run: the next standard or sample,
+// starting each item by its start mode (the operator's prompt, a remote
+// contact, a record of the sample-information file), and bringing its
+// position into the beam.
+#include <QFileInfo>
+
+#include "ModMain.h"
+#include "SampleInfoFile.h"
+#include "SamplePrepFct.h"
+#include "SamplePrompts.h"
+#include "UCSamplePrep.h"
+#include "instrument/CZOLKProxy.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/KvMemberTable.h"
+#include "platform/ModalDialog.h"
+
+namespace {
+// The status bar shows what a wait waits for, and nothing once it is over,
+// on every way out.
+class CWaitStatus {
+ public:
+  explicit CWaitStatus(const QString& pText) { CAppServices::ShowStatus(pText); }
+  ~CWaitStatus() { CAppServices::ShowStatus(QString()); }
+  CWaitStatus(const CWaitStatus&) = delete;
+  CWaitStatus& operator=(const CWaitStatus&) = delete;
+};
+
+int32_t PrepStatus(const Variant& pAnswer) { return pAnswer.IsEmpty() ? 0 : pAnswer.ToLong(); }
+
+int32_t GraceStopError() { return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::GraceStop); }
+}  // namespace
+
+std::shared_ptr<CParamSet> UCSamplePrep::ListInfo(const QString& pMember, int32_t pNr) const {
+  auto info = ListCall(pMember, Args{Variant(pNr)}).ToObjectAs<CParamSet>();
+  if (!info) CErrorService::Check(PlatformError::ObjectRequired);
+  return info;
+}
+
+void UCSamplePrep::PrepareListed(const QString& pPosMember, int32_t pNr) {
+  const Variant pos = ListCall(pPosMember, Args{Variant(pNr)});
+  CErrorService::Check(PrepStatus(SamplerCall(QStringLiteral("PrepareSample"), Args{pos})));
+}
+
+int32_t UCSamplePrep::InitalizeSampler() {
+  SetEditView(false);
+  ListCall(QStringLiteral("SetResultView"), Args{Variant(true)});
+  return PrepStatus(SamplerCall(QStringLiteral("Initialize")));
+}
+
+int32_t UCSamplePrep::SelectNextStd() { return ListCall(QStringLiteral("NextStd")).ToLong(); }
+
+int32_t UCSamplePrep::SelectNextSample() {
+  const int32_t next = ListCall(QStringLiteral("NextSample")).ToLong();
+  if (next > 0) return next;
+  // The file, or an operator who inserts each sample by hand, may go on
+  // past the list.
+  if (mStartMode == StartFile || (mStartMode == StartKeyboard && SamplerPrompts()))
+    return ListCall(QStringLiteral("NrSamples")).ToLong() + 1;
+  return next;
+}
+
+int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
+  try {
+    auto info = std::make_shared<CParamSet>();
+    switch (mStartMode) {
+      case StartKeyboard:
+        if (SamplerPrompts()) {
+          DlgAddSample prompt(this);
+          prompt.SetupInfo(ListCall(QStringLiteral("UsedStdIDs")).ToObjectAs<CStringList>(),
+                           *ListInfo(QStringLiteral("StdInfo"), pStdNr));
+          CModalDialog::Run(prompt);
+          if (!prompt.OK) CErrorService::Check(GraceStopError());
+          info = prompt.UpdatedInfo();
+          ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
+        }
+        break;
+      case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
+      case StartFile:
+        TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info);
+        // A standard without a record keeps its listed information.
+        ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
+        break;
+      default: break;
+    }
+    PrepareListed(QStringLiteral("StdPosID"), pStdNr);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
+  try {
+    auto info = std::make_shared<CParamSet>();
+    bool obtained = false;
+    switch (mStartMode) {
+      case StartKeyboard:
+        if (SamplerPrompts()) {
+          DlgAddSample prompt(this);
+          prompt.SetupInfo(ListCall(QStringLiteral("UsedSampleIDs")).ToObjectAs<CStringList>(),
+                           *ListInfo(QStringLiteral("SampleInfo"), pSampleNr));
+          CModalDialog::Run(prompt);
+          if (!prompt.OK) {
+            // Declining a sample beyond the list ends the samples.
+            if (pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong()) {
+              pSampleNr = -1;
+              return 0;
+            }
+            CErrorService::Check(GraceStopError());
+          }
+          info = prompt.UpdatedInfo();
+          obtained = true;
+        }
+        break;
+      case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
+      case StartFile:
+        TakeFileRecord(QStringLiteral("[Samples]"), *ListInfo(QStringLiteral("SampleInfo"), pSampleNr), *info);
+        // No record left ends the samples.
+        if (info->Count() == 0) {
+          pSampleNr = -1;
+          return 0;
+        }
+        obtained = true;
+        break;
+      default: break;
+    }
+    if (obtained) {
+      if (pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong()) AddSampleBeyondList(pSampleNr, *info);
+      ListObject().Let(QStringLiteral("SampleInfo"), KvObjectArg(info), Args{Variant(pSampleNr)});
+    }
+    PrepareListed(QStringLiteral("SamplePosID"), pSampleNr);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+void UCSamplePrep::AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo) {
+  ListCall(QStringLiteral("AddSample"));
+  // The new row keeps the place the sampler made for it (the list's own
+  // when the sampler names none): the information the file or the prompt
+  // brings has no position of its own (an empty list proposes the name of
+  // a first sample there), and a position the sampler does not know would
+  // drop the row at the next position synchronisation.
+  QString pos = SamplerCall(QStringLiteral("AddSample")).ToString();
+  if (pos.isEmpty()) pos = ListCall(QStringLiteral("SamplePosID"), Args{Variant(pSampleNr)}).ToString();
+  const int32_t item = pInfo.IndexOf(CDataServices::PositionKey());
+  if (item > 0)
+    pInfo.SetValue(item, Variant(pos));
+  else
+    pInfo.Add(ListInfo(QStringLiteral("SampleInfo"), pSampleNr)->Def(1), Variant(pos));
+}
+
+int32_t UCSamplePrep::PerformCorrectionPrep() {
+  int32_t answer = 0;
+  if (SamplerPrompts()) {
+    DlgBaseline prompt(this);
+    CModalDialog::Run(prompt);
+    if (!prompt.OK) answer = GraceStopError();
+  }
+  if (answer == 0)
+    CErrorService::Check(
+        PrepStatus(SamplerCall(QStringLiteral("PrepareSample"), Args{SamplerGet(QStringLiteral("BaseCorrPosID"))})));
+  return answer;
+}
+
+// ---------------------------------------------------------------------------
+// The start-mode waits
+// ---------------------------------------------------------------------------
+
+int32_t UCSamplePrep::WaitForTrigger() {
+  const CWaitStatus status(CLocalizer::GetText(QStringLiteral("Waiting for external contact...")));
+  const std::shared_ptr<CZOLKProxy> proxy = ModMain::InstrumentProxy();
+  if (!proxy) return PlatformError::ObjectVariableNotSet;
+  // The instrument answers when its contact closes; a stop or an abort
+  // ends the wait through the emergency stop the proxy then sends.
+  QString answer;
+  return proxy->ExecCommandAsynchGraceStop(QStringLiteral("Wait Trigger"), answer);
+}
+
+int32_t UCSamplePrep::WaitForSampleInfoFile() {
+  const QString path = SampleInfoFile::Path(ModMain::ExchangeDir());
+  bool stopped = false;
+  {
+    const CWaitStatus status(CLocalizer::GetText(QStringLiteral("Waiting for file: ") + path + QStringLiteral("...")));
+    bool there = false;
+    do {
+      CAppServices::Wait(1.0);
+      there = QFileInfo(path).isFile();
+      stopped = CAppServices::AbortRequested() || CDataServices::StopRequested();
+    } while (!there && !stopped);
+  }
+  return stopped ? SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop) : 0;
+}
+
+void UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo) {
+  const QString path = SampleInfoFile::Path(ModMain::ExchangeDir());
+  bool missing = true;
+  while (missing) {
+    CErrorService::Check(WaitForSampleInfoFile());
+    CErrorService::Check(SampleInfoFile::ReadSampleInfoRecord(path, pHeader, pTemplate, pInfo, missing));
+  }
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "SamplePrepTestSupport.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
+#include "kvcontrols/KVPicButton.h"
+#include "kvcontrols/KVSpread.h"
+#include "sampleprep/SamplePrepFct.h"
+#include "sampleprep/SamplePrompts.h"
+
+namespace {
+// A sample's information: its position (never shown), its identifier and
+// a comment.
+CParamSet SampleInfoOf(const QString& pID) {
+  CParamSet info;
+  info.Add(SpDef("SamplePos", 4, "Pos", 600), Variant("3"));
+  auto id = SpDef("SampleID", 4, "Sample ID", 3000);
+  id->SetRange(QStringLiteral("*"));
+  info.Add(id, Variant(pID));
+  info.Add(SpDef("Comment", 4, "Comment", 1200), Variant("clear"));
+  return info;
+}
+
+TEST(SamplePrompt, TheGridShowsTheInformationButItsPosition) {
+  DlgAddSample prompt;
+  prompt.SetupInfo(std::make_shared<CStringList>(), SampleInfoOf("S1"));
+  ASSERT_EQ(prompt.Grid()->NrCols(), 2);
+  EXPECT_EQ(prompt.Grid()->Cell(1, 1).ToString(), "S1");
+  EXPECT_EQ(prompt.GridWidthTwips(), 45 + 3000 + 1200 + 25);
+  EXPECT_EQ(prompt.WidthTwips(), 45 + 3000 + 1200 + 360);
+  prompt.Grid()->SetCell(2, 1, Variant("turbid"));
+  const auto updated = prompt.UpdatedInfo();
+  ASSERT_EQ(updated->Count(), 2);
+  EXPECT_EQ(updated->Def(1)->ID(), "SampleID");
+  EXPECT_EQ(updated->Value(2).ToString(), "turbid");
+
+  DlgAddSample bare;
+  CParamSet position;
+  position.Add(SpDef("SamplePos", 4, "Pos", 600), Variant("1"));
+  bare.SetupInfo(std::make_shared<CStringList>(), position);
+  EXPECT_EQ(bare.Grid()->NrCols(), 0);
+  EXPECT_EQ(bare.GridWidthTwips(), 70);
+  EXPECT_EQ(bare.WidthTwips(), 3500);
+}
+
+TEST(SamplePrompt, StartRefusesAnIdentifierAlreadyUsedAndAnInvalidGrid) {
+  CAppServices::ShowError(QString());
+  DlgAddSample prompt;
+  prompt.SetupInfo(std::make_shared<CStringList>(QStringList{"S1", "S2"}), SampleInfoOf("s1"));
+  prompt.show();
+  prompt.HandleKey(Qt::Key_Return);
+  EXPECT_TRUE(prompt.OK) << "another letter case is another identifier";
+
+  DlgAddSample used;
+  used.SetupInfo(std::make_shared<CStringList>(QStringList{"S1"}), SampleInfoOf("S1"));
+  used.show();
+  used.StartButton()->Press();
+  used.StartButton()->Release();
+  EXPECT_FALSE(used.OK);
+  EXPECT_TRUE(used.isVisible());
+  EXPECT_EQ(CAppServices::ErrorShown(),
+            CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvDupSmplID)));
+  used.Grid()->SetCell(1, 1, Variant(""));
+  CAppServices::ShowError(QString());
+  used.HandleKey(Qt::Key_Enter);
+  EXPECT_TRUE(used.isVisible()) << "an empty identifier is not valid";
+  EXPECT_EQ(CAppServices::ErrorShown(), "") << "the grid's own refusal has no message";
+  used.HandleKey(Qt::Key_Escape);
+  EXPECT_FALSE(used.OK);
+  EXPECT_FALSE(used.isVisible()) << "Esc stops";
+}
+
+TEST(SamplePrompt, TheBaselinePromptIgnoresEsc) {
+  for (bool autozero : {false, true}) {
+    std::unique_ptr<CSamplePrompt> prompt;
+    if (autozero)
+      prompt = std::make_unique<DlgAutozero>();
+    else
+      prompt = std::make_unique<DlgBaseline>();
+    prompt->show();
+    prompt->HandleKey(Qt::Key_Escape);
+    EXPECT_TRUE(prompt->isVisible()) << autozero;
+    prompt->HandleKey(Qt::Key_Return);
+    EXPECT_TRUE(prompt->OK) << autozero;
+    EXPECT_FALSE(prompt->isVisible()) << autozero;
+  }
+  DlgBaseline stopped;
+  stopped.show();
+  stopped.StopButton()->Press();
+  stopped.StopButton()->Release();
+  EXPECT_FALSE(stopped.OK);
+  EXPECT_FALSE(stopped.isVisible());
+  EXPECT_EQ(DlgAutozero().windowTitle(), "Autozero");
+}
+}  // namespace
