@@ -125,6 +125,7 @@ TEST(DlgAccCalibTest, PeltierTableRoundTrip) {
   EXPECT_EQ(table->X()->Item(3), 30.0);
   EXPECT_EQ(f.Bench.TakeSent(), QStringList({"<Calibration>", "Set TempAcc=0.2", "Set TempCorr=On"}));
   EXPECT_EQ(config.Prop(QStringLiteral("TempCorr")).ToString(), QStringLiteral("On"));
+  EXPECT_EQ(config.Prop(QStringLiteral("TempAcc")).ToString(), QStringLiteral("0.2"));
 }
 
 TEST(DlgAccCalibTest, WithoutATableTheGridStartsEmptyAndOkAppendsOne) {

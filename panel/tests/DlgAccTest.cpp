@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "kvbase/CStringUtil.h"
 #include "panel/DlgAcc.h"
 #include "panel/tests/AccDlgTestSupport.h"
@@ -337,6 +339,32 @@ TEST(DlgAccTest, FailuresEndTheActionAndAreShown) {
   ChooseItem(f.Entry("KVETrayPos"), QStringLiteral("Z9"));
   EXPECT_EQ(f.Bench.TakeSent(), QStringList({QStringLiteral("Set AS.Up")}));
   EXPECT_FALSE(CAppServices::ErrorShown().isEmpty());
+}
+
+// The panel's sample accessory picture opens the accessory dialogs on its
+// own configuration, and tells its host of a change after either closed.
+TEST(DlgAccTest, ThePanelOpensTheAccessoryDialogs) {
+  AccBench bench(QStringLiteral("{Autosampler}"));
+  QStringList shown;
+  CModalDialog::SetRunner([&](QDialog& pDialog) {
+    auto& dialog = static_cast<CPanelDlg&>(pDialog);
+    shown << QStringLiteral("%1 %2").arg(pDialog.objectName()).arg(dialog.Page());
+    if (dialog.Kind() == EPanelDlg::Acc) {
+      // A tray stored while the dialog is open reaches the host's copy.
+      CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+      prompt.AnswerOpenFile(bench.WriteFile(QStringLiteral("T.tdf"), QStringLiteral("T\n1\nA1,1,2,4,30,1\n")));
+      dialog.findChild<QPushButton*>(QStringLiteral("KVBLoadTray"))->click();
+      dialog.OKClick();
+    } else {
+      dialog.CancelClick();
+    }
+  });
+  QTest::mousePress(bench.Ui().Picture(EPicture::SmplAcc), Qt::LeftButton);
+  QTest::mousePress(bench.Ui().Picture(EPicture::SmplAcc), Qt::RightButton);
+  CModalDialog::SetRunner(nullptr);
+  EXPECT_EQ(shown, QStringList({"DlgAcc 5", "DlgAccCalib 2"}));
+  EXPECT_EQ(bench.Panel.Events, QStringList({"ConfigChanged", "ConfigChanged"}));
+  EXPECT_TRUE(bench.Config().Prop(QStringLiteral("ASTrayDef")).ToString().startsWith(QLatin1String("T\n")));
 }
 
 }  // namespace
