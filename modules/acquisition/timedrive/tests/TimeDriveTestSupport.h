@@ -12,6 +12,14 @@
 // The mark of a point that was not measured.
 inline const double kMissing = CConvert::NoValue(2);
 
+// The values an item holds in the data, point by point.
+inline std::vector<double> StoredValues(const CAcqData& pData, int32_t pResType, int32_t pItem) {
+  CVector x;
+  CVector y;
+  pData.Curve(pResType, pItem, 1, x, y);
+  return y.Values();
+}
+
 // The time-drive module set up on the simulated instrument as the workbench
 // sets it up, with a new method.
 class TimeDriveTest : public AcqFrameTest {
@@ -62,12 +70,8 @@ class TimeDriveTest : public AcqFrameTest {
     EXPECT_EQ(mTD->SetInstrument(1, mInfo), 0);
     return script;
   }
-  // The values an item holds in the data, point by point.
   static std::vector<double> Stored(const CAcqData& pData, int32_t pResType, int32_t pItem) {
-    CVector x;
-    CVector y;
-    pData.Curve(pResType, pItem, 1, x, y);
-    return y.Values();
+    return StoredValues(pData, pResType, pItem);
   }
 
   std::unique_ptr<UCTimeDrive> mTD;
