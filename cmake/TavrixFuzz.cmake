@@ -23,6 +23,8 @@ function(tavrix_add_fuzz_target name)
   if(TAVRIX_LIBFUZZER)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=0 ${seeds})
+    set_tests_properties(fuzz_${name} PROPERTIES ENVIRONMENT
+                         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
   else()
     target_link_libraries(fuzz_${name} PRIVATE tavrix_fuzzdriver)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${seeds})

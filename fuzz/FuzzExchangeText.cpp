@@ -2,10 +2,7 @@
 // trimmed lines, its three sections, each section's table. Every table read
 // must come back cell for cell, under the field rule, when written as an
 // exchange text and read again.
-#include <QTemporaryFile>
-
 #include "FuzzSupport.h"
-#include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
@@ -27,25 +24,20 @@ QStringList Cells(const CGenericList& pTable) {
   return cells;
 }
 
-// The lines of a written text as the file reader gives them back.
+// The lines of a written text, CR LF ended as the export writes them, as
+// the file reader gives them back.
 CStringList Reread(const CStringList& pWritten) {
+  QByteArray text;
+  for (const QString& line : pWritten.Items()) text += line.toLocal8Bit() + "\r\n";
   CStringList lines;
-  for (const QString& line : pWritten.Items()) lines.Add(CStringUtil::TrimBlanks(line));
+  CFileUtil::SplitTrimmedLines(text, lines);
   return lines;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
-  QTemporaryFile file;
-  if (!file.open() || file.write(reinterpret_cast<const char*>(pData), static_cast<qint64>(pSize)) != qint64(pSize))
-    return 0;
-  file.close();
   CStringList lines;
-  try {
-    CFileUtil::ReadTrimmedLines(file.fileName(), lines);
-  } catch (const KvError&) {
-    return 0;
-  }
+  CFileUtil::SplitTrimmedLines(FuzzBytes(pData, pSize), lines);
 
   std::vector<std::shared_ptr<CGenericList>> tables;
   CStringList written;
