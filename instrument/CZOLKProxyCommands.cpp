@@ -121,8 +121,23 @@ int32_t CZOLKProxy::PollToEnd(const QString& pBusy, QString& pAnsw, double pInte
   }
 }
 
+namespace {
+
+// A value that would end its command line and start another is no value.
+bool HasControlCharacter(const QString& pText) {
+  for (const QChar c : pText)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  return false;
+}
+
+}  // namespace
+
 int32_t CZOLKProxy::SendProperty(const QString& pID, const QString& pArg) {
   const QString command = InstCommand::Set(pID, pArg);
+  if (HasControlCharacter(command)) {
+    CErrorService::SetContext(command);
+    return PlatformError::InvalidCall;
+  }
   QString answer;
   return InstCommand::IsStartedWrite(pID) ? ExecCommandAsynch(command, answer) : ExecCommandSynch(command, answer);
 }
@@ -133,6 +148,13 @@ int32_t CZOLKProxy::SendPropertyED(const CParamDef& pDesc, const Variant& pInfo)
     text = CConvert::FormatValue(pInfo, pDesc.DataType(), pDesc.Format(), CConvert::kStoredForm);
   } catch (const KvError& error) {
     return error.Number();
+  }
+  // A setting described by the instrument holds one value: a separator in
+  // it (from a method read from the store, say) would smuggle a second
+  // field or setting into the command.
+  if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('='))) {
+    CErrorService::SetContext(InstCommand::Set(pDesc.ID(), text));
+    return PlatformError::InvalidCall;
   }
   return SendProperty(pDesc.ID(), text);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
@@ -247,6 +249,33 @@ TEST_F(ProxyCommands, SetupWriteStopsAtTheFirstFailingItem) {
   mScript->Exec[QStringLiteral("Set Lamp=On")] = {QStringLiteral("LampErr:lamp failed"), QString()};
   EXPECT_EQ(mProxy.SendSetup(setup), NumberOfKey(QStringLiteral("LampErr")));
   EXPECT_EQ(mScript->Log, QStringList({QStringLiteral("Exec Set ExSlit=5.0"), QStringLiteral("Exec Set Lamp=On")}));
+}
+
+TEST_F(ProxyCommands, ValuesThatWouldStartAnotherCommandAreNotSent) {
+  const auto text = [](const char* pID) { return MakeDef(QString::fromLatin1(pID), CParamDef::TypeText); };
+  const struct {
+    const char* Name;
+    std::function<int32_t()> Send;
+    const char* Context;
+  } cases[] = {
+      {"a line end in any value",
+       [&] { return mProxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off\nSet Voltage=999")); },
+       "Set Lamp=Off\nSet Voltage=999"},
+      {"a second field in a described setting",
+       [&] { return mProxy.SendPropertyED(*text("Lamp"), Variant(QStringLiteral("Off;On"))); }, "Set Lamp=Off;On"},
+      {"a second setting in a described setting",
+       [&] { return mProxy.SendPropertyED(*text("EmFilter"), Variant(QStringLiteral("Clear=Voltage=999"))); },
+       "Set EmFilter=Clear=Voltage=999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Send(), PlatformError::InvalidCall);
+    EXPECT_EQ(CErrorService::Context(), QString::fromLatin1(c.Context));
+  }
+  EXPECT_TRUE(mScript->Log.isEmpty());
+  // Several fields stay possible where a property takes them.
+  EXPECT_EQ(mProxy.SendProperty(QStringLiteral("WPR.XYCorr"), QStringLiteral("1;0;1;0")), 0);
+  CErrorService::SetContext(QString());
 }
 
 TEST_F(ProxyCommands, SetupReadStoresUpToTheFirstFailingItem) {
