@@ -295,6 +295,10 @@ int32_t UCSamplePrep::UpdateConfigDisplay() {
   SamplePrepFct::Trapped([&] {
     if (mSampler) mSampler->SetVisible(true);
   });
+  // The sampler's area starts at the control's left edge and leaves the
+  // room of the two entries free; made last, it would cover them.
+  for (QWidget* own : std::initializer_list<QWidget*>{mCalibType, mStartOn, mDelExcluded, mImport, mExport})
+    own->raise();
   LayOut();
   return 0;
 }

@@ -161,6 +161,10 @@ TEST_F(SamplePrepModule, TheSamplerFollowsTheAccessoryAndSetsTheSplitter) {
   EXPECT_EQ(mModule->FixedSplitter()->Y(), 1350) << "the fixed line parts the sampler from the list";
   EXPECT_EQ(mModule->Places().Top(mModule->List()), 1380);
   EXPECT_LE(mModule->Places().Top(mModule->Sampler()) + mModule->Places().Height(mModule->Sampler()), 1320);
+  for (KVEntry* entry : {mModule->CalibEntry(), mModule->StartEntry()}) {
+    QWidget* shown = mModule->childAt(entry->geometry().center());
+    EXPECT_TRUE(shown == entry || entry->isAncestorOf(shown)) << "the sampler made last does not cover the entries";
+  }
   EXPECT_EQ(mModule->StartEntry()->ShownText(), "Keyboard Start") << "the configuration display clears the method";
   EXPECT_EQ(mModule->CalibEntry()->ShownText(), "None");
 }
