@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -133,6 +134,9 @@ void DlgAccCalib::CreatePages() {
   mCalib->SetPopupEnabled(false);
   mCalib->SetSelectionMode(KVSpread::Selection::None);
   CTwips::Place(mCalib, 90, 690, 6015, 2685);
+  // The two columns fill the grid at design; its frame would take the
+  // last pixels and ask for a scroll bar over nothing.
+  mCalib->View()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mTempAcc = KVEntry::Create(page, {.Name = "KVETempAcc", .Caption = QStringLiteral("Temperature Accuracy"),
                                     .DataType = KVEntry::TypeNumber, .CtrlType = KVEntry::CtrlEditableList,
                                     .Range = QStringLiteral("{0.5;0.2;0.1}"), .Unit = QStringLiteral("°C"),
@@ -334,8 +338,14 @@ void DlgAccCalib::ApplyValues() {
   switch (Page()) {
     case 1: {
       // A row left half empty would reach the instrument as a point at
-      // the missing-value marker: refused before anything is written.
+      // the missing-value marker, an accuracy none of the choices as 0:
+      // both are refused before anything is written.
       CheckGrid();
+      const double accuracyValue = mTempAcc->Value().ToDouble();
+      if (!mTempAcc->IsValid() || !(accuracyValue > 0) || CConvert::IsNoValue(accuracyValue)) {
+        CErrorService::SetContext(mTempAcc->Caption());
+        CErrorService::Check(PlatformError::InvalidCall);
+      }
       const Variant accuracy = mTempAcc->Value();
       Config().SetProp(QStringLiteral("TempAcc"), accuracy);
       const QString useCalib = CConvert::FormatBool(mUseCalib->Value().ToBool(), QStringLiteral("{On;Off}"));

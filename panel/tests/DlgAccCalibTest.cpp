@@ -131,6 +131,7 @@ TEST(DlgAccCalibTest, PeltierTableRoundTrip) {
 TEST(DlgAccCalibTest, WithoutATableTheGridStartsEmptyAndOkAppendsOne) {
   CalibFixture f;
   CInstInfo& config = f.Bench.Config();
+  config.SetProp(QStringLiteral("TempAcc"), Variant(QStringLiteral("0.5")));
   AddTable(config, QStringLiteral("TempCorrID"), {{20, 19.5}});
   ASSERT_EQ(f.Open(QStringLiteral("Peltier")), 0);
   EXPECT_EQ(f.Grid().NrRows(), 1);
@@ -149,20 +150,30 @@ TEST(DlgAccCalibTest, WithoutATableTheGridStartsEmptyAndOkAppendsOne) {
   EXPECT_EQ(config.Calib(2)->ID(), QStringLiteral("TempCorrID"));
   EXPECT_EQ(config.Calib(2)->NrPoints(), 0);
   EXPECT_EQ(config.Prop(QStringLiteral("TempCorr")).ToString(), QStringLiteral("Off"));
-  EXPECT_EQ(f.Bench.TakeSent().first(), QStringLiteral("<Calibration>"));
+  EXPECT_EQ(f.Bench.TakeSent(), QStringList({"<Calibration>", "Set TempAcc=0.5", "Set TempCorr=Off"}));
+  EXPECT_TRUE(f.Dialog.Ok());
 }
 
-TEST(DlgAccCalibTest, AHalfEmptyRowIsRefusedBeforeAnythingIsWritten) {
+TEST(DlgAccCalibTest, AHalfEmptyRowOrNoAccuracyIsRefusedBeforeAnythingIsWritten) {
   CalibFixture f;
   CInstInfo& config = f.Bench.Config();
   config.SetProp(QStringLiteral("TempCorr"), Variant(QStringLiteral("Off")));
+  config.SetProp(QStringLiteral("TempAcc"), Variant(QStringLiteral("0.5")));
   ASSERT_EQ(f.Open(QStringLiteral("Peltier")), 0);
   f.Entry("KVEUseCalib").Check()->click();
   f.Button("BtnAddTemp").click();
   f.Grid().SetCell(1, 1, Variant(25.0));
   f.Dialog.OKClick();
-  EXPECT_FALSE(CAppServices::ErrorShown().isEmpty());
+  EXPECT_TRUE(CAppServices::ErrorShown().contains(QLatin1String("row 1"))) << CAppServices::ErrorShown().toStdString();
+  f.Grid().SetCell(2, 1, Variant(24.5));
+  f.Entry("KVETempAcc").SetValue(Variant());
+  CAppServices::ShowError(QString());
+  f.Dialog.OKClick();
+  EXPECT_TRUE(CAppServices::ErrorShown().contains(QLatin1String("Temperature Accuracy")))
+      << CAppServices::ErrorShown().toStdString();
+  EXPECT_FALSE(f.Dialog.Ok());
   EXPECT_EQ(config.Prop(QStringLiteral("TempCorr")).ToString(), QStringLiteral("Off"));
+  EXPECT_EQ(config.Prop(QStringLiteral("TempAcc")).ToString(), QStringLiteral("0.5"));
   EXPECT_EQ(FindCalibTable(QStringLiteral("TempCorrID"), config), -1);
   EXPECT_TRUE(f.Bench.TakeSent().isEmpty());
 }
