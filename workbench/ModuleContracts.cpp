@@ -2,6 +2,7 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConfig.h"
+#include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CKeyedList.h"
 #include "kvbase/CMethAcquis.h"
@@ -233,6 +234,14 @@ QString ISamplePrepModule::BatchName() const { return Call(QStringLiteral("Batch
 
 QString ISamplePrepModule::SampleID(int32_t pSampleNr) const {
   return Call(QStringLiteral("SampleID"), Args{Variant(pSampleNr)}).ToString();
+}
+
+int32_t ISamplePrepModule::ImportList(const QString& pKind, const std::shared_ptr<CGenericList>& pTable) const {
+  return Status(QStringLiteral("Import") + pKind + QStringLiteral("List"), Args{Obj(pTable)});
+}
+
+int32_t ISamplePrepModule::ExportList(const QString& pKind, const std::shared_ptr<CGenericList>& pTable) const {
+  return Status(QStringLiteral("Export") + pKind + QStringLiteral("List"), Args{Obj(pTable)});
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 class CAcqData;
 class CConfig;
+class CGenericList;
 class CInstInfo;
 class CKeyedList;
 class CMethAcquis;
@@ -128,6 +129,12 @@ class ISamplePrepModule : public IModuleControl {
   int32_t ParkSampler() const;
   QString BatchName() const;
   QString SampleID(int32_t pSampleNr) const;
+
+  // The sample-information exchange: pKind "Generic", "Standard" or
+  // "Sample" names the member (ImportSampleList, ...). An import reads the
+  // table into the module's list; an export fills the table.
+  int32_t ImportList(const QString& pKind, const std::shared_ptr<CGenericList>& pTable) const;
+  int32_t ExportList(const QString& pKind, const std::shared_ptr<CGenericList>& pTable) const;
 };
 
 // The manual control module: it owns the workbench's connection to the

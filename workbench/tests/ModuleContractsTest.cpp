@@ -5,6 +5,7 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConfig.h"
+#include "kvbase/CGenericList.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CRights.h"
 #include "kvbase/CUser.h"
@@ -122,6 +123,20 @@ TEST_F(ModuleContractsTest, ByReferenceAnswersAreTakenAsTheContractSays) {
   CTestModule::SetFailure("Sampler", "UpdateResultSampleInfo", 4321);
   EXPECT_EQ(samples.UpdateResultSampleInfo(std::make_shared<CAcqData>(), changed), 4321);
   EXPECT_FALSE(changed);
+  // The run's sample number comes back by reference; "measured" is a
+  // property write; the exchange lists go by their kind's member name.
+  CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
+    pArgs[0] = Variant(int32_t(-1));
+    return Variant(int32_t(0));
+  });
+  CTestModule::TakeJournal();
+  int32_t sample = 3;
+  EXPECT_EQ(samples.PerformSamplePrep(sample), 0);
+  EXPECT_EQ(sample, -1);
+  samples.SetSampleMeasured(2, true);
+  EXPECT_EQ(samples.ExportList(QStringLiteral("Standard"), std::make_shared<CGenericList>()), 0);
+  EXPECT_EQ(CTestModule::TakeJournal(true), (QStringList{"Sampler.PerformSamplePrep(3)", "Sampler.SampleMeasured(2,True)",
+                                                         "Sampler.ExportStandardList(CGenericList)"}));
 }
 
 TEST_F(ModuleContractsTest, EventsReachTheHostByNameWithTheirArguments) {
