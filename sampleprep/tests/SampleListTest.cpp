@@ -3,12 +3,17 @@
 #include <QLabel>
 
 #include "SamplePrepTestSupport.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringList.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "kvcontrols/KVButton.h"
+#include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
+#include "sampleprep/DlgSetupCol.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/UCSampleList.h"
 
@@ -18,6 +23,8 @@ namespace {
 class SampleList : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The host clears what the last failure was about before each action.
+    CErrorService::SetContext(QString());
     mList.resize(600, 500);
     mList.SetEventSink([this](const QString& pName, Args& pArgs) {
       if (pName == QStringLiteral("SpreadSelected")) mCodes << pArgs.at(0).ToLong();
@@ -426,6 +433,57 @@ TEST_F(SampleList, TheBatchComesBackFromItsExchangeText) {
   FillTable(byID, {"BatchID"}, {{"By id"}});
   mList.ImportGenericList(byID);
   EXPECT_EQ(mList.BatchName(), "By id");
+}
+
+// ---------------------------------------------------------------------------
+// Column commands
+// ---------------------------------------------------------------------------
+
+TEST_F(SampleList, NewColumnsGoWhereTheListExpectsThem) {
+  Mode(UCSampleList::CalibReferences);
+  int made = 0;
+  CDialogScript editor([&made](QDialog& pDialog) {
+    auto& dialog = dynamic_cast<DlgSetupCol&>(pDialog);
+    const QString id = QStringLiteral("Note%1").arg(++made);
+    dialog.Entry(QStringLiteral("KVEColID"))->UserEdit(id);
+    dialog.Entry(QStringLiteral("KVEName"))->SetValue(Variant(id));
+    dialog.OkButton()->Click();
+  });
+  auto addTo = [this](int32_t pTable, int pSelected) {
+    mList.SelectTable(pTable);
+    mList.Grid(pTable)->SelectColumn(pSelected);
+    mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("AddCol"));
+  };
+  auto idAt = [this](int32_t pTable, int pCol) { return mList.Grid(pTable)->ColDef(pCol)->ID(); };
+
+  mList.SelectTable(UCSampleList::TableSample);
+  mList.HandleMenuCommand(QStringLiteral("table"), QStringLiteral("AddCol"));
+  EXPECT_EQ(editor.Shown, 0) << "the command type is compared exactly";
+
+  addTo(UCSampleList::TableSample, 0);
+  EXPECT_EQ(idAt(UCSampleList::TableSample, 4), "Note1") << "no selection: just before the required column";
+  EXPECT_EQ(mList.SampleCols().Required, 5) << "the special columns are found again";
+  addTo(UCSampleList::TableSample, 1);
+  EXPECT_EQ(idAt(UCSampleList::TableSample, 4), "Note2") << "the measured column selected: after the identifier";
+  addTo(UCSampleList::TableStd, 1);
+  EXPECT_EQ(idAt(UCSampleList::TableStd, 5), "Note3") << "a standards column follows the expected concentration";
+  addTo(UCSampleList::TableStd, 0);
+  EXPECT_EQ(idAt(UCSampleList::TableStd, 6), "Note4");
+  EXPECT_EQ(mList.StdCols().Excluded, 7) << "the excluded column stays last";
+
+  mList.Grid(UCSampleList::TableStd)->SelectColumn(0);
+  mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("EditCol"));
+  EXPECT_EQ(editor.Shown, 4) << "nothing selected: no editor";
+
+  CAppServices::ShowError(QString());
+  mList.Grid(UCSampleList::TableStd)->SelectColumn(mList.StdCols().Pos);
+  mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
+  EXPECT_EQ(CAppServices::ErrorShown(), "Cannot delete mandatory column");
+  EXPECT_EQ(mList.StdGrid()->NrCols(), 7);
+  mList.Grid(UCSampleList::TableStd)->SelectColumn(5);
+  mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
+  EXPECT_EQ(mList.StdGrid()->ColIndex(QStringLiteral("Note3")), -1);
+  EXPECT_EQ(mList.StdCols().Excluded, 6);
 }
 
 TEST_F(SampleList, TheSeparatorKeepsItsDistanceFromBothEdges) {
