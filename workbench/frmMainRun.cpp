@@ -315,6 +315,9 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     AutoSaveResult();
     exitMeasurement();
     Untested([&] { sampler.ParkSampler(); });
+    // An abort asked while nothing waited (a close refused during the run)
+    // has nothing left to stop: it must not stop the next command.
+    CAppServices::SetAbortRequested(false);
     return 0;
   } catch (const KvError& error) {
     // After an abort the sampler stays where it is: the user wanted

@@ -114,6 +114,24 @@ TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) 
   EXPECT_NE(result->Process(), window.WorkingProcess());
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
 
+  // Closing while the run goes is refused; the abort it asked for, which
+  // no wait noticed here, does not outlive the run.
+  Module("Sampler").SetList(1, 0);
+  SetGain("Closing");
+  CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule&, Args& pArgs) -> Variant {
+    window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(CAppServices::AbortRequested());
+    return Variant(int32_t(0));
+  });
+  const int beeps = mDesktop.Beeps();
+  window.OnMainToolbar("Start", "");
+  EXPECT_EQ(mDesktop.Beeps(), beeps + 1);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(CAppServices::AbortRequested());
+  EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
+  CTestModule::SetScript("AcqA", "MeasureSample", nullptr);
+
   // A module that could not end its measurement (the instrument may stay
   // locked) says so in the status bar once the run is over.
   Module("Sampler").SetList(1, 0);
