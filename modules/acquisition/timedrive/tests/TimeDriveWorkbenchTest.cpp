@@ -128,3 +128,14 @@ TEST_F(TimeDriveWorkbenchTest, StopKeepsThePointsReadSoFar) {
   EXPECT_TRUE(CConvert::IsNoValue(values.back()));
   EXPECT_EQ(data->StdCount() + data->SampleCount(), 1);  // the run ended there
 }
+
+TEST_F(TimeDriveWorkbenchTest, AnAbortEndsTheRunWithoutTheItemItInterrupted) {
+  OpenWithTimeDrive(true);
+  // Esc, confirmed, while the module waits for its sixth read.
+  CAppClock::Instance().Schedule(5500, [] { CAppServices::SetAbortRequested(true); });
+  mWindow->StartAcquisition();
+  EXPECT_FALSE(CAppServices::AbortRequested());  // the run is over and took the flag back
+  const auto results = mWindow->SelectedResult();
+  const auto data = results && results->AcqDataCount() > 0 ? results->AcqData(1) : nullptr;
+  EXPECT_FALSE(data && data->StdCount() > 0 && data->Measured(CAcqData::ResStandard, 1));
+}
