@@ -38,7 +38,7 @@ DlgSetupCol::DlgSetupCol(QWidget* pParent)
       mDesc(std::make_shared<CParamDef>()) {
   setObjectName(QStringLiteral("DlgSetupCol"));
   setWindowTitle(QStringLiteral("Setup Column"));
-  setFont(QFont(QStringLiteral("Tahoma"), 9));
+  setFont(DesignFont(9));
   CTwipsPlaces places;
   for (QFrame* frame : {mPnlStd, mPnlEnhanced}) frame->setFrameShape(QFrame::StyledPanel);
   mPnlStd->setObjectName(QStringLiteral("PnlStd"));

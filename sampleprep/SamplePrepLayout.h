@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QRect>
@@ -77,6 +78,11 @@ class CSplitterBar : public QWidget {
  private:
   bool mDragging = false;
 };
+
+// The design font "Tahoma" at pPoints, else a sans-serif of about its width
+// that the project installs, so that captions fit the widths they were
+// laid out for.
+QFont DesignFont(qreal pPoints, bool pBold = false);
 
 // The background of the sample-side surfaces (&H00F8E4D8&).
 extern const QColor kSamplePrepBackColour;

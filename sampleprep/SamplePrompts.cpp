@@ -37,7 +37,7 @@ CSamplePrompt::CSamplePrompt(const QString& pName, const QString& pCaption, bool
     : QDialog(pParent, kPromptFlags), mEscStops(pEscStops) {
   setObjectName(pName);
   setWindowTitle(pCaption);
-  setFont(QFont(QStringLiteral("Tahoma"), 10));
+  setFont(DesignFont(10));
 }
 
 void CSamplePrompt::AddButtons(int pStartLeft, int pStopLeft, int pStopWidth, int pTop) {
@@ -100,14 +100,14 @@ DlgAddSample::DlgAddSample(QWidget* pParent)
     : CSamplePrompt(QStringLiteral("DlgAddSample"), QStringLiteral("Please insert sample:"), true, pParent),
       mGrid(new KVSpread(this)),
       mSep(new CSeparatorLine(QStringLiteral("Sep"), 2, kSeparatorDark, this)) {
-  setFont(QFont(QStringLiteral("Tahoma"), 9.75));
+  setFont(DesignFont(9.75));
   CTwipsPlaces places;
   mGrid->setObjectName(QStringLiteral("KVSSample"));
   mGrid->SetPopupEnabled(true);
   mGrid->SetPopupCode(0);
   mGrid->SetSelectionMode(KVSpread::Selection::None);
   mGrid->SetRowCaptionsVisible(false);
-  mGrid->setFont(QFont(QStringLiteral("Tahoma"), 9.75));
+  mGrid->setFont(DesignFont(9.75));
   SetBackColour(mGrid, kSamplePrepBackColour);
   places.Set(mGrid, 120, 120, mGridWidth, 645);
   static_cast<CSeparatorLine*>(mSep)->PlaceAt(places, -30, mWidth, 870);
@@ -179,13 +179,11 @@ DlgBaseline::DlgBaseline(QWidget* pParent)
 
 DlgBaseline::DlgBaseline(const QString& pName, const QString& pCaption, QWidget* pParent)
     : CSamplePrompt(pName, pCaption, false, pParent) {
-  setFont(QFont(QStringLiteral("Tahoma"), 9.75));
+  setFont(DesignFont(9.75));
   CTwipsPlaces places;
   auto* label = new QLabel(QStringLiteral("Please remove all Samples"), this);
   label->setObjectName(QStringLiteral("Label1"));
-  QFont bold(QStringLiteral("Tahoma"), 9.75);
-  bold.setBold(true);
-  label->setFont(bold);
+  label->setFont(DesignFont(9.75, true));
   places.Set(label, 90, 180, 5115, 345);
   // An etched separator: a white line under a grey one.
   auto* white = new CSeparatorLine(QStringLiteral("Delim2"), 2, kSeparatorWhite, this);

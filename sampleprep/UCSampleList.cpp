@@ -46,11 +46,6 @@ CParamDefRef FixedColumn(const QString& pID, int32_t pType, const QString& pCapt
                          QString(), pRange, QString(), true, pWidth, 0);
 }
 
-QFont LabelFont() {
-  QFont font(QStringLiteral("Tahoma"), 9);
-  font.setBold(true);
-  return font;
-}
 }  // namespace
 
 const QString UCSampleList::kProgID = QStringLiteral("ZOLKSamplePrep.UCSampleList");
@@ -88,7 +83,7 @@ UCSampleList::~UCSampleList() = default;
 
 void UCSampleList::BuildSurface() {
   SetBackColour(this, kSamplePrepBackColour);
-  setFont(QFont(QStringLiteral("Tahoma"), 9));
+  setFont(DesignFont(9));
   mLinSep1->setProperty(CLocalizer::kIndexProperty, QStringLiteral("1"));
   mLinSep2->setProperty(CLocalizer::kIndexProperty, QStringLiteral("2"));
   struct SLabel {
@@ -102,7 +97,7 @@ void UCSampleList::BuildSurface() {
                           SLabel{mLblSmpInfo, "LblSmpInfo", "Sample Info", QRect(90, 3450, 975, 2895)}}) {
     l.Label->setObjectName(QString::fromLatin1(l.Name));
     l.Label->setText(QString::fromLatin1(l.Caption));
-    l.Label->setFont(LabelFont());
+    l.Label->setFont(DesignFont(9, true));
     l.Label->setWordWrap(true);
     l.Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l.Label->installEventFilter(this);
@@ -121,7 +116,7 @@ void UCSampleList::BuildSurface() {
     g.Grid->SetPopupEnabled(false);
     g.Grid->SetSelectionMode(KVSpread::Selection::Columns);
     g.Grid->SetRowCaptionsVisible(false);
-    g.Grid->setFont(QFont(QStringLiteral("Tahoma"), 9));
+    g.Grid->setFont(DesignFont(9));
     SetBackColour(g.Grid, kSamplePrepBackColour);
     mPlaces.Set(g.Grid, g.Place);
     ConnectGrid(g.Grid, g.Table);

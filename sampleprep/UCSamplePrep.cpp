@@ -87,9 +87,8 @@ UCSamplePrep::~UCSamplePrep() = default;
 
 void UCSamplePrep::BuildSurface() {
   SetBackColour(this, kSamplePrepBackColour);
-  setFont(QFont(QStringLiteral("Tahoma"), 9));
-  QFont bold(QStringLiteral("Tahoma"), 9);
-  bold.setBold(true);
+  setFont(DesignFont(9));
+  const QFont bold = DesignFont(9, true);
   struct SEntry {
     KVEntry* Entry;
     const char* Name;

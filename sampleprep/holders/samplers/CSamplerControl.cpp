@@ -1,7 +1,6 @@
 #include "CSamplerControl.h"
 
 #include <algorithm>
-#include <QFont>
 #include <QPalette>
 
 #include "instrument/CZOLKProxy.h"
@@ -18,6 +17,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/ModMain.h"
+#include "sampleprep/SamplePrepLayout.h"
 #include "sampleprep/SamplePrepFct.h"
 
 namespace {
@@ -32,13 +32,7 @@ CSamplerControl::CSamplerControl(const QString& pClassName, int pWidthTwips, int
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kSamplerBackColour);
   setPalette(palette);
-  // The design font, else a sans-serif of about its width that the
-  // project installs.
-  QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(9);
-  setFont(font);
+  setFont(DesignFont(9));
   SetWidthTwips(pWidthTwips);
   SetHeightTwips(pHeightTwips);
   DefineContractMembers();
