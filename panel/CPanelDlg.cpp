@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QGroupBox>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include "kvbase/CAppServices.h"
@@ -11,6 +12,7 @@
 #include "kvbase/CParamSet.h"
 #include "panel/PanelInst.h"
 #include "panel/PanelLook.h"
+#include "panel/UCZOLK.h"
 #include "platform/Desktop.h"
 #include "sampleprep/holders/CHolder.h"
 
@@ -23,6 +25,18 @@ constexpr int kButtonHeight = 375;
 // the arrangement sizes the outer window, Qt the inside.
 constexpr int kNonClientWidth = 90;
 constexpr int kNonClientHeight = 405;
+
+// Gives the page frames their blue caption. A style sheet would do the
+// same, but below a style sheet the dialog's font no longer passes down to
+// the controls of the page; a style set on the frame stays with the frame.
+class CFrameCaptionStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint pHint, const QStyleOption* pOption, const QWidget* pWidget,
+                QStyleHintReturn* pReturn) const override {
+    if (pHint == SH_GroupBox_TextLabelColor) return static_cast<int>(QColor(0, 0, 255).rgba());
+    return QProxyStyle::styleHint(pHint, pOption, pWidget, pReturn);
+  }
+};
 
 QRect DialogTwipRect(int pLeft, int pTop, int pWidth, int pHeight) {
   return QRect(CTwips::ToPixelsX(pLeft), CTwips::ToPixelsY(pTop), CTwips::ToPixelsX(pWidth),
@@ -77,7 +91,9 @@ CPanelDlg::CPanelDlg(EPanelDlg pKind, QWidget* pParent)
     frame->setObjectName(QStringLiteral("Dlg"));
     frame->setProperty(CLocalizer::kIndexProperty, QString::number(n));
     PanelLook::FillBackground(frame);
-    frame->setStyleSheet(QStringLiteral("QGroupBox::title { color: rgb(0, 0, 255); }"));
+    auto* captionStyle = new CFrameCaptionStyle;
+    captionStyle->setParent(frame);
+    frame->setStyle(captionStyle);
     frame->hide();
     mFrames.push_back(frame);
     mFrameTwips.push_back(QSize(0, 0));
@@ -308,3 +324,5 @@ CHolder& CPanelDlg::Holder() const {
   if (!mHolder) throw KvError(PlatformError::ObjectVariableNotSet);
   return *mHolder;
 }
+
+bool CPanelDlg::DirectAccess() const { return mParent && mParent->InstAccessEnabled(); }

@@ -87,6 +87,9 @@ class CPanelDlg : public QDialog {
   int WindowHeightTwips() const { return mWindowHeight; }
   bool IsBusy() const { return mBusy; }
   UCZOLK* Panel() const { return mParent.data(); }
+  // Whether the panel drives the instrument: its dialogs then send what
+  // they apply.
+  bool DirectAccess() const;
 
  protected:
   explicit CPanelDlg(EPanelDlg pKind, QWidget* pParent = nullptr);

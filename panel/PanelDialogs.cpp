@@ -6,6 +6,8 @@
 #include "kvbase/CLocalizer.h"
 #include "panel/DlgAcc.h"
 #include "panel/DlgAccCalib.h"
+#include "panel/DlgLS.h"
+#include "panel/DlgLSCalib.h"
 #include "platform/ModalDialog.h"
 
 namespace PanelDialogs {
@@ -16,10 +18,10 @@ constexpr size_t kKinds = 4;
 // The dialogs this library builds; a kind without one is opened by nobody.
 Factory BuiltInFactory(EPanelDlg pKind) {
   switch (pKind) {
+    case EPanelDlg::LS: return [] { return new DlgLS; };
     case EPanelDlg::Acc: return [] { return new DlgAcc; };
+    case EPanelDlg::LSCalib: return [] { return new DlgLSCalib; };
     case EPanelDlg::AccCalib: return [] { return new DlgAccCalib; };
-    case EPanelDlg::LS:
-    case EPanelDlg::LSCalib: break;
   }
   return nullptr;
 }

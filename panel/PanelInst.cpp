@@ -2,6 +2,7 @@
 
 #include "kvbase/CCurve.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CParamDef.h"
 #include "panel/UCZOLK.h"
 #include "platform/AutoObject.h"
 #include "platform/PlatformErrors.h"
@@ -28,6 +29,11 @@ int32_t CPanelInst::ExecCommandAsynch(const QString& pCmd) {
 int32_t CPanelInst::SendProperty(const QString& pID, const QString& pArg) {
   Args args{Variant(pID), Variant(pArg)};
   return mInst->Call(QStringLiteral("SendProperty"), args).ToLong();
+}
+
+int32_t CPanelInst::SendPropertyED(const std::shared_ptr<CParamDef>& pDef, const Variant& pValue) {
+  Args args{Variant(Variant::ObjectRef(pDef)), pValue};
+  return mInst->Call(QStringLiteral("SendPropertyED"), args).ToLong();
 }
 
 int32_t CPanelInst::ReadProperty(const QString& pID, QString& pAnswer) {

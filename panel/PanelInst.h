@@ -3,8 +3,11 @@
 #include <memory>
 #include <QString>
 
+#include "platform/Variant.h"
+
 class CAutoObject;
 class CCurve;
+class CParamDef;
 class UCZOLK;
 
 // The instrument proxy a panel was given under direct access, as its
@@ -20,6 +23,9 @@ class CPanelInst {
   int32_t ExecCommandSynch(const QString& pCmd);
   int32_t ExecCommandAsynch(const QString& pCmd);
   int32_t SendProperty(const QString& pID, const QString& pArg);
+  // pValue formatted by the definition in the stored form, sent under the
+  // definition's identifier.
+  int32_t SendPropertyED(const std::shared_ptr<CParamDef>& pDef, const Variant& pValue);
   // The answer goes to pAnswer only when the read succeeds.
   int32_t ReadProperty(const QString& pID, QString& pAnswer);
   int32_t UpdateCalibration(const std::shared_ptr<CCurve>& pCalib);

@@ -304,6 +304,8 @@ bool CConvert::ParseBool(const QString& pText, const QString& pList) {
   return ok && number != 0.0;
 }
 
+bool CConvert::IsSwitchOn(const QString& pText) { return ParseBool(pText, QStringLiteral("{On;Off}")); }
+
 int32_t CConvert::ParseLong(const QString& pText) {
   const QString text = pText.trimmed();
   if (text.isEmpty()) return 0;

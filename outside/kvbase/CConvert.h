@@ -46,6 +46,11 @@ class KVBASE_EXPORT CConvert {
   // (not 0 is True) are understood with any list. Anything else, the empty
   // text included, is False.
   static bool ParseBool(const QString& pText, const QString& pList = QString());
+  // A switch of the instrument configuration ("EMCorr", "TempCorr",
+  // "InitLampOn", ...), read the one way the suite and the instrument read
+  // it: on for "On" in any letter case, "True" or a number other than 0;
+  // off for anything else.
+  static bool IsSwitchOn(const QString& pText);
   // A whole number with an optional sign. "" reads as 0; a fraction
   // ("12.5") is a type mismatch, since whole-number fields never hold one.
   // (ParseValue of type 3 reads "~" as the missing-value marker.)

@@ -11,8 +11,6 @@ namespace {
 constexpr double kInitSeconds = 3;
 constexpr double kBath = 25;  // degrees C of a stirred or thermostatted cell without a Peltier
 
-const QString kOnOffList = QStringLiteral("{On;Off}");
-
 // The items of an option list, without their surrounding blanks.
 QStringList ListWords(const QString& pList) {
   CStringParts parts;
@@ -58,9 +56,8 @@ bool IsIdentityKey(const QString& pKey) {
   return CStringUtil::IndexOfItem(pKey, QStringLiteral("{InstType;InstSerial;InstModel}")) > 0;
 }
 
-// A configuration flag: "On", "True" or a number other than 0 (a Boolean
-// value reads as "True" or "False").
-bool IsOn(const Variant& pValue) { return CConvert::ParseBool(pValue.ToString(), kOnOffList); }
+// A configuration switch (a Boolean value reads as "True" or "False").
+bool IsOn(const Variant& pValue) { return CConvert::IsSwitchOn(pValue.ToString()); }
 }  // namespace
 
 double LumInterpolate(const std::vector<double>& pX, const std::vector<double>& pY, double pX0) {
