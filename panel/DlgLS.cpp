@@ -87,7 +87,7 @@ DlgLS::DlgLS(QWidget* pParent) : CPanelDlg(EPanelDlg::LS, pParent) {
   SetFrameSize(8, 3555, 560);
 
   const auto lampRow = [this](const SLSEntry& pEntry, int pRow) {
-    return NewLSEntry(Dlg(1), pEntry, RowTop(pRow), kLampPageWidth, 1650);
+    return NewLSEntry(Dlg(1), pEntry, RowTop(pRow), kLampPageWidth, 1800);
   };
   mLamp = lampRow({"KVELamp", "Lamp", kText, kList, "{On;Off}", "", ""}, 0);
   mLumMode = lampRow({"KVELumMode", "Luminescence Mode", kText, kList, "{Fluor;Phos;Biolum}", "", ""}, 1);

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
@@ -19,6 +20,7 @@
 #include "panel/CalibTables.h"
 #include "panel/DlgLSCalib.h"
 #include "panel/tests/SimPanel.h"
+#include "platform/ModalDialog.h"
 #include "platform/ScriptedUserPrompt.h"
 
 // The spectrometer configuration dialog: the filter-name grid, the
@@ -271,6 +273,34 @@ TEST(DlgLSCalibTest, LampPageStoresTheStartSwitchOnly) {
   dialog.OKClick();
   EXPECT_EQ(sim.Panel->ConfigRef()->Prop(QStringLiteral("InitLampOn")).ToString(), QStringLiteral("False"));
   EXPECT_TRUE(sim.Log->isEmpty());
+}
+
+TEST(DlgLSCalibTest, TheDetectorsRightClickEditsThePanelsConfigurationAndSaysSo) {
+  SimPanel sim;
+  QStringList events;
+  sim.Panel->SetEventSink([&events](const QString& pName, Args&) { events << pName; });
+  CModalDialog::SetRunner([](QDialog& pDialog) {
+    auto& dialog = static_cast<CPanelDlg&>(pDialog);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("DlgLSCalib"));
+    EntryOf(dialog, "KVEHighRes").Check()->click();
+    dialog.OKClick();
+  });
+  QTest::mousePress(sim.Panel->Picture(EPicture::Detect), Qt::RightButton);
+  CModalDialog::SetRunner(nullptr);
+  EXPECT_EQ(events, QStringList{QStringLiteral("ConfigChanged")});
+  EXPECT_TRUE(sim.Panel->ConfigRef()->Prop(QStringLiteral("HighResData")).ToBool());
+  EXPECT_EQ(sim.Log->value(0), QStringLiteral("Set Scan.HighResData=True"));
+
+  // Cancelled, nothing is written and nothing raised.
+  events.clear();
+  CModalDialog::SetRunner([](QDialog& pDialog) {
+    EntryOf(pDialog, "KVEHighRes").Check()->click();
+    static_cast<CPanelDlg&>(pDialog).CancelClick();
+  });
+  QTest::mousePress(sim.Panel->Picture(EPicture::Detect), Qt::RightButton);
+  CModalDialog::SetRunner(nullptr);
+  EXPECT_TRUE(events.isEmpty());
+  EXPECT_TRUE(sim.Panel->ConfigRef()->Prop(QStringLiteral("HighResData")).ToBool());
 }
 
 }  // namespace
