@@ -47,7 +47,7 @@ void AttachEmCorrection(CAcqData& pData, const CInstInfo& pInfo) {
     const CCurveRef calib = pInfo.Calib(i);
     if (calib->ID().compare(QLatin1String("EMCorrID"), Qt::CaseInsensitive) == 0) table = calib;
   }
-  const bool on = pInfo.Prop(QStringLiteral("EMCorr")).ToString().compare(QLatin1String("On"), Qt::CaseInsensitive) == 0;
+  const bool on = CConvert::IsSwitchOn(pInfo.Prop(QStringLiteral("EMCorr")).ToString());
   if (!table || !on) return;
   pData.SetCorrectionCount(1);
   pData.Correction(1)->CopyFrom(*table);

@@ -29,8 +29,8 @@ void StoreSetupInMethod(CMethAcquis& pMethod, const CParamSet& pSetup);
 
 // The data carry the instrument's emission correction table ("EMCorrID",
 // the last of that id, any letter case) as their one correction curve when
-// the configuration property "EMCorr" is "On" (any letter case), and no
-// correction curve otherwise.
+// the configuration switch "EMCorr" is on (read as the instrument reads it:
+// "On" in any letter case), and no correction curve otherwise.
 void AttachEmCorrection(CAcqData& pData, const CInstInfo& pInfo);
 
 // Position in the Gain list "{Medium;Low;High;Custom}" and detector voltage:

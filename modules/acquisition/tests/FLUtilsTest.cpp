@@ -64,6 +64,7 @@ TEST(FLUtilsTest, EmissionCorrectionNeedsTheTableAndTheSwitch) {
   } cases[] = {
       {"table and On", "EMCorrID", "On", 1},
       {"id and switch in other letter case", "emcorrid", "ON", 1},
+      {"switch written as a Boolean", "EMCorrID", "True", 1},
       {"switched off", "EMCorrID", "Off", 0},
       {"no table", "", "On", 0},
       {"another table only", "TempCorrID", "On", 0},
