@@ -59,12 +59,26 @@ int32_t ModAppFct::SetUserSetting(const QString& pName, const Variant& pValue) {
   } catch (const KvError& error) {
     return error.Number();
   }
-  // A configuration that could not be read stays as it is on disk.
-  if (state.UserConfigError != 0) return state.UserConfigError;
   // Saved under the owner id the configuration was loaded for, whatever
   // else was changed in memory meanwhile goes with it.
+  return SaveUserConfig();
+}
+
+int32_t ModAppFct::SaveUserConfig() {
+  const CAppState& state = State();
+  if (!state.UserConfig) return PlatformError::ObjectVariableNotSet;
+  // A configuration that could not be read stays as it is on disk.
+  if (state.UserConfigError != 0) return state.UserConfigError;
   if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;
   return state.DBProxy->SaveUserConfig(state.UserConfig);
+}
+
+int32_t ModAppFct::SaveAppConfig() {
+  const CAppState& state = State();
+  if (!state.AppConfig) return PlatformError::ObjectVariableNotSet;
+  if (state.AppConfigError != 0) return state.AppConfigError;
+  if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;
+  return state.DBProxy->SaveAppConfig(state.AppConfig);
 }
 
 QString ModAppFct::GetSystemSetting(const QString& pName, const QString& pDefault) {

@@ -59,6 +59,11 @@ class ModAppFct {
   // passed over (the value stays set in memory); the number is returned.
   static int32_t SetUserSetting(const QString& pName, const Variant& pValue);
   static QString GetSystemSetting(const QString& pName, const QString& pDefault = QString());
+  // Save the program's user or application configuration as it is in
+  // memory. One that could not be read at start stays as it is on disk:
+  // the error of its load is returned instead. 0 or the error.
+  static int32_t SaveUserConfig();
+  static int32_t SaveAppConfig();
   // Reloads the system configuration, sets the key and saves it. Returns 0
   // or the error of the save, e.g. a refused right.
   static int32_t SetSystemSetting(const QString& pName, const QString& pValue);

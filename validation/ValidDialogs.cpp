@@ -6,10 +6,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QVersionNumber>
 #include <utility>
 
 #include "kvbase/CLocalizer.h"
+#include "platform/AppVersion.h"
 #include "platform/Desktop.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVPicButton.h"
@@ -18,8 +18,6 @@
 namespace Validation {
 
 namespace {
-// The suite's version, for a program that was not given one.
-const QString kSuiteVersion = QStringLiteral("1.0.0");
 // What the About window says of the maker.
 const QString kCompanyName = QStringLiteral("Brekkeson");
 const QString kCompanyWeb = QStringLiteral("www.brekkeson.example");
@@ -252,16 +250,8 @@ frmAbout::frmAbout(const QString& pMainCaption, QWidget* pParent)
 
   CLocalizer::LocalizeForm(this);
   setWindowTitle(CLocalizer::GetText(QStringLiteral("About")) + QLatin1Char(' ') + pMainCaption);
-  mRevision->setText(RevisionOf(QCoreApplication::applicationVersion()));
+  mRevision->setText(CAppVersion::RevisionOf(QCoreApplication::applicationVersion()));
   mAppName->setText(QGuiApplication::applicationDisplayName());
-}
-
-QString frmAbout::RevisionOf(const QString& pVersion) {
-  const QVersionNumber version =
-      QVersionNumber::fromString(pVersion.trimmed().isEmpty() ? kSuiteVersion : pVersion.trimmed());
-  auto twoDigits = [](int pPart) { return QStringLiteral("%1").arg(pPart, 2, 10, QLatin1Char('0')); };
-  return QStringLiteral("Version ") + QString::number(version.majorVersion()) + QLatin1Char('.') +
-         twoDigits(version.minorVersion()) + QLatin1Char('.') + twoDigits(version.microVersion());
 }
 
 QString frmAbout::Revision() const { return mRevision->text(); }

@@ -106,9 +106,6 @@ class frmAbout : public QDialog {
   // "Version <major>.<minor 00>.<revision 00>".
   QString Revision() const;
   QString AppName() const;
-  // The revision text of a version text "1.2.3" (missing parts are 0; an
-  // empty text is the suite's own version).
-  static QString RevisionOf(const QString& pVersion);
 
   void OnOK();
 

@@ -135,10 +135,10 @@ const QList<SMenu>& Menus() {
        "Options",
        "mnuOptions",
        true,
-       {{"Shortcut Keys", nullptr, false, nullptr},
+       {{"Shortcut Keys", nullptr, false, &frmMain::EditShortcutKeys},
         {nullptr, nullptr, false, nullptr},
-        {"Data Options", nullptr, false, nullptr},
-        {"Display Options", nullptr, false, nullptr},
+        {"Data Options", nullptr, false, &frmMain::EditDataOptions},
+        {"Display Options", nullptr, false, &frmMain::EditDisplayOptions},
         {nullptr, nullptr, false, nullptr},
         {"New Calculator", nullptr, false, &frmMain::SelectCalculator},
         {"New Presentation", nullptr, false, &frmMain::SelectPresentation}}},
@@ -146,7 +146,7 @@ const QList<SMenu>& Menus() {
        "Help",
        "mnuHelp",
        false,
-       {{"About", nullptr, false, nullptr}, {"Documentation", nullptr, false, &frmMain::OpenDocumentation}}},
+       {{"About", nullptr, false, &frmMain::ShowAbout}, {"Documentation", nullptr, false, &frmMain::OpenDocumentation}}},
   };
   return menus;
 }
@@ -481,8 +481,8 @@ void frmMain::HandleKey(int pKey) {
   try {
     // Asked at any time, also without a run.
     if (pKey == Qt::Key_Escape) ModAppFct::AskInterruptMeasurement();
-    // F2 to F12 belong to the function keys; F1 and the rest do nothing
-    // here.
+    // F2 to F12 are the function keys; F1 and the rest do nothing here.
+    if (pKey >= Qt::Key_F2 && pKey <= Qt::Key_F12) ExecuteFunctionKey(pKey - Qt::Key_F1 + 1);
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }

@@ -39,7 +39,8 @@ class UCResults;
 //  - frmMainHosting.cpp: the instrument and the hosted modules;
 //  - frmMainMethods.cpp: the method between the window and the modules, and
 //    the result data pushed into them;
-//  - frmMainSync.cpp: tab, result and module events.
+//  - frmMainSync.cpp: tab, result and module events;
+//  - frmMainOptions.cpp: function keys, the option dialogs and About.
 class frmMain : public QMainWindow {
   Q_OBJECT
  public:
@@ -227,6 +228,29 @@ class frmMain : public QMainWindow {
   int32_t ExportMethodRecord(const QString& pPath);
   void SelectCalculator();
   void SelectPresentation();
+
+  // ---------------------------------------------------------------------
+  // Function keys, options and About (frmMainOptions.cpp)
+  // ---------------------------------------------------------------------
+  // Options/Shortcut Keys: the function-key dialog; OK stores the keys in
+  // the application and the user configuration.
+  void EditShortcutKeys();
+  // Runs function key pKey (2 to 12) in the ready mode: "Instrument" keys
+  // hand each command to the manual control module, "Method" keys run
+  // ExecuteMethodCommand. Keys are ignored in every other mode.
+  void ExecuteFunctionKey(int32_t pKey);
+  // A method command of a function key: "Baseline" measures the baseline
+  // of the working method into the selected result (a new one when none
+  // is selected, removed again when it stays empty), in the running mode;
+  // any other command does nothing. 0 or the error.
+  int32_t ExecuteMethodCommand(const QString& pCommand);
+  // The key's value: the application configuration's, else the user's.
+  QString FunctionKeyValue(int32_t pKey) const;
+  // Options/Data Options and Options/Display Options.
+  void EditDataOptions();
+  void EditDisplayOptions();
+  // Help/About.
+  void ShowAbout();
 
   // ---------------------------------------------------------------------
   // Tab, result and module events (frmMainSync.cpp)

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "platform/AppVersion.h"
 #include "platform/Diagnostics.h"
 #include "platform/AccountCheck.h"
 #include "platform/Desktop.h"
@@ -243,4 +244,22 @@ TEST(Diagnostics, CategoriesAreOffUntilARuleTurnsThemOn) {
   for (const QLoggingCategory* category : categories) EXPECT_TRUE(category->isDebugEnabled()) << category->categoryName();
   QLoggingCategory::setFilterRules(QString());
   EXPECT_FALSE(lcStore().isDebugEnabled());
+}
+
+TEST(AppVersion, RevisionHasTwoDigitPartsAndTheCommentsInParentheses) {
+  const struct {
+    const char* Version;
+    const char* Comments;
+    const char* Text;
+  } cases[] = {
+      {"1.2.4", "", "Version 1.02.04"},
+      {"1.2.4", "beta", "Version 1.02.04 (beta)"},
+      {"1.2.3", "", "Version 1.02.03"},
+      {"2.10", "", "Version 2.10.00"},
+      // No version of its own: the project's.
+      {"", "", "Version 1.00.00"},
+      {" 4.0.12 ", "", "Version 4.00.12"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CAppVersion::RevisionOf(c.Version, c.Comments), c.Text) << c.Version << " / " << c.Comments;
 }

@@ -217,6 +217,9 @@ TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNeverSavedOver) {
   // the files: a user setting stays in memory only.
   EXPECT_EQ(ModAppFct::SetUserSetting("WinPos", Variant(QString("1;2;3;4;0;"))), state.UserConfigError);
   EXPECT_EQ(ModAppFct::GetUserSetting("WinPos"), "1;2;3;4;0;");
+  // So do the options a dialog saves.
+  EXPECT_EQ(ModAppFct::SaveAppConfig(), state.AppConfigError);
+  EXPECT_EQ(ModAppFct::SaveUserConfig(), state.UserConfigError);
   ModMain::ExitApplication();
   EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
   EXPECT_EQ(ReadAll(userPath), "damaged user configuration");
