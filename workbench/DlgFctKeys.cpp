@@ -18,9 +18,9 @@ namespace {
 
 // Design sizes in twips.
 constexpr int kKeysWidth = 9240;
-constexpr int kKeysHeight = 4260;
+constexpr int kKeysHeight = 4620;
 constexpr int kKeysGridWidth = 9000;
-constexpr int kKeysGridHeight = 3420;
+constexpr int kKeysGridHeight = 3780;
 constexpr int kKeysButtonWidth = 1215;
 constexpr int kKeysButtonHeight = 375;
 constexpr int kKeyRows = DlgFctKeys::kLastKey - DlgFctKeys::kFirstKey + 1;
