@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "kvbase/CConfig.h"
 #include "platform/Diagnostics.h"
@@ -376,15 +375,7 @@ int32_t CDBProxy::ImportAscii(const QString& pFileName, CStringList& pContents) 
 
 int32_t CDBProxy::ExportAscii(const QString& pFileName, const CStringList& pContents) {
   try {
-    QSaveFile file(pFileName);
-    if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-    QByteArray bytes;
-    for (const QString& line : pContents.Items()) bytes += line.toLocal8Bit() + "\r\n";
-    if (file.write(bytes) != bytes.size()) {
-      file.cancelWriting();
-      CErrorService::Check(PlatformError::DeviceIO);
-    }
-    if (!file.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+    CFileUtil::WriteLines(pFileName, pContents);
     qCDebug(lcStore).noquote() << "exported" << pFileName;
     return 0;
   } catch (const KvError& error) {

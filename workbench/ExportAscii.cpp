@@ -1,13 +1,260 @@
 #include "ExportAscii.h"
 
+#include "kvbase/CAcqData.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CMatrix.h"
+#include "kvbase/CSignatureList.h"
+#include "kvbase/CStringList.h"
 #include "platform/PlatformErrors.h"
 
 namespace ExportAscii {
+namespace {
 
-int32_t ExportDataAscii(const QString&, const std::shared_ptr<CAcqData>&) {
-  // The text layout is not in this build yet: the caller learns that no
-  // file was written instead of recording one that does not exist.
-  return PlatformError::InvalidCall;
+constexpr int32_t kShown = CConvert::kDisplayForm;
+const QString kTab = QStringLiteral("\t");
+
+// Gathers the lines of one export. A table or block that fails stops at
+// the failing step; the first failure is kept so that the export as a
+// whole reports it instead of writing a file that looks complete.
+class CAsciiWriter {
+ public:
+  explicit CAsciiWriter(const CAcqData& pData) : mData(pData) {}
+
+  CStringList& Lines() { return mLines; }
+  int32_t Failure() const { return mFailure; }
+
+  void WriteInfoSection();
+  void WriteOneDimData();
+  void WriteMultiDimData();
+
+ private:
+  void KeyLine(const QString& pKey, const QString& pValue) { mLines.Add(pKey + kTab + pValue); }
+  void TableLine(const QStringList& pCells) {
+    QString line;
+    for (const QString& cell : pCells) line += cell + kTab;
+    mLines.Add(line);
+  }
+  template <class F> void Guarded(F pStep) {
+    try {
+      pStep();
+    } catch (const KvError& error) {
+      if (mFailure == 0) mFailure = error.Number();
+    }
+  }
+  static QString Count(int32_t pCount) { return CConvert::FormatLong(pCount, QString()); }
+  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
+    const CParamDefRef def = mData.AxisDef(pAxis, pSubAxis);
+    return CConvert::FormatByDef(mData.AxisValue(pAxis, pSubAxis, pPoint), def ? def->DisplayDef() : nullptr,
+                                 kShown);
+  }
+  QString ChannelText(int32_t pChannel, double pValue) const {
+    return CConvert::FormatByDef(pValue, mData.ChannelDef(pChannel), kShown);
+  }
+  static QString InfoText(const CParamDefRef& pDef, const Variant& pValue) {
+    return CConvert::FormatByDef(pValue, pDef ? pDef->DisplayDef() : nullptr, kShown);
+  }
+  int32_t ItemCount(int32_t pResType) const {
+    return pResType == CAcqData::ResSample ? mData.SampleCount() : mData.StdCount();
+  }
+  QString ItemID(int32_t pResType, int32_t pIndex) const {
+    return pResType == CAcqData::ResSample ? mData.SampleID(pIndex) : mData.StdID(pIndex);
+  }
+  int32_t ColCount(int32_t pResType) const {
+    return pResType == CAcqData::ResSample ? mData.SampleColCount() : mData.StdColCount();
+  }
+  CParamDefRef ColDef(int32_t pResType, int32_t pColumn) const {
+    return pResType == CAcqData::ResSample ? mData.SampleColDef(pColumn) : mData.StdColDef(pColumn);
+  }
+  Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const {
+    return pResType == CAcqData::ResSample ? mData.SampleInfoValue(pColumn, pIndex)
+                                           : mData.StdInfoValue(pColumn, pIndex);
+  }
+  void WriteItemInfoTable(int32_t pResType);
+  void WriteSampleDataTable();
+  void WriteItemHeader(int32_t pResType, int32_t pIndex);
+  void WriteItemData(int32_t pResType, int32_t pIndex);
+  void FillItemMatrix(int32_t pResType, int32_t pIndex, CMatrix& pMatrix) const;
+
+  const CAcqData& mData;
+  CStringList mLines;
+  int32_t mFailure = 0;
+};
+
+void CAsciiWriter::WriteInfoSection() {
+  mLines.Add(QStringLiteral("[Info]"));
+  const auto stamp = mData.Stamps()->Current();
+  if (!stamp) CErrorService::Check(PlatformError::ObjectRequired);
+  KeyLine(QStringLiteral("Created"), CConvert::FormatDate(stamp->Date(), QString()));
+  KeyLine(QStringLiteral("by"), stamp->UserName());
+  // The identity records hold the instrument's name and serial under the
+  // data services' identity keys.
+  for (int32_t i = 1; i <= mData.InstInfoCount(); ++i) {
+    const CParamSetRef inst = mData.InstInfo(i);
+    if (!inst) CErrorService::Check(PlatformError::ObjectRequired);
+    mLines.Add(inst->ValueOf(CDataServices::InstNameKey()).ToString() + kTab +
+               inst->ValueOf(CDataServices::InstIDKey()).ToString());
+  }
+  KeyLine(QStringLiteral("NoStds"), Count(mData.StdCount()));
+  KeyLine(QStringLiteral("NoSamples"), Count(mData.SampleCount()));
+  KeyLine(QStringLiteral("NoScanDims"), Count(mData.ScanDimCount()));
+  for (int32_t d = 1; d <= mData.ScanDimCount(); ++d)
+    KeyLine(QStringLiteral("NoScanPoints(") + Count(d) + QStringLiteral(")"), Count(mData.PointCount(d)));
+  mLines.Add(QString());
+  mLines.Add(QStringLiteral("[Setup]"));
+  for (int32_t i = 1; i <= mData.SetupCount(); ++i) {
+    const CParamDefRef def = mData.SetupDef(i);
+    if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+    KeyLine(def->Caption(), CConvert::FormatValue(mData.SetupValue(i), def->DataType(), def->Format(), kShown));
+  }
+  mLines.Add(QString());
+}
+
+void CAsciiWriter::WriteOneDimData() {
+  Guarded([this] { WriteItemInfoTable(CAcqData::ResStandard); });
+  Guarded([this] { WriteItemInfoTable(CAcqData::ResSample); });
+  Guarded([this] { WriteSampleDataTable(); });
+}
+
+void CAsciiWriter::WriteItemInfoTable(int32_t pResType) {
+  const int32_t items = ItemCount(pResType);
+  if (items == 0) return;
+  mLines.Add(pResType == CAcqData::ResSample ? QStringLiteral("[Sample Info]") : QStringLiteral("[Standard Info]"));
+  for (int32_t c = 1; c <= ColCount(pResType); ++c) {
+    const CParamDefRef def = ColDef(pResType, c);
+    if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+    QStringList cells{def->Caption()};
+    for (int32_t i = 1; i <= items; ++i) cells << InfoText(def, InfoValue(pResType, c, i));
+    TableLine(cells);
+  }
+  mLines.Add(QString());
+}
+
+void CAsciiWriter::WriteSampleDataTable() {
+  mLines.Add(QStringLiteral("[SampleData]"));
+  const int32_t stds = mData.StdCount();
+  const int32_t samples = mData.SampleCount();
+  const int32_t items = stds + samples;
+  const int32_t channels = mData.ChannelCount();
+  const int32_t points = mData.PointCount(1);
+  CMatrix matrix;
+  matrix.Init(channels * items, points);
+  for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
+    const CAcqRecord& record = mData.Record(r);
+    const bool sample = record.ResType == CAcqData::ResSample;
+    // An item number beyond its kind would land in a neighbour's column
+    // instead of failing; a record short of channels has no value to give.
+    if (record.Item < 1 || record.Item > (sample ? samples : stds) ||
+        record.Values.size() < static_cast<size_t>(channels))
+      CErrorService::Check(PlatformError::SubscriptOutOfRange);
+    for (int32_t k = 1; k <= channels; ++k)
+      matrix.SetItem(items * (k - 1) + record.Item + (sample ? stds : 0), record.Point,
+                     record.Values[static_cast<size_t>(k - 1)]);
+  }
+  // A reading without a scan has no axis columns and no point rows.
+  const int32_t axes = mData.ScanDimCount() >= 1 ? mData.SubAxisCount(1) : 0;
+  QStringList header;
+  for (int32_t a = 1; a <= axes; ++a) {
+    const CParamDefRef def = mData.AxisDef(1, a);
+    if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+    header << def->Caption();
+  }
+  for (int32_t k = 1; k <= channels; ++k) {
+    const CResultDefRef channel = mData.ChannelDef(k);
+    if (!channel) CErrorService::Check(PlatformError::ObjectRequired);
+    for (int32_t j = 1; j <= stds; ++j) header << channel->Caption() + "(" + mData.StdID(j) + ")";
+    for (int32_t j = 1; j <= samples; ++j) header << channel->Caption() + "(" + mData.SampleID(j) + ")";
+  }
+  TableLine(header);
+  for (int32_t p = 1; p <= points; ++p) {
+    QStringList row;
+    for (int32_t a = 1; a <= axes; ++a) row << AxisText(1, a, p);
+    for (int32_t col = 1; col <= channels * items; ++col)
+      row << ChannelText((col - 1) / items + 1, matrix.Item(col, p));
+    TableLine(row);
+  }
+}
+
+void CAsciiWriter::WriteMultiDimData() {
+  for (const int32_t type : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+    for (int32_t i = 1; i <= ItemCount(type); ++i) {
+      Guarded([&] { WriteItemHeader(type, i); });
+      Guarded([&] { WriteItemData(type, i); });
+    }
+  }
+}
+
+void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
+  const bool sample = pResType == CAcqData::ResSample;
+  const QString id = ItemID(pResType, pIndex);
+  mLines.Add(QString());
+  mLines.Add(QString(29, QLatin1Char('-')) + " " + id + " " + QString(54, QLatin1Char('-')));
+  mLines.Add(QString());
+  mLines.Add((sample ? QStringLiteral("[SampleInfo ") : QStringLiteral("[StandardInfo ")) + Count(pIndex) + "]");
+  KeyLine(QStringLiteral("SampleID"), id);
+  KeyLine(QStringLiteral("Excluded"), CConvert::FormatBool(mData.Excluded(pResType, pIndex), QString()));
+  for (int32_t c = 1; c <= ColCount(pResType); ++c) {
+    const CParamDefRef def = ColDef(pResType, c);
+    if (!def) CErrorService::Check(PlatformError::ObjectRequired);
+    if (def->ID() == CDataServices::SampleIDKey()) continue;
+    KeyLine(def->Caption(), InfoText(def, InfoValue(pResType, c, pIndex)));
+  }
+  mLines.Add(QString());
+}
+
+void CAsciiWriter::FillItemMatrix(int32_t pResType, int32_t pIndex, CMatrix& pMatrix) const {
+  pMatrix.Init(mData.PointCount(2), mData.PointCount(1));
+  for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
+    const CAcqRecord& record = mData.MapRecord(r);
+    if (record.Item != pIndex || record.ResType != pResType) continue;
+    if (record.Values.empty()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+    pMatrix.SetItem(record.Point2, record.Point, record.Values.front());
+  }
+}
+
+void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex) {
+  mLines.Add((pResType == CAcqData::ResSample ? QStringLiteral("[SampleData ") : QStringLiteral("[StdData ")) +
+             Count(pIndex) + "]");
+  CMatrix matrix;
+  // A record outside the map stops the reading; the block still shows the
+  // cells read so far, and the export reports the failure.
+  Guarded([&] { FillItemMatrix(pResType, pIndex, matrix); });
+  if (matrix.ColCount() != mData.PointCount(2)) matrix.Init(mData.PointCount(2), mData.PointCount(1));
+  const CParamDefRef axis = mData.AxisDef(1, 1);
+  const CResultDefRef channel = mData.ChannelDef(1);
+  if (!axis || !channel) CErrorService::Check(PlatformError::ObjectRequired);
+  QStringList header{axis->ID()};
+  for (int32_t q = 1; q <= mData.PointCount(2); ++q) header << channel->ID() + "[" + AxisText(2, 1, q) + "]";
+  TableLine(header);
+  for (int32_t p = 1; p <= mData.PointCount(1); ++p) {
+    QStringList row{AxisText(1, 1, p)};
+    for (int32_t q = 1; q <= mData.PointCount(2); ++q) row << ChannelText(1, matrix.Item(q, p));
+    TableLine(row);
+  }
+  mLines.Add(QString());
+}
+
+}  // namespace
+
+int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
+  try {
+    if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
+    CAsciiWriter writer(*pData);
+    writer.WriteInfoSection();
+    if (pData->ScanDimCount() > 1)
+      writer.WriteMultiDimData();
+    else
+      writer.WriteOneDimData();
+    // A table or block that failed part-way would leave a file that reads
+    // as a whole export: nothing is written and the caller learns why.
+    if (writer.Failure() != 0) return writer.Failure();
+    CFileUtil::WriteLines(pPath, writer.Lines());
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
 }
 
 }  // namespace ExportAscii

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include "CErrorService.h"
 #include "CStringList.h"
@@ -79,6 +80,18 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
   pLines.Clear();
   if (bytes.isEmpty()) CErrorService::Check(PlatformError::InputPastEnd);
   SplitTrimmedLines(bytes, pLines);
+}
+
+void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
+  QSaveFile file(pPath);
+  if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
+  QByteArray bytes;
+  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    CErrorService::Check(PlatformError::DeviceIO);
+  }
+  if (!file.commit()) CErrorService::Check(PlatformError::PathFileAccess);
 }
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {

@@ -40,6 +40,12 @@ class KVBASE_EXPORT CFileUtil {
   // The lines of a text file's content as ReadTrimmedLines reads them; an
   // empty content gives no line (and raises nothing).
   static void SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines);
+  // Writes pLines as a text file in the local 8-bit encoding, every line
+  // (the last one too) ended by CR LF. The text goes to a temporary file
+  // beside pPath that replaces the old file only once it is whole, so a
+  // failed write leaves no partial file and any old one as it was. Fails
+  // with "Path/File access error" (75) or "Device I/O error" (57).
+  static void WriteLines(const QString& pPath, const CStringList& pLines);
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that

@@ -349,18 +349,19 @@ TEST_F(WindowRunTest, AutomaticSavingNeverReplacesAFileAndStaysInTheResultFolder
   EXPECT_TRUE(ResultFiles().contains("______outside(14.05.09_13.12.2026).res"));
   EXPECT_FALSE(QFile::exists(QDir(ModAppFct::ResultDirectory()).filePath("../../outside(14.05.09_13.12.2026).res")));
 
-  // Text only: the record is not written and the result keeps its name;
-  // the text export is not in this build, which the user is told.
+  // Text only: the text copy is written beside the others, no record, and
+  // the result keeps its name.
   SetAppText("AutoSaveBinary", "False");
   SetAppText("AutoSaveAscii", "True");
   SetAppText("ResultNameMask", "");
   Module("Sampler").SetList(1, 0);
   SetGain("Fourth");
-  const QStringList before = ResultFiles();
+  QStringList expected = ResultFiles();
   window.StartAcquisition();
-  EXPECT_EQ(ResultFiles(), before);
+  expected << "Result(14.05.09_13.12.2026)_3.txt";
+  expected.sort();
+  EXPECT_EQ(ResultFiles(), expected);
   EXPECT_EQ(window.SelectedResult()->Name(), "Result");
-  EXPECT_TRUE(EventTexts().contains("Error saving Result :" + CErrorService::ErrorText(PlatformError::InvalidCall)));
 }
 
 TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {

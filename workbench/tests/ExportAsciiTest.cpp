@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "workbench/ExportAscii.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CSignature.h"
+#include "kvbase/CSignatureList.h"
+#include "platform/PlatformErrors.h"
+
+namespace {
+
+QByteArray ReadAsciiExport(const QString& pPath) {
+  QFile file(pPath);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// The expected text of a golden file, kept with LF endings in the source
+// tree; the export ends every line with CR LF.
+QByteArray GoldenText(const char* pName) {
+  QByteArray text = ReadAsciiExport(QStringLiteral(WB_TEST_DATA "/") + pName);
+  EXPECT_FALSE(text.isEmpty()) << pName;
+  return text.replace("\n", "\r\n");
+}
+
+CParamDefRef InfoColumn(const QString& pID, int32_t pType, const QString& pCaption, const QString& pFormat = {}) {
+  return CAppServices::NewParamDef(pID, pType, pCaption, "", 1, pFormat, "", "", true, 0, 0);
+}
+
+CParamSet ItemInfo(const QString& pID, double pConc) {
+  CParamSet info;
+  info.Add(InfoColumn(CDataServices::SampleIDKey(), 4, "Sample ID"), Variant(pID));
+  info.Add(InfoColumn("Conc", 2, "Concentration", "0.00"), Variant(pConc));
+  return info;
+}
+
+// Method with a run setup and pAxes scan axes (points given per axis), and
+// the channels named in pChannels ("Int" and "Ref" captions "I" and "R").
+CAcqData MakeData(const std::vector<std::pair<QString, int32_t>>& pAxes, const QStringList& pChannels) {
+  CMethAcquis method;
+  method.SetParamCount(2);
+  method.SetParamDef(1, InfoColumn("Gain", 3, "Gain"));
+  method.SetParamValue(1, Variant(int32_t(12)));
+  method.SetParamDef(2, InfoColumn("Slit", 2, "Slit width", "0.0"));
+  method.SetParamValue(2, Variant(2.5));
+  method.SetAxisCount(static_cast<int32_t>(pAxes.size()));
+  for (int32_t a = 1; a <= method.AxisCount(); ++a) {
+    const auto& [id, points] = pAxes[static_cast<size_t>(a - 1)];
+    method.SetSubAxisCount(a, 1);
+    method.SetAxisDef(a, 1, InfoColumn(id, 2, id + " caption", "0.0"));
+    method.SetPointCount(a, points);
+    for (int32_t p = 1; p <= points; ++p) method.SetPointValue(a, 1, p, 100.0 * a + 5 * p);
+  }
+  method.SetResultDefCount(static_cast<int32_t>(pChannels.size()));
+  for (int32_t k = 1; k <= method.ResultDefCount(); ++k) {
+    const QString id = pChannels[k - 1];
+    method.SetResultDef(k, CAppServices::NewResultDef(id, 2, id.left(1), "", "0.00"));
+  }
+  CAcqData data;
+  data.SetMethod(method);
+  data.AddStamp(std::make_shared<CSignature>("analyst", "Created", 46000.5));
+  CParamSet inst;
+  inst.Add(InfoColumn(CDataServices::InstNameKey(), 4, "Name"), Variant("QR5 lab 2"));
+  inst.Add(InfoColumn(CDataServices::InstIDKey(), 4, "ID"), Variant("QR5-0042"));
+  data.SetInstInfo(1, inst);
+  return data;
+}
+
+class ExportAsciiTest : public ::testing::Test {
+ protected:
+  QString Export(const CAcqData& pData, int32_t pExpected = 0) {
+    const QString path = mDir.filePath("out.txt");
+    EXPECT_EQ(ExportAscii::ExportDataAscii(path, std::make_shared<CAcqData>(pData)), pExpected);
+    return path;
+  }
+  QTemporaryDir mDir;
+};
+
+TEST_F(ExportAsciiTest, TimeDriveWritesOneTableOfStandardsThenSamplesPerChannel) {
+  CAcqData data = MakeData({{"Time", 3}}, {"Int", "Ref"});
+  data.AddStd(ItemInfo("S1", 1));
+  data.AddStd(ItemInfo("S2", 2));
+  data.AddSample(ItemInfo("P1", 0.5));
+  for (int32_t p = 1; p <= 3; ++p) {
+    data.StoreValues(1, p, CAcqData::ResStandard, CVector({10.0 + p, 20.0 + p}), 0);
+    data.StoreValues(2, p, CAcqData::ResStandard, CVector({30.0 + p, 40.0 + p}), 0);
+  }
+  // Sample 1 goes beside the standards, not over standard 1; point 3 is
+  // never measured, and a point stored again shows its later values.
+  data.StoreValues(1, 1, CAcqData::ResSample, CVector({1.0, 2.0}), 0);
+  data.StoreValues(1, 2, CAcqData::ResSample, CVector({5.0, 6.0}), 0);
+  data.StoreValues(1, 1, CAcqData::ResSample, CVector({7.0, 8.0}), 0);
+  EXPECT_EQ(ReadAsciiExport(Export(data)), GoldenText("ascii_timedrive.txt"));
+}
+
+TEST_F(ExportAsciiTest, MapWritesOneBlockPerItemWithItsOwnFlagAndNoRepeatedID) {
+  CAcqData data = MakeData({{"ExWl", 2}, {"EmWl", 3}}, {"Int", "Ref"});
+  for (const char* id : {"S1", "S2", "S3"}) data.AddStd(ItemInfo(id, 1));
+  data.AddSample(ItemInfo("P1", 0.25));
+  data.SetExcluded(CAcqData::ResStandard, 2, true);
+  for (int32_t x = 1; x <= 2; ++x)
+    for (int32_t y = 1; y <= 3; ++y) data.StoreMapValues(2, x, y, CAcqData::ResStandard, CVector({x * 10.0 + y, -1}));
+  data.StoreMapValues(1, 2, 3, CAcqData::ResSample, CVector({99.0, -1}));
+  EXPECT_EQ(ReadAsciiExport(Export(data)), GoldenText("ascii_map.txt"));
+}
+
+TEST_F(ExportAsciiTest, ScanWithoutStandardsOrItemsLeavesTheirSectionsOut) {
+  CAcqData samplesOnly = MakeData({{"EmWl", 2}}, {"Int"});
+  samplesOnly.AddSample(ItemInfo("P1", 3));
+  samplesOnly.StoreValues(1, 2, CAcqData::ResSample, CVector({4.5}), 0);
+  EXPECT_EQ(ReadAsciiExport(Export(samplesOnly)), GoldenText("ascii_scan.txt"));
+
+  // Neither standards nor samples: the file ends with the axis values.
+  const QByteArray empty = ReadAsciiExport(Export(MakeData({{"EmWl", 2}}, {"Int"})));
+  EXPECT_TRUE(empty.endsWith("Slit width\t2.5\r\n\r\n[SampleData]\r\nEmWl caption\t\r\n105.0\t\r\n110.0\t\r\n"))
+      << empty.toStdString();
+
+  // No scan axis at all is the one-table layout with no point-count line.
+  const QByteArray reading = ReadAsciiExport(Export(MakeData({}, {"Int"})));
+  EXPECT_TRUE(reading.contains("NoScanDims\t0\r\n\r\n[Setup]")) << reading.toStdString();
+  EXPECT_TRUE(reading.endsWith("[SampleData]\r\n\r\n")) << reading.toStdString();
+}
+
+TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
+  const QString path = mDir.filePath("out.txt");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(5000, 'x'));
+  old.close();
+  CAcqData data = MakeData({{"EmWl", 2}}, {"Int"});
+  data.AddSample(ItemInfo("P1", 3));
+  const QByteArray written = ReadAsciiExport(Export(data));
+  EXPECT_TRUE(written.startsWith("[Info]\r\nCreated\t")) << written.toStdString();
+  EXPECT_FALSE(written.contains('x'));
+
+  // A point beyond the scan fails the data table: the export says so and the
+  // file written before stays as it was rather than a cut-off copy.
+  data.StoreValues(1, 9, CAcqData::ResSample, CVector({1.0}), 0);
+  Export(data, PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(ReadAsciiExport(path), written);
+  // So does a sample numbered past the samples, which would otherwise
+  // land in the next channel's columns.
+  CAcqData twoChannels = MakeData({{"EmWl", 2}}, {"Int", "Ref"});
+  twoChannels.AddSample(ItemInfo("P1", 3));
+  twoChannels.StoreValues(2, 1, CAcqData::ResSample, CVector({1.0, 2.0}), 0);
+  Export(twoChannels, PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(ReadAsciiExport(path), written);
+}
+
+}  // namespace
