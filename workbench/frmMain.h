@@ -219,6 +219,15 @@ class frmMain : public QMainWindow {
   static std::shared_ptr<CResults> NewResultObject(const QString& pName, const std::shared_ptr<CProcess>& pProcess);
 
   // ---------------------------------------------------------------------
+  // Result file commands (frmMainResults.cpp)
+  // ---------------------------------------------------------------------
+  // "Load Data": a result file into the list, its method the window's.
+  void LoadResultFile();
+  // "Save Data": the selected result as ".res", ".txt", ".sp" or ".td",
+  // chosen by the confirmed path's extension; any other is refused.
+  void ExportResult();
+
+  // ---------------------------------------------------------------------
   // Method commands and module selection (frmMainCommands.cpp)
   // ---------------------------------------------------------------------
   void StartNewMethod();

@@ -189,10 +189,9 @@ void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
   static const std::pair<const char*, void (frmMain::*)()> commands[] = {
       {"Start", &frmMain::StartAcquisition},    {"NewMethod", &frmMain::StartNewMethod},
       {"LoadMethod", &frmMain::LoadMethodFile}, {"SaveMethod", &frmMain::SaveMethodFile},
-      {"NewData", &frmMain::ClearData},
+      {"NewData", &frmMain::ClearData},         {"LoadData", &frmMain::LoadResultFile},
+      {"SaveData", &frmMain::ExportResult},
   };
-  // The result file buttons join with their commands; until then they do
-  // nothing.
   for (const auto& [id, command] : commands) {
     if (SameId(pButtonID, QLatin1String(id))) RunCommand(command);
   }

@@ -380,3 +380,36 @@ TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOne) {
+  frmMain& window = StartRunWindow(1, 0);
+  window.StartAcquisition();
+  const QString dir = ModAppFct::ResultDirectory();
+  // The typed extension decides: a record, then a text export that renames
+  // the result although no record was written.
+  mPrompt.AnswerSaveFile(dir + "/Kept.res");
+  window.ExportResult();
+  EXPECT_TRUE(QFile::exists(dir + "/Kept.res"));
+  EXPECT_EQ(EventTexts().last(), "Saved result Kept (" + window.SelectedResult()->Identity() + ") => " + dir + "/Kept.res");
+  mPrompt.AnswerSaveFile(dir + "/AsText.txt");
+  window.ExportResult();
+  EXPECT_TRUE(QFile::exists(dir + "/AsText.txt"));
+  EXPECT_EQ(window.SelectedResult()->Name(), "AsText");
+
+  // An extension no writer knows: nothing written, the name kept, no success.
+  mPrompt.AnswerSaveFile(dir + "/Other.xyz");
+  window.ExportResult();
+  EXPECT_FALSE(QFile::exists(dir + "/Other.xyz"));
+  EXPECT_EQ(window.SelectedResult()->Name(), "AsText");
+  EXPECT_TRUE(EventTexts().last().startsWith("Error saving result AsText => " + dir + "/Other.xyz"));
+
+  // The saved record loads back as a new, selected row with its method.
+  mPrompt.AnswerOpenFile(dir + "/Kept.res");
+  window.LoadResultFile();
+  EXPECT_EQ(EventTexts().last().left(19), "Loaded result Kept ");
+  EXPECT_TRUE(window.SelectedResult()->Name().startsWith("Kept"));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The result file commands: load a result record, and save the selected
+// result as a record, a text export or a spectrum or time-drive file.
+#include "frmMain.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CSpectrumFile.h"
+#include "platform/Hourglass.h"
+#include "services/CDBProxy.h"
+#include "services/ModAppFct.h"
+#include "services/ModMain.h"
+#include "workbench/ExportAscii.h"
+#include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
+
+namespace {
+
+QString ResultText(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(pKey), QString()); }
+
+CDBProxy& ResultStore() {
+  const auto& store = ModAppFct::State().DBProxy;
+  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  return *store;
+}
+
+QString ResultLine(const CResults& pResult) {
+  return pResult.Name() + QStringLiteral(" (") + pResult.Identity() + QLatin1Char(')');
+}
+
+}  // namespace
+
+void frmMain::LoadResultFile() {
+  QString path;
+  if (ResultStore().DlgImportRecord(ResultText("Load Data"), QString(), ModAppFct::ResultDirectory(),
+                                    QStringLiteral("res"), path) != 0)
+    return;
+  const CHourglass hourglass;
+  try {
+    CAppServices::ShowStatus(ResultText("Loading Data ..."));
+    CErrorService::Check(ImportResultRecord(path));
+    CErrorService::Check(PushMethodToModules());
+    CErrorService::Check(PushResultToModules());
+    mExpData->DisplayTable();
+    mNavBar->UpdateCurrTab();
+    SetAppState(StateReady);
+    CAppServices::ShowStatus(ResultText("Data loaded successfully"));
+    ModAppFct::LogEvent(QStringLiteral("Loaded result ") + ResultLine(*SelectedResult()) + QStringLiteral(" <= ") +
+                        path);
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    CAppServices::ShowError(text);
+    ModAppFct::LogError(QStringLiteral("Error loading result from ") + path, text);
+  }
+}
+
+void frmMain::ExportResult() {
+  if (SelectedResultEmpty()) {
+    CAppServices::ShowError(CErrorService::ErrorText(ModMain::ErrNumber(QStringLiteral("System"), QStringLiteral("ErrNoData"))));
+    return;
+  }
+  mExpData->UpdateResults();
+  const auto result = SelectedResult();
+  if (result->Name().isEmpty()) result->SetName(MakeResultName());
+  const QString oldName = result->Name();
+  QString path = oldName;
+  if (ResultStore().DlgExportRecord(ResultText("Export Result"),
+                                    QStringLiteral("Binary Data;res,Ascii Data;txt,ZQ Spectrum;sp,ZQ Timedrive;td"),
+                                    ModAppFct::ResultDirectory(), QStringLiteral("res"), path) != 0)
+    return;
+  const CHourglass hourglass;
+  try {
+    auto process = std::make_shared<CProcess>();
+    process->CopyFrom(*result->Process());
+    CErrorService::Check(CollectMethodFromModules(process, false));
+    AttachProcessToResult(*result, process);
+    // The confirmed path's extension decides, whatever filter was shown; an
+    // extension none of the writers knows is refused before the result is
+    // renamed, so nothing claims a save that did not happen.
+    const QString extension = CFileUtil::Extension(path).toLower();
+    const bool record = extension == QLatin1String("res");
+    const bool text = extension == QLatin1String("txt");
+    const bool spectrum = extension == QLatin1String("sp") || extension == QLatin1String("td");
+    if (!record && !text && !spectrum) CErrorService::Check(PlatformError::BadFileName);
+    result->SetName(CFileUtil::StripExtension(CFileUtil::StripDirectory(path)));
+    if (record) {
+      result->SetIdentity(CAppServices::NewIdentity());
+      CErrorService::Check(ResultStore().ExportRecord(path, result));
+      ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + path);
+    } else {
+      const auto data = result->AcqData(1);
+      if (text) {
+        CErrorService::Check(ExportAscii::ExportDataAscii(path, data));
+      } else {
+        int32_t error = 0;
+        CSpectrumFile::ExportAcqData(path, *data, QStringLiteral("ZQAscii"), error);
+        CErrorService::Check(error);
+      }
+      ModAppFct::LogEvent(QStringLiteral("Exported result ") + data->Name() + QStringLiteral(" => ") + path);
+    }
+    mExpData->DisplayTable();
+    CAppServices::ShowStatus(ResultText("Result saved successfully"));
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    CAppServices::ShowError(text);
+    result->SetName(oldName);
+    ModAppFct::LogError(QStringLiteral("Error saving result ") + oldName + QStringLiteral(" => ") + path, text);
+  }
+}
