@@ -226,6 +226,9 @@ class frmMain : public QMainWindow {
   // "Save Data": the selected result as ".res", ".txt", ".sp" or ".td",
   // chosen by the confirmed path's extension; any other is refused.
   void ExportResult();
+  // The selected result as a record of the result table, under a name the
+  // user picks.
+  void SaveResultToDatabase();
 
   // ---------------------------------------------------------------------
   // Method commands and module selection (frmMainCommands.cpp)

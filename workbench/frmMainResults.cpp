@@ -110,3 +110,34 @@ void frmMain::ExportResult() {
     ModAppFct::LogError(QStringLiteral("Error saving result ") + oldName + QStringLiteral(" => ") + path, text);
   }
 }
+
+void frmMain::SaveResultToDatabase() {
+  if (SelectedResultEmpty()) {
+    CAppServices::ShowError(CErrorService::ErrorText(ModMain::ErrNumber(QStringLiteral("System"), QStringLiteral("ErrNoData"))));
+    return;
+  }
+  mExpData->UpdateResults();
+  const auto result = SelectedResult();
+  if (result->Name().isEmpty()) result->SetName(MakeResultName());
+  const QString oldName = result->Name();
+  QString name = oldName;
+  if (ResultStore().DlgSaveRecord(ResultText("Save Result"), QStringLiteral("CResults"), name) != 0) return;
+  const CHourglass hourglass;
+  try {
+    auto process = std::make_shared<CProcess>();
+    process->CopyFrom(*result->Process());
+    CErrorService::Check(CollectMethodFromModules(process, false));
+    AttachProcessToResult(*result, process);
+    result->SetName(name);
+    result->SetIdentity(CAppServices::NewIdentity());
+    CErrorService::Check(ResultStore().SaveRecord(name, result));
+    mExpData->DisplayTable();
+    CAppServices::ShowStatus(ResultText("Result saved successfully"));
+    ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + name);
+  } catch (const KvError& error) {
+    const QString text = CErrorService::ErrorText(error.Number());
+    CAppServices::ShowError(text);
+    result->SetName(oldName);
+    ModAppFct::LogError(QStringLiteral("Error saving result ") + oldName + QStringLiteral(" => ") + name, text);
+  }
+}

@@ -410,6 +410,12 @@ TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOn
   window.LoadResultFile();
   EXPECT_EQ(EventTexts().last().left(19), "Loaded result Kept ");
   EXPECT_TRUE(window.SelectedResult()->Name().startsWith("Kept"));
+
+  // Under a record name in the result table.
+  mPrompt.AnswerSaveFile(mProxy->Directory("Results") + "/Stored.res");
+  window.SaveResultToDatabase();
+  EXPECT_EQ(window.SelectedResult()->Name(), "Stored");
+  EXPECT_EQ(EventTexts().last(), "Saved result Stored (" + window.SelectedResult()->Identity() + ") => Stored");
 }
 
 }  // namespace
