@@ -75,7 +75,11 @@ void CAcqModuleBase::StartUp() {
   // Every step is tried; a module that could not make a part of its page
   // still answers its members.
   Quietly("start-up", [this] { CreateSurface(); });
-  mGraphShown = true;
+  mGraphShown = mTraits.ResultGraph;
+  if (!mGraphShown && mGraph && mSpread) {
+    mGraph->hide();
+    mSpread->show();
+  }
   mMethodEntries.InitMethodEntries();
   mInstInfo = std::make_shared<CInstInfo>();
   mSetupDesc = std::make_shared<CSetupDesc>();
@@ -353,6 +357,8 @@ int32_t CAcqModuleBase::LoadAcqData(const std::shared_ptr<CAcqData>& pData) {
 
 void CAcqModuleBase::GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo,
                                        const std::shared_ptr<CKeyedList>& pCurve) {
+  // Curves come only from a graph.
+  if (!mTraits.ResultGraph) return;
   const CAcqData& data = Data();
   CKeyedList& info = Required(pInfo);
   CKeyedList& curves = Required(pCurve);
@@ -398,6 +404,7 @@ void CAcqModuleBase::ExportSelectedCurve(const QString& pItemID, int32_t pResTyp
 
 void CAcqModuleBase::HandleMenuCommand(const QString& pType, QString& pCommand) {
   if (pType.compare(QLatin1String("Graph"), Qt::CaseInsensitive) == 0) {
+    if (!mTraits.ResultGraph) return;
     if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
     mGraph->DoCommand(pCommand);
   } else if (pType.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0) {

@@ -47,6 +47,13 @@ struct SAcqModuleTraits {
   // Whether the switch from graph to table selects the row under the
   // graph's cursor (SyncRowToCursor).
   bool SyncRowOnTableSwitch = true;
+  // Whether the module shows its results in a graph as well. Without, the
+  // table is the only view: it shows from the start, the views' events name
+  // the table first, and graph commands are ignored.
+  bool ResultGraph = true;
+  // Whether "Copy Method" copies only entries that hold. A module whose
+  // method can be written from any entry values copies what the page shows.
+  bool CopyMethodValidates = true;
   // The control's design size, twips.
   int DesignWidth = 15285;
   int DesignHeight = 10680;

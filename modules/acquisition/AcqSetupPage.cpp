@@ -280,7 +280,10 @@ void CAcqModuleBase::DisplayPage(int32_t, bool pLocked) {
 }
 
 void CAcqModuleBase::RaiseViewEvents() {
-  if (mGraphShown) {
+  if (!mTraits.ResultGraph) {
+    RaiseEvent(QStringLiteral("SpreadSelected"), Args{Variant(int32_t(mSpread->PopupCode()))});
+    RaiseEvent(QStringLiteral("GraphSelected"), Args{Variant(int32_t(0))});
+  } else if (mGraphShown) {
     RaiseEvent(QStringLiteral("GraphSelected"), Args{Variant(int32_t(mGraph->PopupCode()))});
     RaiseEvent(QStringLiteral("SpreadSelected"), Args{Variant(int32_t(0))});
   } else {
@@ -348,6 +351,7 @@ void CAcqModuleBase::SwitchToTable() {
 }
 
 void CAcqModuleBase::SwitchToGraph() {
+  if (!mTraits.ResultGraph) return;
   Quietly("switch to the graph", [this] {
     mGraphShown = true;
     mGraph->show();
@@ -378,7 +382,7 @@ void CAcqModuleBase::CopyMethod() {
     // Only entries that hold: a method copied from entries that do not
     // would carry values no run accepts (an interval of 0 into a point
     // count), and the clipboard would not say so.
-    CErrorService::Check(ValidateControls());
+    if (mTraits.CopyMethodValidates) CErrorService::Check(ValidateControls());
     auto method = std::make_shared<CMethAcquis>();
     CErrorService::Check(ControlsToMethod(*method));
     FLUtils::CopyMethodToClipboard(*method);
