@@ -481,3 +481,26 @@ void CAcqModuleBase::SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleK
 }
 
 void CAcqModuleBase::RaiseNewDataAvail() { RaiseEvent(QStringLiteral("NewDataAvail")); }
+
+void CAcqModuleBase::StoreGraphYAxis(CMethAcquis& pMethod) const {
+  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
+  pMethod.SetAccValueOf(QStringLiteral("YAxisMin"), CParamDef::TypeNumber, Variant(mGraph->AxisMin(2)));
+  pMethod.SetAccValueOf(QStringLiteral("YAxisMax"), CParamDef::TypeNumber, Variant(mGraph->AxisMax(2)));
+  pMethod.SetAccValueOf(QStringLiteral("YAutoMax"), CParamDef::TypeBoolean, Variant(mGraph->AutoMax(2)));
+}
+
+void CAcqModuleBase::TakeGraphYAxis(const CMethAcquis& pMethod) {
+  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
+  KVGraph& graph = *mGraph;
+  graph.SetAxisMin(2, pMethod.AccValueOf(QStringLiteral("YAxisMin"), Variant(graph.AxisMin(2))).ToDouble());
+  graph.SetAxisMax(2, pMethod.AccValueOf(QStringLiteral("YAxisMax"), Variant(graph.AxisMax(2))).ToDouble());
+  graph.SetAutoMax(2, pMethod.AccValueOf(QStringLiteral("YAutoMax"), Variant(graph.AutoMax(2))).ToBool());
+}
+
+void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, const QString& pModuleTag) const {
+  pMethod.SetMethodType(pType);
+  pMethod.SetSetupCount(1);
+  pMethod.SetSetup(1, Required(mIdentity).Clone());
+  pMethod.SetName(mMethodName);
+  pMethod.SetModuleTag(pModuleTag);
+}

@@ -285,6 +285,14 @@ class CAcqModuleBase : public CAxControl {
   // pTitleKey of the results of kind pKind ("Any", "Sample") over the
   // method's first axis and first result, with the result graph's axes.
   void SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleKey, const QString& pKind) const;
+  // The graph's y axis in the method's display parameters ("YAxisMin",
+  // "YAxisMax", "YAutoMax") and back; a key the method lacks leaves the
+  // axis as it is.
+  void StoreGraphYAxis(CMethAcquis& pMethod) const;
+  void TakeGraphYAxis(const CMethAcquis& pMethod);
+  // What every module's method ends with: its type, the instrument's
+  // identity as its one setup list, the module's method name and its tag.
+  void StampMethod(CMethAcquis& pMethod, const QString& pType, const QString& pModuleTag) const;
   // Runs pBody and drops its failure (the log of tavrix.ui says which):
   // members and handlers that end silently.
   static void Quietly(const char* pWhat, const std::function<void()>& pBody);

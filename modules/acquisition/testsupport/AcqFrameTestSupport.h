@@ -8,9 +8,12 @@
 #include "kvbase/CConfig.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CRights.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/QtPrinters.h"
+#include "instrument/testsupport/ScriptedServer.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
@@ -67,6 +70,26 @@ inline std::shared_ptr<CAcqData> MeasuredData(const CMethAcquis& pMethod, const 
   return data;
 }
 
+// The information of a standard or sample of this id.
+inline std::shared_ptr<CParamSet> SampleInfo(const QString& pID) {
+  auto info = std::make_shared<CParamSet>();
+  info->SetValueOf(QStringLiteral("SampleID"), Variant(pID));
+  return info;
+}
+
+// Data for a run of pMethod over standards and samples of these ids, none
+// measured yet.
+inline std::shared_ptr<CAcqData> RunData(const CMethAcquis& pMethod, const QStringList& pStds,
+                                         const QStringList& pSamples) {
+  auto data = std::make_shared<CAcqData>();
+  data->SetName(QStringLiteral("Run"));
+  data->SetMethod(pMethod);
+  data->SetupFromMethod();
+  for (const QString& id : pStds) data->AddStd(*SampleInfo(id));
+  for (const QString& id : pSamples) data->AddSample(*SampleInfo(id));
+  return data;
+}
+
 // The simulated instrument in this process, ready, and a fresh language
 // table; both put back afterwards.
 class AcqFrameTest : public ::testing::Test {
@@ -106,6 +129,14 @@ class AcqFrameTest : public ::testing::Test {
       mEvents << (pArgs.empty() ? pName : pName + QLatin1Char('(') + pArgs[0].ToString() + QLatin1Char(')'));
     });
     return module;
+  }
+  // From now on pModule talks to a scripted instrument object.
+  std::shared_ptr<ServerScript> ScriptInstrument(CAcqModuleBase& pModule) {
+    auto script = std::make_shared<ServerScript>();
+    CInstrumentServerFactory::SetFactory(
+        [script]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<ScriptedServer>(script); });
+    EXPECT_EQ(pModule.SetInstrument(1, mInfo), 0);
+    return script;
   }
   // The test module, set up.
   UCAcqTest& Module(bool pMayCreate = true, bool pAutoClearResults = false) {

@@ -231,9 +231,7 @@ int32_t UCTimeDrive::ValidateControls() {
 int32_t UCTimeDrive::ControlsToMethod(CMethAcquis& pMethod) {
   try {
     MethodEntries().EntriesToMethod(pMethod);
-    pMethod.SetAccValueOf(QStringLiteral("YAxisMin"), CParamDef::TypeNumber, Variant(Graph()->AxisMin(2)));
-    pMethod.SetAccValueOf(QStringLiteral("YAxisMax"), CParamDef::TypeNumber, Variant(Graph()->AxisMax(2)));
-    pMethod.SetAccValueOf(QStringLiteral("YAutoMax"), CParamDef::TypeBoolean, Variant(Graph()->AutoMax(2)));
+    StoreGraphYAxis(pMethod);
     FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
     pMethod.SetAxisCount(1);
     pMethod.SetSubAxisCount(1, 1);
@@ -246,11 +244,7 @@ int32_t UCTimeDrive::ControlsToMethod(CMethAcquis& pMethod) {
     if (duration / interval > kMaxIntervals) CErrorService::Check(TooManyPointsError(), QStringLiteral("*"));
     pMethod.SetPointCount(1, OneDimResultView::GridCount(duration, interval));
     for (int32_t j = 1; j <= pMethod.PointCount(1); ++j) pMethod.SetPointValue(1, 1, j, (j - 1) * interval);
-    pMethod.SetMethodType(QStringLiteral("FLTD"));
-    pMethod.SetSetupCount(1);
-    pMethod.SetSetup(1, Identity()->Clone());
-    pMethod.SetName(MethodName());
-    pMethod.SetModuleTag(QStringLiteral("ZOLKTD:1.00.00"));
+    StampMethod(pMethod, QStringLiteral("FLTD"), QStringLiteral("ZOLKTD:1.00.00"));
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -266,10 +260,7 @@ int32_t UCTimeDrive::MethodToControls(const CMethAcquis& pMethod) {
     TakeAutoLampFromEntry();
     ResetTimeGrid();
     ClearResultGraph();
-    KVGraph& graph = *Graph();
-    graph.SetAxisMin(2, pMethod.AccValueOf(QStringLiteral("YAxisMin"), Variant(graph.AxisMin(2))).ToDouble());
-    graph.SetAxisMax(2, pMethod.AccValueOf(QStringLiteral("YAxisMax"), Variant(graph.AxisMax(2))).ToDouble());
-    graph.SetAutoMax(2, pMethod.AccValueOf(QStringLiteral("YAutoMax"), Variant(graph.AutoMax(2))).ToBool());
+    TakeGraphYAxis(pMethod);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

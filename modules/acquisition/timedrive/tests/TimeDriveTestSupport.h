@@ -46,30 +46,8 @@ class TimeDriveTest : public AcqFrameTest {
     EXPECT_EQ(mTD->UpdateMethod(method), 0);
     return method;
   }
-  // Data for a run of pMethod over standards and samples of these ids.
-  static std::shared_ptr<CAcqData> RunData(const CMethAcquis& pMethod, const QStringList& pStds,
-                                           const QStringList& pSamples) {
-    auto data = std::make_shared<CAcqData>();
-    data->SetName(QStringLiteral("Run"));
-    data->SetMethod(pMethod);
-    data->SetupFromMethod();
-    for (const QString& id : pStds) data->AddStd(*SampleInfo(id));
-    for (const QString& id : pSamples) data->AddSample(*SampleInfo(id));
-    return data;
-  }
-  static std::shared_ptr<CParamSet> SampleInfo(const QString& pID) {
-    auto info = std::make_shared<CParamSet>();
-    info->SetValueOf(QStringLiteral("SampleID"), Variant(pID));
-    return info;
-  }
   // From now on the module talks to a scripted instrument object.
-  std::shared_ptr<ServerScript> Script() {
-    auto script = std::make_shared<ServerScript>();
-    CInstrumentServerFactory::SetFactory(
-        [script]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<ScriptedServer>(script); });
-    EXPECT_EQ(mTD->SetInstrument(1, mInfo), 0);
-    return script;
-  }
+  std::shared_ptr<ServerScript> Script() { return ScriptInstrument(*mTD); }
   static std::vector<double> Stored(const CAcqData& pData, int32_t pResType, int32_t pItem) {
     return StoredValues(pData, pResType, pItem);
   }

@@ -1,0 +1,121 @@
+// The 3D scan's map views: the table with one row per x wavelength and one
+// column per y step, the graph with one curve per y step, both laid out
+// from the entries; a stored map shown again.
+#include "UCScan3D.h"
+
+#include <algorithm>
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMatrix.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
+
+namespace {
+
+constexpr int kMapColumnWidth = 1300;  // twips
+
+std::shared_ptr<CParamDef> MapNumberColumnDef(const QString& pID, const QString& pCaption, const QString& pUnit,
+                                              const QString& pFormat) {
+  return CAppServices::NewParamDef(pID, CParamDef::TypeNumber, pCaption, pUnit, 1, pFormat, QString(), QString(), true,
+                                   0, 0);
+}
+
+}  // namespace
+
+void UCScan3D::InitResultViews() {
+  KVSpread& table = *Spread();
+  table.Clear();
+  table.SetNrRows(0);
+  table.SetNrCols(0);
+  table.AddColumn(MapNumberColumnDef(QStringLiteral("ExWl"), CLocalizer::GetText(QStringLiteral("WL")),
+                                     QStringLiteral("nm"), QStringLiteral("0.0")),
+                  kMapColumnWidth);
+
+  KVGraph& graph = *Graph();
+  graph.SetAxisMin(1, 400);
+  graph.SetAxisMax(1, 600);
+  graph.SetAxisCaption(1, QStringLiteral("EmWl"));
+  graph.SetAxisUnit(1, QStringLiteral("nm"));
+  graph.SetAxisMax(2, 1000);
+  graph.SetAxisCaption(2, QStringLiteral("Int"));
+  graph.SetAxisUnit(2, QStringLiteral("#"));
+  graph.Clear();
+}
+
+void UCScan3D::LayOutMapTable() {
+  KVSpread& table = *Spread();
+  table.SetNrRows(0);
+  const std::vector<double> y = EntryGrid(2);
+  const std::vector<double> x = EntryGrid(1);
+  table.SetNrCols(static_cast<int>(y.size()) + 1);
+  const QString intensity = CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int"));
+  for (int c = 2; c <= static_cast<int>(y.size()) + 1; ++c) {
+    table.SetColDef(c, MapNumberColumnDef(QStringLiteral("Int") + QString::number(c),
+                                          intensity + QLatin1Char('(') +
+                                              CConvert::FormatDouble(y[c - 2], QString(), CConvert::kDisplayForm) +
+                                              QLatin1Char(')'),
+                                          QString(), QString()));
+  }
+  table.SetNrRows(static_cast<int>(x.size()));
+  for (int r = 1; r <= static_cast<int>(x.size()); ++r) table.SetCell(1, r, Variant(x[r - 1]));
+}
+
+void UCScan3D::ClearResultGraph() {
+  KVGraph& graph = *Graph();
+  graph.Clear();
+  graph.SetAxisCaption(1, CLocalizer::GetText(ScanTypes(1) == Excitation ? QStringLiteral("ExWl") : QStringLiteral("EmWl")));
+  graph.SetAxisMin(1, EntryNumber(QStringLiteral("KVEWLStart(1)")));
+  graph.SetAxisMax(1, EntryNumber(QStringLiteral("KVEWLEnd(1)")));
+}
+
+void UCScan3D::ClearResultViews() {
+  LayOutMapTable();
+  ClearResultGraph();
+}
+
+int32_t UCScan3D::ShowAcqData() {
+  const CAcqData& data = Data();
+  // One map at a time: the last sample's, else the last standard's. What
+  // showing it reports does not fail the load.
+  if (data.SampleCount() > 0)
+    ShowMap(data, CAcqData::ResSample, data.SampleCount());
+  else if (data.StdCount() > 0)
+    ShowMap(data, CAcqData::ResStandard, data.StdCount());
+  return 0;
+}
+
+int32_t UCScan3D::ShowMap(const CAcqData& pData, int32_t pResType, int32_t pIndex) {
+  KVGraph& graph = *Graph();
+  try {
+    const int32_t count = pResType == CAcqData::ResStandard ? pData.StdCount()
+                          : pResType == CAcqData::ResSample ? pData.SampleCount()
+                                                            : 0;
+    if (pIndex < 1 || pIndex > count) return 0;
+    CVector x;
+    CMatrix map;
+    graph.SetRedraw(false);
+    const QString id = pResType == CAcqData::ResStandard ? pData.StdID(pIndex) : pData.SampleID(pIndex);
+    pData.Map(pResType, pIndex, 1, x, map);
+    KVSpread& table = *Spread();
+    for (int32_t i = 1; i <= map.ColCount(); ++i) {
+      const CVector& column = *map.Column(i);
+      graph.SetCurveData(graph.AddCurve(MapCurveName(id, pData.AxisValue(2, 1, i))), x, column);
+      // The table keeps the layout of the entries: a map measured on a
+      // larger grid shows in the graph whole, in the table as far as it
+      // reaches.
+      if (i + 1 > table.NrCols()) continue;
+      const int32_t rows = std::min<int32_t>(column.Count(), table.NrRows());
+      for (int32_t j = 1; j <= rows; ++j) table.SetCell(i + 1, j, Variant(column.Item(j)));
+    }
+    graph.SetRedraw(true);
+    return 0;
+  } catch (const KvError& error) {
+    graph.SetRedraw(true);
+    return error.Number();
+  }
+}

@@ -1,0 +1,97 @@
+// The 3D scan's map table and graph: laid out from the entries, a stored
+// map shown again.
+#include "Scan3DTestSupport.h"
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
+
+namespace {
+
+// Acquisition data of pMethod with these standards and samples, every
+// point of item n holding 1000 n + 10 y step + x point.
+std::shared_ptr<CAcqData> StoredMaps(const CMethAcquis& pMethod, const QStringList& pStds, const QStringList& pSamples) {
+  auto data = RunData(pMethod, pStds, pSamples);
+  const auto fill = [&](int32_t pResType, int32_t pCount) {
+    for (int32_t item = 1; item <= pCount; ++item) {
+      for (int32_t i = 1; i <= pMethod.PointCount(2); ++i)
+        for (int32_t j = 1; j <= pMethod.PointCount(1); ++j)
+          data->StoreMapValues(item, j, i, pResType, CVector(std::vector<double>{1000.0 * item + 10 * i + j}));
+      data->SetMeasured(pResType, item, true);
+    }
+  };
+  fill(CAcqData::ResStandard, static_cast<int32_t>(pStds.size()));
+  fill(CAcqData::ResSample, static_cast<int32_t>(pSamples.size()));
+  return data;
+}
+
+}  // namespace
+
+TEST_F(Scan3DTest, TheDefaultMapTableHasARowPerXAndAColumnPerY) {
+  m3D->ClearAcqData();
+  const KVSpread& table = *m3D->Spread();
+  ASSERT_EQ(table.NrRows(), 401);
+  ASSERT_EQ(table.NrCols(), 22);
+  EXPECT_EQ(table.Cell(1, 1).ToDouble(), 400);
+  EXPECT_EQ(table.Cell(1, 401).ToDouble(), 600);
+  EXPECT_EQ(table.ColDef(1)->ID(), QStringLiteral("ExWl"));
+  EXPECT_EQ(table.ColDef(2)->ID(), QStringLiteral("Int2"));
+  EXPECT_EQ(table.ColDef(2)->Caption(), QStringLiteral("Int(400)"));
+  EXPECT_EQ(table.ColDef(22)->ID(), QStringLiteral("Int22"));
+  EXPECT_EQ(table.ColDef(22)->Caption(), QStringLiteral("Int(600)"));
+
+  // Half a step over the last y adds none; less than half an x step gives
+  // the start alone.
+  SetAxis(2, 400, 605);
+  SetAxis(1, 400, 400.2);
+  m3D->ClearAcqData();
+  EXPECT_EQ(table.NrCols(), 22);
+  EXPECT_EQ(table.NrRows(), 1);
+  EXPECT_EQ(m3D->Graph()->AxisMax(1), 400.2);
+}
+
+TEST_F(Scan3DTest, AStoredResultShowsTheMapOfItsLastSampleElseItsLastStandard) {
+  SetAxis(1, 400, 401);
+  SetAxis(2, 400, 420);
+  const auto method = Method();
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  const KVGraph& graph = *m3D->Graph();
+  const KVSpread& table = *m3D->Spread();
+
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {"R1", "R2", "R3"}, {"S1", "S2"})), 0);
+  ASSERT_EQ(graph.CurveCount(), 3);
+  EXPECT_EQ(graph.CurveID(1), QStringLiteral("S2(400)"));
+  EXPECT_EQ(graph.CurveID(3), QStringLiteral("S2(420)"));
+  EXPECT_EQ(graph.Data().Curve(2).Y, (std::vector<double>{2021, 2022, 2023}));
+  EXPECT_EQ(table.Cell(3, 2).ToDouble(), 2022);
+  EXPECT_EQ(table.Cell(4, 3).ToDouble(), 2033);
+
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {"R1", "R2"}, {})), 0);
+  ASSERT_EQ(graph.CurveCount(), 3);
+  EXPECT_EQ(graph.CurveID(2), QStringLiteral("R2(410)"));
+
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  EXPECT_EQ(m3D->LoadAcqData(StoredMaps(*method, {}, {})), 0);
+  EXPECT_EQ(graph.CurveCount(), 0);
+  EXPECT_TRUE(graph.RedrawEnabled());
+}
+
+TEST_F(Scan3DTest, AStoredMapLargerThanTheLayoutStaysWithinTheTable) {
+  SetAxis(1, 400, 402);
+  SetAxis(2, 400, 430);
+  const auto method = Method();
+  // The entries now lay out a smaller map than the one stored.
+  SetAxis(1, 400, 401);
+  SetAxis(2, 400, 410);
+  m3D->ClearAcqData();
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {}, {"S1"})), 0);
+  const KVSpread& table = *m3D->Spread();
+  EXPECT_EQ(table.NrRows(), 3);
+  EXPECT_EQ(table.NrCols(), 3);
+  EXPECT_EQ(table.Cell(3, 3).ToDouble(), 1023);
+  // The graph shows the whole map.
+  EXPECT_EQ(m3D->Graph()->CurveCount(), 4);
+}

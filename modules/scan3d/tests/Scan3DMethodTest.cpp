@@ -1,0 +1,163 @@
+// The 3D scan's page and its two-axis method.
+#include "Scan3DTestSupport.h"
+
+#include "kvbase/CErrorService.h"
+#include "kvbase/COnlineResult.h"
+#include "kvbase/CParamSet.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
+#include "modules/acquisition/MethodEntries.h"
+
+TEST_F(Scan3DTest, ANewMethodMapsEmissionOverExcitationFrom400To600) {
+  const auto method = Method();
+  EXPECT_EQ(method->MethodType(), QStringLiteral("Scan3D"));
+  EXPECT_EQ(method->ModuleTag(), QStringLiteral("ZOLKScan3D:1.00.00"));
+  EXPECT_EQ(method->Name(), QStringLiteral("New 3DScan"));
+  EXPECT_TRUE(m3D->AutoLamp());
+  ASSERT_EQ(method->AxisCount(), 2);
+  EXPECT_EQ(method->AxisDef(1, 1)->ID(), QStringLiteral("EmWl"));
+  EXPECT_EQ(method->AxisDef(2, 1)->ID(), QStringLiteral("ExWl"));
+  const std::vector<double> x = Points(*method, 1);
+  ASSERT_EQ(x.size(), 401u);
+  EXPECT_EQ(x.front(), 400);
+  EXPECT_EQ(x[1], 400.5);
+  EXPECT_EQ(x.back(), 600);
+  const std::vector<double> y = Points(*method, 2);
+  ASSERT_EQ(y.size(), 21u);
+  EXPECT_EQ(y[1], 410);
+  EXPECT_EQ(y.back(), 600);
+  const auto param = [&](const char* pKey) { return method->ParamValueOf(QLatin1String(pKey), Variant()).ToString(); };
+  EXPECT_EQ(param("ScanType1"), QStringLiteral("Emission"));
+  EXPECT_EQ(param("ScanType2"), QStringLiteral("Excitation"));
+  EXPECT_EQ(param("WLSpeed1"), QStringLiteral("1200"));
+  EXPECT_EQ(param("WLStep2"), QStringLiteral("10"));
+  EXPECT_EQ(param("AutoLamp"), QStringLiteral("On"));
+  ASSERT_EQ(method->ResultDefCount(), 1);
+  EXPECT_EQ(method->ResultDef(1)->ID(), QStringLiteral("Int"));
+  // The online graph shows samples only, over the x axis.
+  ASSERT_EQ(method->OnlineResultCount(), 1);
+  const auto online = std::dynamic_pointer_cast<COnlineResult>(method->OnlineResult(1));
+  ASSERT_TRUE(online);
+  EXPECT_EQ(online->Selector()->Kind(), QStringLiteral("Sample"));
+  EXPECT_EQ(online->Selector()->Items(), QStringLiteral("EmWl;Int"));
+}
+
+TEST_F(Scan3DTest, AnAxisRunsFromItsStartTowardsItsEndInWholeSteps) {
+  struct Case {
+    const char* Name;
+    double Start, End, Step;
+    size_t Count;
+    double Last;
+  };
+  const Case cases[] = {
+      {"a half step short rounds down to even", 400, 605, 10, 21, 600},
+      {"a half step over rounds up to even", 400, 615, 10, 23, 620},
+      {"start equal to end is one point", 450, 450, 10, 1, 450},
+      {"less than half an x step is one point", 400, 400.2, 0.5, 1, 400},
+      {"a start above the end runs down", 600, 580, 10, 3, 580},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<double> grid = UCScan3D::AxisGrid(c.Start, c.End, c.Step);
+    ASSERT_EQ(grid.size(), c.Count);
+    EXPECT_EQ(grid.front(), c.Start);
+    EXPECT_DOUBLE_EQ(grid.back(), c.Last);
+  }
+  EXPECT_EQ(ErrorOf([] { UCScan3D::AxisGrid(400, 600, 0); }), 5);
+}
+
+TEST_F(Scan3DTest, TheXTypeCouplesTheYTypeAndTakesTheStartsFromThePanel) {
+  CParamSet& setup = *m3D->PanelSetup();
+  setup.SetValueOf(QStringLiteral("ExWl"), Variant(350.0));
+  setup.SetValueOf(QStringLiteral("EmWl"), Variant(480.0));
+
+  ChooseScanType(1, "Excitation");
+  EXPECT_EQ(m3D->ScanTypes(1), UCScan3D::Excitation);
+  EXPECT_EQ(m3D->ScanTypes(2), UCScan3D::Emission);
+  EXPECT_EQ(m3D->ScanTypeEntry(2)->Value().ToString(), QStringLiteral("Emission"));
+  EXPECT_EQ(m3D->StartEntry(1)->Value().ToDouble(), 350);
+  EXPECT_EQ(m3D->StartEntry(2)->Value().ToDouble(), 480);
+  EXPECT_EQ(m3D->Graph()->Data().Axis(1).Caption, QStringLiteral("ExWl"));
+  EXPECT_EQ(m3D->Graph()->AxisMin(1), 350);
+
+  ChooseScanType(1, "Emission");
+  EXPECT_EQ(m3D->ScanTypes(2), UCScan3D::Excitation);
+  EXPECT_EQ(m3D->StartEntry(1)->Value().ToDouble(), 480);
+  EXPECT_EQ(m3D->StartEntry(2)->Value().ToDouble(), 350);
+  EXPECT_EQ(m3D->Graph()->Data().Axis(1).Caption, QStringLiteral("EmWl"));
+
+  // The y type is free: both axes may name the same monochromator.
+  ChooseScanType(2, "Emission");
+  EXPECT_EQ(m3D->ScanTypes(1), UCScan3D::Emission);
+  EXPECT_EQ(m3D->ScanTypes(2), UCScan3D::Emission);
+  EXPECT_EQ(m3D->StartEntry(2)->Value().ToDouble(), 480);
+  const auto method = Method();
+  EXPECT_EQ(method->AxisDef(2, 1)->ID(), QStringLiteral("EmWl"));
+}
+
+TEST_F(Scan3DTest, TheXStartAndEndMoveTheGraphAxisAndTheStartsShowInThePanel) {
+  m3D->StartEntry(1)->SetValue(Variant(420.0));
+  m3D->StartChanged(1);
+  m3D->EndEntry(1)->SetValue(Variant(560.0));
+  m3D->EndChanged(1);
+  EXPECT_EQ(m3D->Graph()->AxisMin(1), 420);
+  EXPECT_EQ(m3D->Graph()->AxisMax(1), 560);
+  // x is Emission, y Excitation: each start shows as its monochromator's.
+  EXPECT_EQ(m3D->PanelSetup()->ValueOf(QStringLiteral("EmWl")).ToDouble(), 420);
+  m3D->StartEntry(2)->SetValue(Variant(330.0));
+  m3D->StartChanged(2);
+  EXPECT_EQ(m3D->PanelSetup()->ValueOf(QStringLiteral("ExWl")).ToDouble(), 330);
+  EXPECT_EQ(m3D->Graph()->AxisMin(1), 420);
+  // The table follows only at the next layout.
+  EXPECT_EQ(m3D->Spread()->NrRows(), 401);
+}
+
+TEST_F(Scan3DTest, AStoredMethodComesBackIntoThePage) {
+  ChooseScanType(1, "Excitation");
+  SetAxis(1, 300, 310);
+  SetAxis(2, 500, 520);
+  E("KVEWLStep").SetValue(Variant(5.0));
+  E("KVEAutoLamp").SetValue(Variant(QStringLiteral("Off")));
+  m3D->Graph()->SetAxisMax(2, 250);
+  const auto method = Method();
+
+  m3D->ClearMethod();
+  m3D->Graph()->SetAxisMax(2, 100);
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  EXPECT_EQ(m3D->ScanTypes(1), UCScan3D::Excitation);
+  EXPECT_EQ(m3D->ScanTypes(2), UCScan3D::Emission);
+  EXPECT_EQ(m3D->StartEntry(1)->Value().ToDouble(), 300);
+  EXPECT_EQ(m3D->EndEntry(2)->Value().ToDouble(), 520);
+  EXPECT_FALSE(m3D->AutoLamp());
+  EXPECT_EQ(m3D->Graph()->AxisMax(2), 250);
+  EXPECT_EQ(m3D->Graph()->Data().Axis(1).Caption, QStringLiteral("ExWl"));
+  EXPECT_EQ(m3D->Spread()->NrRows(), 21);
+  EXPECT_EQ(m3D->Spread()->NrCols(), 6);
+
+  // A method without the key loads with the auto lamp off.
+  E("KVEAutoLamp").SetValue(Variant(QStringLiteral("On")));
+  const auto noKey = Method();
+  noKey->SetupValues()->Remove(noKey->ParamIndex(QStringLiteral("AutoLamp")));
+  ASSERT_EQ(m3D->LoadMethod(noKey), 0);
+  EXPECT_FALSE(m3D->AutoLamp());
+}
+
+TEST_F(Scan3DTest, ASpeedOrStepOutsideItsRangeIsRefused) {
+  struct Case {
+    const char* Entry;
+    double Value;
+    bool Valid;
+  };
+  const Case cases[] = {{"KVEWLSpeed", 9, false},  {"KVEWLSpeed", 1500, true}, {"KVEWLSpeed", 1501, false},
+                        {"KVEWLStep", 0.5, false}, {"KVEWLStep", 20, true},    {"KVEWLStep", 21, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Entry) + " " + std::to_string(c.Value));
+    m3D->ClearMethod();
+    E(c.Entry).SetValue(Variant(c.Value));
+    auto method = std::make_shared<CMethAcquis>();
+    EXPECT_EQ(m3D->UpdateMethod(method), c.Valid ? 0 : CMethodEntries::InvalidEntryError());
+    if (!c.Valid) {
+      EXPECT_EQ(method->AxisCount(), 0);
+    }
+  }
+}
