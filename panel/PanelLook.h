@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "platform/Desktop.h"
+
 // The look the panel and its dialogs share.
 namespace PanelLook {
 
@@ -17,17 +19,6 @@ inline void FillBackground(QWidget* pWidget) {
   pWidget->setAutoFillBackground(true);
 }
 
-// The design's fonts where the machine has them, else Liberation Sans (the
-// project's package list installs it), whose narrow letters keep the
-// texts inside the places the layout gives them.
-inline QFont FontOf(const QString& pFamily, double pPoints, bool pBold) {
-  QFont font;
-  font.setFamilies({pFamily, QStringLiteral("Liberation Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(pPoints);
-  font.setBold(pBold);
-  return font;
-}
-inline QFont Font(double pPoints = 9, bool pBold = false) { return FontOf(QStringLiteral("Tahoma"), pPoints, pBold); }
+inline QFont Font(double pPoints = 9, bool pBold = false) { return CDesignFont::Tahoma(pPoints, pBold); }
 
 }  // namespace PanelLook

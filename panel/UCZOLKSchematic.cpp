@@ -36,7 +36,7 @@ void SetTextColour(QLabel* pLabel, const QColor& pColour) {
   pLabel->setPalette(palette);
 }
 
-QFont IdentityFont() { return PanelLook::FontOf(QStringLiteral("MS Sans Serif"), 8.25, true); }
+QFont IdentityFont() { return CDesignFont::Of(QStringLiteral("MS Sans Serif"), 8.25, true); }
 
 enum class EInk { Plain, Ex, Em };
 enum ELabelStyle { kPlainStyle = 0, kBold = 1, kCentred = 2, kWrap = 4 };

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -92,3 +93,14 @@ void CTwips::Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeigh
 int CTwips::ToPixels(double pTwips, double pTwipsPerPixel) {
   return static_cast<int>(std::lround(pTwips / pTwipsPerPixel));
 }
+
+QFont CDesignFont::Of(const QString& pFamily, double pPoints, bool pBold) {
+  QFont font;
+  font.setFamilies({pFamily, QStringLiteral("Liberation Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(pPoints);
+  font.setBold(pBold);
+  return font;
+}
+
+QFont CDesignFont::Tahoma(double pPoints, bool pBold) { return Of(QStringLiteral("Tahoma"), pPoints, pBold); }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QWidget;
 
 // What the program asks of the desktop it runs on: a beep, a folder shown
@@ -69,4 +70,13 @@ class CTwips {
   static double PerPixelAt(double pDotsPerInch);
   // Rounded to the nearest pixel, halves away from zero.
   static int ToPixels(double pTwips, double pTwipsPerPixel);
+};
+
+// The design's fonts where the machine has them, else Liberation Sans (the
+// project's package list installs it), whose narrow letters keep the texts
+// inside the places the layouts give them.
+class CDesignFont {
+ public:
+  static QFont Of(const QString& pFamily, double pPoints, bool pBold = false);
+  static QFont Tahoma(double pPoints, bool pBold = false);
 };

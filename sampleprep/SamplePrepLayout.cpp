@@ -10,14 +10,7 @@
 // &H00F8E4D8& is stored blue, green, red.
 const QColor kSamplePrepBackColour(216, 228, 248);
 
-QFont DesignFont(qreal pPoints, bool pBold) {
-  QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(pPoints);
-  font.setBold(pBold);
-  return font;
-}
+QFont DesignFont(qreal pPoints, bool pBold) { return CDesignFont::Tahoma(pPoints, pBold); }
 
 QColor ActiveCaptionColour() { return QApplication::palette().color(QPalette::Active, QPalette::Highlight); }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "instrument/InstPorts.h"
 #include "kvbase/CLocalizer.h"
 #include "platform/AppVersion.h"
 #include "platform/Desktop.h"
@@ -22,12 +23,6 @@ namespace {
 const QString kCompanyName = QStringLiteral("Brekkeson");
 const QString kCompanyWeb = QStringLiteral("www.brekkeson.example");
 
-// Places and sizes of the designs are in twips.
-void Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight) {
-  pWidget->setGeometry(CTwips::ToPixelsX(pLeft), CTwips::ToPixelsY(pTop), CTwips::ToPixelsX(pWidth),
-                       CTwips::ToPixelsY(pHeight));
-}
-
 void SetFixedTwips(QDialog* pDialog, int pWidth, int pHeight) {
   pDialog->setFixedSize(CTwips::ToPixelsX(pWidth), CTwips::ToPixelsY(pHeight));
 }
@@ -39,7 +34,7 @@ constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::CustomizeWindowHint | 
 QPushButton* NewButton(QDialog* pOwner, const QString& pName, const QString& pText, int pLeft, int pTop) {
   auto* button = new QPushButton(pText, pOwner);
   button->setObjectName(pName);
-  Place(button, pLeft, pTop, 1215, 375);
+  CTwips::Place(button, pLeft, pTop, 1215, 375);
   return button;
 }
 
@@ -59,7 +54,7 @@ void AddSeparator(QWidget* pOwner, const QString& pName, int pTop, int pWidth) {
   line->setObjectName(pName);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  Place(line, 0, pTop, pWidth, 30);
+  CTwips::Place(line, 0, pTop, pWidth, 30);
 }
 }  // namespace
 
@@ -97,7 +92,7 @@ DlgInput::DlgInput(QWidget* pParent)
   setObjectName(QStringLiteral("DlgInput"));
   setWindowTitle(QStringLiteral("Input"));
   AddOkCancel(90, 1380, 600);
-  Place(mInput, 90, 90, mEntryWidth, 375);
+  CTwips::Place(mInput, 90, 90, mEntryWidth, 375);
   SetFixedTwips(this, mWidth, 1065);
 }
 
@@ -129,10 +124,10 @@ DlgComport::DlgComport(QWidget* pParent) : COkDialog(pParent), mPort(new KVEntry
   mPort->setFont(QFont(QStringLiteral("Tahoma"), 9));
   mPort->SetDataType(KVEntry::TypeText);
   mPort->SetCtrlType(KVEntry::CtrlChoiceList);
-  mPort->SetRange(QStringLiteral("{Simulation;Com1;Com2;Com3}"));
+  mPort->SetRange(InstPorts::PortList());
   mPort->SetCaption(QStringLiteral("Comport"));
   mPort->SetLabelWidth(1000);
-  Place(mPort, 150, 150, 2385, 315);
+  CTwips::Place(mPort, 150, 150, 2385, 315);
   AddOkCancel(150, 1410, 660);
   SetFixedTwips(this, 2925, 1125);
   CLocalizer::LocalizeForm(this);
@@ -156,7 +151,7 @@ frmAddSample::frmAddSample(QWidget* pParent)
   setFont(QFont(QStringLiteral("Tahoma"), 10));
   mSampleID->SetRange(QStringLiteral("*"));
   mSampleID->SetLocked(true);
-  Place(mSampleID, 120, 120, 3345, 360);
+  CTwips::Place(mSampleID, 120, 120, 3345, 360);
   AddSeparator(this, QStringLiteral("Delim1"), 570, 3705);
 
   struct SButton {
@@ -169,7 +164,7 @@ frmAddSample::frmAddSample(QWidget* pParent)
   for (const SButton& b : {SButton{mStart, "PBTStart", "Start", 150, 1545}, SButton{mStop, "PBTStop", "Stop", 1830, 1575}}) {
     ToolbarArt::DressPromptButton(*b.Button, QString::fromLatin1(b.Name), QString::fromLatin1(b.Caption));
     b.Button->SetTag(QString::fromLatin1(b.Caption));
-    Place(b.Button, b.Left, 720, b.Width, 525);
+    CTwips::Place(b.Button, b.Left, 720, b.Width, 525);
   }
   connect(mStart, &KVPicButton::Clicked, this, &COkDialog::OnOK);
   connect(mStop, &KVPicButton::Clicked, this, &COkDialog::OnCancel);
@@ -217,7 +212,7 @@ frmAbout::frmAbout(const QString& pMainCaption, QWidget* pParent)
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("picIcon"));
   icon->setPixmap(ToolbarArt::Icon(QStringLiteral("ToGraph"), 480));
-  Place(icon, 90, 90, 480, 480);
+  CTwips::Place(icon, 90, 90, 480, 480);
 
   const QFont makerFont(QStringLiteral("Arial"), 8);
   int top = 150;
@@ -226,25 +221,25 @@ frmAbout::frmAbout(const QString& pMainCaption, QWidget* pParent)
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(makerFont);
     label->setStyleSheet(QStringLiteral("color: #0000FF"));
-    Place(label, 810, top, 4200, 285);
+    CTwips::Place(label, 810, top, 4200, 285);
     top += 330;
   }
 
   mAppName->setObjectName(QStringLiteral("LblAppName"));
   mAppName->setFont(QFont(QStringLiteral("Arial"), 26, QFont::Bold));
   mAppName->setStyleSheet(QStringLiteral("color: #FF0000"));
-  Place(mAppName, 510, 1380, 4395, 645);
+  CTwips::Place(mAppName, 510, 1380, 4395, 645);
   mRevision->setObjectName(QStringLiteral("LblRevision"));
   mRevision->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
   mRevision->setStyleSheet(QStringLiteral("color: #FF0000"));
-  Place(mRevision, 510, 1950, 4395, 285);
+  CTwips::Place(mRevision, 510, 1950, 4395, 285);
   AddSeparator(this, QStringLiteral("Line1"), 1290, 5145);
   AddSeparator(this, QStringLiteral("Line2"), 2310, 5145);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("cmdOK"));
   ok->setDefault(true);
-  Place(ok, 3480, 2475, 1467, 345);
+  CTwips::Place(ok, 3480, 2475, 1467, 345);
   connect(ok, &QPushButton::clicked, this, &frmAbout::OnOK);
   SetFixedTwips(this, 5145, 2910);
 

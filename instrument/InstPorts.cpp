@@ -1,0 +1,3 @@
+#include "InstPorts.h"
+
+QString InstPorts::PortList() { return QStringLiteral("{Simulation;Com1;Com2;Com3}"); }
