@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ManualTestSupport.h"
+#include "kvbase/AppClock.h"
+#include "kvbase/CBusyGuard.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CRights.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVPicButton.h"
+#include "manual/DlgConfig.h"
+
+namespace {
+
+QString PanelStatusText(const UCZOLK& pPanel) {
+  const auto* label = pPanel.findChild<QLabel*>(QStringLiteral("LblStatus"));
+  return label ? label->text() : QString();
+}
+
+// Answers the configuration dialog in place of the user.
+class DialogAnswer {
+ public:
+  explicit DialogAnswer(std::function<void(DlgConfig&)> pAnswer)
+      : mPrevious(CModalDialog::SetRunner([this, pAnswer](QDialog& pDialog) {
+          ++Shown;
+          pAnswer(dynamic_cast<DlgConfig&>(pDialog));
+        })) {}
+  ~DialogAnswer() { CModalDialog::SetRunner(mPrevious); }
+  int Shown = 0;
+
+ private:
+  CModalDialog::Runner mPrevious;
+};
+
+}  // namespace
+
+using ManualModuleTest = ManualFixture;
+
+// ---------------------------------------------------------------------------
+// SetInstrument
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, SetInstrumentServesIndexOneOnlyAndMakesTheProxyOnce) {
+  EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
+  const QByteArray before = SavedBytes(*Info);
+  EXPECT_EQ(Manual->SetInstrument(2, Info), 0);
+  EXPECT_EQ(ObjectsMade, 0);
+  EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
+  EXPECT_NE(Manual->InstInfo(), Info);
+  EXPECT_EQ(SavedBytes(*Info), before);
+
+  ASSERT_EQ(Manual->SetInstrument(1, Info), 0);
+  EXPECT_EQ(Manual->InstInfo(), Info);
+  const auto proxy = Manual->GetDirectAccess(7);
+  ASSERT_NE(proxy, nullptr);
+  ASSERT_EQ(Manual->SetInstrument(1, Info), 0);
+  // One proxy for the library, reset on every call.
+  EXPECT_EQ(ObjectsMade, 1);
+  EXPECT_EQ(Manual->GetDirectAccess(1), proxy);
+  EXPECT_EQ(Script->Count(QStringLiteral("Reset")), 2);
+
+  // A second module of the library shares the proxy.
+  UCManual second;
+  ASSERT_EQ(second.SetInstrument(1, StoredInstrument()), 0);
+  EXPECT_EQ(second.GetDirectAccess(1), proxy);
+  EXPECT_EQ(ObjectsMade, 1);
+}
+
+TEST_F(ManualModuleTest, OnlyAnEmptyNameBecomesLS) {
+  const struct {
+    const char* Given;
+    const char* Kept;
+  } cases[] = {{"", "LS"}, {"   ", "   "}, {"Bench", "Bench"}};
+  for (const auto& c : cases) {
+    auto info = StoredInstrument();
+    info->SetName(QLatin1String(c.Given));
+    ASSERT_EQ(Manual->SetInstrument(1, info), 0);
+    EXPECT_EQ(info->Name(), QLatin1String(c.Kept)) << "given \"" << c.Given << '"';
+  }
+}
+
+TEST_F(ManualModuleTest, SetInstrumentAnswersTheNumberWhenTheServerCannotBeReached) {
+  CInstrumentServerFactory::SetFactory([]() -> std::unique_ptr<IInstrumentServer> {
+    throw KvError(PlatformError::ServerUnavailable);
+  });
+  EXPECT_EQ(Manual->SetInstrument(1, Info), PlatformError::ServerUnavailable);
+  EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
+  // Nothing to connect through: answered, not raised.
+  EXPECT_EQ(Manual->ConnectInstrument(), PlatformError::ObjectVariableNotSet);
+  EXPECT_EQ(Manual->UpdateConfigDisplay(), PlatformError::ObjectVariableNotSet);
+  EXPECT_FALSE(Manual->Timer()->IsActive());
+  Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ObjectVariableNotSet));
+}
+
+// ---------------------------------------------------------------------------
+// ConnectInstrument and UpdateConfigDisplay
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, ConnectingAReadyInstrumentLoadsItsInformationAndGivesThePanelDirectAccess) {
+  Connect();
+  EXPECT_EQ(ConnectAnswer, 0);
+  EXPECT_EQ(UpdateAnswer, 0);
+  EXPECT_EQ(Script->Count(QStringLiteral("Initialize")), 1);
+  // The server's information landed in the host's own object.
+  EXPECT_EQ(Info->Prop(QStringLiteral("OpticalAcc")).ToString(),
+            QStringLiteral("{ExFilterWheel;EmFilterWheel;EmMirror}"));
+  EXPECT_EQ(Info->ValidationDate(), 45000);
+  EXPECT_TRUE(Manual->InfoLoaded());
+  EXPECT_EQ(CAppServices::StatusShown(), QString());
+  EXPECT_TRUE(Panel().InstAccessEnabled());
+  EXPECT_EQ(Panel().Inst(), Manual->GetDirectAccess(1));
+  EXPECT_TRUE(Panel().isEnabled());
+  EXPECT_EQ(Panel().ConfigRef()->Prop(QStringLiteral("OpticalAcc")).ToString(),
+            QStringLiteral("{ExFilterWheel;EmFilterWheel;EmMirror}"));
+  EXPECT_DOUBLE_EQ(Manual->KVEIntens()->Value().ToDouble(), 1234.5);
+  EXPECT_DOUBLE_EQ(Manual->KVETemp()->Value().ToDouble(), 25.0);
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+  EXPECT_EQ(Manual->Timer()->Interval(), 1000);
+  EXPECT_TRUE(Events.isEmpty());
+}
+
+TEST_F(ManualModuleTest, OnlyAnotherKnownSerialNumberClearsTheValidationDate) {
+  const struct {
+    const char* Name;
+    const char* Stored;
+    const char* Reported;
+    bool Kept;
+  } cases[] = {
+      {"same instrument", "QR6-0001", "QR6-0001", true},
+      {"same, other letter case", "QR6-0001", "qr6-0001", true},
+      {"another instrument", "QR6-0001", "QR4-0001", false},
+      {"offline instrument names no serial", "QR6-0001", "~", true},
+      {"empty serial read", "QR6-0001", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Info = StoredInstrument(QLatin1String(c.Stored));
+    Script->InstInfo = ServerInfoBytes(QLatin1String(c.Reported));
+    Connect();
+    EXPECT_EQ(ConnectAnswer, 0);
+    EXPECT_EQ(CConvert::IsNoValue(Info->ValidationDate(), 5), !c.Kept);
+  }
+}
+
+TEST_F(ManualModuleTest, AnOfflineInstrumentIsNoFailure) {
+  Script->Statuses = {0};
+  Script->InstInfo = ServerInfoBytes(QStringLiteral("~"));
+  Connect();
+  EXPECT_EQ(ConnectAnswer, 0);
+  EXPECT_EQ(UpdateAnswer, 0);
+  EXPECT_TRUE(Panel().InstAccessEnabled());
+  EXPECT_FALSE(Panel().isEnabled());
+  EXPECT_EQ(PanelStatusText(Panel()), QStringLiteral("Instrument offline..."));
+  EXPECT_EQ(Info->ValidationDate(), 45000);
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+}
+
+TEST_F(ManualModuleTest, OnlyTheAbortEndsAnInitialisationThatDoesNotEnd) {
+  Script->Statuses = {1};
+  bool tickedDuringWait = false;
+  CAppTimer abort;
+  abort.SetSingleShot(true);
+  abort.SetInterval(3500);
+  QObject::connect(&abort, &CAppTimer::Timeout, [&] {
+    tickedDuringWait = Manual->Timer()->IsActive();
+    CAppServices::SetAbortRequested(true);
+  });
+  ASSERT_EQ(Manual->SetInstrument(1, Info), 0);
+  const int64_t start = TestClock().NowMs();
+  abort.Start();
+  const int32_t answer = Manual->ConnectInstrument();
+  CAppServices::SetAbortRequested(false);
+  EXPECT_EQ(answer, 0);
+  // Polled once a second until the abort.
+  EXPECT_EQ(TestClock().NowMs() - start, 4000);
+  EXPECT_FALSE(tickedDuringWait);
+  EXPECT_EQ(PanelStatusText(Panel()).left(24), QStringLiteral("Connecting to instrument"));
+  EXPECT_TRUE(Panel().InstAccessEnabled());
+}
+
+TEST_F(ManualModuleTest, AFailedConnectionShowsItsErrorAndTheDisplayRecoversWhenTheInstrumentAnswers) {
+  Script->Failing = {QStringLiteral("GetStatus")};
+  Connect();
+  EXPECT_EQ(ConnectAnswer, PlatformError::ServerUnavailable);
+  EXPECT_EQ(UpdateAnswer, PlatformError::ServerUnavailable);
+  // No "initialising" text is left standing; the error says what went wrong.
+  EXPECT_EQ(CAppServices::StatusShown(), QString());
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  EXPECT_EQ(PanelStatusText(Panel()), QStringLiteral("Instrument offline..."));
+  EXPECT_EQ(Info->Prop(QStringLiteral("OpticalAcc")).ToString(), QString());
+  // The timer runs anyway: once the instrument answers, the information is
+  // read, the panel is usable and the host hears of it.
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+  Tick();
+  EXPECT_TRUE(Events.isEmpty());
+  Script->Failing.clear();
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_EQ(Info->Prop(QStringLiteral("OpticalAcc")).ToString(),
+            QStringLiteral("{ExFilterWheel;EmFilterWheel;EmMirror}"));
+  EXPECT_TRUE(Panel().isEnabled());
+  EXPECT_TRUE(Panel().InstAccessEnabled());
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
+}
+
+TEST_F(ManualModuleTest, AFailedInformationReadLeavesTheHostsInformationAsItWas) {
+  Script->Failing = {QStringLiteral("GetInstInfo")};
+  ASSERT_EQ(Manual->SetInstrument(1, Info), 0);
+  const QByteArray before = SavedBytes(*Info);
+  EXPECT_EQ(Manual->ConnectInstrument(), PlatformError::ServerUnavailable);
+  EXPECT_EQ(SavedBytes(*Info), before);
+  EXPECT_FALSE(Manual->InfoLoaded());
+  EXPECT_EQ(CAppServices::StatusShown(), QString());
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+
+  // The ticks keep trying; the host hears only of a read that succeeded.
+  EXPECT_NE(Manual->UpdateConfigDisplay(), -1);
+  Tick();
+  EXPECT_TRUE(Events.isEmpty());
+  EXPECT_EQ(SavedBytes(*Info), before);
+  Script->Failing.clear();
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+}
+
+// ---------------------------------------------------------------------------
+// The status timer
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, TheTimerReadsTheInformationAgainOnlyAfterTheInstrumentWasOffline) {
+  const struct {
+    const char* Name;
+    // The statuses the ticks read; a tick that reads the information again
+    // refreshes the display, which reads one more.
+    std::deque<int32_t> Statuses;
+    std::vector<int> EventsAfter;  // the number of events after each tick
+  } cases[] = {
+      {"back from offline", {2, 0, 2}, {0, 0, 1}},
+      {"initialising is not offline", {2, 1, 2}, {0, 0, 0}},
+      {"offline twice", {0, 2, 2, 0, 2}, {0, 1, 1, 2}},
+      {"offline, then still initialising", {0, 1, 1, 2}, {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Events.clear();
+    Script = SimLikeScript();
+    // The connection and the display read one ready status each.
+    Script->Statuses = {2, 2};
+    Script->Statuses.insert(Script->Statuses.end(), c.Statuses.begin(), c.Statuses.end());
+    Info = StoredInstrument();
+    Connect();
+    ASSERT_EQ(ConnectAnswer, 0);
+    for (size_t i = 0; i < c.EventsAfter.size(); ++i) {
+      Tick();
+      EXPECT_EQ(Events.size(), c.EventsAfter[i]) << "after tick " << i + 1;
+    }
+    Manual->Terminate();
+  }
+}
+
+TEST_F(ManualModuleTest, AnInstrumentSwappedWhileOfflineLosesTheValidationDate) {
+  Script->Statuses = {2, 2, 0, 2};
+  Connect();
+  Tick();
+  EXPECT_EQ(Info->ValidationDate(), 45000);
+  Script->InstInfo = ServerInfoBytes(QStringLiteral("QR4-0001"));
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_EQ(Info->SerialNo(), QStringLiteral("QR4-0001"));
+  EXPECT_TRUE(CConvert::IsNoValue(Info->ValidationDate(), 5));
+}
+
+TEST_F(ManualModuleTest, AFailingStatusReadIsShownOnceAndTheTimerGoesOn) {
+  Connect();
+  Script->Failing = {QStringLiteral("GetStatus")};
+  CAppServices::ShowError(QString());
+  Tick();
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  EXPECT_EQ(PanelStatusText(Panel()), QStringLiteral("Instrument offline..."));
+  EXPECT_FALSE(Panel().isEnabled());
+  // The host's own texts are not overwritten by every further tick.
+  CAppServices::ShowError(QStringLiteral("other"));
+  Tick();
+  EXPECT_EQ(CAppServices::ErrorShown(), QStringLiteral("other"));
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+  // Seen as offline: back, it is read again.
+  Script->Failing.clear();
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_TRUE(Panel().isEnabled());
+}
+
+TEST_F(ManualModuleTest, WhileACommandWaitsTheInformationIsReadOnlyAfterIt) {
+  Script->Statuses = {2, 2, 0, 2};
+  Connect();
+  Tick();
+  {
+    const CBusyGuard busy;
+    Tick();
+    EXPECT_TRUE(Events.isEmpty());
+  }
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+}
+
+// ---------------------------------------------------------------------------
+// Function-key commands
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, InstrumentCommandsAreParsedAndOnlySetIsSent) {
+  const struct {
+    const char* Type;
+    const char* Command;
+    const char* Sent;  // nullptr: nothing reaches the instrument
+  } cases[] = {
+      {"InstCmd", "Set Lamp=On", "Exec Set Lamp=On"},
+      {"instcmd", "set Lamp=On", "Exec Set Lamp=On"},
+      {"INSTCMD", "SET Lamp=On", "Exec Set Lamp=On"},
+      {"InstCmd", "Set  Lamp = Off ", "Exec Set Lamp=Off"},
+      {"InstCmd", "Set voltage=high", "Exec Set voltage=high"},
+      {"InstCmd", "Set ExWl=450", "Start Set ExWl=450"},
+      {"InstCmd", "Set Name=a=b", "Exec Set Name=a=b"},
+      {"Graph", "Set Lamp=On", nullptr},
+      {"InstCmd", "Get Lamp", nullptr},
+      {"InstCmd", "Run SubDC", nullptr},
+      {"InstCmd", "", nullptr},
+  };
+  Connect();
+  for (const auto& c : cases) {
+    Script->Log.clear();
+    CAppServices::ShowError(QString());
+    Manual->HandleMenuCommand(QLatin1String(c.Type), QLatin1String(c.Command));
+    const QStringList sent = Script->Log.filter(QRegularExpression(QStringLiteral("^(Exec|Start) ")));
+    if (c.Sent)
+      EXPECT_EQ(sent, QStringList{QLatin1String(c.Sent)}) << c.Type << " " << c.Command;
+    else
+      EXPECT_TRUE(sent.isEmpty()) << c.Type << " " << c.Command;
+    EXPECT_EQ(CAppServices::ErrorShown(), QString()) << c.Command;
+  }
+}
+
+TEST_F(ManualModuleTest, ARejectedCommandIsShownInTheStatusBar) {
+  Connect();
+  Script->Failing = {QStringLiteral("ExecCommand")};
+  Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  EXPECT_FALSE(CBusyGuard::Busy());
+}
+
+// ---------------------------------------------------------------------------
+// Configuration buttons, rights and the panel's configuration
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, WithoutTheModifyRightNoConfigurationIsOfferedAndThePanelOffersNoCalibration) {
+  CRights routine;
+  routine.SetRights(QStringLiteral("CProcess"), CRights::kLoad | CRights::kExecute);
+  EXPECT_EQ(Manual->SetupModule(routine), 0);
+  Connect();
+  EXPECT_TRUE(Manual->KVPEditSetup()->isHidden());
+  EXPECT_TRUE(Manual->KVPSaveConfig()->isHidden());
+  EXPECT_FALSE(Panel().AllowCalib());
+
+  CRights analyst;
+  analyst.SetRights(QStringLiteral("CProcess"), CRights::kAll);
+  EXPECT_EQ(Manual->SetupModule(analyst), 0);
+  Connect();
+  EXPECT_FALSE(Manual->KVPEditSetup()->isHidden());
+  EXPECT_FALSE(Manual->KVPSaveConfig()->isHidden());
+  EXPECT_TRUE(Panel().AllowCalib());
+}
+
+TEST_F(ManualModuleTest, CancelledConfigurationChangesNothing) {
+  Connect();
+  const QByteArray before = SavedBytes(*Info);
+  const int resets = Script->Count(QStringLiteral("Reset"));
+  DialogAnswer answer([](DlgConfig& pDialog) {
+    pDialog.KVEName()->UserEdit(QStringLiteral("Other"));
+    pDialog.CancelButton()->click();
+  });
+  Manual->EditConfiguration();
+  EXPECT_EQ(answer.Shown, 1);
+  EXPECT_EQ(SavedBytes(*Info), before);
+  EXPECT_EQ(Script->Count(QStringLiteral("Reset")), resets);
+  EXPECT_EQ(Script->Count(QStringLiteral("Initialize")), 1);
+  EXPECT_TRUE(Events.isEmpty());
+}
+
+TEST_F(ManualModuleTest, ConfirmedConfigurationReachesTheInstrumentAndTheHost) {
+  Connect();
+  DialogAnswer answer([](DlgConfig& pDialog) {
+    pDialog.KVEName()->UserEdit(QStringLiteral("Bench 2"));
+    pDialog.OKButton()->click();
+  });
+  Manual->EditConfiguration();
+  // The instrument was initialised again with the new configuration.
+  EXPECT_EQ(Script->Count(QStringLiteral("Initialize")), 2);
+  CDataBuffer sent;
+  sent.SetBytes(Script->InitConfig);
+  CParamSet config;
+  config.Load(sent);
+  EXPECT_EQ(config.ValueOf(QStringLiteral("InstName")).ToString(), QStringLiteral("Bench 2"));
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+  EXPECT_FALSE(CBusyGuard::Busy());
+}
+
+TEST_F(ManualModuleTest, AFailedReconnectRaisesNoEventButThePanelIsRefreshed) {
+  Connect();
+  // The panel shows the dialog's name only once UpdateConfigDisplay ran.
+  DialogAnswer answer([this](DlgConfig& pDialog) {
+    pDialog.KVEName()->UserEdit(QStringLiteral("Bench 2"));
+    Script->Failing = {QStringLiteral("Initialize")};
+    pDialog.OKButton()->click();
+  });
+  Manual->EditConfiguration();
+  EXPECT_TRUE(Events.isEmpty());
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  EXPECT_EQ(Panel().ConfigRef()->Prop(QStringLiteral("InstName")).ToString(), QStringLiteral("Bench 2"));
+  EXPECT_TRUE(Manual->Timer()->IsActive());
+}
+
+TEST_F(ManualModuleTest, AFailingResetAfterOKIsShownNotRaised) {
+  Connect();
+  DialogAnswer answer([this](DlgConfig& pDialog) {
+    Script->Failing = {QStringLiteral("Reset")};
+    pDialog.OKButton()->click();
+  });
+  Manual->EditConfiguration();
+  EXPECT_TRUE(Events.isEmpty());
+  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+}
+
+TEST_F(ManualModuleTest, ButtonsAreRefusedWhileACommandWaits) {
+  Connect();
+  DialogAnswer answer([](DlgConfig& pDialog) { pDialog.CancelButton()->click(); });
+  {
+    const CBusyGuard busy;
+    Manual->EditConfiguration();
+    Manual->SaveConfiguration();
+  }
+  EXPECT_EQ(answer.Shown, 0);
+  EXPECT_TRUE(Events.isEmpty());
+  Manual->KVPSaveConfig()->Clicked();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("SaveInstConfig")});
+}
+
+TEST_F(ManualModuleTest, ThePanelsConfigurationChangeLandsInTheHostsInformationWithoutAnEvent) {
+  Connect();
+  Panel().ConfigRef()->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("{Sipper}")));
+  Panel().RaiseEvent(QStringLiteral("ConfigChanged"));
+  EXPECT_EQ(Info->Prop(QStringLiteral("SampleAcc")).ToString(), QStringLiteral("{Sipper}"));
+  EXPECT_EQ(Manual->InstInfo(), Info);
+  EXPECT_TRUE(Events.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Page, end and the hosted module
+// ---------------------------------------------------------------------------
+
+TEST_F(ManualModuleTest, TerminateStopsTheTimerAndReleasesTheProxyThePanelStillHolds) {
+  Connect();
+  Manual->DisplayPage(5, true);
+  EXPECT_FALSE(Manual->isEnabled());
+  Manual->DisplayPage(5, false);
+  EXPECT_TRUE(Manual->isEnabled());
+
+  EXPECT_EQ(Manual->Terminate(), 0);
+  EXPECT_FALSE(Manual->Timer()->IsActive());
+  EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
+  ASSERT_NE(Panel().Inst(), nullptr);
+  QString answer;
+  Args args{Variant(QStringLiteral("Get Lamp")), Variant(answer)};
+  EXPECT_EQ(Panel().Inst()->Call(QStringLiteral("ExecCommandSynch"), args).ToLong(), 0);
+  Tick();
+  Manual->ReleaseExtender();
+  Panel().RaiseEvent(QStringLiteral("ConfigChanged"));
+  Manual->RaiseEvent(QStringLiteral("SaveInstConfig"));
+  EXPECT_TRUE(Events.isEmpty());
+}
+
+TEST(ManualHostedTest, TheLibraryMakesTheModuleWhichAnswersByName) {
+  QWidget host;
+  const QString progID = QStringLiteral("ZOLKManual.UCManual");
+  CAxControl* control = CProgIdRegistry::Instance().CreateControl(progID, &host);
+  ASSERT_TRUE(control) << CProgIdRegistry::Instance().LastLoadError(progID).toStdString();
+  CExtender extender(QStringLiteral("UCManual1"), control);
+  CAutoObject& module = *extender.Object();
+  for (const char* member : {"DisplayPage", "SetupModule", "SetConfigDir", "NrUsedInstruments", "UsedInstType",
+                             "SetInstrument", "ConnectInstrument", "UpdateConfigDisplay", "GetDirectAccess",
+                             "HandleMenuCommand", "LocalizeControl", "Terminate", "ReleaseExtender"})
+    EXPECT_TRUE(module.HasMember(QLatin1String(member))) << member;
+  EXPECT_EQ(module.Get(QStringLiteral("NrUsedInstruments")).ToLong(), 1);
+  EXPECT_EQ(module.Get(QStringLiteral("UsedInstType"), {Variant(3)}).ToString(), QStringLiteral("ZOLK"));
+  EXPECT_EQ(module.Call(QStringLiteral("SetInstrument"), {Variant(2), Variant()}).ToLong(), 0);
+  Args access{Variant(1), Variant()};
+  module.Call(QStringLiteral("GetDirectAccess"), access);
+  EXPECT_EQ(access[1].ToObject(), nullptr);
+  // An information that is no object is the call's failure, answered.
+  EXPECT_NE(module.Call(QStringLiteral("SetInstrument"), {Variant(1), Variant(5)}).ToLong(), 0);
+  EXPECT_EQ(module.Call(QStringLiteral("Terminate")).ToLong(), 0);
+  module.Call(QStringLiteral("ReleaseExtender"));
+}
