@@ -4,6 +4,7 @@
 
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CMathUtil.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSetupDesc.h"
 #include "kvbase/CStringUtil.h"
@@ -98,9 +99,7 @@ int32_t CZOLKProxy::SetupTimedrive(int32_t pTDType, double pScanStart, double pS
 }
 
 double CZOLKProxy::ConstEnergyEmWl(double pExWl, double pWaveNumberDiff) {
-  // Wavenumbers in cm^-1 are 1e7 / nm: the emission wavenumber is the
-  // excitation's plus the difference.
-  return pExWl / (pExWl * pWaveNumberDiff * 1e-7 + 1.0);
+  return CMathUtil::WLAtEnergyShift(pExWl, pWaveNumberDiff);
 }
 
 int32_t CZOLKProxy::SetScanStartWL(int32_t pScType, double pScStart, double pScFixed) {

@@ -24,6 +24,7 @@
 #include "kvbase/CSetupDesc.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/CStringUtil.h"
+#include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVGraphAxes.h"
 #include "kvcontrols/KVSpread.h"
@@ -461,11 +462,12 @@ void CAcqModuleBase::BeginMeasurement(const CMethAcquis& pMethod, const std::sha
   CErrorService::Check(proxy.SetupStatus(Required(pMethod.SetupValues()), mAutoLamp, Required(mSetupDesc)));
 }
 
-void CAcqModuleBase::EndMeasurement() {
+void CAcqModuleBase::EndMeasurement(const std::function<void()>& pBeforeUnlock) {
   if (!mProxy) return;
   Quietly("end of the run", [this] {
     if (mAutoLamp) mProxy->SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
   });
+  if (pBeforeUnlock) Quietly("end of the run", pBeforeUnlock);
   Quietly("end of the run", [this] { mProxy->SetLock(false); });
 }
 
@@ -503,4 +505,41 @@ void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, con
   pMethod.SetSetup(1, Required(mIdentity).Clone());
   pMethod.SetName(mMethodName);
   pMethod.SetModuleTag(pModuleTag);
+}
+
+int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
+  KVGraph& graph = *Graph();
+  try {
+    ClearResultViews();
+    graph.SetRedraw(false);
+    const CAcqData& data = Data();
+    KVSpread& table = *Spread();
+    const int32_t points = data.PointCount(1);
+    table.SetNrRows(points);
+    for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
+    const auto showItems = [&](int32_t pResType, int32_t pCount, const QString& pColumnPrefix) {
+      for (int32_t s = 1; s <= pCount; ++s) {
+        const QString name = CurveName(pResType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
+        CVector x;
+        CVector y;
+        data.Curve(pResType, s, 1, x, y);
+        graph.SetCurveData(graph.AddCurve(name), x, y);
+        const int column = table.AddColumn(
+            CAppServices::NewParamDef(pColumnPrefix + CConvert::FormatLong(s),
+                                      CParamDef::TypeNumber,
+                                      CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
+                                      QString(), 1, QString(), QString(), QString(), true, 0, 0),
+            pColumnWidth);
+        for (int32_t r = 1; r <= points && r <= y.Count(); ++r) table.SetCell(column, r, Variant(y.Item(r)));
+      }
+    };
+    showItems(CAcqData::ResStandard, data.StdCount(), QStringLiteral("IntR"));
+    showItems(CAcqData::ResSample, data.SampleCount(), QStringLiteral("IntS"));
+    graph.SetRedraw(true);
+    return 0;
+  } catch (const KvError& error) {
+    // What was shown so far stays, and the graph draws again.
+    graph.SetRedraw(true);
+    return error.Number();
+  }
 }

@@ -276,11 +276,19 @@ class CAcqModuleBase : public CAxControl {
   // EndMeasurement.
   void BeginMeasurement(const CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pData);
   // The end of every run, whatever happened: the lamp off with auto lamp,
-  // the instrument unlocked. Fails never.
-  void EndMeasurement();
+  // pBeforeUnlock (a module's own last step, its failure dropped), the
+  // instrument unlocked. Fails never.
+  void EndMeasurement(const std::function<void()>& pBeforeUnlock = {});
   // A member of the instrument panel by name; 424 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   void RaiseNewDataAvail();
+  // Shows the acquisition data of a module that measures along one axis:
+  // the views emptied (ClearResultViews), the table's column 1 the data's
+  // own grid, then per standard and per sample a curve and a column
+  // ("IntR" or "IntS" and the item's number) of pColumnWidth twips. 0 or
+  // the error number; what was shown before a failure stays, and the graph
+  // draws again.
+  int32_t ShowOneAxisData(int pColumnWidth);
   // The method's one online result: a graph titled by the localised
   // pTitleKey of the results of kind pKind ("Any", "Sample") over the
   // method's first axis and first result, with the result graph's axes.

@@ -44,4 +44,12 @@ class CMathUtil {
     const double count = RoundHalfEven(std::abs(pSpan) / pInterval) + 1;
     return std::isfinite(count) ? count : std::numeric_limits<double>::max();
   }
+
+  // Wavenumbers in cm-1 are 1e7 / nm. The wavelength that lies pDeltaE
+  // (cm-1) away from pWl (nm) in wavenumber: the emission wavelength of a
+  // scan at constant energy difference.
+  static double WLAtEnergyShift(double pWl, double pDeltaE) { return pWl / (pWl * pDeltaE * 1e-7 + 1); }
+  // The wavenumber difference of two wavelengths (nm), 1e7/pB - 1e7/pA in
+  // cm-1: negative when pB is the longer one.
+  static double EnergyShift(double pA, double pB) { return (pA - pB) / (pA * pB) * 1e7; }
 };

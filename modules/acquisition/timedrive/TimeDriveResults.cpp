@@ -69,39 +69,4 @@ void UCTimeDrive::RegridTable() {
 
 void UCTimeDrive::SyncRowToCursor() { OneDimResultView::SyncRowToCursor(*Graph(), *Spread()); }
 
-int32_t UCTimeDrive::ShowAcqData() {
-  KVGraph& graph = *Graph();
-  try {
-    ClearResultViews();
-    graph.SetRedraw(false);
-    const CAcqData& data = Data();
-    KVSpread& table = *Spread();
-    const int32_t points = data.PointCount(1);
-    table.SetNrRows(points);
-    for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
-    const auto showItems = [&](int32_t pResType, int32_t pCount, const QString& pColumnPrefix) {
-      for (int32_t s = 1; s <= pCount; ++s) {
-        const QString name = CurveName(pResType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
-        CVector x;
-        CVector y;
-        data.Curve(pResType, s, 1, x, y);
-        graph.SetCurveData(graph.AddCurve(name), x, y);
-        const int column = table.AddColumn(
-            CAppServices::NewParamDef(pColumnPrefix + CConvert::FormatLong(s),
-                                      CParamDef::TypeNumber,
-                                      CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
-                                      QString(), 1, QString(), QString(), QString(), true, 0, 0),
-            kTimeDriveColumnWidth);
-        for (int32_t r = 1; r <= points && r <= y.Count(); ++r) table.SetCell(column, r, Variant(y.Item(r)));
-      }
-    };
-    showItems(CAcqData::ResStandard, data.StdCount(), QStringLiteral("IntR"));
-    showItems(CAcqData::ResSample, data.SampleCount(), QStringLiteral("IntS"));
-    graph.SetRedraw(true);
-    return 0;
-  } catch (const KvError& error) {
-    // What was shown so far stays, and the graph draws again.
-    graph.SetRedraw(true);
-    return error.Number();
-  }
-}
+int32_t UCTimeDrive::ShowAcqData() { return ShowOneAxisData(kTimeDriveColumnWidth); }

@@ -1,0 +1,109 @@
+// The wavelength scan's measurement: the run set up with the scan, one scan
+// per item read as the instrument delivers it, its points stored, the
+// monochromators sent back to the start, the run ended.
+#include "UCWLScan.h"
+
+#include "instrument/CZOLKProxy.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CVector.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
+
+namespace {
+
+constexpr int kScanColumnWidth = 1300;  // twips
+constexpr double kScanPollSeconds = 1.0;
+
+}  // namespace
+
+int32_t UCWLScan::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
+  try {
+    BeginMeasurement(pMethod, pAcqData);
+    // A method written without these keys scans 400 to 600 nm at
+    // 1200 nm/min with the fixed value 400.
+    const auto param = [&](const char* pKey, double pDefault) {
+      return pMethod.ParamValueOf(QLatin1String(pKey), Variant(pDefault)).ToDouble();
+    };
+    // The scan type is the page's, which LoadMethod set, not the method's
+    // text.
+    CErrorService::Check(InstProxy().SetupScan(mScanTypeIndex, param("WLStart", 400), param("WLEnd", 600), kScanStep,
+                                               param("WLSpeed", 1200), param("WLFixed", 400)));
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t UCWLScan::MeasureExit(CMethAcquis&) {
+  // Always 0: the lamp off, both monochromators back at the start of the
+  // last scan set up, the instrument unlocked, whatever fails on the way.
+  EndMeasurement([this] { InstProxy().GotoScanStartWL(); });
+  return 0;
+}
+
+int32_t UCWLScan::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
+                              const std::shared_ptr<CParamSet>& pSampleInfo) {
+  try {
+    CZOLKProxy& proxy = InstProxy();
+    CAcqData& data = Data();
+    if (!pSampleInfo) CErrorService::Check(PlatformError::ObjectRequired);
+    const int32_t points = pMethod.PointCount(1);
+    CVector wavelength;
+    wavelength.Resize(points);
+    for (int32_t i = 1; i <= wavelength.Count(); ++i) wavelength.SetItem(i, pMethod.PointValue(1, 1, i));
+    CVector intensity;
+    intensity.Init(points);
+
+    const QString name = CurveName(pSampleInfo->ValueOf(CDataServices::SampleIDKey()).ToString());
+    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + name);
+    proxy.SetSimConc(pResType, *pSampleInfo);
+
+    const QString columnID = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
+                             CConvert::FormatLong(pSampleNo);
+    const int column = Spread()->AddColumn(
+        CAppServices::NewParamDef(columnID, CParamDef::TypeNumber,
+                                  CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
+                                      QLatin1Char('(') + name + QLatin1Char(')'),
+                                  QString(), 1, QString(), QString(), QString(), true, 0, 0),
+        kScanColumnWidth);
+    const int32_t curve = Graph()->AddCurve(name);
+
+    if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
+    // The scan always runs to its end: the toolbar's stop is looked at
+    // between items, only the abort stops the instrument.
+    intensity.Resize(0);
+    CErrorService::Check(proxy.RunAcquisition(
+        QStringLiteral("Run Scan"), QStringLiteral("Scan.Intensity"), CZOLKProxy::StopOn::Abort,
+        [&](const std::vector<double>& pBatch) {
+          const int32_t first = intensity.Count() + 1;
+          intensity.Append(pBatch);
+          for (int32_t i = first; i <= intensity.Count(); ++i) Spread()->SetCell(column, i, Variant(intensity.Item(i)));
+          Graph()->SetCurveData(curve, wavelength, intensity);
+        },
+        kScanPollSeconds));
+    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+
+    CVector point;
+    point.Resize(1);
+    for (int32_t i = 1; i <= intensity.Count(); ++i) {
+      point.SetItem(1, intensity.Item(i));
+      data.StoreValues(pSampleNo, i, pResType, point, 0);
+    }
+    if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
+    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Going to start wavelength..")));
+    // The move back runs while the host handles the new data.
+    proxy.GotoScanStartWLAsynch();
+    RaiseNewDataAvail();
+    proxy.WaitScanStartWL();
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
