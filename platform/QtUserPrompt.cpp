@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -159,7 +160,7 @@ std::optional<QString> CQtUserPrompt::InputText(const TextInputRequest& pRequest
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(pRequest.Title.isEmpty() ? QCoreApplication::applicationName() : pRequest.Title);
   dialog.setLabelText(pRequest.Label);
-  dialog.setTextEchoMode(pRequest.Echo);
+  dialog.setTextEchoMode(pRequest.Echo == InputEcho::Password ? QLineEdit::Password : QLineEdit::Normal);
   dialog.setTextValue(pRequest.Text);
   CentreOverOwner(&dialog, pRequest.Owner);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

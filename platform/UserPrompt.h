@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <QLineEdit>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -74,12 +73,15 @@ struct FileFilter {
 };
 QList<FileFilter> ParseFileFilter(const QString& pFilter);
 
+// How the typed text shows: as typed, or hidden as a password is.
+enum class InputEcho { Normal, Password };
+
 struct TextInputRequest {
   QWidget* Owner = nullptr;
   QString Title;
   QString Label;
   QString Text;  // initial text
-  QLineEdit::EchoMode Echo = QLineEdit::Normal;
+  InputEcho Echo = InputEcho::Normal;
 };
 
 class IUserPrompt {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <QDateTime>
 
 #include "AutoObject.h"
 #include "kvbase/CMathUtil.h"

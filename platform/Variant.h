@@ -3,10 +3,10 @@
 #include <memory>
 #include <variant>
 #include <vector>
-#include <QDateTime>
 #include <QString>
 
 class CAutoObject;
+class QDateTime;
 
 // A late-bound value with the platform's kinds. Conversions follow the
 // automation rules callers expect: a text that does not parse or an object

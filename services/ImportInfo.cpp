@@ -1,5 +1,6 @@
 #include "ImportInfo.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include "kvbase/CAppServices.h"

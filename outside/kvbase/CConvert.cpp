@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <QDateTime>
 #include <QLocale>
 
 #include "CCurve.h"

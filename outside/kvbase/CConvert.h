@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <QDateTime>
 #include <QString>
 
 #include "KvBaseExport.h"
 #include "platform/Variant.h"
+
+class QDateTime;
 
 // Conversions between values and their texts.
 //

@@ -119,7 +119,7 @@ TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
   EXPECT_EQ(CUserPrompt::Instance().BrowseFolder(nullptr, "Export to", "/home"), std::optional<QString>("/data"));
   TextInputRequest login;
   login.Label = "Password";
-  login.Echo = QLineEdit::Password;
+  login.Echo = InputEcho::Password;
   EXPECT_EQ(CUserPrompt::Instance().InputText(login), std::optional<QString>("secret"));
 
   ASSERT_EQ(prompt.Asked().size(), 4);
@@ -131,7 +131,7 @@ TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
   EXPECT_EQ(asked.Flags, 0x1004u);
   EXPECT_EQ(prompt.Asked()[1].PromptKind, CScriptedUserPrompt::Kind::SaveFile);
   EXPECT_EQ(prompt.Asked()[2].File.InitialFolder, "/home");
-  EXPECT_EQ(prompt.Asked()[3].Input.Echo, QLineEdit::Password);
+  EXPECT_EQ(prompt.Asked()[3].Input.Echo, InputEcho::Password);
   EXPECT_EQ(prompt.Unanswered(), 0);
 }
 

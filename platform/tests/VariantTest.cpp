@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <QDateTime>
 
 #include "platform/AutoObject.h"
 #include "platform/PlatformErrors.h"
