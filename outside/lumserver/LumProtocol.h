@@ -82,7 +82,7 @@ LUMSERVER_EXPORT bool Decode(const QByteArray& pFrame, SRequest& pRequest);
 LUMSERVER_EXPORT bool Decode(const QByteArray& pFrame, SReply& pReply);
 
 // The server's socket for this user: TAVRIX_LUMSERVER_NAME, or
-// "tavrix-lumserver-<user id>", in the user's runtime folder, so that two
+// "tavrix-lumserver" in the user's own runtime folder, so that two
 // users never share an instrument server by accident.
 LUMSERVER_EXPORT QString SocketName();
 }  // namespace LumProtocol

@@ -22,7 +22,7 @@ class QUILLET_EXPORT CQuilletCalc : public ICalculatorLink {
   // The program a client starts: TAVRIX_QUILLET, or "Quillet" beside the
   // running program. Nothing else is ever started.
   static QString Program();
-  // The program's socket: TAVRIX_QUILLET_NAME, or "tavrix-quillet-<uid>"
+  // The program's socket: TAVRIX_QUILLET_NAME, or "tavrix-quillet"
   // in the user's runtime folder.
   static QString SocketName();
   // Process id of the program this process started last, 0 when none.
