@@ -1,6 +1,8 @@
 // The validation record, as the validation program imports it: a record
 // file and the record's own block. A load that fails leaves the record as
 // it was; one that works gives a record whose date and texts can be shown.
+#include <QDateTime>
+
 #include "FuzzSupport.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
