@@ -132,22 +132,22 @@ void UCZOLK::CreateSurface() {
   mBeams[static_cast<size_t>(EBeam::Em1)] = SBeam{QLine(7650, 1860, 5040, 2940), 5};
   mBeams[static_cast<size_t>(EBeam::Em2)] = SBeam{QLine(7680, 810, 7680, 1830), 6};
 
-  for (const SPicture& spec : kPictures) {
+  for (const SPicture& item : kPictures) {
     auto* picture = new QLabel(this);
-    picture->setObjectName(QLatin1String(spec.Name));
-    picture->setGeometry(TwipRect(spec.Left, spec.Top, kPictureSize, kPictureSize));
+    picture->setObjectName(QLatin1String(item.Name));
+    picture->setGeometry(TwipRect(item.Left, item.Top, kPictureSize, kPictureSize));
     picture->setScaledContents(true);
     picture->installEventFilter(this);
-    mPictures[static_cast<size_t>(spec.Picture)] = picture;
+    mPictures[static_cast<size_t>(item.Picture)] = picture;
   }
 
-  for (const SLabel& spec : kLabels) {
-    QLabel* label = NewLabel(this, spec.Name, QLatin1String(spec.Caption), PanelLook::Font(9, spec.Style & kBold));
-    if (spec.Ink == EInk::Ex) SetTextColour(label, kExColour);
-    if (spec.Ink == EInk::Em) SetTextColour(label, kEmColour);
-    if (spec.Style & kCentred) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setWordWrap(spec.Style & kWrap);
-    PlaceLabel(label, spec.Left, spec.Top, spec.Width, spec.Height);
+  for (const SLabel& item : kLabels) {
+    QLabel* label = NewLabel(this, item.Name, QLatin1String(item.Caption), PanelLook::Font(9, item.Style & kBold));
+    if (item.Ink == EInk::Ex) SetTextColour(label, kExColour);
+    if (item.Ink == EInk::Em) SetTextColour(label, kEmColour);
+    if (item.Style & kCentred) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(item.Style & kWrap);
+    PlaceLabel(label, item.Left, item.Top, item.Width, item.Height);
   }
   // The wavelengths as the default setup shows them.
   NamedLabel("LblExMonoStat")->setText(CConvert::FormatDouble(400, QStringLiteral("0.0"), CConvert::kDisplayForm));
