@@ -507,6 +507,28 @@ void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, con
   pMethod.SetModuleTag(pModuleTag);
 }
 
+int CAcqModuleBase::AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth) {
+  const QString id = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
+                     CConvert::FormatLong(pItemNo);
+  return Spread()->AddColumn(CAppServices::NewParamDef(id, CParamDef::TypeNumber, pCaption, QString(), 1, QString(),
+                                                       QString(), QString(), true, 0, 0),
+                             pWidth);
+}
+
+CAcqModuleBase::SItemViews CAcqModuleBase::BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo,
+                                                     int pColumnWidth) {
+  SItemViews views;
+  views.Name = CurveName(pSampleInfo.ValueOf(CDataServices::SampleIDKey()).ToString());
+  CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + views.Name);
+  InstProxy().SetSimConc(pResType, pSampleInfo);
+  views.Column = AddItemColumn(pResType, pItemNo,
+                               CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
+                                   QLatin1Char('(') + views.Name + QLatin1Char(')'),
+                               pColumnWidth);
+  views.Curve = Graph()->AddCurve(views.Name);
+  return views;
+}
+
 int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
   KVGraph& graph = *Graph();
   try {
@@ -517,24 +539,21 @@ int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
     const int32_t points = data.PointCount(1);
     table.SetNrRows(points);
     for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
-    const auto showItems = [&](int32_t pResType, int32_t pCount, const QString& pColumnPrefix) {
+    const auto showItems = [&](int32_t pResType, int32_t pCount) {
       for (int32_t s = 1; s <= pCount; ++s) {
         const QString name = CurveName(pResType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
         CVector x;
         CVector y;
         data.Curve(pResType, s, 1, x, y);
         graph.SetCurveData(graph.AddCurve(name), x, y);
-        const int column = table.AddColumn(
-            CAppServices::NewParamDef(pColumnPrefix + CConvert::FormatLong(s),
-                                      CParamDef::TypeNumber,
-                                      CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
-                                      QString(), 1, QString(), QString(), QString(), true, 0, 0),
+        const int column = AddItemColumn(
+            pResType, s, CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
             pColumnWidth);
         for (int32_t r = 1; r <= points && r <= y.Count(); ++r) table.SetCell(column, r, Variant(y.Item(r)));
       }
     };
-    showItems(CAcqData::ResStandard, data.StdCount(), QStringLiteral("IntR"));
-    showItems(CAcqData::ResSample, data.SampleCount(), QStringLiteral("IntS"));
+    showItems(CAcqData::ResStandard, data.StdCount());
+    showItems(CAcqData::ResSample, data.SampleCount());
     graph.SetRedraw(true);
     return 0;
   } catch (const KvError& error) {

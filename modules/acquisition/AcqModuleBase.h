@@ -282,6 +282,18 @@ class CAcqModuleBase : public CAxControl {
   // A member of the instrument panel by name; 424 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   void RaiseNewDataAvail();
+  // An item's intensity column in the result table: "IntR" or "IntS" and
+  // the item's number, captioned pCaption, pWidth twips wide.
+  int AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth);
+  // What every item of a one-axis measurement starts with: its name shown
+  // ("Measure sample: <name>"), its concentration handed to the simulated
+  // instrument, and its column of pColumnWidth twips and its curve made.
+  struct SItemViews {
+    QString Name;
+    int Column = 0;
+    int32_t Curve = 0;
+  };
+  SItemViews BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo, int pColumnWidth);
   // Shows the acquisition data of a module that measures along one axis:
   // the views emptied (ClearResultViews), the table's column 1 the data's
   // own grid, then per standard and per sample a curve and a column

@@ -68,24 +68,14 @@ int32_t UCTimeDrive::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t
     CVector intensity;
     intensity.Init(points);
 
-    const QString name = CurveName(pSampleInfo->ValueOf(CDataServices::SampleIDKey()).ToString());
-    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + name);
-    proxy.SetSimConc(pResType, *pSampleInfo);
-
+    const SItemViews views = BeginItem(pResType, pSampleNo, *pSampleInfo, kItemColumnWidth);
     SItemRun run;
     run.Time = &time;
     run.Intensity = &intensity;
     run.ResType = pResType;
     run.SampleNo = pSampleNo;
-    const QString columnID = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
-                             CConvert::FormatLong(pSampleNo);
-    run.Column = Spread()->AddColumn(
-        CAppServices::NewParamDef(columnID, CParamDef::TypeNumber,
-                                  CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
-                                      QLatin1Char('(') + name + QLatin1Char(')'),
-                                  QString(), 1, QString(), QString(), QString(), true, 0, 0),
-        kItemColumnWidth);
-    run.Curve = Graph()->AddCurve(name);
+    run.Column = views.Column;
+    run.Curve = views.Curve;
 
     CErrorService::Check(mSingleRead ? RunSingleReads(run) : RunContinuousDrive(run));
     if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));

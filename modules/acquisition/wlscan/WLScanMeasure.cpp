@@ -61,19 +61,9 @@ int32_t UCWLScan::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
     CVector intensity;
     intensity.Init(points);
 
-    const QString name = CurveName(pSampleInfo->ValueOf(CDataServices::SampleIDKey()).ToString());
-    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + name);
-    proxy.SetSimConc(pResType, *pSampleInfo);
-
-    const QString columnID = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
-                             CConvert::FormatLong(pSampleNo);
-    const int column = Spread()->AddColumn(
-        CAppServices::NewParamDef(columnID, CParamDef::TypeNumber,
-                                  CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
-                                      QLatin1Char('(') + name + QLatin1Char(')'),
-                                  QString(), 1, QString(), QString(), QString(), true, 0, 0),
-        kScanColumnWidth);
-    const int32_t curve = Graph()->AddCurve(name);
+    const SItemViews views = BeginItem(pResType, pSampleNo, *pSampleInfo, kScanColumnWidth);
+    const int column = views.Column;
+    const int32_t curve = views.Curve;
 
     if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
     // The scan always runs to its end: the toolbar's stop is looked at
