@@ -217,13 +217,9 @@ void DlgConfig::CreateSurface() {
   mComPL = NewPortEntry(external, QStringLiteral("KVEComPL"));
   CTwips::Place(mComPL, 2000, 585, 2700, 315);
 
-  mOK = new QPushButton(QStringLiteral("OK"), this);
-  mOK->setObjectName(QStringLiteral("OKButton"));
-  mOK->setDefault(true);
+  mOK = NewDialogButton(this, QStringLiteral("OKButton"), QStringLiteral("OK"), true);
   CTwips::Place(mOK, 2280, 5760, 1200, 375);
-  mCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  mCancel->setObjectName(QStringLiteral("CancelButton"));
-  mCancel->setAutoDefault(false);
+  mCancel = NewDialogButton(this, QStringLiteral("CancelButton"), QStringLiteral("Cancel"), false);
   CTwips::Place(mCancel, 3720, 5760, 1200, 375);
   connect(mOK, &QPushButton::clicked, this, &DlgConfig::OKClick);
   // Esc reaches reject() as well.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -84,6 +85,14 @@ double CTwips::PerPixelY() { return PerPixelAt(ScreenDpi(false)); }
 
 double CTwips::PerPixelAt(double pDotsPerInch) {
   return kTwipsPerInch / (pDotsPerInch > 0 ? pDotsPerInch : kDefaultDpi);
+}
+
+QPushButton* NewDialogButton(QWidget* pOwner, const QString& pName, const QString& pText, bool pIsDefault) {
+  auto* button = new QPushButton(pText, pOwner);
+  button->setObjectName(pName);
+  if (pIsDefault) button->setDefault(true);
+  else button->setAutoDefault(false);
+  return button;
 }
 
 void CTwips::Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight) {

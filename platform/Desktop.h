@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QFont;
+class QPushButton;
 class QWidget;
 
 // What the program asks of the desktop it runs on: a beep, a folder shown
@@ -56,6 +57,11 @@ class CRecordingDesktop : public IDesktop {
 
 // Window places and sizes are stored in twips, 1/1440 inch. They are
 // converted with the screen's logical resolution: 15 twips a pixel at 96 dpi.
+// A dialog's push button with its design name. The default button is the
+// one Enter presses; the others never take that role, so Enter in a field
+// cannot press them.
+QPushButton* NewDialogButton(QWidget* pOwner, const QString& pName, const QString& pText, bool pIsDefault);
+
 class CTwips {
  public:
   static double PerPixelX();

@@ -12,6 +12,7 @@
 #include "kvbase/CConvert.h"
 #include "kvbase/CLocalizer.h"
 #include "kvcontrols/KVEntry.h"
+#include "platform/Desktop.h"
 #include "platform/PlatformErrors.h"
 
 namespace Validation {
@@ -135,15 +136,9 @@ void FrmParams::BuildLayout() {
   Entry(QStringLiteral("KVETDEmWL"))->SetNoValueAllowed(true);
   grid->addWidget(AddLabel(QStringLiteral("LblRatio"), QStringLiteral(":1")), row, 8, Qt::AlignLeft | Qt::AlignVCenter);
 
-  auto* setDefault = new QPushButton(QStringLiteral("Set Default"), this);
-  setDefault->setObjectName(QStringLiteral("CmdDefault"));
-  setDefault->setAutoDefault(false);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("CmdCancel"));
-  cancel->setAutoDefault(false);
-  auto* save = new QPushButton(QStringLiteral("Save"), this);
-  save->setObjectName(QStringLiteral("CmdSave"));
-  save->setDefault(true);
+  auto* setDefault = NewDialogButton(this, QStringLiteral("CmdDefault"), QStringLiteral("Set Default"), false);
+  auto* cancel = NewDialogButton(this, QStringLiteral("CmdCancel"), QStringLiteral("Cancel"), false);
+  auto* save = NewDialogButton(this, QStringLiteral("CmdSave"), QStringLiteral("Save"), true);
   connect(setDefault, &QPushButton::clicked, this, &FrmParams::OnSetDefault);
   connect(cancel, &QPushButton::clicked, this, &FrmParams::OnCancel);
   connect(save, &QPushButton::clicked, this, &FrmParams::OnSave);

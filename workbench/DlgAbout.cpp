@@ -73,9 +73,7 @@ DlgAbout::DlgAbout(QWidget* pParent) : QDialog(pParent, kAboutFlags) {
   mRevision = RedLabel(this, "LblRevision", 9, 960, 1140, 4800, 300);
   AboutRule(this, 1800, kAboutWidth);
   AboutRule(this, 3480, kAboutWidth);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cmdCancel"));
-  cancel->setDefault(true);
+  auto* cancel = NewDialogButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), true);
   CTwips::Place(cancel, kAboutWidth - 1215 - 240, 3720, 1215, 375);
   connect(cancel, &QPushButton::clicked, this, &DlgAbout::OnCancel);
   setFixedSize(CTwips::ToPixelsX(kAboutWidth), CTwips::ToPixelsY(4530));
@@ -107,12 +105,8 @@ DlgSelectInst::DlgSelectInst(QWidget* pParent)
   mInst->SetLocked(true);
   mInst->View()->horizontalHeader()->setStretchLastSection(true);
   CTwips::Place(mInst, 60, 60, 4680, 2025);
-  auto* select = new QPushButton(QStringLiteral("Select"), this);
-  select->setObjectName(QStringLiteral("KVBSelect"));
-  select->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("KVBCancel"));
-  cancel->setAutoDefault(false);
+  auto* select = NewDialogButton(this, QStringLiteral("KVBSelect"), QStringLiteral("Select"), true);
+  auto* cancel = NewDialogButton(this, QStringLiteral("KVBCancel"), QStringLiteral("Cancel"), false);
   CTwips::Place(select, 4860, 60, 1215, 375);
   CTwips::Place(cancel, 4860, 495, 1215, 375);
   connect(select, &QPushButton::clicked, this, &DlgSelectInst::OnSelect);

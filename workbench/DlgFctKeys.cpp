@@ -70,15 +70,9 @@ DlgFctKeys::DlgFctKeys(bool pInstTypeIsLA, QWidget* pParent)
   mKeys->View()->horizontalHeader()->setStretchLastSection(true);
   CTwips::Place(mKeys, 120, 120, kKeysGridWidth, kKeysGridHeight);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("cmdOK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cmdCancel"));
-  cancel->setAutoDefault(false);
-  auto* reset = new QPushButton(QStringLiteral("Reset"), this);
-  reset->setObjectName(QStringLiteral("cmdReset"));
-  reset->setAutoDefault(false);
+  auto* ok = NewDialogButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), true);
+  auto* cancel = NewDialogButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), false);
+  auto* reset = NewDialogButton(this, QStringLiteral("cmdReset"), QStringLiteral("Reset"), false);
   const int top = 120 + kKeysGridHeight + 120;
   CTwips::Place(reset, 120, top, kKeysButtonWidth, kKeysButtonHeight);
   CTwips::Place(ok, 120 + kKeysGridWidth - 2 * kKeysButtonWidth - 120, top, kKeysButtonWidth, kKeysButtonHeight);

@@ -28,11 +28,6 @@ std::shared_ptr<CParamDef> ModuleColumn(const char* pID, const char* pCaption) {
                          QString(), QString(), QString(), true, 0, 0);
 }
 
-void PlaceTwips(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeight) {
-  pWidget->setGeometry(CTwips::ToPixelsX(pLeft), CTwips::ToPixelsY(pTop), CTwips::ToPixelsX(pWidth),
-                       CTwips::ToPixelsY(pHeight));
-}
-
 QString SelectedId(const KVSpread& pList, bool pNoneIsEmpty) {
   const QList<int> rows = pList.SelectedRows();
   if (rows.isEmpty()) return QString();
@@ -65,7 +60,7 @@ DlgLoadModule::DlgLoadModule(QWidget* pParent)
     bold.setBold(true);
     list->View()->horizontalHeader()->setFont(bold);
     list->setFont(font);
-    PlaceTwips(list, 0, 0, kListWidth, kListHeights[i]);
+    CTwips::Place(list, 0, 0, kListWidth, kListHeights[i]);
     mLists[i] = list;
   }
   for (int i = 0; i < 2; ++i) {
@@ -76,20 +71,16 @@ DlgLoadModule::DlgLoadModule(QWidget* pParent)
     QPalette blue = line->palette();
     blue.setColor(QPalette::Window, QColor(0x00, 0x00, 0xFF));
     line->setPalette(blue);
-    PlaceTwips(line, 0, 0, 4300, 45);
+    CTwips::Place(line, 0, 0, 4300, 45);
     line->hide();
     mSeparators[i] = line;
   }
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("OKButton"));
+  auto* ok = NewDialogButton(this, QStringLiteral("OKButton"), QStringLiteral("OK"), true);
   ok->setFont(font);
-  ok->setDefault(true);
-  PlaceTwips(ok, 4410, 60, 1215, 375);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("CancelButton"));
+  CTwips::Place(ok, 4410, 60, 1215, 375);
+  auto* cancel = NewDialogButton(this, QStringLiteral("CancelButton"), QStringLiteral("Cancel"), false);
   cancel->setFont(font);
-  cancel->setAutoDefault(false);
-  PlaceTwips(cancel, 4410, 465, 1215, 375);
+  CTwips::Place(cancel, 4410, 465, 1215, 375);
   connect(ok, &QPushButton::clicked, this, &DlgLoadModule::OnOK);
   connect(cancel, &QPushButton::clicked, this, &DlgLoadModule::reject);
   setFixedSize(CTwips::ToPixelsX(kWidth), CTwips::ToPixelsY(mHeight));

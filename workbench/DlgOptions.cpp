@@ -87,12 +87,8 @@ COptionDialog::COptionDialog(const char* pName, const char* pCaption, QWidget* p
 }
 
 void COptionDialog::AddButtons(int pLeft, int pTop) {
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("cmdOK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cmdCancel"));
-  cancel->setAutoDefault(false);
+  auto* ok = NewDialogButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), true);
+  auto* cancel = NewDialogButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), false);
   CTwips::Place(ok, pLeft, pTop, kOptButtonWidth, kOptButtonHeight);
   CTwips::Place(cancel, pLeft, pTop + kOptButtonHeight + 90, kOptButtonWidth, kOptButtonHeight);
   connect(ok, &QPushButton::clicked, this, &COptionDialog::OnOK);
