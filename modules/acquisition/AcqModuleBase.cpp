@@ -499,6 +499,12 @@ void CAcqModuleBase::TakeGraphYAxis(const CMethAcquis& pMethod) {
   graph.SetAutoMax(2, pMethod.AccValueOf(QStringLiteral("YAutoMax"), Variant(graph.AutoMax(2))).ToBool());
 }
 
+bool CAcqModuleBase::MethodAutoLamp(const CMethAcquis& pMethod) {
+  return pMethod.ParamValueOf(QStringLiteral("AutoLamp"), Variant(QStringLiteral("Off")))
+             .ToString()
+             .compare(QLatin1String("On"), Qt::CaseInsensitive) == 0;
+}
+
 void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, const QString& pModuleTag) const {
   pMethod.SetMethodType(pType);
   pMethod.SetSetupCount(1);

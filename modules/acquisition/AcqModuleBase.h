@@ -263,6 +263,9 @@ class CAcqModuleBase : public CAxControl {
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
   void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }
+  // The method's own automatic lamp switch: "On" in any letter case; a
+  // method without the key runs without it.
+  static bool MethodAutoLamp(const CMethAcquis& pMethod);
   // The proxy; 424 (object required) before SetInstrument.
   CZOLKProxy& InstProxy() const;
   // The acquisition data; 424 without.

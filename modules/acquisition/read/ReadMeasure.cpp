@@ -83,9 +83,7 @@ int32_t UCRead::MeasureExit(CMethAcquis& pMethod) {
   // The method decides whether the lamp goes off; the frame's end also
   // switches it off when the page's flag says so, and unlocks.
   Quietly("end of the run", [&] {
-    const bool methodAutoLamp = pMethod.ParamValueOf(QStringLiteral("AutoLamp"), Variant(QStringLiteral("Off")))
-                                    .ToString()
-                                    .compare(QLatin1String("On"), Qt::CaseInsensitive) == 0;
+    const bool methodAutoLamp = MethodAutoLamp(pMethod);
     if (methodAutoLamp && !AutoLamp() && Proxy()) Proxy()->SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
   });
   EndMeasurement();

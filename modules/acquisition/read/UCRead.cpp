@@ -270,11 +270,7 @@ int32_t UCRead::ControlsToMethod(CMethAcquis& pMethod) {
       if (!def) CErrorService::Check(PlatformError::TypeMismatch);
       pMethod.SetResultDef(i + 1, def);
     }
-    pMethod.SetMethodType(QStringLiteral("FLRead"));
-    pMethod.SetSetupCount(1);
-    pMethod.SetSetup(1, Identity()->Clone());
-    pMethod.SetName(MethodName());
-    pMethod.SetModuleTag(QStringLiteral("ZOLKRead:1.00.00"));
+    StampMethod(pMethod, QStringLiteral("FLRead"), QStringLiteral("ZOLKRead:1.00.00"));
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -288,9 +284,7 @@ int32_t UCRead::MethodToControls(const CMethAcquis& pMethod) {
     MethodEntries().MethodToEntries(pMethod);
     // A method without the key runs without automatic lamp control,
     // whatever its entry shows.
-    SetAutoLamp(pMethod.ParamValueOf(QStringLiteral("AutoLamp"), Variant(QStringLiteral("Off")))
-                    .ToString()
-                    .compare(QLatin1String("On"), Qt::CaseInsensitive) == 0);
+    SetAutoLamp(MethodAutoLamp(pMethod));
     KVEntry* mode = Entry(QStringLiteral("KVEReadMode"));
     mReadMode = CStringUtil::IndexOfItem(mode->Value().ToString(), mode->Range());
     if (mReadMode == ModeIntensity) {
