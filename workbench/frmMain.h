@@ -113,6 +113,9 @@ class frmMain : public QMainWindow {
   // hidden first.
   void ShowTab(const QString& pTabID);
   static void AttachProcessToResult(CResults& pResult, const std::shared_ptr<CProcess>& pProcess);
+  // The modules' present method, collected into a copy of the result's
+  // process, becomes the result's process; raises its failure.
+  void CollectMethodIntoResult(CResults& pResult);
 
   // ---------------------------------------------------------------------
   // Instrument and modules (frmMainHosting.cpp)

@@ -73,10 +73,7 @@ void frmMain::ExportResult() {
     return;
   const CHourglass hourglass;
   try {
-    auto process = std::make_shared<CProcess>();
-    process->CopyFrom(*result->Process());
-    CErrorService::Check(CollectMethodFromModules(process, false));
-    AttachProcessToResult(*result, process);
+    CollectMethodIntoResult(*result);
     // The confirmed path's extension decides, whatever filter was shown; an
     // extension none of the writers knows is refused before the result is
     // renamed, so nothing claims a save that did not happen.
@@ -124,10 +121,7 @@ void frmMain::SaveResultToDatabase() {
   if (ResultStore().DlgSaveRecord(ResultText("Save Result"), QStringLiteral("CResults"), name) != 0) return;
   const CHourglass hourglass;
   try {
-    auto process = std::make_shared<CProcess>();
-    process->CopyFrom(*result->Process());
-    CErrorService::Check(CollectMethodFromModules(process, false));
-    AttachProcessToResult(*result, process);
+    CollectMethodIntoResult(*result);
     result->SetName(name);
     result->SetIdentity(CAppServices::NewIdentity());
     CErrorService::Check(ResultStore().SaveRecord(name, result));

@@ -5,6 +5,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBMain.h"
@@ -82,4 +83,11 @@ void frmMain::ShowTab(const QString& pTabID) {
 
 void frmMain::AttachProcessToResult(CResults& pResult, const std::shared_ptr<CProcess>& pProcess) {
   pResult.SetProcess(pProcess);
+}
+
+void frmMain::CollectMethodIntoResult(CResults& pResult) {
+  auto process = std::make_shared<CProcess>();
+  process->CopyFrom(*pResult.Process());
+  CErrorService::Check(CollectMethodFromModules(process, false));
+  AttachProcessToResult(pResult, process);
 }

@@ -139,10 +139,7 @@ void frmMain::OnResultUnselected(int32_t pIndex) {
     // The list still names the result being left.
     const auto result = SelectedResult();
     if (!result) return;
-    auto process = std::make_shared<CProcess>();
-    process->CopyFrom(*result->Process());
-    CErrorService::Check(CollectMethodFromModules(process, false));
-    AttachProcessToResult(*result, process);
+    CollectMethodIntoResult(*result);
     CErrorService::Check(SyncSampleInfoOnTabLeave(mNavBar->SelectedTab(), result));
   } catch (const KvError& error) {
     ShowErrorOf(error);
