@@ -58,15 +58,20 @@ void ConnectOrStart(QLocalSocket& pSocket) {
   }
 }
 
+// Writes one frame and waits until it has left.
+void WriteFrame(QLocalSocket& pSocket, const QByteArray& pBytes, const LocalService::Pause& pPause) {
+  pSocket.write(LocalService::Frame(pBytes));
+  const bool written = LocalService::Await([&](int pSliceMs) {
+    return pSocket.bytesToWrite() == 0 || !pSocket.isValid() || pSocket.waitForBytesWritten(pSliceMs);
+  }, pPause);
+  if (!written || pSocket.bytesToWrite() > 0) Fail(pSocket, QuilletError::NotAvailable());
+}
+
 // Writes one frame and reads the program's answer to it: "" when it took
 // the data, else why it refused it.
 QByteArray Deliver(QLocalSocket& pSocket, const QByteArray& pBytes) {
-  pSocket.write(LocalService::Frame(pBytes));
   const auto pause = AppClockPause(kAnswerMs);
-  const bool written = LocalService::Await([&](int pSliceMs) {
-    return pSocket.bytesToWrite() == 0 || !pSocket.isValid() || pSocket.waitForBytesWritten(pSliceMs);
-  }, pause);
-  if (!written || pSocket.bytesToWrite() > 0) Fail(pSocket, QuilletError::NotAvailable());
+  WriteFrame(pSocket, pBytes, pause);
 
   QByteArray incoming;
   QByteArray answer;
@@ -95,4 +100,12 @@ void CQuilletCalc::Send(const CDataBuffer& pBuffer) {
   const QByteArray refusal = Deliver(socket, bytes);
   socket.disconnectFromServer();
   if (!refusal.isEmpty()) CErrorService::Check(QuilletError::Refused());
+}
+
+void CQuilletCalc::Start() {
+  QLocalSocket socket;
+  ConnectOrStart(socket);
+  // The empty frame is the program's request to show its window.
+  WriteFrame(socket, QByteArray(), AppClockPause(kAnswerMs));
+  socket.disconnectFromServer();
 }

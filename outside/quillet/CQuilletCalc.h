@@ -18,6 +18,10 @@ class QUILLET_EXPORT CQuilletCalc : public ICalculatorLink {
  public:
   CQuilletCalc() = default;
   void Send(const CDataBuffer& pBuffer) override;
+  // Connects as Send does, starting the program when none runs, and asks it
+  // to show its window. The program does not answer that request, so this
+  // waits only until the request is written.
+  void Start() override;
 
   // The program a client starts: TAVRIX_QUILLET, or "Quillet" beside the
   // running program. Nothing else is ever started.

@@ -7,11 +7,15 @@
 class CDataBuffer;
 
 // The way to the calculator program: hands it one buffer in the hand-off
-// layout (QuilletHandOff.h). Nothing comes back but success or a KvError.
+// layout (QuilletHandOff.h), or only brings the program up. Nothing comes
+// back but success or a KvError.
 class QUILLET_EXPORT ICalculatorLink {
  public:
   virtual ~ICalculatorLink();
   virtual void Send(const CDataBuffer& pBuffer) = 0;
+  // Brings the calculator program up without data: the running one shows
+  // its window, or the configured one is started.
+  virtual void Start() = 0;
 };
 
 // Makes calculator links. Programs get a CQuilletCalc; tests install a

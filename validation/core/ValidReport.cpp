@@ -11,6 +11,7 @@
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringUtil.h"
+#include "quillet/QuilletHandOff.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -98,14 +99,12 @@ std::shared_ptr<CDataBuffer> ValidReport::CalculatorHandOff(const QString& pAnal
     return CAppServices::NewParamDef(pID, pDataType, QString(), QString(), 1, QString(), QString(), QString(), true,
                                      0, 0);
   };
-  CParamSet info;
-  info.Add(def(QStringLiteral("Analyst"), 4), Variant(pAnalyst));
-  info.Add(def(QStringLiteral("Created"), 5), Variant::FromSerialDate(Variant::SerialFromDateTime(pCreated)));
-  info.Add(def(CDataServices::SampleIDKey(), 4), Variant(kSampleID));
+  auto info = std::make_shared<CParamSet>();
+  info->Add(def(QStringLiteral("Analyst"), 4), Variant(pAnalyst));
+  info->Add(def(QStringLiteral("Created"), 5), Variant::FromSerialDate(Variant::SerialFromDateTime(pCreated)));
+  info->Add(def(CDataServices::SampleIDKey(), 4), Variant(kSampleID));
 
   auto buffer = std::make_shared<CDataBuffer>();
-  buffer->WriteLong(1);
-  info.Save(*buffer);
-  pCurve.Save(*buffer);
+  QuilletHandOff::Write(*buffer, {{info, pCurve.Clone()}});
   return buffer;
 }

@@ -83,10 +83,37 @@ TEST_F(QuilletProgram, SendStartsTheProgramOnceAndItShowsWhatArrived) {
                                        "Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tScatter 2\t7\r\n"));
 }
 
+// Start brings the program up without data; asked again, the running
+// one only shows its window, and a hand-off afterwards reaches it.
+TEST_F(QuilletProgram, StartBringsUpTheProgramOnceWithoutData) {
+  qputenv("TAVRIX_QUILLET_EXIT_AFTER", "1");
+  const qint64 before = CQuilletCalc::StartedPid();
+  CCalculatorLinkFactory::Create()->Start();
+  const qint64 pid = CQuilletCalc::StartedPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_NE(pid, before);
+  QLocalSocket watcher;
+  watcher.connectToServer(CQuilletCalc::SocketName());
+  ASSERT_TRUE(watcher.waitForConnected(5000));
+
+  CCalculatorLinkFactory::Create()->Start();
+  EXPECT_EQ(CQuilletCalc::StartedPid(), pid) << "a running program must not be started again";
+  EXPECT_FALSE(QFile::exists(DumpPath()));
+
+  Send(OneCurve(QStringLiteral("Raman"), 3));
+  EXPECT_EQ(CQuilletCalc::StartedPid(), pid) << "a start must not count as a hand-off";
+  ASSERT_TRUE(watcher.state() == QLocalSocket::UnconnectedState || watcher.waitForDisconnected(10000))
+      << "the program did not end after its one hand-off";
+  QFile dump(DumpPath());
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t3\r\n"));
+}
+
 TEST_F(QuilletProgram, AMissingProgramFailsAtOnce) {
   qputenv("TAVRIX_QUILLET", mDir.filePath(QStringLiteral("no-such-program")).toUtf8());
   const int64_t before = TestClock().NowMs();
   EXPECT_EQ(ErrorOf([&]() { Send(OneCurve()); }), QuilletError::NotFound());
+  EXPECT_EQ(ErrorOf([&]() { CCalculatorLinkFactory::Create()->Start(); }), QuilletError::NotFound());
   EXPECT_EQ(TestClock().NowMs(), before);
   EXPECT_EQ(CErrorService::Group(QuilletError::NotFound()), QStringLiteral("Quillet"));
 }
@@ -122,9 +149,13 @@ TEST(QuilletLink, AnInstalledRecorderTakesThePlaceOfTheProgram) {
     CCalculatorLinkFactory::Create()->Send(buffer);
     ASSERT_EQ(recorder.Sent().size(), 1u);
     EXPECT_EQ(QuilletHandOff::Read(recorder.Sent()[0]).at(0).CurveID, QStringLiteral("Raman"));
+    CCalculatorLinkFactory::Create()->Start();
+    EXPECT_EQ(recorder.Starts(), 1);
     recorder.FailWith(QuilletError::NotAvailable());
     EXPECT_EQ(ErrorOf([&]() { CCalculatorLinkFactory::Create()->Send(buffer); }), QuilletError::NotAvailable());
-    EXPECT_EQ(recorder.Links(), 2);
+    EXPECT_EQ(ErrorOf([&]() { CCalculatorLinkFactory::Create()->Start(); }), QuilletError::NotAvailable());
+    EXPECT_EQ(recorder.Starts(), 1);
+    EXPECT_EQ(recorder.Links(), 4);
   }
   EXPECT_NE(dynamic_cast<CQuilletCalc*>(CCalculatorLinkFactory::Create().get()), nullptr);
 }
