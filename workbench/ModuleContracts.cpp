@@ -284,6 +284,11 @@ Variant ICalcModule::DataRef() const { return Object().Get(QStringLiteral("DataR
 
 void ICalcModule::ClearResults() const { Call(QStringLiteral("ClearResults")); }
 
+int32_t ICalcModule::GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo,
+                                       const std::shared_ptr<CKeyedList>& pCurve) const {
+  return Status(QStringLiteral("GetSelectedCurves"), Args{Obj(pInfo), Obj(pCurve)});
+}
+
 // ---------------------------------------------------------------------------
 
 void IPresentModule::SetTempDir(const QString& pTempDir) const {

@@ -161,6 +161,9 @@ class ICalcModule : public IModuleControl {
   // The calculation data that the presentation module takes.
   Variant DataRef() const;
   void ClearResults() const;
+  // Fills the two lists as the acquisition modules do: per selected curve
+  // its item's information and a curve, pairing by position.
+  int32_t GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurve) const;
 };
 
 // The presentation module.

@@ -10,6 +10,7 @@
 
 class CAcqData;
 class CExtender;
+class CKeyedList;
 class CMethAcquis;
 class CProcess;
 class CResults;
@@ -40,7 +41,8 @@ class UCResults;
 //  - frmMainMethods.cpp: the method between the window and the modules, and
 //    the result data pushed into them;
 //  - frmMainSync.cpp: tab, result and module events;
-//  - frmMainOptions.cpp: function keys, the option dialogs and About.
+//  - frmMainOptions.cpp: function keys, the option dialogs and About;
+//  - frmMainCalculator.cpp: the calculator hand-off.
 class frmMain : public QMainWindow {
   Q_OBJECT
  public:
@@ -266,6 +268,21 @@ class frmMain : public QMainWindow {
   void EditDisplayOptions();
   // Help/About.
   void ShowAbout();
+
+  // ---------------------------------------------------------------------
+  // The calculator hand-off (frmMainCalculator.cpp)
+  // ---------------------------------------------------------------------
+  // Actions/Start Quillet Calculator: the calculator program shows its
+  // window, started when it does not run. A failure is shown.
+  void StartQuilletCalculator();
+  // Actions/Send Curves to Quillet Calculator: the curves selected in the
+  // module of the acquisition or the calculation tab, as copies named
+  // "<result>.<ID>", each after its item's information; other tabs send
+  // none. A failure is shown, and one before the sending sends nothing.
+  void SendCurvesToCalculator();
+  // One hand-off of the first pCurves->Count() pairs of information and
+  // curve; raises its failure, else 0.
+  static int32_t SendCurvePairs(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurves);
 
   // ---------------------------------------------------------------------
   // Tab, result and module events (frmMainSync.cpp)

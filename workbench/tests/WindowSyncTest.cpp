@@ -25,14 +25,6 @@ const QStringList kTabs = {"TabSamples", "TabSetup", "TabCalc", "TabReport", "Ta
 
 class WindowSyncTest : public WorkbenchTest {
  protected:
-  // A window whose method has all three sub-methods, so that every tab
-  // holds a module.
-  frmMain& StartFullWindow() {
-    StartProgram();
-    auto process = Method("Full", {AcqMethod("TestAcqA", "Full"), SubMethod<CMethCalc>("TestCalc", "C"),
-                                   SubMethod<CMethPresent>("TestReport", "P")});
-    return OpenWindow(WriteRecordFile("full", process, "mth"));
-  }
   // The user clicks a tab.
   void ClickTab(const QString& pTab) { mWindow->NavBar()->Strip()->SetCurrTab(kTabs.indexOf(pTab)); }
   // The calls since the last take, without DisplayPage, which every shown

@@ -88,6 +88,15 @@ class WorkbenchTest : public StartupTest {
     return OpenWindow(pCommandLine);
   }
 
+  // A window whose method has all three sub-methods, so that every tab
+  // holds a module.
+  frmMain& StartFullWindow() {
+    StartProgram();
+    auto process = Method("Full", {AcqMethod("TestAcqA", "Full"), SubMethod<CMethCalc>("TestCalc", "C"),
+                                   SubMethod<CMethPresent>("TestReport", "P")});
+    return OpenWindow(WriteRecordFile("full", process, "mth"));
+  }
+
   static CTestModule& Module(const QString& pLabel) {
     CTestModule* module = CTestModule::Find(pLabel);
     if (!module) throw std::runtime_error("no test module " + pLabel.toStdString());
