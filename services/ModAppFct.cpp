@@ -42,6 +42,12 @@ CAppState& ModAppFct::State() { return TheState(); }
 
 void ModAppFct::ResetState() { TheState() = CAppState(); }
 
+CDBProxy& ModAppFct::Store() {
+  const auto& store = TheState().DBProxy;
+  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  return *store;
+}
+
 QString ModAppFct::GetUserSetting(const QString& pName, const QString& pDefault) {
   try {
     const CAppState& state = State();

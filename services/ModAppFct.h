@@ -49,6 +49,8 @@ class ModAppFct {
   static CAppState& State();
   // Releases everything the state holds and empties it.
   static void ResetState();
+  // The state's record store gateway; raises 91 while there is none.
+  static CDBProxy& Store();
 
   // A user setting lives in the user configuration under the key
   // application id + "." + pName; a system setting in the system

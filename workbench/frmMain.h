@@ -41,6 +41,8 @@ class UCResults;
 //  - frmMainMethods.cpp: the method between the window and the modules, and
 //    the result data pushed into them;
 //  - frmMainSync.cpp: tab, result and module events;
+//  - frmMainExperiment.cpp: the experiment file and sample-information
+//    exchange commands;
 //  - frmMainOptions.cpp: function keys, the option dialogs and About;
 //  - frmMainCalculator.cpp: the calculator hand-off.
 class frmMain : public QMainWindow {
@@ -236,6 +238,20 @@ class frmMain : public QMainWindow {
   void SaveResultToDatabase();
 
   // ---------------------------------------------------------------------
+  // Experiment and sample-information commands (frmMainExperiment.cpp)
+  // ---------------------------------------------------------------------
+  // Asks, then empties the experiment; the modules follow.
+  void ClearExperimentAsk();
+  // An experiment file replaces the experiment's results and the first is
+  // selected; a failed load leaves the experiment as it was.
+  void LoadExperimentFile();
+  // Writes the experiment, under the file's name, as an experiment file.
+  void SaveExperimentFile();
+  // The sample preparation module's lists from and to an exchange text.
+  void ImportSampleInfoFile();
+  void ExportSampleInfoFile();
+
+  // ---------------------------------------------------------------------
   // Method commands and module selection (frmMainCommands.cpp)
   // ---------------------------------------------------------------------
   void StartNewMethod();
@@ -356,6 +372,10 @@ class frmMain : public QMainWindow {
   // Tries a method or result file named at start-up; its failure is shown
   // and recorded. True when it was read.
   bool LoadStartFile(const QString& pPath, bool pIsResult);
+
+  // --- frmMainExperiment.cpp ---
+  // The result list's experiment; 91 when it has none.
+  std::shared_ptr<class CExperiment> Experiment() const;
 
   // --- frmMainHosting.cpp ---
   void HookModuleEvents(EModule pKind, CExtender* pExtender);

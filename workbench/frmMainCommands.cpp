@@ -26,12 +26,6 @@ QString Text(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(
 
 void Status(const char* pKey) { CAppServices::ShowStatus(Text(pKey)); }
 
-CDBProxy& Store() {
-  const auto& store = ModAppFct::State().DBProxy;
-  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  return *store;
-}
-
 // The selection dialog with one caption and the lists whose current id is
 // not "~"; false when the user cancelled.
 bool AskModules(QWidget* pOwner, const char* pCaption, const QString& pAcq, const QString& pCalc,
@@ -100,7 +94,7 @@ void frmMain::StartNewMethod() {
 
 void frmMain::LoadMethodFile() {
   QString path;
-  if (Store().DlgImportRecord(Text("Open Method"), QString(), ModAppFct::MethodDirectory(), QStringLiteral("mth"),
+  if (ModAppFct::Store().DlgImportRecord(Text("Open Method"), QString(), ModAppFct::MethodDirectory(), QStringLiteral("mth"),
                               path) != 0)
     return;
   const CHourglass hourglass;
@@ -125,7 +119,7 @@ void frmMain::LoadMethodFile() {
 
 void frmMain::SaveMethodFile() {
   QString path = mWorkingProcess->Name() + QStringLiteral(".mth");
-  if (Store().DlgExportRecord(Text("Save Method"), QString(), ModAppFct::MethodDirectory(), QStringLiteral("mth"),
+  if (ModAppFct::Store().DlgExportRecord(Text("Save Method"), QString(), ModAppFct::MethodDirectory(), QStringLiteral("mth"),
                               path) != 0)
     return;
   const CHourglass hourglass;
@@ -155,7 +149,7 @@ int32_t frmMain::ExportMethodRecord(const QString& pPath) {
     mStoredProcess->AddStamp(
         CDataServices::NewStamp(user ? user->LoginName() : QString(), QStringLiteral("Created"), 1));
     mStoredProcess->SetIdentity(CAppServices::NewIdentity());
-    CErrorService::Check(Store().ExportRecord(pPath, mStoredProcess));
+    CErrorService::Check(ModAppFct::Store().ExportRecord(pPath, mStoredProcess));
     UpdateCaption(mStoredProcess->Name());
     return 0;
   } catch (const KvError& error) {

@@ -20,12 +20,6 @@
 
 namespace {
 
-CDBProxy& MethodStore() {
-  const auto& store = ModAppFct::State().DBProxy;
-  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  return *store;
-}
-
 // The sub-method of entry pEntry, of class T; 91 when the entry holds none
 // of that class.
 template <class T>
@@ -85,7 +79,7 @@ void frmMain::FindSubMethods() {
 
 int32_t frmMain::ImportMethodRecord(const QString& pPath) {
   try {
-    CErrorService::Check(MethodStore().ImportRecord(pPath, mStoredProcess));
+    CErrorService::Check(ModAppFct::Store().ImportRecord(pPath, mStoredProcess));
     mWorkingProcess->CopyFrom(*mStoredProcess);
     FindSubMethods();
     return 0;
@@ -219,7 +213,7 @@ std::shared_ptr<CResults> frmMain::SelectedResult() const {
 int32_t frmMain::ImportResultRecord(const QString& pPath) {
   try {
     auto result = std::make_shared<CResults>();
-    CErrorService::Check(MethodStore().ImportRecord(pPath, result));
+    CErrorService::Check(ModAppFct::Store().ImportRecord(pPath, result));
     mExpData->SetSelected(mExpData->AddResult(result));
     mStoredProcess->CopyFrom(*result->Process());
     mWorkingProcess->CopyFrom(*mStoredProcess);

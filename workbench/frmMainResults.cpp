@@ -21,12 +21,6 @@ namespace {
 
 QString ResultText(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(pKey), QString()); }
 
-CDBProxy& ResultStore() {
-  const auto& store = ModAppFct::State().DBProxy;
-  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  return *store;
-}
-
 QString ResultLine(const CResults& pResult) {
   return pResult.Name() + QStringLiteral(" (") + pResult.Identity() + QLatin1Char(')');
 }
@@ -35,7 +29,7 @@ QString ResultLine(const CResults& pResult) {
 
 void frmMain::LoadResultFile() {
   QString path;
-  if (ResultStore().DlgImportRecord(ResultText("Load Data"), QString(), ModAppFct::ResultDirectory(),
+  if (ModAppFct::Store().DlgImportRecord(ResultText("Load Data"), QString(), ModAppFct::ResultDirectory(),
                                     QStringLiteral("res"), path) != 0)
     return;
   const CHourglass hourglass;
@@ -67,7 +61,7 @@ void frmMain::ExportResult() {
   if (result->Name().isEmpty()) result->SetName(MakeResultName());
   const QString oldName = result->Name();
   QString path = oldName;
-  if (ResultStore().DlgExportRecord(ResultText("Export Result"),
+  if (ModAppFct::Store().DlgExportRecord(ResultText("Export Result"),
                                     QStringLiteral("Binary Data;res,Ascii Data;txt,ZQ Spectrum;sp,ZQ Timedrive;td"),
                                     ModAppFct::ResultDirectory(), QStringLiteral("res"), path) != 0)
     return;
@@ -85,7 +79,7 @@ void frmMain::ExportResult() {
     result->SetName(CFileUtil::StripExtension(CFileUtil::StripDirectory(path)));
     if (record) {
       result->SetIdentity(CAppServices::NewIdentity());
-      CErrorService::Check(ResultStore().ExportRecord(path, result));
+      CErrorService::Check(ModAppFct::Store().ExportRecord(path, result));
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + path);
     } else {
       const auto data = result->AcqData(1);
@@ -118,13 +112,13 @@ void frmMain::SaveResultToDatabase() {
   if (result->Name().isEmpty()) result->SetName(MakeResultName());
   const QString oldName = result->Name();
   QString name = oldName;
-  if (ResultStore().DlgSaveRecord(ResultText("Save Result"), QStringLiteral("CResults"), name) != 0) return;
+  if (ModAppFct::Store().DlgSaveRecord(ResultText("Save Result"), QStringLiteral("CResults"), name) != 0) return;
   const CHourglass hourglass;
   try {
     CollectMethodIntoResult(*result);
     result->SetName(name);
     result->SetIdentity(CAppServices::NewIdentity());
-    CErrorService::Check(ResultStore().SaveRecord(name, result));
+    CErrorService::Check(ModAppFct::Store().SaveRecord(name, result));
     mExpData->DisplayTable();
     CAppServices::ShowStatus(ResultText("Result saved successfully"));
     ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + name);

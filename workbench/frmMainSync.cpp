@@ -195,6 +195,17 @@ void frmMain::OnMainToolbar(const QString& pButtonID, const QString&) {
 }
 
 void frmMain::OnResultsToolbar(const QString& pButtonID, const QString&) {
+  static const std::pair<const char*, void (frmMain::*)()> commands[] = {
+      {"NewExp", &frmMain::ClearExperimentAsk},
+      {"LoadExp", &frmMain::LoadExperimentFile},
+      {"SaveExp", &frmMain::SaveExperimentFile},
+  };
+  for (const auto& [id, command] : commands) {
+    if (SameId(pButtonID, QLatin1String(id))) {
+      RunCommand(command);
+      return;
+    }
+  }
   if (CBusyGuard::RefuseCommand()) return;
   BeginAction();
   try {
@@ -266,9 +277,11 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
           SamplePrep().UpdateResultSampleInfo(data, changed);
           data->DeleteExcluded();
           CErrorService::Check(SamplePrep().LoadSampleInfo(data));
+        } else if (is("ImportSampleInfo")) {
+          RunCommand(&frmMain::ImportSampleInfoFile);
+        } else if (is("ExportSampleInfo")) {
+          RunCommand(&frmMain::ExportSampleInfoFile);
         }
-        // "ImportSampleInfo" and "ExportSampleInfo" belong to the sample
-        // information file commands.
         break;
       case EModule::Acq:
       case EModule::Calc:

@@ -11,6 +11,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
@@ -416,6 +417,65 @@ TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOn
   window.SaveResultToDatabase();
   EXPECT_EQ(window.SelectedResult()->Name(), "Stored");
   EXPECT_EQ(EventTexts().last(), "Saved result Stored (" + window.SelectedResult()->Identity() + ") => Stored");
+}
+
+TEST_F(WindowRunTest, WithoutResultDataNoSaveDialogOpens) {
+  frmMain& window = StartRunWindow(0, 0);
+  const struct {
+    const char* Meaning;
+    int32_t Select;
+  } cases[] = {{"nothing selected", 0}, {"an empty result selected", 1}};
+  window.ExpData()->AddResult(Result("Empty", Method("M", {})));
+  for (const auto& c : cases) {
+    for (void (frmMain::*command)() : {&frmMain::ExportResult, &frmMain::SaveResultToDatabase}) {
+      SCOPED_TRACE(c.Meaning);
+      window.ExpData()->SetSelected(c.Select);
+      window.StatusPanel(2)->clear();
+      (window.*command)();
+      EXPECT_EQ(window.StatusPanel(2)->text(), "No result data available");
+      EXPECT_TRUE(mPrompt.Asked().isEmpty());
+    }
+  }
+}
+
+TEST_F(WindowRunTest, ARefusedWriteKeepsTheResultsNameAndIsRecorded) {
+  frmMain& window = StartRunWindow(1, 0);
+  window.StartAcquisition();
+  const QString name = window.SelectedResult()->Name();
+  auto reader = std::make_shared<CUser>(User("reader", {}));
+  reader->Rights()->SetRights("CResults", CAppServices::ParseRights("Load"));
+  ModAppFct::Store().Login(reader);
+  const QString path = ModAppFct::ResultDirectory() + "/Refused.res";
+  mPrompt.AnswerSaveFile(path);
+  window.ExportResult();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(window.SelectedResult()->Name(), name);
+  EXPECT_EQ(window.ExpData()->Grid()->Cell(1, 1).ToString(), name);
+  const QString refused = "User has no permission to write record (" + path + ")";
+  EXPECT_EQ(window.StatusPanel(2)->text(), refused);
+  EXPECT_EQ(EventTexts().last(), "Error saving result " + name + " => " + path + ": " + refused);
+}
+
+TEST_F(WindowRunTest, AResultLoadedUnderATakenNameGetsAFreeOneAndItsMethod) {
+  frmMain& window = StartRunWindow(1, 0);
+  window.StartAcquisition();
+  const QString path = ModAppFct::ResultDirectory() + "/Twice.res";
+  mPrompt.AnswerSaveFile(path);
+  window.ExportResult();
+  for (const char* expected : {"Twice1", "Twice2"}) {
+    mPrompt.AnswerOpenFile(path);
+    window.LoadResultFile();
+    const auto loaded = window.SelectedResult();
+    EXPECT_EQ(loaded->Name(), expected);
+    EXPECT_EQ(window.ExpData()->Selected(), window.ExpData()->Grid()->NrRows());
+    std::shared_ptr<CDataBuffer> stored, working, own;
+    window.StoredProcess()->SaveToBuffer(stored, false);
+    window.WorkingProcess()->SaveToBuffer(working, false);
+    loaded->Process()->SaveToBuffer(own, false);
+    EXPECT_EQ(stored->GetBytes(), working->GetBytes());
+    EXPECT_EQ(stored->GetBytes(), own->GetBytes());
+    EXPECT_NE(window.StoredProcess(), loaded->Process());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
@@ -339,9 +340,22 @@ void CTestModule::DefineKindMembers() {
         pArgs[1] = Variant(mSampleInfoChanged);
         return Variant(int32_t(0));
       });
-      for (const char* list : {"ImportGenericList", "ImportStandardList", "ImportSampleList", "ExportGenericList",
-                               "ExportStandardList", "ExportSampleList"})
-        Member(list, none);
+      for (const char* kind : {"Generic", "Standard", "Sample"}) {
+        const QString list = QString::fromLatin1(kind);
+        Member(("Import" + list + "List").toLatin1().constData(), [this, list](Args& pArgs) -> Variant {
+          const auto table = ArgAt(pArgs, 0).ToObjectAs<CGenericList>();
+          if (!table) throw KvError(PlatformError::ObjectRequired);
+          if (table->RowCount() > 0) SetInfoList(list, table);
+          return Variant(int32_t(0));
+        });
+        Member(("Export" + list + "List").toLatin1().constData(), [this, list](Args& pArgs) -> Variant {
+          const auto table = ArgAt(pArgs, 0).ToObjectAs<CGenericList>();
+          if (!table) throw KvError(PlatformError::ObjectRequired);
+          table->Clear();
+          if (const auto mine = InfoList(list)) table->CopyFrom(*mine);
+          return Variant();
+        });
+      }
       break;
     case EKind::Manual:
       Member("SetConfigDir", keep("SetConfigDir"));
@@ -381,4 +395,12 @@ void CTestModule::DefineKindMembers() {
       Member("ClearResults", none);
       break;
   }
+}
+
+std::shared_ptr<CGenericList> CTestModule::InfoList(const QString& pKind) const { return mInfoLists.value(pKind); }
+
+void CTestModule::SetInfoList(const QString& pKind, const std::shared_ptr<CGenericList>& pList) {
+  auto copy = std::make_shared<CGenericList>();
+  copy->CopyFrom(*pList);
+  mInfoLists.insert(pKind, copy);
 }

@@ -8,6 +8,7 @@
 #include "platform/AxControl.h"
 
 class CAcqData;
+class CGenericList;
 class CInstInfo;
 class CRecord;
 
@@ -68,6 +69,12 @@ class CTestModule : public CAxControl {
   // answer.
   void SetList(int32_t pStandards, int32_t pSamples);
   void SetBatch(const QString& pBatchName, const QString& pFirstSampleID);
+  // Sample preparation: the exchange lists "Generic" (the batch row),
+  // "Standard" and "Sample". Import<Kind>List takes a table with rows as
+  // the list and leaves it for an empty one; Export<Kind>List writes the
+  // list into the table it is handed.
+  std::shared_ptr<CGenericList> InfoList(const QString& pKind) const;
+  void SetInfoList(const QString& pKind, const std::shared_ptr<CGenericList>& pList);
 
  private:
   void DefineKindMembers();
@@ -90,6 +97,7 @@ class CTestModule : public CAxControl {
   std::shared_ptr<CAcqData> mRunData;  // what InitMeasurement handed over
   QHash<QString, Variant> mKept;
   QHash<QString, int32_t> mMenuCodes;
+  QHash<QString, std::shared_ptr<CGenericList>> mInfoLists;
   bool mSampleInfoChanged = false;
   int32_t mStandards = 0;
   int32_t mSamples = 0;
