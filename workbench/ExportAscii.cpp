@@ -1,5 +1,7 @@
 #include "ExportAscii.h"
 
+#include <algorithm>
+
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
@@ -51,6 +53,9 @@ class CAsciiWriter {
                                  kShown);
   }
   QString ChannelText(int32_t pChannel, double pValue) const {
+    // A cell no record set stays marked missing whatever the channel's
+    // type: a Boolean channel would read the marker as True.
+    if (CConvert::IsNoValue(pValue)) return CConvert::FormatDouble(pValue, QString(), kShown);
     return CConvert::FormatByDef(pValue, mData.ChannelDef(pChannel), kShown);
   }
   static QString InfoText(const CParamDefRef& pDef, const Variant& pValue) {
@@ -145,11 +150,14 @@ void CAsciiWriter::WriteSampleDataTable() {
     const CAcqRecord& record = mData.Record(r);
     const bool sample = record.ResType == CAcqData::ResSample;
     // An item number beyond its kind would land in a neighbour's column
-    // instead of failing; a record short of channels has no value to give.
-    if (record.Item < 1 || record.Item > (sample ? samples : stds) ||
-        record.Values.size() < static_cast<size_t>(channels))
+    // instead of failing.
+    if (record.Item < 1 || record.Item > (sample ? samples : stds))
       CErrorService::Check(PlatformError::SubscriptOutOfRange);
-    for (int32_t k = 1; k <= channels; ++k)
+    // A record may hold fewer values than the method has channels: the time
+    // drive stores its intensity alone, beside an event channel it never
+    // fills. Those cells keep the missing-value mark.
+    const int32_t held = std::min(channels, static_cast<int32_t>(record.Values.size()));
+    for (int32_t k = 1; k <= held; ++k)
       matrix.SetItem(items * (k - 1) + record.Item + (sample ? stds : 0), record.Point,
                      record.Values[static_cast<size_t>(k - 1)]);
   }

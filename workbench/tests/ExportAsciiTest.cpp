@@ -99,6 +99,26 @@ TEST_F(ExportAsciiTest, TimeDriveWritesOneTableOfStandardsThenSamplesPerChannel)
   EXPECT_EQ(ReadAsciiExport(Export(data)), GoldenText("ascii_timedrive.txt"));
 }
 
+TEST_F(ExportAsciiTest, RecordsShortOfChannelsLeaveTheRestMissing) {
+  // A time drive's method has an intensity and an event channel, yet each
+  // point stores the intensity alone.
+  CAcqData data = MakeData({{"Time", 2}}, {"Int"});
+  CMethAcquis method = *data.Method();
+  method.SetResultDefCount(2);
+  method.SetResultDef(2, CAppServices::NewResultDef("Event", 1, "E", "", ""));
+  data.SetMethod(method);
+  data.AddStd(ItemInfo("S1", 1));
+  data.AddSample(ItemInfo("P1", 2));
+  for (int32_t p = 1; p <= 2; ++p) {
+    data.StoreValues(1, p, CAcqData::ResStandard, CVector({10.0 + p}), 0);
+    data.StoreValues(1, p, CAcqData::ResSample, CVector({20.0 + p}), 0);
+  }
+  const QByteArray text = ReadAsciiExport(Export(data));
+  EXPECT_TRUE(text.endsWith("[SampleData]\r\nTime caption\tI(S1)\tI(P1)\tE(S1)\tE(P1)\t\r\n"
+                            "105.0\t11.00\t21.00\t~\t~\t\r\n110.0\t12.00\t22.00\t~\t~\t\r\n"))
+      << text.toStdString();
+}
+
 TEST_F(ExportAsciiTest, MapWritesOneBlockPerItemWithItsOwnFlagAndNoRepeatedID) {
   CAcqData data = MakeData({{"ExWl", 2}, {"EmWl", 3}}, {"Int", "Ref"});
   for (const char* id : {"S1", "S2", "S3"}) data.AddStd(ItemInfo(id, 1));
