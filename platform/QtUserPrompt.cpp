@@ -68,17 +68,39 @@ QString ExtensionWithoutDot(const QString& pExtension) {
   return pExtension.startsWith(QLatin1Char('.')) ? pExtension.mid(1) : pExtension;
 }
 
+// The one extension a filter names ("*.txt" gives "txt"), or "" for a
+// filter that takes several or any.
+QString FilterExtension(const FileFilter& pFilter) {
+  if (pFilter.Patterns.size() != 1) return QString();
+  const QString& pattern = pFilter.Patterns.first();
+  if (!pattern.startsWith(QLatin1String("*."))) return QString();
+  const QString extension = pattern.mid(2);
+  return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
+}
+
 std::optional<QString> RunFileDialog(QFileDialog& pDialog, const FileDialogRequest& pRequest) {
   // Qt's own widget dialog, so that it can be placed over its owner on
   // every desktop.
   pDialog.setOption(QFileDialog::DontUseNativeDialog);
-  const QStringList filters = QtNameFilters(ParseFileFilter(pRequest.Filter));
+  const QList<FileFilter> parsed = ParseFileFilter(pRequest.Filter);
+  const QStringList filters = QtNameFilters(parsed);
   if (!filters.isEmpty()) {
     pDialog.setNameFilters(filters);
     const int index = pRequest.FilterIndex >= 1 && pRequest.FilterIndex <= filters.size() ? pRequest.FilterIndex : 1;
     pDialog.selectNameFilter(filters.at(index - 1));
   }
-  if (!pRequest.DefaultExtension.isEmpty()) pDialog.setDefaultSuffix(ExtensionWithoutDot(pRequest.DefaultExtension));
+  if (!pRequest.DefaultExtension.isEmpty()) {
+    const QString fallback = ExtensionWithoutDot(pRequest.DefaultExtension);
+    pDialog.setDefaultSuffix(fallback);
+    // A name typed without extension takes the type the user picked: "Ascii
+    // Data (*.txt)" and "export" give "export.txt", not the default one,
+    // and the overwrite question names that file.
+    QObject::connect(&pDialog, &QFileDialog::filterSelected, &pDialog, [&pDialog, parsed, filters, fallback](const QString& pChosen) {
+      const qsizetype at = filters.indexOf(pChosen);
+      const QString extension = at >= 0 ? FilterExtension(parsed.at(at)) : QString();
+      pDialog.setDefaultSuffix(extension.isEmpty() ? fallback : extension);
+    });
+  }
   if (!pRequest.FileName.isEmpty()) pDialog.selectFile(pRequest.FileName);
   CentreOverOwner(&pDialog, pRequest.Owner);
   if (pDialog.exec() != QDialog::Accepted) return std::nullopt;

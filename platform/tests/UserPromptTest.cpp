@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -217,6 +218,34 @@ TEST(QtPrompt, FileDialogPreselectsTheFilterAndGivesTheChosenPath) {
   EXPECT_EQ(selectedFilter, "Ascii Data (*.txt)");
   EXPECT_EQ(chosen, std::optional<QString>(QDir(folder).filePath("result.txt")));
   EXPECT_EQ(QDir::currentPath(), folder);
+}
+
+TEST(QtPrompt, ANameWithoutExtensionTakesTheTypeTheUserPicked) {
+  CQtUserPrompt prompt;
+  const QString folder = QDir::currentPath();
+  struct SCase {
+    int Picked;  // 0-based entry of the type list
+    const char* Expected;
+  };
+  // The all-files entry names no extension: the default one stays.
+  for (const SCase& c : {SCase{1, "export.txt"}, SCase{0, "export.res"}, SCase{2, "export.res"}}) {
+    SCOPED_TRACE(c.Expected);
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+      auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(c.Picked);
+      // What a pick with the mouse sends.
+      emit types->activated(c.Picked);
+      emit types->textActivated(types->itemText(c.Picked));
+      dialog.selectFile("export");
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    FileDialogRequest request;
+    request.Filter = "Binary Data (*.res)|*.res|Ascii Data (*.txt)|*.txt|All Files (*.*)|*.*|";
+    request.InitialFolder = folder;
+    request.DefaultExtension = "res";
+    EXPECT_EQ(prompt.SaveFile(request), std::optional<QString>(QDir(folder).filePath(c.Expected)));
+  }
 }
 
 TEST(QtPrompt, CancelledDialogsGiveNothing) {
