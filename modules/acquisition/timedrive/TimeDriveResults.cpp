@@ -40,6 +40,10 @@ void UCTimeDrive::InitResultViews() {
   graph.SetAxisUnit(2, QStringLiteral("#"));
   graph.SetAxisMin(2, 0);
   graph.SetAxisMax(2, 100);
+  // Intensities run far beyond the start range: the axis grows to the
+  // highest reading, so a new page never draws its curves off the graph.
+  // A method that keeps its own axis still sets it when loaded.
+  graph.SetAutoMax(2, true);
 }
 
 void UCTimeDrive::ResetTimeGrid() {

@@ -198,6 +198,11 @@ TEST_F(TimeDriveTest, ShowingStoredDataGivesATimeRowPerPointAndAColumnAndCurvePe
   EXPECT_EQ(mTD->Graph()->CurveCount(), 3);
   EXPECT_EQ(mTD->Graph()->CurveID(3), QStringLiteral("Run.S2"));  // names prefixed: results are not cleared
   EXPECT_TRUE(mTD->Graph()->RedrawEnabled());
+  // Readings beyond the start range of the intensity axis stay on the graph.
+  double low = 0, high = 0;
+  mTD->Graph()->PresentEnds(2, low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_GE(high, 303);
 }
 
 TEST_F(TimeDriveTest, BackgroundReadTakesTheFirstFieldAndLeavesTheLampOffWhateverHappens) {
