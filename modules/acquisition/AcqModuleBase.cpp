@@ -379,28 +379,35 @@ QString CAcqModuleBase::CurveName(const QString& pItemID) const {
 void CAcqModuleBase::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
                                          CKeyedList& pCurve) {
   const CAcqData& data = Data();
-  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
-  const KVGraph& graph = *mGraph;
-  const QString name = CurveName(pItemID);
-  const auto selection = graph.CurrentSelection();
-  bool selected = false;
-  for (int32_t i = 1; i <= selection->Count() && !selected; ++i)
-    selected = graph.CurveID(selection->CurveIndex(i)).compare(name, Qt::CaseInsensitive) == 0;
-  if (!selected) return;
+  if (!CurveSelected(CurveName(pItemID))) return;
 
   // Both are made before either list takes anything.
   const CParamSetRef itemInfo = data.ItemInfo(pResType, pIndex);
-  auto curve = std::make_shared<CCurve>();
-  curve->SetID(pItemID);
-  curve->SetXDef(ExportXDef());
-  const CResultDefListRef resultDefs = mMethodEntries.ResultDefs();
-  if (!resultDefs || resultDefs->Count() < 1) CErrorService::Check(PlatformError::ObjectRequired);
-  curve->SetYDef(CAppServices::NewAxisDef(*resultDefs->Item(1), nullptr));
+  const auto curve = NewExportCurve(pItemID);
   data.Curve(pResType, pIndex, 1, *curve->X(), *curve->Y());
 
   const QString key = CConvert::FormatLong(pIndex, QString());
   pInfo.Add(key, Variant(Variant::ObjectRef(itemInfo)));
   pCurve.Add(key, Variant(Variant::ObjectRef(curve)));
+}
+
+bool CAcqModuleBase::CurveSelected(const QString& pName) const {
+  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
+  const KVGraph& graph = *mGraph;
+  const auto selection = graph.CurrentSelection();
+  for (int32_t i = 1; i <= selection->Count(); ++i)
+    if (graph.CurveID(selection->CurveIndex(i)).compare(pName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+std::shared_ptr<CCurve> CAcqModuleBase::NewExportCurve(const QString& pID) const {
+  auto curve = std::make_shared<CCurve>();
+  curve->SetID(pID);
+  curve->SetXDef(ExportXDef());
+  const CResultDefListRef resultDefs = mMethodEntries.ResultDefs();
+  if (!resultDefs || resultDefs->Count() < 1) CErrorService::Check(PlatformError::ObjectRequired);
+  curve->SetYDef(CAppServices::NewAxisDef(*resultDefs->Item(1), nullptr));
+  return curve;
 }
 
 void CAcqModuleBase::HandleMenuCommand(const QString& pType, QString& pCommand) {

@@ -15,6 +15,7 @@
 
 class CAcqData;
 class CConfig;
+class CCurve;
 class CInstInfo;
 class CKeyedList;
 class CMethAcquis;
@@ -149,8 +150,8 @@ class CAcqModuleBase : public CAxControl {
   // selected in the graph: both or, on a failure, neither, so that the
   // host, which pairs the two lists by position, never pairs the wrong
   // ones. Raises the failure. Not part of the host contract.
-  void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
-                           CKeyedList& pCurve);
+  virtual void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
+                                   CKeyedList& pCurve);
   void HandleMenuCommand(const QString& pType, QString& pCommand);
   int32_t Terminate();
   void ReleaseExtender();
@@ -232,6 +233,12 @@ class CAcqModuleBase : public CAxControl {
   virtual std::shared_ptr<CParamDef> ExportXDef() const = 0;
   // The name of an item's curve in the graph.
   virtual QString CurveName(const QString& pItemID) const;
+  // Whether the graph's selection holds a curve of this name (letter case
+  // ignored); raises 424 without a graph.
+  bool CurveSelected(const QString& pName) const;
+  // An empty exported curve: the id, the module's x axis and the first
+  // result channel as y axis; raises 424 without result channels.
+  std::shared_ptr<CCurve> NewExportCurve(const QString& pID) const;
   // The measurement; each answers 0 or the error number.
   virtual int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) = 0;
   virtual int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,

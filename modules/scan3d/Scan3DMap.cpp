@@ -8,9 +8,12 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CCurve.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CKeyedList.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CMatrix.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
@@ -117,5 +120,35 @@ int32_t UCScan3D::ShowMap(const CAcqData& pData, int32_t pResType, int32_t pInde
   } catch (const KvError& error) {
     graph.SetRedraw(true);
     return error.Number();
+  }
+}
+
+void UCScan3D::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
+                                   CKeyedList& pCurve) {
+  CAcqModuleBase::ExportSelectedCurve(pItemID, pResType, pIndex, pInfo, pCurve);
+  const CAcqData& data = Data();
+  CVector x;
+  CMatrix map;
+  bool mapRead = false;
+  // Every pair is made before either list takes it, so that a failure
+  // leaves the lists paired.
+  std::vector<std::pair<CParamSetRef, CCurveRef>> pairs;
+  for (int32_t i = 1; i <= data.PointCount(2); ++i) {
+    const QString name = MapCurveName(pItemID, data.AxisValue(2, 1, i));
+    if (!CurveSelected(name)) continue;
+    if (!mapRead) {
+      data.Map(pResType, pIndex, 1, x, map);
+      mapRead = true;
+    }
+    if (i > map.ColCount()) break;
+    const auto curve = NewExportCurve(name);
+    curve->X()->SetValues(x.Values());
+    curve->Y()->SetValues(map.Column(i)->Values());
+    pairs.emplace_back(data.ItemInfo(pResType, pIndex), curve);
+  }
+  const QString key = CConvert::FormatLong(pIndex, QString());
+  for (const auto& [info, curve] : pairs) {
+    pInfo.Add(key, Variant(Variant::ObjectRef(info)));
+    pCurve.Add(key, Variant(Variant::ObjectRef(curve)));
   }
 }

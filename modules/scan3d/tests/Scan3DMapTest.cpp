@@ -3,6 +3,8 @@
 #include "Scan3DTestSupport.h"
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CCurve.h"
+#include "kvbase/CKeyedList.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
@@ -94,4 +96,40 @@ TEST_F(Scan3DTest, AStoredMapLargerThanTheLayoutStaysWithinTheTable) {
   EXPECT_EQ(table.Cell(3, 3).ToDouble(), 1023);
   // The graph shows the whole map.
   EXPECT_EQ(m3D->Graph()->CurveCount(), 4);
+}
+
+// The graph names a map's curves by item and y step; a selected one goes
+// to the host as that step's curve with the item's information.
+TEST_F(Scan3DTest, SelectedMapCurvesAreHandedOutAsTheirYStepsCurves) {
+  SetAxis(1, 400, 401);
+  SetAxis(2, 400, 420);
+  const auto method = Method();
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {"R1"}, {"S1", "S2"})), 0);
+  KVGraph& graph = *m3D->Graph();
+  auto infos = std::make_shared<CKeyedList>();
+  auto curves = std::make_shared<CKeyedList>();
+  m3D->GetSelectedCurves(infos, curves);
+  EXPECT_EQ(curves->Count(), 0);
+
+  // The map's graph selects one curve at a time.
+  graph.SelectCurve(3);
+  m3D->GetSelectedCurves(infos, curves);
+  graph.SelectCurve(1);
+  m3D->GetSelectedCurves(infos, curves);
+  ASSERT_EQ(infos->Count(), 2);
+  ASSERT_EQ(curves->Count(), 2);
+  const auto first = curves->Item(1).ToObjectAs<CCurve>();
+  const auto second = curves->Item(2).ToObjectAs<CCurve>();
+  EXPECT_EQ(first->ID(), QStringLiteral("S2(420)"));
+  EXPECT_EQ(second->ID(), QStringLiteral("S2(400)"));
+  EXPECT_EQ(second->XDef()->ID(), QStringLiteral("EmWl"));  // the x scan type of a new method
+  EXPECT_EQ(second->X()->Values(), (std::vector<double>{400, 400.5, 401}));
+  EXPECT_EQ(second->Y()->Values(), (std::vector<double>{2011, 2012, 2013}));
+  EXPECT_EQ(first->Y()->Values(), (std::vector<double>{2031, 2032, 2033}));
+  for (int32_t i = 1; i <= 2; ++i) {
+    EXPECT_EQ(infos->Key(i), QStringLiteral("2"));
+    EXPECT_EQ(infos->Item(i).ToObjectAs<CParamSet>()->ValueOf(QStringLiteral("SampleID")).ToString(),
+              QStringLiteral("S2"));
+  }
 }
