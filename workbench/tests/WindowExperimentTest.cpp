@@ -232,6 +232,16 @@ TEST_F(WindowExperimentTest, AnExperimentFileKeepsItsResultsInOrderUnderTheNameI
   const auto experiment = std::dynamic_pointer_cast<CExperiment>(window.ExpData()->ExperimentRef());
   EXPECT_EQ(Bytes(*experiment->Item(2)), secondBefore);
   EXPECT_EQ(EventTexts().last(), "Loaded result Run7 <= " + path);
+
+  // An experiment without results selects none and empties the modules.
+  const QString empty = ModAppFct::ResultDirectory() + "/Empty.exp";
+  ASSERT_EQ(mProxy->ExportRecord(empty, std::make_shared<CExperiment>()), 0);
+  CTestModule::TakeJournal();
+  mPrompt.AnswerOpenFile(empty);
+  window.LoadExperimentFile();
+  EXPECT_EQ(ResultNames(), QStringList());
+  EXPECT_EQ(window.ExpData()->Selected(), 0);
+  EXPECT_TRUE(Calls().contains("Sampler.RemoveSamples"));
 }
 
 TEST_F(WindowExperimentTest, AFailedExperimentLoadLeavesTheExperimentAndTheModulesAlone) {
