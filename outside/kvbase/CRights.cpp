@@ -36,6 +36,11 @@ bool CRights::HasRight(const QString& pClassID, const QString& pAction) const {
   if (bit == 0) return false;
   bool named = false;
   int32_t granted = Granted(pClassID, named);
+  // An experiment file is nothing but a list of results: whoever may load or
+  // store results may do the same with the experiment that holds them, unless
+  // a group names experiments itself.
+  if (!named && pClassID.compare(QStringLiteral("CExperiment"), Qt::CaseInsensitive) == 0)
+    granted = Granted(QStringLiteral("CResults"), named);
   if (!named) {
     bool adminNamed = false;
     return (Granted(QStringLiteral("Admin.exe"), adminNamed) & kExecute) != 0;

@@ -22,6 +22,8 @@
 //   without it nobody could store the system configuration, the instrument
 //   information or a validation record once users log in; analysts and
 //   routine users still cannot.
+// - an experiment ("CExperiment") that no group names has the rights of
+//   the results ("CResults") it holds.
 class KVBASE_EXPORT CRights : public CRecord {
  public:
   enum Action : int32_t {

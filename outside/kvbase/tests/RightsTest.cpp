@@ -90,6 +90,8 @@ TEST(Rights, AnswersByGroups) {
       {"administrator stores a validation record", {Administrator()}, "CDataValid", "Create", true},
       {"analyst may not change the instrument", {Analyst()}, "CInstInfo", "Modify", false},
       {"routine user may not change the configuration", {RoutineUser()}, "CConfig", "Modify", false},
+      {"experiment follows results: granted", {RoutineUser()}, "CExperiment", "Create", true},
+      {"experiment follows results: refused", {RoutineUser()}, "CExperiment", "Delete", false},
   };
   for (const Case& c : cases) {
     CUser user;
