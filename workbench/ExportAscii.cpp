@@ -143,7 +143,12 @@ void CAsciiWriter::WriteSampleDataTable() {
   const int32_t samples = mData.SampleCount();
   const int32_t items = stds + samples;
   const int32_t channels = mData.ChannelCount();
-  const int32_t points = mData.PointCount(1);
+  // A reading without a scan takes one value per item; its records are
+  // numbered by the row the module showed them in, not by a scan point, so
+  // they all go into one row (no axis columns) instead of rows the data
+  // have no points for.
+  const bool reading = mData.ScanDimCount() < 1;
+  const int32_t points = reading ? (mData.RecordCount() > 0 ? 1 : 0) : mData.PointCount(1);
   CMatrix matrix;
   matrix.Init(channels * items, points);
   for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
@@ -158,11 +163,10 @@ void CAsciiWriter::WriteSampleDataTable() {
     // fills. Those cells keep the missing-value mark.
     const int32_t held = std::min(channels, static_cast<int32_t>(record.Values.size()));
     for (int32_t k = 1; k <= held; ++k)
-      matrix.SetItem(items * (k - 1) + record.Item + (sample ? stds : 0), record.Point,
+      matrix.SetItem(items * (k - 1) + record.Item + (sample ? stds : 0), reading ? 1 : record.Point,
                      record.Values[static_cast<size_t>(k - 1)]);
   }
-  // A reading without a scan has no axis columns and no point rows.
-  const int32_t axes = mData.ScanDimCount() >= 1 ? mData.SubAxisCount(1) : 0;
+  const int32_t axes = reading ? 0 : mData.SubAxisCount(1);
   QStringList header;
   for (int32_t a = 1; a <= axes; ++a) {
     const CParamDefRef def = mData.AxisDef(1, a);

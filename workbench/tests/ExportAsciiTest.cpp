@@ -147,6 +147,22 @@ TEST_F(ExportAsciiTest, ScanWithoutStandardsOrItemsLeavesTheirSectionsOut) {
   EXPECT_TRUE(reading.endsWith("[SampleData]\r\n\r\n")) << reading.toStdString();
 }
 
+TEST_F(ExportAsciiTest, ReadingsWithoutAScanGoIntoOneRow) {
+  // The read module numbers each item's record by its row in the module's
+  // table and stores an event flag beyond the channels.
+  CAcqData data = MakeData({}, {"Int", "Temp"});
+  data.AddStd(ItemInfo("R1", 1));
+  data.AddSample(ItemInfo("P1", 2));
+  data.AddSample(ItemInfo("P2", 3));
+  data.StoreValues(1, 1, CAcqData::ResStandard, CVector({264.37, 22.0, 0.0}), 0);
+  data.StoreValues(1, 2, CAcqData::ResSample, CVector({439.58, 22.5, -1.0}), 0);
+  data.StoreValues(2, 3, CAcqData::ResSample, CVector({12.0, 23.0, 0.0}), 0);
+  const QByteArray text = ReadAsciiExport(Export(data));
+  EXPECT_TRUE(text.endsWith("[SampleData]\r\nI(R1)\tI(P1)\tI(P2)\tT(R1)\tT(P1)\tT(P2)\t\r\n"
+                            "264.37\t439.58\t12.00\t22.00\t22.50\t23.00\t\r\n"))
+      << text.toStdString();
+}
+
 TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   const QString path = mDir.filePath("out.txt");
   QFile old(path);
