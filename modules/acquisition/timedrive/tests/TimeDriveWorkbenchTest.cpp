@@ -8,86 +8,37 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
-#include "kvbase/CConfig.h"
 #include "kvbase/CConvert.h"
-#include "kvbase/CDataServices.h"
-#include "kvbase/CModuleInfo.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
-#include "lumserver/CLumInstrument.h"
-#include "lumserver/CLumServerObject.h"
-#include "lumserver/IInstrumentServer.h"
-#include "services/testsupport/StartupTestSupport.h"
-#include "workbench/frmMain.h"
-#include "workbench/testsupport/TestModule.h"
+#include "workbench/testsupport/HostedModuleTest.h"
 #include "TimeDriveTestSupport.h"
 
-class TimeDriveWorkbenchTest : public StartupTest {
+class TimeDriveWorkbenchTest : public HostedModuleTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
-    CTestModule::ResetScripts();
-    auto modules = std::make_shared<CModuleInfo>();
-    const char* const rows[][3] = {
-        {"ZOLKTD", "ModAcq", "ZOLKTimeDrive.UCTimeDrive"},
-        {"TESTSampler", "Control", "WbTestModules.UCSampler"},
-        {"TESTManual", "Control", "WbTestModules.UCManual"},
-    };
-    for (const auto& row : rows)
-      modules->AddModule(QLatin1String(row[0]), QLatin1String(row[1]), QLatin1String(row[2]), QLatin1String(row[0]), true,
-                         QString(), QString());
-    ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);
-    auto config = std::make_shared<CConfig>();
-    mProxy->LoadSystemConfig(config);
-    config->SetText(QStringLiteral("InstID"), QStringLiteral("TEST#1"));
-    ASSERT_EQ(mProxy->SaveSystemConfig(config), 0);
-
-    mInstrument = std::make_shared<CLumInstrument>(SLumSimSettings());
-    mInstrument->Initialize({});
-    const auto instrument = mInstrument;
-    CInstrumentServerFactory::SetFactory(
-        [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
-    CAppServices::Wait(30);  // the instrument gets ready
-  }
-  void TearDown() override {
-    mWindow.reset();
-    CTestModule::ResetScripts();
-    CDataServices::SetStopRequested(false);
-    CAppServices::SetAbortRequested(false);
-    CInstrumentServerFactory::SetFactory({});
-    StartupTest::TearDown();
+    HostedModuleTest::SetUp();
+    SetUpHosting(QStringLiteral("ZOLKTD"), QStringLiteral("ZOLKTimeDrive.UCTimeDrive"));
   }
 
   // The window with the time drive on its acquisition tab, over a
   // 20 s drive every 1 s, two standards and two samples to measure.
   QWidget& OpenWithTimeDrive(bool pSingleRead) {
-    EXPECT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
-    mWindow = std::make_unique<frmMain>();
-    ModAppFct::State().MainWindow = mWindow.get();
-    mWindow->Load();
-    CTestModule* sampler = CTestModule::Find(QStringLiteral("Sampler"));
-    if (sampler) sampler->SetList(2, 2);
-    QWidget* module = nullptr;
-    for (QWidget* child : mWindow->findChildren<QWidget*>())
-      if (QLatin1String(child->metaObject()->className()) == QLatin1String("UCTimeDrive")) module = child;
-    if (!module) throw std::runtime_error("the time drive is not hosted");
-    Entry(*module, "KVEDuration").SetValue(Variant(20.0));
-    Entry(*module, "KVEInterval").SetValue(Variant(1.0));
-    KVEntry& singleRead = Entry(*module, "KVESingleRead");
+    QWidget& module = OpenWindowWithModule("UCTimeDrive", 2, 2);
+    Entry(module, "KVEDuration").SetValue(Variant(20.0));
+    Entry(module, "KVEInterval").SetValue(Variant(1.0));
+    KVEntry& singleRead = Entry(module, "KVESingleRead");
     if (singleRead.Value().ToBool() != pSingleRead) singleRead.Check()->click();
-    EXPECT_EQ(Entry(*module, "KVEIntTime").isVisibleTo(module), pSingleRead);
-    return *module;
+    EXPECT_EQ(Entry(module, "KVEIntTime").isVisibleTo(&module), pSingleRead);
+    return module;
   }
   static KVEntry& Entry(QWidget& pModule, const char* pName) {
     return *pModule.findChild<KVEntry*>(QLatin1String(pName));
   }
   std::shared_ptr<CAcqData> Result() const { return mWindow->SelectedResult()->AcqData(1); }
-
-  std::shared_ptr<CLumInstrument> mInstrument;
-  std::unique_ptr<frmMain> mWindow;
 };
 
 TEST_F(TimeDriveWorkbenchTest, ARunMeasuresEveryStandardAndSampleContinuouslyOrBySingleReads) {

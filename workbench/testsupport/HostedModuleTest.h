@@ -1,0 +1,77 @@
+#pragma once
+// The workbench window hosting one real acquisition module as an
+// installation hosts it (made by its ProgID from its control library) with
+// the test sample preparation and manual control module, on the simulated
+// instrument inside the test process.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "kvbase/CAppServices.h"
+#include "kvbase/CConfig.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CModuleInfo.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
+#include "lumserver/IInstrumentServer.h"
+#include "services/testsupport/StartupTestSupport.h"
+#include "workbench/frmMain.h"
+#include "workbench/testsupport/TestModule.h"
+
+class HostedModuleTest : public StartupTest {
+ protected:
+  // The store's module list holds the acquisition module pID (pProgID),
+  // "TESTSampler" and "TESTManual", its instrument is "TEST#1", and the
+  // simulated instrument is ready.
+  void SetUpHosting(const QString& pID, const QString& pProgID) {
+    CTestModule::ResetScripts();
+    auto modules = std::make_shared<CModuleInfo>();
+    const QString rows[][3] = {
+        {pID, QStringLiteral("ModAcq"), pProgID},
+        {QStringLiteral("TESTSampler"), QStringLiteral("Control"), QStringLiteral("WbTestModules.UCSampler")},
+        {QStringLiteral("TESTManual"), QStringLiteral("Control"), QStringLiteral("WbTestModules.UCManual")},
+    };
+    for (const auto& row : rows) modules->AddModule(row[0], row[1], row[2], row[0], true, QString(), QString());
+    ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadSystemConfig(config);
+    config->SetText(QStringLiteral("InstID"), QStringLiteral("TEST#1"));
+    ASSERT_EQ(mProxy->SaveSystemConfig(config), 0);
+
+    mInstrument = std::make_shared<CLumInstrument>(SLumSimSettings());
+    mInstrument->Initialize({});
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory(
+        [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
+    CAppServices::Wait(30);  // the instrument gets ready
+  }
+  void TearDown() override {
+    mWindow.reset();
+    CTestModule::ResetScripts();
+    CDataServices::SetStopRequested(false);
+    CAppServices::SetAbortRequested(false);
+    CInstrumentServerFactory::SetFactory({});
+    StartupTest::TearDown();
+  }
+
+  // The program's start and its window, the test sampler's list set; the
+  // hosted module of the class pClassName.
+  QWidget& OpenWindowWithModule(const char* pClassName, int32_t pStandards, int32_t pSamples) {
+    EXPECT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+    mWindow = std::make_unique<frmMain>();
+    ModAppFct::State().MainWindow = mWindow.get();
+    mWindow->Load();
+    CTestModule* sampler = CTestModule::Find(QStringLiteral("Sampler"));
+    if (!sampler) throw std::runtime_error("no test sampler");
+    sampler->SetList(pStandards, pSamples);
+    QWidget* module = nullptr;
+    for (QWidget* child : mWindow->findChildren<QWidget*>())
+      if (QLatin1String(child->metaObject()->className()) == QLatin1String(pClassName)) module = child;
+    if (!module) throw std::runtime_error(std::string(pClassName) + " is not hosted");
+    return *module;
+  }
+
+  std::shared_ptr<CLumInstrument> mInstrument;
+  std::unique_ptr<frmMain> mWindow;
+};
