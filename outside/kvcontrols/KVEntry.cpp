@@ -424,11 +424,29 @@ void KVEntry::resizeEvent(QResizeEvent* pEvent) {
 
 void KVEntry::LayOut() {
   const int h = height();
-  const int labelWidth = std::min(width(), TwipsToPixels(mLabelWidth));
-  mLabel->setGeometry(0, 0, labelWidth, h);
+  int labelWidth = std::min(width(), TwipsToPixels(mLabelWidth));
   const int unitWidth = mUnitLabel->text().isEmpty() ? 0 : mUnitLabel->sizeHint().width() + 4;
-  const int fieldWidth = std::max(0, width() - labelWidth - unitWidth);
+  int fieldWidth = std::max(0, width() - labelWidth - unitWidth);
+  // A narrow entry with a wide unit ("nm/min") would leave its field too
+  // little room to show the value: "1500" reads as "500", or nothing shows
+  // at all. The field then takes what the caption does not need of the
+  // label's room; the caption itself is never cut.
+  const int wanted = FieldWidthWanted();
+  if (fieldWidth < wanted) {
+    const int caption = mLabel->text().isEmpty() ? 0 : mLabel->sizeHint().width() + 4;
+    const int borrowed = std::min(std::max(0, labelWidth - caption), wanted - fieldWidth);
+    labelWidth -= borrowed;
+    fieldWidth += borrowed;
+  }
+  mLabel->setGeometry(0, 0, labelWidth, h);
   for (QWidget* editor : {static_cast<QWidget*>(mEdit), static_cast<QWidget*>(mCombo), static_cast<QWidget*>(mCheck)})
     editor->setGeometry(labelWidth, 0, fieldWidth, h);
   mUnitLabel->setGeometry(labelWidth + fieldWidth + 4, 0, std::max(0, unitWidth - 4), h);
+}
+
+int KVEntry::FieldWidthWanted() const {
+  if (mCtrlType == CtrlCheckBox) return 0;
+  if (IsList()) return mCombo->sizeHint().width();
+  // Room for five digits inside the field's frame.
+  return mEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
 }

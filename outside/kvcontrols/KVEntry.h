@@ -151,6 +151,7 @@ class KVEntry : public CKVControl {
   void LayOut();
   void DefineMembers();
 
+  int FieldWidthWanted() const;
   QLabel* mLabel;
   QLineEdit* mEdit;
   QComboBox* mCombo;

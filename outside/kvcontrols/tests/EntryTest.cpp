@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -284,3 +285,44 @@ TEST(Entry, NumberFieldThatAllowsNoValueTakesEmptyAndTildeAsTheMarker) {
   entry.SetValue(Variant("abc"));
   EXPECT_FALSE(entry.IsValid());
 }
+
+namespace {
+// Narrow entries of a wide design label, as the scan modules' Speed (with
+// the unit "nm/min") and Gain: the field still shows its value and the
+// caption stays whole; a roomy entry keeps its label width.
+TEST(Entry, ANarrowEntryGivesItsFieldTheLabelsSpareRoom) {
+  struct SCase {
+    int WidthTwips;
+    int LabelTwips;
+    bool List;
+    bool Roomy;
+  };
+  for (const SCase& c : {SCase{2325, 1550, false, false}, SCase{2100, 1100, true, false}, SCase{6000, 1550, false, true}}) {
+    SCOPED_TRACE(c.WidthTwips);
+    KVEntry entry;
+    entry.SetCaption(c.List ? "Gain" : "Speed");
+    entry.SetLabelWidth(c.LabelTwips);
+    if (c.List) {
+      Design(entry, 4, KVEntry::CtrlChoiceList, "{Medium;Low;High;Custom}", Variant("Medium"));
+    } else {
+      entry.SetUnit("nm/min");
+      Design(entry, 2, KVEntry::CtrlField, "[10;1500]", Variant(1500.0));
+    }
+    entry.resize(KVEntry::TwipsToPixels(c.WidthTwips), 22);
+    entry.show();
+    QLabel* caption = nullptr;
+    for (QLabel* label : entry.findChildren<QLabel*>())
+      if (label->text() == entry.Caption()) caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    if (c.Roomy) {
+      EXPECT_EQ(caption->width(), KVEntry::TwipsToPixels(c.LabelTwips));
+    }
+    QWidget* field = c.List ? static_cast<QWidget*>(entry.List()) : entry.Field();
+    const int needed = c.List ? entry.List()->sizeHint().width()
+                              : entry.Field()->fontMetrics().horizontalAdvance(entry.Field()->text()) + 8;
+    EXPECT_GE(field->width(), needed);
+    EXPECT_EQ(field->x(), caption->width());
+  }
+}
+}  // namespace
