@@ -112,7 +112,10 @@ void CAsciiWriter::WriteInfoSection() {
   for (int32_t i = 1; i <= mData.SetupCount(); ++i) {
     const CParamDefRef def = mData.SetupDef(i);
     if (!def) CErrorService::Check(PlatformError::ObjectRequired);
-    KeyLine(def->Caption(), CConvert::FormatValue(mData.SetupValue(i), def->DataType(), def->Format(), kShown));
+    // Values a module keeps under a key alone ("CalibType", "WLFixed") have
+    // no caption; their key names the line instead of leaving it unnamed.
+    KeyLine(def->Caption().isEmpty() ? def->ID() : def->Caption(),
+            CConvert::FormatValue(mData.SetupValue(i), def->DataType(), def->Format(), kShown));
   }
   mLines.Add(QString());
 }

@@ -147,6 +147,15 @@ TEST_F(ExportAsciiTest, ScanWithoutStandardsOrItemsLeavesTheirSectionsOut) {
   EXPECT_TRUE(reading.endsWith("[SampleData]\r\n\r\n")) << reading.toStdString();
 }
 
+TEST_F(ExportAsciiTest, ASetupValueWithoutCaptionIsNamedByItsKey) {
+  CAcqData data = MakeData({{"EmWl", 2}}, {"Int"});
+  CMethAcquis method = *data.Method();
+  method.SetParamValueOf("CalibType", 4, Variant("Blank"));
+  data.SetMethod(method);
+  const QByteArray text = ReadAsciiExport(Export(data));
+  EXPECT_TRUE(text.contains("[Setup]\r\nGain\t12\r\nSlit width\t2.5\r\nCalibType\tBlank\r\n\r\n")) << text.toStdString();
+}
+
 TEST_F(ExportAsciiTest, ReadingsWithoutAScanGoIntoOneRow) {
   // The read module numbers each item's record by its row in the module's
   // table and stores an event flag beyond the channels.
