@@ -3,6 +3,7 @@
 #include <cmath>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -19,7 +20,9 @@ const QString kMissing = QStringLiteral("~");
 
 QString FormatNumber(double pValue) {
   if (pValue == kNoValueNumber || !std::isfinite(pValue)) return kMissing;
-  return QString::number(pValue, 'g', 17);
+  // The shortest text that reads back as the same number: 0.1 stays "0.1"
+  // instead of "0.10000000000000001" in a file people open elsewhere.
+  return QString::number(pValue, 'g', QLocale::FloatingPointShortest);
 }
 
 // A number cell: "~" is the missing value; anything else must parse whole.

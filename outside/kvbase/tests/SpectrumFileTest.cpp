@@ -50,7 +50,8 @@ TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
   EXPECT_EQ(error, 0);
   const QByteArray text = ReadText(path);
   EXPECT_TRUE(text.startsWith("#ZQAscii 1\r\n[Info]\r\nKind\tSpectrum\r\n"));
-  EXPECT_TRUE(text.contains("EmWl\tS1\r\n"));
+  EXPECT_TRUE(text.contains("EmWl\tS1\r\n400.1\t0.3333333333333333\r\n400.2\t~\r\n400.3\t-2e-07\r\n"))
+      << text.toStdString();
 
   EXPECT_EQ(CSpectrumFile::FileFormat(path), "ZQAscii");
   CParamSet readInfo;
