@@ -63,6 +63,15 @@ void StopIfRequested() {
   CErrorService::Check(CErrorService::ErrNumber(handle));
 }
 
+// An abort that came when no wait was left to end it (the Esc question
+// answered after the item's last read, a close refused, or a module that
+// keeps the points of an aborted item) ends the run before a further
+// standard or sample is prepared or asked for, instead of going on with the
+// abort still set. After the last item the run ends as it would anyway.
+void EndIfAborted() {
+  if (CAppServices::AbortRequested()) CErrorService::Check(CAppServices::AbortErrorNumber());
+}
+
 QString ItemID(const std::shared_ptr<CParamSet>& pInfo) {
   return pInfo ? pInfo->ValueOf(CDataServices::SampleIDKey()).ToString() : QString();
 }
@@ -287,6 +296,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     for (;;) {
       const int32_t n = sampler.SelectNextStd();
       if (n < 1) break;
+      EndIfAborted();
       StopIfRequested();
       CErrorService::Check(sampler.PerformStdPrep(n));
       const auto info = sampler.StdInfo(n);
@@ -301,6 +311,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     for (;;) {
       int32_t n = sampler.SelectNextSample();
       if (n < 1) break;
+      EndIfAborted();
       CErrorService::Check(sampler.PerformSamplePrep(n));
       if (n < 1) break;
       const auto info = sampler.SampleInfo(n);

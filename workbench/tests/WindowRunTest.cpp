@@ -150,6 +150,7 @@ TEST_F(WindowRunTest, StopAndAbort) {
     int32_t ResType;  // the measurement during which the user acts
     int32_t Item;
     bool Abort;
+    bool FinishedAnyway;  // the module ends the aborted item well
     int32_t KeptStandards;
     int32_t KeptSamples;
     const char* LastCalls;  // the end of the run's calls
@@ -157,18 +158,26 @@ TEST_F(WindowRunTest, StopAndAbort) {
   const SCase cases[] = {
       // The standard under way is finished; the stop shows once the third
       // standard has been chosen.
-      {"stop during standard 2 of 3", 3, 0, 1, 2, false, 2, 0,
+      {"stop during standard 2 of 3", 3, 0, 1, 2, false, false, 2, 0,
        "Sampler.SelectNextStd Sampler.PerformStdPrep Sampler.StdInfo AcqA.MeasureSample Sampler.StdMeasured "
        "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
       // Stopped during the last standard, the first sample is still
       // measured and released.
-      {"stop during the last standard", 1, 2, 1, 1, false, 1, 1,
+      {"stop during the last standard", 1, 2, 1, 1, false, false, 1, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
        "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
       // An abort leaves the sampler where it is.
-      {"abort during a sample", 0, 2, 3, 1, true, 0, 1,
+      {"abort during a sample", 0, 2, 3, 1, true, false, 0, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
        "AcqA.ExitMeasurement"},
+      // A module that keeps the points of an aborted item: the run still
+      // ends there, and no further standard or sample is asked for.
+      {"abort during a standard the module finishes", 2, 1, 1, 1, true, true, 1, 0,
+       "Sampler.SelectNextStd Sampler.PerformStdPrep Sampler.StdInfo AcqA.MeasureSample Sampler.StdMeasured "
+       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement"},
+      {"abort during a sample the module finishes", 0, 2, 3, 1, true, true, 0, 1,
+       "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
+       "Sampler.SampleMeasured Sampler.ReleaseSample Sampler.SelectNextSample AcqA.ExitMeasurement"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -189,7 +198,7 @@ TEST_F(WindowRunTest, StopAndAbort) {
           window.OnMainToolbar("Stop", "");
         } else {
           CAppServices::SetAbortRequested(true);
-          throw KvError(PlatformError::DeviceIO);
+          if (!current->FinishedAnyway) throw KvError(PlatformError::DeviceIO);
         }
       }
       return Variant(int32_t(0));
@@ -206,11 +215,12 @@ TEST_F(WindowRunTest, StopAndAbort) {
     EXPECT_EQ(ResultFiles().size(), filesBefore + 1) << "saved although the run ended early";
     EXPECT_FALSE(CAppServices::AbortRequested());
     EXPECT_EQ(window.AppState(), frmMain::StateReady);
-    const QString error = CErrorService::ErrorText(c.Abort ? PlatformError::DeviceIO : [] {
-      int32_t handle = 0;
-      CDataServices::StopError(handle);
-      return CErrorService::ErrNumber(handle);
-    }());
+    int32_t handle = 0;
+    CDataServices::StopError(handle);
+    const int32_t ended = !c.Abort ? CErrorService::ErrNumber(handle)
+                          : c.FinishedAnyway ? CAppServices::AbortErrorNumber()
+                                             : int32_t(PlatformError::DeviceIO);
+    const QString error = CErrorService::ErrorText(ended);
     EXPECT_EQ(window.StatusPanel(2)->text(), error);
     EXPECT_EQ(EventTexts().last(), "Stopped acquisiton: " + error);
   }
