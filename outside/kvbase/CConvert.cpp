@@ -177,7 +177,10 @@ QString FormatNumber(double pValue, const QString& pFormat, int32_t pForm) {
   if (!std::isfinite(pValue) || pValue == kNoNumber) return kMissing;
   QString text;
   if (pFormat.isEmpty()) {
-    text = FormatGeneral(pValue);
+    // On screen a number shows at most 15 significant digits, as the
+    // classic conversion does: a reading minus its background shows as
+    // 111.54, not 111.53999999999999. The stored form keeps every digit.
+    text = FormatGeneral(IsDisplay(pForm) ? QString::number(pValue, 'g', 15).toDouble() : pValue);
   } else if (pFormat.size() > 2 && pFormat.startsWith(QLatin1String("Sf"), Qt::CaseInsensitive) &&
              pFormat.mid(2).toInt() > 0) {
     text = FormatSignificant(pValue, pFormat.mid(2).toInt());
