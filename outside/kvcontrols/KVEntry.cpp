@@ -280,6 +280,10 @@ void KVEntry::ShowValue() {
   } else {
     mShown = DisplayOf(mValue);
     mEdit->setText(mShown);
+    // A value the program sets shows its first digits when the field is
+    // too narrow for all of them ("1.00769…", not "…0769231"); the user's
+    // own editing keeps the cursor where it is.
+    if (!mEdit->hasFocus()) mEdit->setCursorPosition(0);
   }
   mFilling = false;
 }

@@ -325,4 +325,13 @@ TEST(Entry, ANarrowEntryGivesItsFieldTheLabelsSpareRoom) {
     EXPECT_EQ(field->x(), caption->width());
   }
 }
+
+TEST(Entry, AValueSetByTheProgramShowsItsFirstDigits) {
+  KVEntry entry;
+  entry.resize(60, 22);
+  entry.show();
+  entry.SetValue(Variant(1.0076923076923077));
+  EXPECT_EQ(entry.Field()->cursorPosition(), 0);
+  EXPECT_TRUE(entry.Field()->text().startsWith("1.00769")) << entry.Field()->text().toStdString();
+}
 }  // namespace
