@@ -145,7 +145,9 @@ void KVGraphData::PresentEnds(int pAxis, double& pMin, double& pMax) const {
       pMin = lo;
       pMax = hi;
     } else if (axis.AutoMax && hi > pMin) {
-      pMax = hi;
+      // A little room above the highest point: a flat trace at the top (a
+      // time drive) would otherwise lie on the frame and be cut away.
+      pMax = hi + (hi - pMin) * kAutoMaxHeadroom;
     }
   }
   // A single point or equal ends still need a range to draw in.

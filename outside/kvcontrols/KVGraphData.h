@@ -67,6 +67,8 @@ struct KVAxis {
 class KVGraphData {
  public:
   enum class Mode { Curves = 0, ColourMap = 1 };
+  // The share of the shown range left above the highest point under AutoMax.
+  static constexpr double kAutoMaxHeadroom = 0.05;
 
   int AddCurve(const QString& pName);
   void Clear();
@@ -96,7 +98,8 @@ class KVGraphData {
   void SetAutoMax(int pAxis, bool pOn);
 
   // The ends the graph shows now: the set ends, the maximum following the
-  // data with AutoMax, the data's extent after AutoScale, or the zoom.
+  // data with AutoMax (and kAutoMaxHeadroom of the range above it), the
+  // data's extent after AutoScale, or the zoom.
   void PresentEnds(int pAxis, double& pMin, double& pMax) const;
   // The extent of every curve's points on an axis (on axis 2 the curves'
   // places in the colour map); false without data.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,7 +67,9 @@ TEST_F(Graph, SetEndsAndPresentEndsDifferUnderAutoScaleAndZoom) {
   };
   const Step steps[] = {
       {"as set", [] {}, 0, 10, 0, 20},
-      {"AutoMax follows the highest point", [&] { mGraph.SetAutoMax(2, true); }, 0, 10, 0, 10},
+      // With a little room above it, so that a flat trace at the top stays
+      // off the frame.
+      {"AutoMax follows the highest point", [&] { mGraph.SetAutoMax(2, true); }, 0, 10, 0, 10.5},
       {"AutoScaleY spans the data",
        [&] {
          QString c = "AutoScaleY";
@@ -104,6 +107,29 @@ TEST_F(Graph, SetEndsAndPresentEndsDifferUnderAutoScaleAndZoom) {
   EXPECT_DOUBLE_EQ(mGraph.Get("AxisMax", {Variant(int32_t(2))}).ToDouble(), 20);
 }
 
+TEST(GraphDrawing, AFlatTraceAtTheHighestPointIsDrawnInsideThePlot) {
+  // A time drive's steady reading under AutoMax: the trace stands below the
+  // frame, not on the frame line where the plot's clip would cut it away.
+  KVGraph graph;
+  graph.resize(400, 300);
+  graph.SetAxisMin(1, 0);
+  graph.SetAxisMax(1, 10);
+  graph.SetAxisMin(2, 0);
+  graph.SetAxisMax(2, 100);
+  graph.SetAutoMax(2, true);
+  const int curve = graph.AddCurve("Steady");
+  graph.SetCurveData(curve, std::vector<double>{0, 5, 10}, std::vector<double>{275, 275, 275});
+  graph.Render();
+  const QImage drawn = graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect plot = graph.Frame().Plot;
+  const QRgb ink = graph.CurveColour(curve).rgb();
+  int inked = 0;
+  for (int px = plot.left() + 2; px <= plot.right() - 2; ++px)
+    for (int py = plot.top() + 2; py <= plot.bottom() - 2; ++py)
+      if (drawn.pixel(px, py) == ink) ++inked;
+  EXPECT_GE(inked, plot.width() - 8);
+}
+
 TEST_F(Graph, AxesAnswerTheirEndsByReference) {
   mGraph.SetAxisCaption(1, "WL");
   mGraph.SetAxisUnit(1, "nm");
@@ -111,11 +137,11 @@ TEST_F(Graph, AxesAnswerTheirEndsByReference) {
   auto axes = mGraph.Get("Axes").ToObject();
   Args args{Variant(int32_t(2)), Variant(0.0)};
   axes->Call("Max", args);
-  EXPECT_DOUBLE_EQ(args[1].ToDouble(), 10.0);
+  EXPECT_DOUBLE_EQ(args[1].ToDouble(), 10.5);
   EXPECT_EQ(axes->Get("Unit", {Variant(int32_t(1))}).ToString(), "nm");
   mGraph.SetAutoMax(2, false);
   axes->Call("Max", args);
-  EXPECT_DOUBLE_EQ(args[1].ToDouble(), 10.0) << "the axes are a copy taken when asked";
+  EXPECT_DOUBLE_EQ(args[1].ToDouble(), 10.5) << "the axes are a copy taken when asked";
 }
 
 TEST_F(Graph, ZoomRectangleDrawnWithTheMouse) {
