@@ -44,7 +44,10 @@ constexpr int64_t kStatusIntervalMs = 1000;
 // The surface, in twips. The panel keeps its design height and takes the
 // control's width.
 constexpr int kPanelWidth = 10485;
-constexpr int kPanelHeight = 7725;
+// The panel's surface is 7725 twips tall, but its schematic lies in the
+// upper 3750: the buttons follow right below it, so that they stay on a
+// window of its design size instead of below the tab's lower edge.
+constexpr int kPanelHeight = 3750;
 constexpr int kMargin = 120;
 constexpr int kRowTop = 60;
 constexpr int kRowHeight = 315;

@@ -371,6 +371,14 @@ TEST_F(ManualModuleTest, WithoutTheModifyRightNoConfigurationIsOfferedAndThePane
   EXPECT_FALSE(Manual->KVPEditSetup()->isHidden());
   EXPECT_FALSE(Manual->KVPSaveConfig()->isHidden());
   EXPECT_TRUE(Panel().AllowCalib());
+
+  // The tab of the workbench at its design size gives the module about
+  // 6900 twips of height: both buttons lie within it, below the schematic.
+  Manual->resize(KVPicButton::TwipsToPixels(10485), KVPicButton::TwipsToPixels(6900));
+  for (KVPicButton* button : {Manual->KVPEditSetup(), Manual->KVPSaveConfig()}) {
+    EXPECT_LE(button->geometry().bottom(), Manual->height());
+    EXPECT_GE(button->geometry().top(), KVPicButton::TwipsToPixels(480 + 3750));
+  }
 }
 
 TEST_F(ManualModuleTest, CancelledConfigurationChangesNothing) {
