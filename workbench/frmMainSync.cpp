@@ -246,6 +246,11 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
   BeginAction();
   const auto is = [&pName](const char* pEvent) { return SameId(pName, QLatin1String(pEvent)); };
   const Variant value = pArgs.empty() ? Variant() : pArgs[0];
+  // The context toolbars serve the module on the current tab: a module
+  // elsewhere that selects its own table or graph (the sample list after a
+  // new instrument configuration, say) must not put its buttons, whose
+  // commands would go to the shown module, over another tab.
+  const bool shown = SameId(mNavBar->SelectedTab(), TabOf(pKind));
   try {
     switch (pKind) {
       case EModule::Manual:
@@ -259,7 +264,7 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
         break;
       case EModule::Report:
         if (is("ReportSelected")) {
-          ShowReportToolbar(value.ToLong());
+          if (shown) ShowReportToolbar(value.ToLong());
         } else if (is("FontChanged")) {
           mTBReport->UpdateFont(FontFromObject(value));
         } else if (is("ZoomChanged")) {
@@ -268,7 +273,7 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
         break;
       case EModule::SamplePrep:
         if (is("SpreadSelected")) {
-          ShowTableToolbar(value.ToLong());
+          if (shown) ShowTableToolbar(value.ToLong());
         } else if (is("DeleteExcludedSamples")) {
           const auto result = SelectedResult();
           if (!result) CErrorService::Check(PlatformError::ObjectVariableNotSet);
@@ -286,9 +291,9 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
       case EModule::Acq:
       case EModule::Calc:
         if (is("GraphSelected")) {
-          ShowGraphToolbar(value.ToLong());
+          if (shown) ShowGraphToolbar(value.ToLong());
         } else if (is("SpreadSelected")) {
-          ShowTableToolbar(value.ToLong());
+          if (shown) ShowTableToolbar(value.ToLong());
         } else if (is("NewDataAvail")) {
           const ICalcModule calc = DataCalc();
           const IPresentModule report = Report();

@@ -187,6 +187,28 @@ TEST_F(WindowSyncTest, ContextToolbarsFollowTheModulesAndTheReportPagesAreTheWin
   EXPECT_TRUE(window.GraphToolbar()->isHidden());
 }
 
+TEST_F(WindowSyncTest, OnlyTheModuleOnTheCurrentTabShowsAContextToolbar) {
+  frmMain& window = StartFullWindow();
+  ClickTab("TabManual");
+  // Sample preparation selects its list again after a new instrument
+  // configuration, the acquisition module its graph: neither is shown.
+  Module("Sampler").RaiseEvent("SpreadSelected", Args{Variant(int32_t(9))});
+  Module("AcqA").RaiseEvent("GraphSelected", Args{Variant(int32_t(13))});
+  Module("Report").RaiseEvent("ReportSelected", Args{Variant(int32_t(7))});
+  EXPECT_TRUE(window.TableToolbar()->isHidden());
+  EXPECT_TRUE(window.GraphToolbar()->isHidden());
+  EXPECT_TRUE(window.ReportToolbar()->isHidden());
+  EXPECT_EQ(window.NavBar()->MenuCode(1), 0);
+  EXPECT_EQ(window.NavBar()->MenuCode(2), 0);
+
+  ClickTab("TabSamples");
+  Module("Sampler").RaiseEvent("SpreadSelected", Args{Variant(int32_t(9))});
+  Module("AcqA").RaiseEvent("GraphSelected", Args{Variant(int32_t(13))});
+  EXPECT_FALSE(window.TableToolbar()->isHidden());
+  EXPECT_TRUE(window.GraphToolbar()->isHidden());
+  EXPECT_EQ(window.NavBar()->MenuCode(1), 9);
+}
+
 TEST_F(WindowSyncTest, ModuleEventsByNameInAnyLetterCase) {
   frmMain& window = StartFullWindow();
   window.ShowTab("TabSetup");
