@@ -95,11 +95,12 @@ std::optional<QString> RunFileDialog(QFileDialog& pDialog, const FileDialogReque
     // A name typed without extension takes the type the user picked: "Ascii
     // Data (*.txt)" and "export" give "export.txt", not the default one,
     // and the overwrite question names that file.
-    QObject::connect(&pDialog, &QFileDialog::filterSelected, &pDialog, [&pDialog, parsed, filters, fallback](const QString& pChosen) {
+    const auto follow = [&pDialog, parsed, filters, fallback](const QString& pChosen) {
       const qsizetype at = filters.indexOf(pChosen);
       const QString extension = at >= 0 ? FilterExtension(parsed.at(at)) : QString();
       pDialog.setDefaultSuffix(extension.isEmpty() ? fallback : extension);
-    });
+    };
+    QObject::connect(&pDialog, &QFileDialog::filterSelected, &pDialog, follow);
   }
   if (!pRequest.FileName.isEmpty()) pDialog.selectFile(pRequest.FileName);
   CentreOverOwner(&pDialog, pRequest.Owner);

@@ -297,7 +297,8 @@ TEST(Entry, ANarrowEntryGivesItsFieldTheLabelsSpareRoom) {
     bool List;
     bool Roomy;
   };
-  for (const SCase& c : {SCase{2325, 1550, false, false}, SCase{2100, 1100, true, false}, SCase{6000, 1550, false, true}}) {
+  const SCase cases[] = {{2325, 1550, false, false}, {2100, 1100, true, false}, {6000, 1550, false, true}};
+  for (const SCase& c : cases) {
     SCOPED_TRACE(c.WidthTwips);
     KVEntry entry;
     entry.SetCaption(c.List ? "Gain" : "Speed");
