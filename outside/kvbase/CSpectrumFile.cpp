@@ -10,6 +10,7 @@
 #include "CAcqData.h"
 #include "CErrorService.h"
 #include "CGenericList.h"
+#include "CMatrix.h"
 #include "CParamSet.h"
 #include "CStringUtil.h"
 #include "KvNoValue.h"
@@ -85,13 +86,28 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
     };
     std::vector<Series> series;
     std::vector<double> x;
+    // An excitation-emission map has no single curve per item: each of its
+    // y steps becomes a column of its own, named by the item and the step's
+    // wavelength ("S1(400)"), so that the file holds the map instead of
+    // columns of missing values.
+    const bool map = pData.ScanDimCount() > 1;
     for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
       const int32_t count = resType == CAcqData::ResStandard ? pData.StdCount() : pData.SampleCount();
       for (int32_t i = 1; i <= count; ++i) {
+        const QString id = resType == CAcqData::ResStandard ? pData.StdID(i) : pData.SampleID(i);
         CVector cx, cy;
-        pData.Curve(resType, i, 1, cx, cy);
+        if (!map) {
+          pData.Curve(resType, i, 1, cx, cy);
+          if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
+          series.push_back(Series{id, cy.Values()});
+          continue;
+        }
+        CMatrix steps;
+        pData.Map(resType, i, 1, cx, steps);
         if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
-        series.push_back(Series{resType == CAcqData::ResStandard ? pData.StdID(i) : pData.SampleID(i), cy.Values()});
+        for (int32_t j = 1; j <= steps.ColCount(); ++j)
+          series.push_back(Series{id + QLatin1Char('(') + FormatNumber(pData.AxisValue(2, 1, j)) + QLatin1Char(')'),
+                                  steps.Column(j)->Values()});
       }
     }
     QString xCaption = QStringLiteral("X");

@@ -104,6 +104,37 @@ TEST(SpectrumFile, LineBreaksAndTabsInIdentifiersStillReadBack) {
   EXPECT_EQ(table.RowCount(), 2);
 }
 
+TEST(SpectrumFile, AMapWritesOneColumnPerStepOfEachItem) {
+  QTemporaryDir dir;
+  CMethAcquis method;
+  method.SetAxisCount(2);
+  for (int axis = 1; axis <= 2; ++axis) {
+    method.SetSubAxisCount(axis, 1);
+    method.SetAxisDef(axis, 1,
+                      CAppServices::NewParamDef(axis == 1 ? "EmWl" : "ExWl", 2, "", "nm", 1, "0.0", "", "", true, 0, 0));
+  }
+  method.SetPointCount(1, 3);
+  for (int j = 1; j <= 3; ++j) method.SetPointValue(1, 1, j, 450 + 0.5 * (j - 1));
+  method.SetPointCount(2, 2);
+  for (int j = 1; j <= 2; ++j) method.SetPointValue(2, 1, j, 400 + 10 * (j - 1));
+  method.SetResultDefCount(1);
+  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", ""));
+  CAcqData data;
+  data.SetMethod(method);
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant("S1"));
+  const int32_t item = data.AddSample(info);
+  for (int x = 1; x <= 3; ++x)
+    for (int y = 1; y <= 2; ++y) data.StoreMapValues(item, x, y, 3, CVector({100.0 * y + x}));
+
+  const QString path = dir.filePath("map.sp");
+  int32_t error = -1;
+  ASSERT_EQ(CSpectrumFile::ExportAcqData(path, data, "ZQAscii", error), 0);
+  EXPECT_TRUE(ReadText(path).endsWith("[Data]\r\nEmWl\tS1(400)\tS1(410)\r\n450\t101\t201\r\n"
+                                      "450.5\t102\t202\r\n451\t103\t203\r\n"))
+      << ReadText(path).toStdString();
+}
+
 TEST(SpectrumFile, PlainCorrectionTablesAndDamagedFiles) {
   QTemporaryDir dir;
   const QString plain = dir.filePath("lamp.cor");
