@@ -311,6 +311,18 @@ bool frmMain::IsRoutineUser() const {
   return false;
 }
 
+void frmMain::ReportUnkeptSettings() {
+  // A settings record that exists but could not be read is never saved
+  // over: the company and the ranges shown are the defaults, and what the
+  // user changes holds for this session only. Said, not left to be found
+  // at the next start.
+  const int32_t error = ModAppFct::State().AppConfigError;
+  if (error == 0) return;
+  CErrorService::SetContext(CErrorService::ErrorText(error));
+  CAppServices::ShowError(CErrorService::ErrorText(ValidStartup::MessageNumber(QStringLiteral("SettingsNotRead"))));
+  CErrorService::SetContext(QString());
+}
+
 bool frmMain::RefuseRoutineUser() {
   if (!IsRoutineUser()) return false;
   // The entries are hidden from routine users; a shortcut or a call from
@@ -392,7 +404,11 @@ void frmMain::Load() {
     CErrorService::Check(InitInstrument());
     SetCanStart(true);
     CAppServices::ShowStatus(QString());
-    if (settingsError != 0) CAppServices::ShowError(CErrorService::ErrorText(settingsError));
+    if (settingsError != 0) {
+      CAppServices::ShowError(CErrorService::ErrorText(settingsError));
+    } else {
+      ReportUnkeptSettings();
+    }
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);
@@ -650,6 +666,7 @@ void frmMain::SetupRanges() {
     SetAppSetting(QStringLiteral("Scatter2"), ModParams::FormatScanParams(mParams.Scatter[1]));
     mRangesEdited = true;
     ModAppFct::LogEvent(CLocalizer::GetText(QStringLiteral("Modified setup parameters")));
+    ReportUnkeptSettings();
   } catch (const KvError&) {
   }
 }
@@ -671,7 +688,10 @@ void frmMain::SetCompanyName() {
     QLabel* company = InfoLabel(QStringLiteral("LblComp"));
     dialog.SetText(company->text());
     CModalDialog::Run(dialog);
-    if (dialog.ok) company->setText(dialog.Text());
+    if (dialog.ok) {
+      company->setText(dialog.Text());
+      ReportUnkeptSettings();
+    }
   } catch (const KvError&) {
   }
 }

@@ -146,6 +146,9 @@ class frmMain : public QMainWindow {
   bool IsRoutineUser() const;
   // Refuses a command a routine user may not run; true when refused.
   bool RefuseRoutineUser();
+  // Says in the status bar that the program's settings could not be read
+  // at start and that changes to them are not kept; nothing otherwise.
+  void ReportUnkeptSettings();
   // The logged-in user's display name, "" without one.
   static QString UserDisplayName();
   // Start possible: the toolbar's Start and the "Run" entry go together.

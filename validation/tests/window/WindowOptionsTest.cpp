@@ -1,9 +1,11 @@
 #include <QAction>
 
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CInstInfo.h"
 #include "validation/FrmParams.h"
 #include "kvcontrols/KVEntry.h"
+#include "services/ModAppFct.h"
 #include "validation/PnlResults.h"
 #include "validation/core/ValidParams.h"
 #include "validation/ValidTBMain.h"
@@ -172,6 +174,40 @@ TEST_F(WindowOptions, SavedRangesAreStoredAndKeptFromTheModelDefaults) {
   AnswerPort("Simulation");
   window.SetComPort();
   EXPECT_EQ(window.Params().RamanScan.Start, 381);
+}
+
+// A settings record that cannot be read is never saved over, so what the
+// user changes in it is lost at the exit: the window says so at the start
+// and after each change, and the damaged file stays as it was.
+TEST_F(WindowOptions, SettingsThatCouldNotBeReadAreSaidToBeKeptForTheSessionOnly) {
+  const QString appPath = Path("System/Config/App_KVValidation.cfg");
+  WriteAll(appPath, "damaged application configuration");
+  frmMain& window = StartWindow();
+  ASSERT_NE(ModAppFct::State().AppConfigError, 0);
+  const QString unkept = "The program's settings could not be read; changes to them are not kept";
+  EXPECT_TRUE(StatusPanel().startsWith(unkept)) << StatusPanel().toStdString();
+  EXPECT_TRUE(CanStart());
+
+  CAppServices::ShowStatus(QString());
+  AnswerDialog<FrmParams>([](FrmParams& pDialog) {
+    pDialog.Entry("KVERamanStart")->SetValue(Variant(381.0));
+    pDialog.OnSave();
+  });
+  window.SetupRanges();
+  EXPECT_EQ(window.Params().RamanScan.Start, 381);  // in force for this session
+  EXPECT_TRUE(StatusPanel().startsWith(unkept));
+
+  CAppServices::ShowStatus(QString());
+  AnswerDialog<DlgInput>([](DlgInput& pDialog) {
+    pDialog.SetText("Acme Labs");
+    pDialog.OnOK();
+  });
+  window.SetCompanyName();
+  EXPECT_EQ(Label("LblComp"), "Acme Labs");
+  EXPECT_TRUE(StatusPanel().startsWith(unkept));
+
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
 }
 
 TEST_F(WindowOptions, AboutNamesTheMainWindow) {
