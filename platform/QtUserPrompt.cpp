@@ -12,6 +12,13 @@
 #include <QPrinter>
 
 namespace {
+// Where the owner stands on the screen: a window's frame, or, for a control
+// inside a window (a module's holder view), its own rectangle, whose
+// geometry is counted from its parent and not from the screen.
+QRect OwnerScreenRect(const QWidget& pOwner) {
+  return pOwner.isWindow() ? pOwner.frameGeometry() : QRect(pOwner.mapToGlobal(QPoint(0, 0)), pOwner.size());
+}
+
 // Moves a dialog over its owner when it is first shown: only then is its
 // final size known.
 class CentreOnShow : public QObject {
@@ -24,7 +31,7 @@ class CentreOnShow : public QObject {
       dialog->removeEventFilter(this);
       // A minimised owner has no place on the screen to centre over.
       if (mOwner && !mOwner->isMinimized()) {
-        if (auto place = CentredOverOwner(mOwner->frameGeometry(), dialog->frameGeometry().size())) dialog->move(*place);
+        if (auto place = CentredOverOwner(OwnerScreenRect(*mOwner), dialog->frameGeometry().size())) dialog->move(*place);
       }
     }
     return false;

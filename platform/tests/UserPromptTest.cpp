@@ -199,6 +199,41 @@ TEST(QtPrompt, MessageBoxShowsTheButtonsAndAnswersTheClassicNumber) {
   EXPECT_LE(centreOffset.manhattanLength(), 2);
 }
 
+TEST(QtPrompt, ADialogOwnedByAControlStandsOverThatControl) {
+  // A module's control well inside its window, as the plate reader's view
+  // that owns "Load Plate Description File".
+  QWidget window;
+  window.setGeometry(200, 100, 900, 700);
+  auto* control = new QWidget(&window);
+  control->setGeometry(400, 300, 300, 200);
+  window.show();
+  const QPoint controlCentre = QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).center();
+  CQtUserPrompt prompt;
+  QPoint boxOffset;
+  OnModal<QMessageBox>([&](QMessageBox& box) {
+    boxOffset = box.frameGeometry().center() - controlCentre;
+    box.button(QMessageBox::Ok)->click();
+  });
+  MessageBoxRequest message;
+  message.Owner = control;
+  message.Text = "Plate loaded";
+  prompt.MessageBox(message);
+  // A message box settles its width once shown: a few pixels either way.
+  EXPECT_LE(boxOffset.manhattanLength(), 20);
+
+  QPoint fileOffset;
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
+    fileOffset = dialog.frameGeometry().center() - controlCentre;
+    dialog.reject();
+  });
+  FileDialogRequest request;
+  request.Owner = control;
+  request.Title = "Load Plate Description File";
+  request.InitialFolder = QDir::currentPath();
+  prompt.OpenFile(request);
+  EXPECT_LE(fileOffset.manhattanLength(), 2);
+}
+
 TEST(QtPrompt, FileDialogPreselectsTheFilterAndGivesTheChosenPath) {
   CQtUserPrompt prompt;
   const QString folder = QDir::currentPath();
