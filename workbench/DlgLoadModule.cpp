@@ -137,6 +137,9 @@ void DlgLoadModule::Setup(const CModuleInfo& pInfo, const QString& pCurrAcq, con
       list->SetCell(2, list->NrRows(), Variant(pInfo.ModuleID(row)));
     }
   }
+  // The module names take the room they need ("Wavelength Scan" is wider
+  // than the default column); the id column has the rest.
+  for (KVSpread* list : mLists) list->View()->resizeColumnToContents(0);
 
   // The current module is preselected; the acquisition module's id is the
   // part of its method tag before the colon, and no current calculation or

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTableView>
 
 #include "WorkbenchTestSupport.h"
 #include "kvbase/CSignatureList.h"
@@ -89,6 +90,14 @@ TEST_F(WindowMethodTest, TheSelectionDialogShowsTheListsAskedForWithTheCurrentMo
   EXPECT_EQ(dialog.SelectedCalc(), "TestCalc");
   EXPECT_EQ(dialog.SelectedReport(), "TestReport");
   EXPECT_EQ(dialog.List(0)->NrRows(), 3) << "TestAcqA, TestAcqB, Missing; no None row";
+
+  // A module name wider than the default column is shown whole.
+  CModuleInfo named;
+  named.AddModule("ZOLKWLScan", "ModAcq", "ZOLKWLScan.UCWLScan", "Wavelength Scan Module", true, "", "");
+  dialog.Setup(named, "", "", "");
+  QTableView* view = dialog.List(0)->View();
+  EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance("Wavelength Scan Module"));
+  EXPECT_GT(view->columnWidth(1), 0);
 }
 
 TEST_F(WindowMethodTest, NewMethodLoadsTheChosenModulesAndBuildsTheMethodFromThem) {
