@@ -108,6 +108,16 @@ void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines)
   }
 }
 
+QString CFileUtil::FitFileName(const QString& pName, qsizetype pMaxBytes) {
+  QString name = pName;
+  while (!name.isEmpty() && QFile::encodeName(name).size() > std::max<qsizetype>(pMaxBytes, 0)) {
+    // A surrogate pair goes as one character.
+    const bool pair = name.size() >= 2 && name.back().isLowSurrogate() && name.at(name.size() - 2).isHighSurrogate();
+    name.chop(pair ? 2 : 1);
+  }
+  return name;
+}
+
 QString CFileUtil::SafeFileName(const QString& pName) {
   // The name is typed freely, yet decides a path: the copy keeps no
   // separator, reserved character, control character or run of dots, and

@@ -51,6 +51,10 @@ class KVBASE_EXPORT CFileUtil {
   // "<", ">", "|" and control characters become "_", as does every dot that
   // starts the name or stands next to another dot; "" becomes "_".
   static QString SafeFileName(const QString& pName);
+  // pName cut at its end so that its file-system form (QFile::encodeName)
+  // takes at most pMaxBytes bytes; a character is never split. A file
+  // system refuses a name longer than 255 bytes, however it was typed.
+  static QString FitFileName(const QString& pName, qsizetype pMaxBytes);
   // The path with every "\" turned into "/".
   static QString NativeSeparators(const QString& pPath);
 };

@@ -1,6 +1,7 @@
 #include "ValidReport.h"
 
 #include <algorithm>
+#include <QFile>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -88,9 +89,24 @@ void ValidReport::SplitRecordName(const QString& pName, QString& pInstrument, QS
 }
 
 QString ValidReport::RecordFileName(const QString& pRecordName, const QDateTime& pNow) {
-  // The instrument name is typed freely, yet decides a path.
-  return CFileUtil::SafeFileName(pRecordName) + QLatin1Char('_') +
-         CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
+  const QString stamp = QLatin1Char('_') + CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
+  // The instrument name is typed freely, yet decides a path: one that the
+  // file system would refuse must not lose the run's record. The store
+  // adds ".vld" and writes through a temporary name up to 8 bytes longer,
+  // and a name may take 255 bytes.
+  const qsizetype room = 255 - 8 - 4 - QFile::encodeName(stamp).size();
+  QString name = CFileUtil::SafeFileName(pRecordName);
+  if (QFile::encodeName(name).size() > room) {
+    // The instrument's name is cut, not the serial number that tells the
+    // instruments apart.
+    QString instrument;
+    QString serial;
+    SplitRecordName(pRecordName, instrument, serial);
+    const QString tail = CFileUtil::SafeFileName(RecordName(QString(), serial));
+    name = CFileUtil::FitFileName(CFileUtil::SafeFileName(instrument), room - QFile::encodeName(tail).size()) + tail;
+    name = CFileUtil::FitFileName(name, room);
+  }
+  return name + stamp;
 }
 
 std::shared_ptr<CDataBuffer> ValidReport::CalculatorHandOff(const QString& pAnalyst, const QDateTime& pCreated,

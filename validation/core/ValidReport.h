@@ -46,7 +46,8 @@ class ValidReport {
   static QString RecordName(const QString& pInstrument, const QString& pSerial);
   static void SplitRecordName(const QString& pName, QString& pInstrument, QString& pSerial);
   // "<name>_yyyy.MM.dd_hh.mm.ss" from a copy of the record name that cannot
-  // leave the validation folder (CFileUtil::SafeFileName).
+  // leave the validation folder (CFileUtil::SafeFileName), with the
+  // instrument's name cut where the whole would not fit a file name.
   static QString RecordFileName(const QString& pRecordName, const QDateTime& pNow);
 
   // The calculator hand-off: the count 1, the information list ("Analyst",

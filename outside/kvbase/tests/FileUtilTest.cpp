@@ -56,6 +56,26 @@ TEST(FileUtil, SafeFileNamesStayInTheirFolder) {
   }
 }
 
+TEST(FileUtil, FitFileNameCutsWholeCharactersToTheByteLimit) {
+  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // 4 bytes, a surrogate pair
+  struct Case {
+    QString Name;
+    qsizetype MaxBytes;
+    QString Fitted;
+  } cases[] = {
+      {"Lab 2", 255, "Lab 2"},
+      {"Lab 2", 3, "Lab"},
+      {QString::fromUtf8("\xC2\xB5\xC2\xB5"), 3, QString::fromUtf8("\xC2\xB5")},  // "µ" takes 2 bytes
+      {"a" + clef, 4, "a"},
+      {"a" + clef, 5, "a" + clef},
+      {"abc", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString() + " " + std::to_string(c.MaxBytes));
+    EXPECT_EQ(CFileUtil::FitFileName(c.Name, c.MaxBytes), c.Fitted);
+  }
+}
+
 class FileUtilFolder : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -103,10 +103,11 @@ TEST_F(RunRecord, RecordHoldsTheRunFromItsStartUnderTheInstrumentsNameAndTheEndT
   }
 }
 
-TEST_F(RunRecord, InstrumentNameCannotMoveTheRecordOutOfItsFolder) {
+TEST_F(RunRecord, InstrumentNameCannotMoveTheRecordOutOfItsFolderNorKeepItFromBeingSaved) {
   CWallClock::SetSource([]() { return kBase; });
-  for (const char* inst : {"../x", "a/b", "..", "C:\\lab"}) {
-    SCOPED_TRACE(inst);
+  // The last one is longer than a file name may be.
+  for (const QString& inst : {QString("../x"), QString("a/b"), QString(".."), QString("C:\\lab"), QString(300, 'N')}) {
+    SCOPED_TRACE(inst.toStdString());
     frmMain& window = Window();
     window.InfoLabel("LblInst")->setText(inst);
     Run();
@@ -114,7 +115,7 @@ TEST_F(RunRecord, InstrumentNameCannotMoveTheRecordOutOfItsFolder) {
     EXPECT_TRUE(RecordFiles().first().endsWith("(QR6-0001)_2024.03.05_14.07.09.vld"))
         << RecordFiles().first().toStdString();
     // The record keeps the name as it was typed.
-    EXPECT_EQ(ImportRecord(RecordFiles().first())->Name(), QString(inst) + "(QR6-0001)");
+    EXPECT_EQ(ImportRecord(RecordFiles().first())->Name(), inst + "(QR6-0001)");
     EXPECT_TRUE(QDir(ValidFolder()).removeRecursively());
     EXPECT_TRUE(QDir().mkpath(ValidFolder()));
     EndProgram();
