@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Checks scripts/run's own decisions (options, program, ini file, store)
+# on a copy of it whose build step and programs are stand-ins: no build, no
+# display, no real store.
+set -uo pipefail
+SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+T="$(mktemp -d)"
+trap 'rm -rf "$T"' EXIT
+mkdir -p "$T/root/scripts" "$T/root/build/bin" "$T/data"
+cp "$SRC/scripts/run" "$T/root/scripts/run"
+printf '#!/bin/sh\necho built >>"%s/built"\n' "$T" >"$T/root/scripts/build"
+# The stand-in programs print what they were started with.
+for p in KVAcquisition KVValidation; do
+  printf '#!/bin/sh\necho "%s cfg=$TAVRIX_CFG args=$*"\n' "$p" >"$T/root/build/bin/$p"
+done
+cat >"$T/root/build/bin/tavrix-setup" <<'SETUP'
+#!/bin/sh
+mkdir -p "$1"
+[ -n "${STUB_SETUP_FAIL:-}" ] && exit 1
+printf '[FileServer]\r\nDataDir=%s\r\n' "$1" >"$2"
+SETUP
+chmod +x "$T/root/scripts/"* "$T/root/build/bin/"*
+
+failures=0
+STORE="$T/data/tavrix/store"
+# run <expected status> <pattern the output must hold> <env and arguments...>
+check() {
+  local status="$1" pattern="$2"
+  shift 2
+  local out rc
+  out="$(cd "$T" && env -u TAVRIX_CFG -u TAVRIX_PROGRAM XDG_DATA_HOME="$T/data" TAVRIX_BUILD="$T/root/build" \
+    "$@" 2>&1 </dev/null)"
+  rc=$?
+  if [[ $rc -ne $status ]] || ! grep -qE -- "$pattern" <<<"$out"; then
+    echo "FAILED: $* -> status $rc (expected $status), output:"
+    echo "$out"
+    failures=$((failures + 1))
+  fi
+}
+RUN="$T/root/scripts/run"
+
+# Mistakes are refused before anything is built or started.
+check 2 'unknown option --frsh' "$RUN" --frsh
+check 2 'unknown option --fresh=1' "$RUN" --fresh=1
+check 2 '--admin needs a login' "$RUN" --admin --fresh
+check 2 'TAVRIX_PROGRAM=lumserver is not a program' env TAVRIX_PROGRAM=lumserver "$RUN"
+check 2 'is not a file' env TAVRIX_CFG="$T/nothing/Tavrix.Cfg" "$RUN"
+[[ ! -e "$T/built" && ! -e "$STORE" ]] || { echo "FAILED: a refused start built or made a store"; failures=$((failures + 1)); }
+
+# The first run makes the store; arguments after -- reach the program.
+check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg args=--odd a.res" "$RUN" -- --odd a.res
+check 0 'KVValidation cfg=' env TAVRIX_PROGRAM=KVValidation "$RUN"
+
+# An ini file that names no store starts nothing, whoever made it.
+printf 'garbage\n' >"$T/other.cfg"
+check 2 'names no store' env TAVRIX_CFG="$T/other.cfg" "$RUN"
+cp "$STORE/Tavrix.Cfg" "$T/good.cfg"
+: >"$STORE/Tavrix.Cfg"
+check 2 'names no store' "$RUN"
+cp "$T/good.cfg" "$STORE/Tavrix.Cfg"
+
+# --fresh moves the old store aside, also when the new one fails half-way.
+touch "$STORE/record"
+check 1 'could not be made' env STUB_SETUP_FAIL=1 "$RUN" --fresh
+asides=("$T/data/tavrix/"store.*)
+[[ ${#asides[@]} -eq 2 && ! -e "$STORE" ]] && ls "$T/data/tavrix/"store.*/record >/dev/null 2>&1 ||
+  { echo "FAILED: --fresh lost a store: $(ls "$T/data/tavrix")"; failures=$((failures + 1)); }
+
+((failures == 0)) && echo "scripts/run: all checks passed"
+exit $((failures > 0))
