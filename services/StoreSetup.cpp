@@ -51,6 +51,14 @@ void WriteText(const QString& pPath, const QString& pText) {
 int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFile) {
   try {
     const QString base = CFileUtil::FullPath(pBaseDir);
+    // Set up over a store, the store would lose its system settings and
+    // its default instrument's configuration: a store is only made anew.
+    for (const char* area : {"System", "Data"}) {
+      if (QFileInfo(base + u'/' + QLatin1String(area)).exists()) {
+        CErrorService::SetContext(base);
+        CErrorService::Check(PlatformError::FileExists);
+      }
+    }
     if (!QDir().mkpath(base)) {
       CErrorService::SetContext(base);
       CErrorService::Check(PlatformError::PathFileAccess);

@@ -5,8 +5,9 @@
 // Creates a fresh record store: the folders of every table and the system
 // records the programs need (the module list with the installed modules,
 // the default instrument "ZOLK#Default", the system configuration), and,
-// when pCfgFile is given, the ini file that points at the store. Existing
-// records of the same names are replaced; other files stay.
+// when pCfgFile is given, the ini file that points at the store. A folder
+// that holds a store already (its "System" or "Data" folder) is refused
+// with FileExists before anything is written; other files stay.
 class CStoreSetup {
  public:
   // Returns 0 or an error number (the error context names the failing file).

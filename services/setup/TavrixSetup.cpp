@@ -12,6 +12,7 @@
 
 #include "services/CDBProxy.h"
 #include "kvbase/CErrorService.h"
+#include "platform/PlatformErrors.h"
 #include "services/PasswordInput.h"
 #include "services/StoreConfig.h"
 #include "services/StoreSetup.h"
@@ -26,12 +27,7 @@ int Fail(int32_t pError) {
 
 // The administrator goes into the store just made, through an ini file
 // that names it whether or not one was written.
-int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin) {
-  const std::optional<QString> password = ReadNewPassword(QStringLiteral("Password for ") + pLogin + u':' + u' ');
-  if (!password || password->isEmpty()) {
-    std::fprintf(stderr, "tavrix-setup: the administrator needs a password\n");
-    return 5;
-  }
+int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin, const QString& pPassword) {
   QTemporaryDir dir;
   if (!dir.isValid()) return 75;
   const QString cfg = dir.filePath(QString::fromLatin1(CStoreConfig::kFileName));
@@ -43,7 +39,7 @@ int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin) {
   proxy->Setup(QString());
   CUserListAdmin admin(proxy);
   int32_t result = admin.Load();
-  if (result == 0) result = admin.CreateFirstAdmin(pLogin, *password);
+  if (result == 0) result = admin.CreateFirstAdmin(pLogin, pPassword);
   if (result == 0) result = admin.Save();
   return result;
 }
@@ -56,7 +52,7 @@ int main(int argc, char** argv) {
   QString admin;
   const qsizetype adminAt = args.indexOf(QStringLiteral("--admin"));
   if (adminAt >= 0) {
-    if (adminAt + 1 >= args.size()) args.clear();
+    if (adminAt + 1 >= args.size() || args[adminAt + 1].isEmpty()) args.clear();
     else {
       admin = args[adminAt + 1];
       args.remove(adminAt, 2);
@@ -66,10 +62,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>]\n");
     return 2;
   }
+  // The password first: without it no store is made, rather than one
+  // that would let everybody in.
+  QString password;
+  if (!admin.isEmpty()) {
+    // The name is checked by the rule of the user list before anything is made.
+    if (CUserListAdmin(nullptr).AddUser(admin, admin) != 0) {
+      std::fprintf(stderr, "tavrix-setup: a login name must not begin or end with a blank, or hold \";\"\n");
+      return 2;
+    }
+    const std::optional<QString> entered = ReadNewPassword(QStringLiteral("Password for ") + admin + u':' + u' ');
+    if (!entered || entered->isEmpty()) {
+      std::fprintf(stderr, "tavrix-setup: the administrator needs a password; no store was made\n");
+      return 1;
+    }
+    password = *entered;
+  }
   const int32_t result = CStoreSetup::CreateStore(args[0], args.size() > 1 ? args[1] : QString());
+  if (result == PlatformError::FileExists) {
+    std::fprintf(stderr, "tavrix-setup: %s holds a record store already; nothing was changed\n", qPrintable(args[0]));
+    return 1;
+  }
   if (result != 0) return Fail(result);
   if (!admin.isEmpty()) {
-    if (const int32_t error = CreateAdmin(args[0], admin)) return Fail(error);
+    if (const int32_t error = CreateAdmin(args[0], admin, password)) return Fail(error);
   }
   return 0;
 }

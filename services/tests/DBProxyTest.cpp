@@ -158,6 +158,25 @@ TEST_F(StoreTest, SetUpWritesTheSystemRecordsThePrograms) {
   EXPECT_EQ(contents.Count(), 0);
 }
 
+TEST_F(StoreTest, SetUpRefusesAFolderThatHoldsAStoreAndWritesNothing) {
+  auto changed = ConfigWith("InstID", "ZOLK#4711");
+  changed->SetOwnerID("System");
+  ASSERT_EQ(mProxy->SaveSystemConfig(changed), 0);
+  const QString otherCfg = mDir.filePath("Other.Cfg");
+  EXPECT_EQ(CStoreSetup::CreateStore(mBase, otherCfg), PlatformError::FileExists);
+  EXPECT_EQ(CErrorService::Context(), mBase);
+  EXPECT_FALSE(QFileInfo::exists(otherCfg));
+  auto system = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->LoadSystemConfig(system), 0);
+  EXPECT_EQ(system->GetText("InstID"), "ZOLK#4711");
+
+  // A folder with other files only is still made a store.
+  const QString other = mDir.filePath("other");
+  ASSERT_TRUE(QDir().mkpath(other + "/notes"));
+  EXPECT_EQ(CStoreSetup::CreateStore(other), 0);
+  EXPECT_TRUE(QFileInfo(other + "/notes").isDir());
+}
+
 TEST_F(StoreTest, LoadingAMissingRecordLeavesTheObjectAndNamesThePath) {
   auto config = ConfigWith("Kept", "yes");
   const QString path = Path("System/Config/Nobody.cfg");

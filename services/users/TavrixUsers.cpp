@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <memory>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "services/CDBProxy.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CUser.h"
 #include "services/CUserInfo.h"
+#include "platform/PlatformErrors.h"
 #include "services/PasswordInput.h"
 #include "services/UserListAdmin.h"
 
@@ -38,6 +40,11 @@ int Usage() {
                "  mode 1|2                  (1 system accounts, 2 passwords of the suite)\n"
                "  groups <login> [<group>...]\n");
   return 2;
+}
+
+int Say(const QString& pText) {
+  std::fprintf(stderr, "tavrix-users: %s\n", qPrintable(pText));
+  return 1;
 }
 
 int Fail(int32_t pError) {
@@ -64,7 +71,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   QString cfg;
-  if (args.size() >= 2 && args[0] == QStringLiteral("--cfg")) {
+  if (!args.isEmpty() && args[0] == QStringLiteral("--cfg")) {
+    if (args.size() < 2) return Usage();
     cfg = args[1];
     args = args.mid(2);
   }
@@ -73,40 +81,59 @@ int main(int argc, char** argv) {
 
   auto proxy = std::make_shared<CDBProxy>(cfg);
   proxy->Setup(QString());
+  // A mistyped ini file name must not make a user list in the current
+  // folder, nor a folder that holds no store get one.
+  if (!QFileInfo(proxy->CfgFile()).isFile())
+    return Say(QStringLiteral("the ini file ") + proxy->CfgFile() + QStringLiteral(" does not exist"));
+  if (!QFileInfo(proxy->Directory(QStringLiteral("UserInfo"))).isDir())
+    return Say(proxy->BaseDir() + QStringLiteral(" (named by ") + proxy->CfgFile() +
+               QStringLiteral(") holds no record store"));
   CUserListAdmin admin(proxy);
   if (const int32_t error = admin.Load()) return Fail(error);
+
+  // The user a command names must be there (or, for add, not yet).
+  const auto known = [&](const QString& pLogin) { return admin.Find(pLogin) > 0; };
+  const QString unknown = QStringLiteral("there is no user ") + args.value(0);
 
   int32_t result = 0;
   if (command == QStringLiteral("list") && args.isEmpty()) {
     List(admin);
     return 0;
   } else if (command == QStringLiteral("add") && (args.size() == 1 || args.size() == 2)) {
+    if (known(args[0])) return Say(args[0] + QStringLiteral(" is a user already"));
     result = admin.AddUser(args[0], args.value(1));
+    if (result == PlatformError::InvalidCall)
+      return Say(QStringLiteral("a login name must not be empty, begin or end with a blank, or hold \";\""));
   } else if (command == QStringLiteral("remove") && args.size() == 1) {
+    if (!known(args[0])) return Say(unknown);
     result = admin.RemoveUser(args[0]);
   } else if ((command == QStringLiteral("activate") || command == QStringLiteral("deactivate")) && args.size() == 1) {
+    if (!known(args[0])) return Say(unknown);
     result = admin.SetActive(args[0], command == QStringLiteral("activate"));
   } else if (command == QStringLiteral("passwd") && args.size() == 1) {
-    if (admin.Find(args[0]) < 0) return Fail(9);
+    if (!known(args[0])) return Say(unknown);
     const std::optional<QString> password = ReadNewPassword(QStringLiteral("New password: "));
-    if (!password) {
-      std::fprintf(stderr, "tavrix-users: no password read, or the two entries differ\n");
-      return 1;
-    }
+    if (!password) return Say(QStringLiteral("no password read, or the two entries differ"));
     result = admin.SetPassword(args[0], *password);
   } else if (command == QStringLiteral("mode") && args.size() == 1) {
     bool ok = false;
     const int mode = args[0].toInt(&ok);
-    result = ok ? admin.SetLoginMode(mode) : 5;
+    if (!ok || (mode != 1 && mode != 2))
+      return Say(QStringLiteral("the login mode is 1 (system accounts) or 2 (passwords of the suite)"));
+    result = admin.SetLoginMode(mode);
   } else if (command == QStringLiteral("groups") && !args.isEmpty()) {
     const QString login = args.takeFirst();
+    if (!known(login)) return Say(unknown);
     result = admin.SetRightGroups(login, args);
-    if (result != 0)
-      std::fprintf(stderr, "tavrix-users: right groups are: %s\n", qPrintable(admin.RightGroupNames().join(u',')));
+    if (result == PlatformError::SubscriptOutOfRange)
+      return Say(QStringLiteral("the right groups are: ") + admin.RightGroupNames().join(u','));
   } else {
     return Usage();
   }
   if (result != 0) return Fail(result);
   if (const int32_t error = admin.Save()) return Fail(error);
+  if ((command == QStringLiteral("deactivate") || command == QStringLiteral("remove")) &&
+      admin.UserInfo().NrActiveUser() == 0)
+    std::fprintf(stderr, "tavrix-users: no user is active now: the programs let everybody in without a login\n");
   return 0;
 }

@@ -1,0 +1,124 @@
+// The store's command-line tools as an administrator runs them: exit
+// status, message, and what is left on disk.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SToolRun {
+  int Status = -1;
+  QString Err;
+};
+
+SToolRun RunTool(const QString& pProgram, const QStringList& pArgs, const QByteArray& pInput,
+                 const QString& pFolder) {
+  QProcess process;
+  process.setWorkingDirectory(pFolder);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("TAVRIX_CFG"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), pFolder + QStringLiteral("/config"));
+  process.setProcessEnvironment(env);
+  process.start(pProgram, pArgs);
+  if (!process.waitForStarted(30000)) return {};
+  process.write(pInput);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(30000)) return {};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QStringList Entries(const QString& pFolder) {
+  return QDir(pFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+}  // namespace
+
+TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    QStringList Args;
+    QByteArray Input;
+    int Status;
+    const char* Message;
+  } cases[] = {
+      {{"store", "--admin", "boss"}, "", 1, "needs a password"},
+      {{"store", "--admin", ""}, "pw\n", 2, "usage"},
+      {{"store", "--admin", "a;b"}, "pw\n", 2, "login name"},
+      {{}, "", 2, "usage"},
+  };
+  for (const auto& c : cases) {
+    const SToolRun run = RunTool(TAVRIX_SETUP_BIN, c.Args, c.Input, dir.path());
+    EXPECT_EQ(run.Status, c.Status) << qPrintable(c.Args.join(' '));
+    EXPECT_TRUE(run.Err.contains(c.Message)) << qPrintable(run.Err);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("store"))) << qPrintable(c.Args.join(' '));
+  }
+
+  const QStringList made{"store", "store/Tavrix.Cfg", "--admin", "boss"};
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path()).Status, 0);
+  const SToolRun again = RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path());
+  EXPECT_EQ(again.Status, 1);
+  EXPECT_TRUE(again.Err.contains("holds a record store already")) << qPrintable(again.Err);
+}
+
+TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString cfg = dir.filePath("store/Tavrix.Cfg");
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"store", cfg, "--admin", "boss"}, "secret\n", dir.path()).Status, 0);
+  const auto users = [&](QStringList pArgs, const QByteArray& pInput = {}) {
+    return RunTool(TAVRIX_USERS_BIN, QStringList{"--cfg", cfg} + pArgs, pInput, dir.path());
+  };
+  ASSERT_EQ(users({"add", "bob"}).Status, 0);
+
+  const struct {
+    QStringList Args;
+    QByteArray Input;
+    int Status;
+    const char* Message;
+  } cases[] = {
+      {{"add", "bob"}, "", 1, "bob is a user already"},
+      {{"add", " bob"}, "", 1, "login name must not"},
+      {{"remove", "nob"}, "", 1, "there is no user nob"},
+      {{"activate", "nob"}, "", 1, "there is no user nob"},
+      {{"passwd", "nob"}, "pw\n", 1, "there is no user nob"},
+      {{"passwd", "bob"}, "", 1, "no password read"},
+      {{"groups", "bob", "Chemist"}, "", 1, "Administrator,Analyst,Routine User"},
+      {{"mode", "3"}, "", 1, "login mode is 1"},
+      {{"frob"}, "", 2, "usage"},
+  };
+  for (const auto& c : cases) {
+    const SToolRun run = users(c.Args, c.Input);
+    EXPECT_EQ(run.Status, c.Status) << qPrintable(c.Args.join(' '));
+    EXPECT_TRUE(run.Err.contains(c.Message)) << qPrintable(c.Args.join(' ') + ": " + run.Err);
+  }
+
+  // The last active user going tells what that means; nothing is refused.
+  const SToolRun last = users({"deactivate", "boss"});
+  EXPECT_EQ(last.Status, 0);
+  EXPECT_TRUE(last.Err.contains("let everybody in")) << qPrintable(last.Err);
+
+  // An ini file that is not there, or a folder without a store, gets no
+  // user list; the current folder is left as it was.
+  QStringList before = Entries(dir.path()) << "empty";
+  before.sort();
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("empty")));
+  QFile other(dir.filePath("empty/Tavrix.Cfg"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("[FileServer]\nDataDir=" + QFile::encodeName(dir.filePath("empty")) + "\n");
+  other.close();
+  const struct {
+    QString Cfg;
+    const char* Message;
+  } wrong[] = {{dir.filePath("nothing.cfg"), "does not exist"}, {other.fileName(), "holds no record store"}};
+  for (const auto& w : wrong) {
+    const SToolRun run = RunTool(TAVRIX_USERS_BIN, {"--cfg", w.Cfg, "add", "eve"}, "", dir.path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.contains(w.Message)) << qPrintable(run.Err);
+  }
+  EXPECT_EQ(Entries(dir.path()), before);
+  EXPECT_EQ(Entries(dir.filePath("empty")), QStringList{"Tavrix.Cfg"});
+}
