@@ -138,6 +138,7 @@ void frmMain::Load() {
     bool resultLoaded = false;
     bool methodLoaded = false;
     QString methodTried;
+    const QString errorBefore = CAppServices::ErrorShown();
     if (!resultPath.isEmpty()) resultLoaded = LoadStartFile(resultPath, true);
     if (!resultLoaded && !methodPath.isEmpty()) {
       methodTried = methodPath;
@@ -147,6 +148,7 @@ void frmMain::Load() {
       methodTried = ModAppFct::GetUserSetting(QStringLiteral("LastUsedMethod"), QString());
       methodLoaded = LoadStartFile(methodTried, false);
     }
+    const QString startError = CAppServices::ErrorShown() != errorBefore ? CAppServices::ErrorShown() : QString();
 
     // The instrument and its modules: without them the window cannot work.
     ModInst::ClearInstruments();
@@ -183,6 +185,10 @@ void frmMain::Load() {
     UpdateCaption(mWorkingProcess->Name());
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
+    // Connecting the instrument clears the status bar that the errors
+    // share: why the window did not start with the file named is shown
+    // again, unless a later error took its place.
+    if (!startError.isEmpty() && mPanels[1]->text().isEmpty()) CAppServices::ShowError(startError);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);

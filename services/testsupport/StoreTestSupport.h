@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,6 +22,8 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(mDir.isValid());
     mCfg = mDir.path() + QStringLiteral("/Tavrix.Cfg");
     mBase = mDir.path() + QStringLiteral("/store");
+    // A test that starts over within itself gets a fresh store again.
+    QDir(mBase).removeRecursively();
     ASSERT_EQ(CStoreSetup::CreateStore(mBase, mCfg), 0) << qPrintable(CErrorService::Context());
     mProxy = std::make_shared<CDBProxy>(mCfg);
     mProxy->Setup(QString());

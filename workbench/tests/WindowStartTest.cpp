@@ -125,6 +125,11 @@ TEST_F(WindowStartTest, AFileThatCannotBeReadIsReportedAndTheWindowFallsBack) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.Meaning);
     StartProgram();
+    // As the instrument's manual control does, connecting clears the status.
+    CTestModule::SetScript("Manual", "ConnectInstrument", [](CTestModule&, Args&) {
+      CAppServices::ShowStatus(QString());
+      return Variant(int32_t(0));
+    });
     ModAppFct::SetUserSetting("LastUsedMethod", Variant(c.LastUsed));
     const qsizetype before = EventTexts().size();
     frmMain& window = OpenWindow(c.CommandLine);
