@@ -15,7 +15,7 @@ for p in KVAcquisition KVValidation; do
 done
 cat >"$T/root/build/bin/tavrix-setup" <<'SETUP'
 #!/bin/sh
-mkdir -p "$1"
+mkdir -p "$1/System"
 [ -n "${STUB_SETUP_FAIL:-}" ] && exit 1
 printf '[FileServer]\r\nDataDir=%s\r\n' "$1" >"$2"
 SETUP
@@ -54,6 +54,10 @@ check 0 'KVValidation cfg=' env TAVRIX_PROGRAM=KVValidation "$RUN"
 # An ini file that names no store starts nothing, whoever made it.
 printf 'garbage\n' >"$T/other.cfg"
 check 2 'names no store' env TAVRIX_CFG="$T/other.cfg" "$RUN"
+printf '[FileServer]\r\nDataDir="%s"\r\n' "$T/nostore" >"$T/nostore.cfg"
+check 2 "names $T/nostore, which holds no record store" env TAVRIX_CFG="$T/nostore.cfg" "$RUN"
+printf '[FileServer]\r\nDataDir = "%s" \r\n' "$STORE" >"$T/quoted.cfg"
+check 0 "KVAcquisition cfg=$T/quoted.cfg" env TAVRIX_CFG="$T/quoted.cfg" "$RUN"
 cp "$STORE/Tavrix.Cfg" "$T/good.cfg"
 : >"$STORE/Tavrix.Cfg"
 check 2 'names no store' "$RUN"
