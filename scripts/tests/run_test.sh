@@ -63,9 +63,22 @@ cp "$STORE/Tavrix.Cfg" "$T/good.cfg"
 check 2 'names no store' "$RUN"
 cp "$T/good.cfg" "$STORE/Tavrix.Cfg"
 
-# --fresh moves the old store aside, also when the new one fails half-way.
+# --fresh leaves the store where it is while a program runs (its lock
+# names a live process of that name).
+mkdir -m 700 "$T/rt"
+cp "$(command -v sleep)" "$T/KVValidation"
+"$T/KVValidation" 30 &
+sleeper=$!
+printf '%s\nKVValidation\nhost\n' "$sleeper" >"$T/rt/KVValidation.lock"
+check 1 "KVValidation is running \\(process $sleeper\\)" env XDG_RUNTIME_DIR="$T/rt" "$RUN" --fresh
+kill "$sleeper"
+wait "$sleeper" 2>/dev/null
+[[ -f "$STORE/Tavrix.Cfg" ]] || { echo "FAILED: the store was moved while a program ran"; failures=$((failures + 1)); }
+
+# --fresh moves the old store aside, also when the new one fails half-way;
+# a lock its program left behind does not stop it.
 touch "$STORE/record"
-check 1 'could not be made' env STUB_SETUP_FAIL=1 "$RUN" --fresh
+check 1 'could not be made' env STUB_SETUP_FAIL=1 XDG_RUNTIME_DIR="$T/rt" "$RUN" --fresh
 asides=("$T/data/tavrix/"store.*)
 [[ ${#asides[@]} -eq 2 && ! -e "$STORE" ]] && ls "$T/data/tavrix/"store.*/record >/dev/null 2>&1 ||
   { echo "FAILED: --fresh lost a store: $(ls "$T/data/tavrix")"; failures=$((failures + 1)); }
