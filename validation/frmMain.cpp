@@ -155,6 +155,10 @@ void frmMain::BuildLayout() {
   mKVGResult->SetAxisCaption(1, QStringLiteral("WL"));
   mKVGResult->SetAxisUnit(1, QStringLiteral("nm"));
   mKVGResult->SetAxisCaption(2, QStringLiteral("Intensity"));
+  // From 0 to 100 with the maximum following the data: a record loaded
+  // before any test ran shows its peaks whole. Each test sets its own.
+  mKVGResult->SetAxisMax(2, 100);
+  mKVGResult->SetAutoMax(2, true);
   mKVGResult->SetPopupCode(112);
   mKVGResult->SetPopupEnabled(false);
   mKVGResult->setMinimumSize(640, 320);

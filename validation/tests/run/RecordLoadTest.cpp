@@ -231,8 +231,16 @@ TEST_F(RecordLoad, ResultCurvesKeepTheirIdentifiersAndAxisDefinitions) {
 
 TEST_F(RecordLoad, ARowShowsTheCurveOfItsTestWithItsAxesAndLimitBand) {
   frmMain& window = Window();
-  window.LoadValidationRecord(WriteRecord());
   KVGraph& graph = *window.Graph();
+  // Before any test ran, the graph's maximum follows the data, so a record
+  // loaded right after the start shows its peaks whole (1100 here, above
+  // the Y-Max of 100).
+  EXPECT_TRUE(graph.AutoMax(2));
+  window.LoadValidationRecord(WriteRecord());
+  window.ShowResultCurve(1);
+  double shownMin = 0, shownMax = 0;
+  graph.PresentEnds(2, shownMin, shownMax);
+  EXPECT_GE(shownMax, 1100);
   struct Case {
     int Row;
     double XMin, XMax;
