@@ -86,6 +86,7 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
       {{"activate", "nob"}, "", 1, "there is no user nob"},
       {{"passwd", "nob"}, "pw\n", 1, "there is no user nob"},
       {{"passwd", "bob"}, "", 1, "no password read"},
+      {{"passwd", "bob"}, "\n", 0, "bob has no password now"},
       {{"groups", "bob", "Chemist"}, "", 1, "Administrator,Analyst,Routine User"},
       {{"mode", "3"}, "", 1, "login mode is 1"},
       {{"frob"}, "", 2, "usage"},

@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
   }
   if (result != 0) return Fail(result);
   if (const int32_t error = admin.Save()) return Fail(error);
+  if (command == QStringLiteral("passwd") && admin.UserInfo().Password(admin.Find(args[0])).isEmpty())
+    std::fprintf(stderr, "tavrix-users: %s has no password now: in the password mode an empty one lets them in\n",
+                 qPrintable(args[0]));
   if ((command == QStringLiteral("deactivate") || command == QStringLiteral("remove")) &&
       admin.UserInfo().NrActiveUser() == 0)
     std::fprintf(stderr, "tavrix-users: no user is active now: the programs let everybody in without a login\n");
