@@ -97,8 +97,13 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
     EXPECT_TRUE(run.Err.contains(c.Message)) << qPrintable(c.Args.join(' ') + ": " + run.Err);
   }
 
-  // The last active user going tells what that means; nothing is refused.
-  const SToolRun last = users({"deactivate", "boss"});
+  // The last administrator and the last active user going tell what that
+  // means; nothing is refused.
+  ASSERT_EQ(users({"activate", "bob"}).Status, 0);
+  const SToolRun noAdmin = users({"deactivate", "boss"});
+  EXPECT_EQ(noAdmin.Status, 0);
+  EXPECT_TRUE(noAdmin.Err.contains("no active user is in the right group Administrator")) << qPrintable(noAdmin.Err);
+  const SToolRun last = users({"deactivate", "bob"});
   EXPECT_EQ(last.Status, 0);
   EXPECT_TRUE(last.Err.contains("let everybody in")) << qPrintable(last.Err);
 

@@ -65,6 +65,17 @@ void List(CUserListAdmin& pAdmin) {
   }
 }
 
+bool HasActiveAdministrator(CUserInfo& pInfo) {
+  for (int32_t i = 1; i <= pInfo.NrUser(); ++i) {
+    const auto user = pInfo.UserRef(i);
+    if (!user->Active()) continue;
+    for (int32_t g = 1; g <= user->RightGroupCount(); ++g)
+      if (user->RightGroupName(g).compare(QLatin1String(CUserListAdmin::kAdminGroup), Qt::CaseInsensitive) == 0)
+        return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,8 +146,12 @@ int main(int argc, char** argv) {
   if (command == QStringLiteral("passwd") && admin.UserInfo().Password(admin.Find(args[0])).isEmpty())
     std::fprintf(stderr, "tavrix-users: %s has no password now: in the password mode an empty one lets them in\n",
                  qPrintable(args[0]));
-  if ((command == QStringLiteral("deactivate") || command == QStringLiteral("remove")) &&
-      admin.UserInfo().NrActiveUser() == 0)
-    std::fprintf(stderr, "tavrix-users: no user is active now: the programs let everybody in without a login\n");
+  if (command == QStringLiteral("deactivate") || command == QStringLiteral("remove") ||
+      command == QStringLiteral("groups")) {
+    if (admin.UserInfo().NrActiveUser() == 0)
+      std::fprintf(stderr, "tavrix-users: no user is active now: the programs let everybody in without a login\n");
+    else if (!HasActiveAdministrator(admin.UserInfo()))
+      std::fprintf(stderr, "tavrix-users: no active user is in the right group %s now\n", CUserListAdmin::kAdminGroup);
+  }
   return 0;
 }
