@@ -414,15 +414,18 @@ void KVGraph::AnswerRequestB() {
 
 KVPlotFrame KVGraph::Frame() const {
   const QFontMetrics metrics(font());
-  int right = 12;
+  KVPlotFrame frame;
+  mData.PresentEnds(1, frame.X0, frame.X1);
+  mData.PresentEnds(2, frame.Y0, frame.Y1);
+  // The last X label stands centred on the plot's right edge: half of it
+  // has to fit beside the plot (a scan's "700.0" was cut to "700.").
+  const QString lastLabel = KVGraphPainter::TickText(frame.X1, mData.Axis(1).Format);
+  int right = std::max(12, metrics.horizontalAdvance(lastLabel) / 2 + 2);
   int bottom = 2 * metrics.height() + 14;
   if (mLegend == 1) right += 130;
   if (mLegend == 2) bottom += metrics.height() * std::min(4, (mData.CurveCount() + 2) / 3) + 6;
   const int left = metrics.horizontalAdvance(QStringLiteral("-000.0000")) + metrics.height() + 10;
-  KVPlotFrame frame;
   frame.Plot = QRect(left, 10, std::max(1, width() - left - right), std::max(1, height() - 10 - bottom));
-  mData.PresentEnds(1, frame.X0, frame.X1);
-  mData.PresentEnds(2, frame.Y0, frame.Y1);
   return frame;
 }
 

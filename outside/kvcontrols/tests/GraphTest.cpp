@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -128,6 +129,22 @@ TEST(GraphDrawing, AFlatTraceAtTheHighestPointIsDrawnInsideThePlot) {
     for (int py = plot.top() + 2; py <= plot.bottom() - 2; ++py)
       if (drawn.pixel(px, py) == ink) ++inked;
   EXPECT_GE(inked, plot.width() - 8);
+}
+
+TEST(GraphDrawing, TheLastXLabelFitsBesideThePlot) {
+  // A scan to 700 nm labels the plot's right edge "700.0", centred on it.
+  KVGraph graph;
+  graph.resize(400, 300);
+  graph.SetAxisFormat(1, "0.0");
+  graph.SetAxisMin(1, 400);
+  graph.SetAxisMax(1, 700);
+  const int halfLabel = QFontMetrics(graph.font()).horizontalAdvance("700.0") / 2;
+  EXPECT_LT(graph.Frame().Plot.right() + halfLabel, graph.width());
+  // A short label keeps the narrow margin.
+  graph.SetAxisFormat(1, "0");
+  graph.SetAxisMin(1, 0);
+  graph.SetAxisMax(1, 60);
+  EXPECT_EQ(graph.Frame().Plot.right(), graph.width() - 12 - 1);
 }
 
 TEST_F(Graph, AxesAnswerTheirEndsByReference) {
