@@ -2,8 +2,10 @@
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "validation/FrmParams.h"
+#include "instrument/testsupport/ScriptedServer.h"
 #include "kvcontrols/KVEntry.h"
 #include "services/ModAppFct.h"
 #include "validation/PnlResults.h"
@@ -98,6 +100,33 @@ TEST_F(WindowOptions, PortWithoutInstrumentShowsTheErrorAndLeavesStartDisabled) 
   AnswerPort("Simulation");
   window.SetComPort();
   EXPECT_TRUE(CanStart());
+}
+
+// The window's first connection to the instrument server breaks (the server
+// ended or stopped answering): every call on it fails for good. A port
+// change reaches the instrument again through a new connection.
+TEST_F(WindowOptions, PortChangeReachesAServerWhoseConnectionBroke) {
+  StartProgram();
+  auto broken = std::make_shared<ServerScript>();
+  for (const char* op : {"BusyText", "EmergencyStop", "EndOfDataText", "ExecCommand", "GetCurrentSetup",
+                         "GetInstInfo", "GetMessageTable", "GetSetupDesc", "GetStatus", "InSimulation", "Initialize",
+                         "Locked", "PollCommand", "Reset", "SetCalibration", "SetLock", "StartCommand"})
+    broken->Failing.insert(op);
+  int made = 0;
+  CInstrumentServerFactory::SetFactory([this, &made, broken]() -> std::unique_ptr<IInstrumentServer> {
+    if (made++ == 0) return std::make_unique<ScriptedServer>(broken);
+    return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(mInstrument), mCommands);
+  });
+  frmMain& window = OpenWindow();
+  EXPECT_FALSE(CanStart());
+  EXPECT_TRUE(StatusPanel().startsWith(CErrorService::ErrorText(PlatformError::ServerUnavailable)));
+
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(CanStart());
+  EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
+  EXPECT_EQ(StatusPanel(), "");
 }
 
 TEST_F(WindowOptions, PortChangeAppliesTheDefaultsOfTheInstrumentsModel) {
