@@ -3,6 +3,7 @@
 // named, writes it so that it points at the store. --admin also creates
 // the first administrator, whose password is read from the terminal or as
 // one line of standard input, and switches the store to password login.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <QCoreApplication>
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
       args.remove(adminAt, 2);
     }
   }
-  if (args.size() < 1 || args.size() > 2) {
+  // "--help" and the like are no folder names: no store called "--help".
+  const bool option = std::any_of(args.cbegin(), args.cend(), [](const QString& pArg) { return pArg.startsWith(u'-'); });
+  if (args.size() < 1 || args.size() > 2 || option) {
     std::fprintf(stderr, "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>]\n");
     return 2;
   }

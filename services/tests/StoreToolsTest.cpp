@@ -49,6 +49,8 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
       {{"store", "--admin", ""}, "pw\n", 2, "usage"},
       {{"store", "--admin", "a;b"}, "pw\n", 2, "login name"},
       {{}, "", 2, "usage"},
+      {{"--help"}, "", 2, "usage"},
+      {{"-h", "store"}, "", 2, "usage"},
   };
   for (const auto& c : cases) {
     const SToolRun run = RunTool(TAVRIX_SETUP_BIN, c.Args, c.Input, dir.path());
@@ -109,6 +111,11 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
 
   // An ini file that is not there, or a folder without a store, gets no
   // user list; the current folder is left as it was.
+  // A command it does not know is answered before the store is looked at.
+  const SToolRun help = RunTool(TAVRIX_USERS_BIN, {"--cfg", dir.filePath("nothing.cfg"), "--help"}, "", dir.path());
+  EXPECT_EQ(help.Status, 2);
+  EXPECT_TRUE(help.Err.contains("usage")) << qPrintable(help.Err);
+
   QStringList before = Entries(dir.path()) << "empty";
   before.sort();
   ASSERT_TRUE(QDir().mkpath(dir.filePath("empty")));

@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
   }
   if (args.isEmpty()) return Usage();
   const QString command = args.takeFirst();
+  const QStringList commands{QStringLiteral("list"),     QStringLiteral("add"),        QStringLiteral("remove"),
+                             QStringLiteral("activate"), QStringLiteral("deactivate"), QStringLiteral("passwd"),
+                             QStringLiteral("mode"),     QStringLiteral("groups")};
+  if (!commands.contains(command)) return Usage();
 
   auto proxy = std::make_shared<CDBProxy>(cfg);
   proxy->Setup(QString());
