@@ -8,6 +8,7 @@
 // it, a server no program has initialised answers that the instrument is
 // not connected. The knobs of lumctl's own environment (LUMSIM_*) reach
 // the server as they do from any program.
+#include <algorithm>
 #include <cstdio>
 #include <QCoreApplication>
 #include <QStringList>
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
   const bool init = !commands.isEmpty() && commands.front() == QLatin1String("--init");
   if (init) {
     commands.removeFirst();
+  }
+  // Nothing to do, or an option it does not know ("--help"): the usage,
+  // rather than a server started for nothing or "--help" sent as a command.
+  const bool option = std::any_of(commands.cbegin(), commands.cend(),
+                                  [](const QString& pCommand) { return pCommand.startsWith(u'-'); });
+  if ((!init && commands.isEmpty()) || option) {
+    std::fprintf(stderr, "usage: lumctl [--init] \"<instrument command>\"...\n");
+    return 2;
   }
   try {
     CLumClient client;

@@ -241,6 +241,15 @@ TEST_F(LumServerProgram, LumctlInitialisesTheInstrumentWithItsDefaults) {
   EXPECT_EQ(Status(*object), 2);
 }
 
+TEST_F(LumServerProgram, LumctlWithoutCommandsOrWithAnOptionItDoesNotKnowShowsItsUsage) {
+  for (const QStringList& args : {QStringList{}, QStringList{"--help"}, QStringList{"--init", "-h", "Get ExWl"}}) {
+    const SLumctl run = Lumctl(args);
+    EXPECT_EQ(run.ExitCode, 2) << qPrintable(args.join(' '));
+    EXPECT_TRUE(run.Err.startsWith("usage: lumctl")) << qPrintable(run.Err);
+    EXPECT_EQ(run.Out, QString());
+  }
+}
+
 TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
   auto object = CInstrumentServerFactory::Create();
   object->Initialize(LumTestBench::Config({}));
