@@ -101,7 +101,9 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
 
   // The last administrator and the last active user going tell what that
   // means; nothing is refused.
-  ASSERT_EQ(users({"activate", "bob"}).Status, 0);
+  const SToolRun activated = users({"activate", "bob"});
+  EXPECT_EQ(activated.Status, 0);
+  EXPECT_TRUE(activated.Err.contains("bob has no password now")) << qPrintable(activated.Err);
   const SToolRun noAdmin = users({"deactivate", "boss"});
   EXPECT_EQ(noAdmin.Status, 0);
   EXPECT_TRUE(noAdmin.Err.contains("no active user is in the right group Administrator")) << qPrintable(noAdmin.Err);

@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
   }
   if (result != 0) return Fail(result);
   if (const int32_t error = admin.Save()) return Fail(error);
-  if (command == QStringLiteral("passwd") && admin.UserInfo().Password(admin.Find(args[0])).isEmpty())
+  const bool withoutPassword = (command == QStringLiteral("passwd") || command == QStringLiteral("activate")) &&
+                               admin.UserInfo().Password(admin.Find(args[0])).isEmpty();
+  if (withoutPassword && (command == QStringLiteral("passwd") || admin.UserInfo().LoginMode() == 2))
     std::fprintf(stderr, "tavrix-users: %s has no password now: in the password mode an empty one lets them in\n",
                  qPrintable(args[0]));
   if (command == QStringLiteral("deactivate") || command == QStringLiteral("remove") ||
