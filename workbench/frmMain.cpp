@@ -1,6 +1,7 @@
 // The workbench window: its controls and their layout, the splitter, the
 // menus, the keys, the caption, the context toolbars and closing.
 #include "frmMain.h"
+#include "WorkbenchText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/CStampedRecord.h"
 #include "platform/Desktop.h"
 #include "platform/UserPrompt.h"
 #include "services/AppOptions.h"
@@ -158,6 +160,14 @@ constexpr int kExitEntry = 12;
 // ---------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------
+
+QString WorkbenchText::Text(const char* pKey, const char* pDefault) {
+  return CLocalizer::GetText(QString::fromLatin1(pKey), QString::fromLatin1(pDefault));
+}
+
+QString WorkbenchText::RecordLine(const CStampedRecord& pRecord) {
+  return pRecord.Name() + QStringLiteral(" (") + pRecord.Identity() + QLatin1Char(')');
+}
 
 frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
   setObjectName(QStringLiteral("frmMain"));

@@ -373,6 +373,12 @@ class frmMain : public QMainWindow {
   // and recorded. True when it was read.
   bool LoadStartFile(const QString& pPath, bool pIsResult);
 
+  // --- frmMainResults.cpp ---
+  // The selected result for a save command, named by the mask when it has
+  // no name yet; nullptr, with "No result data available" shown, when
+  // there is nothing to save.
+  std::shared_ptr<CResults> ResultToSave();
+
   // --- frmMainExperiment.cpp ---
   // The result list's experiment; 91 when it has none.
   std::shared_ptr<class CExperiment> Experiment() const;

@@ -2,6 +2,7 @@
 // calculation or presentation module for the working method.
 #include "DlgLoadModule.h"
 #include "frmMain.h"
+#include "WorkbenchText.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
@@ -20,9 +21,10 @@
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
 
-namespace {
+using WorkbenchText::Text;
+using WorkbenchText::RecordLine;
 
-QString Text(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(pKey), QString()); }
+namespace {
 
 void Status(const char* pKey) { CAppServices::ShowStatus(Text(pKey)); }
 
@@ -41,10 +43,6 @@ bool AskModules(QWidget* pOwner, const char* pCaption, const QString& pAcq, cons
   pCalcID = dialog.SelectedCalc();
   pReportID = dialog.SelectedReport();
   return true;
-}
-
-QString RecordLine(const CStampedRecord& pRecord) {
-  return pRecord.Name() + QStringLiteral(" (") + pRecord.Identity() + QLatin1Char(')');
 }
 
 // The next start begins with this method. The method itself is loaded or

@@ -2,6 +2,7 @@
 // file, and exchange the sample preparation module's standards and samples
 // with a sample-information text.
 #include "frmMain.h"
+#include "WorkbenchText.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
@@ -16,9 +17,9 @@
 #include "services/ModAppFct.h"
 #include "workbench/controls/UCResults.h"
 
-namespace {
+using WorkbenchText::Text;
 
-QString ExperimentText(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(pKey), QString()); }
+namespace {
 
 void ShowFailure(const KvError& pError) { CAppServices::ShowError(CErrorService::ErrorText(pError.Number())); }
 
@@ -50,13 +51,13 @@ void frmMain::ClearExperimentAsk() {
 
 void frmMain::LoadExperimentFile() {
   QString path;
-  if (ModAppFct::Store().DlgImportRecord(ExperimentText("Load Experiment"), QString(), ModAppFct::ResultDirectory(),
+  if (ModAppFct::Store().DlgImportRecord(Text("Load Experiment"), QString(), ModAppFct::ResultDirectory(),
                                          QStringLiteral("exp"), path) != 0)
     return;
   const CHourglass hourglass;
   const auto experiment = Experiment();
   try {
-    CAppServices::ShowStatus(ExperimentText("Loading Experiment ..."));
+    CAppServices::ShowStatus(Text("Loading Experiment ..."));
     // A load that fails leaves the experiment as it was.
     CErrorService::Check(ModAppFct::Store().ImportRecord(path, experiment));
   } catch (const KvError& error) {
@@ -73,26 +74,26 @@ void frmMain::LoadExperimentFile() {
   mExpData->DisplayTable();
   // Selecting fills the modules; an empty experiment leaves them empty.
   mExpData->SelectResult(experiment->Count() > 0 ? 1 : 0);
-  CAppServices::ShowStatus(ExperimentText("Experiment loaded successfully"));
+  CAppServices::ShowStatus(Text("Experiment loaded successfully"));
   ModAppFct::LogEvent(QStringLiteral("Loaded result ") + experiment->Name() + QStringLiteral(" <= ") + path);
 }
 
 void frmMain::SaveExperimentFile() {
   QString path;
-  if (ModAppFct::Store().DlgExportRecord(ExperimentText("Save Experiment"), QString(), ModAppFct::ResultDirectory(),
+  if (ModAppFct::Store().DlgExportRecord(Text("Save Experiment"), QString(), ModAppFct::ResultDirectory(),
                                          QStringLiteral("exp"), path) != 0)
     return;
   const CHourglass hourglass;
   const auto experiment = Experiment();
   const QString oldName = experiment->Name();
   try {
-    CAppServices::ShowStatus(ExperimentText("Saving Experiment Data..."));
+    CAppServices::ShowStatus(Text("Saving Experiment Data..."));
     mExpData->UpdateResults();
     // The file carries the name the experiment takes with this save; a
     // save that fails gives the old one back.
     experiment->SetName(CFileUtil::StripExtension(CFileUtil::StripDirectory(path)));
     CErrorService::Check(ModAppFct::Store().ExportRecord(path, experiment));
-    CAppServices::ShowStatus(ExperimentText("Experiment saved successfully"));
+    CAppServices::ShowStatus(Text("Experiment saved successfully"));
     ModAppFct::LogEvent(QStringLiteral("Saved experiment ") + experiment->Name() + QStringLiteral(" => ") + path);
   } catch (const KvError& error) {
     experiment->SetName(oldName);
@@ -105,7 +106,7 @@ void frmMain::SaveExperimentFile() {
 void frmMain::ImportSampleInfoFile() {
   CDBProxy& store = ModAppFct::Store();
   QString path;
-  if (store.DlgImportRecord(ExperimentText("Import Sample Info"), QString(), store.Directory(QStringLiteral("Exchange")),
+  if (store.DlgImportRecord(Text("Import Sample Info"), QString(), store.Directory(QStringLiteral("Exchange")),
                             QStringLiteral("txt"), path) != 0)
     return;
   try {
@@ -126,7 +127,7 @@ void frmMain::ImportSampleInfoFile() {
 void frmMain::ExportSampleInfoFile() {
   CDBProxy& store = ModAppFct::Store();
   QString path;
-  if (store.DlgExportRecord(ExperimentText("Export Sample Info"), QString(), store.Directory(QStringLiteral("Exchange")),
+  if (store.DlgExportRecord(Text("Export Sample Info"), QString(), store.Directory(QStringLiteral("Exchange")),
                             QStringLiteral("txt"), path) != 0)
     return;
   try {

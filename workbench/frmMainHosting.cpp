@@ -57,12 +57,6 @@ std::shared_ptr<CRights> UserRights() {
   return user ? user->Rights() : std::make_shared<CRights>();
 }
 
-QString StoreDirectory(const QString& pTableID) {
-  const auto& store = ModAppFct::State().DBProxy;
-  if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-  return store->Directory(pTableID);
-}
-
 }  // namespace
 
 QString frmMain::TabOf(EModule pKind) { return QString::fromLatin1(KindOf(pKind).Tab); }
@@ -194,8 +188,8 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
     module.SetupModule(*UserConfig(), *UserRights());
     switch (pKind) {
       case EModule::SamplePrep:
-        SamplePrep().SetConfigDir(StoreDirectory(QStringLiteral("Config")));
-        SamplePrep().SetExchangeDir(StoreDirectory(QStringLiteral("Exchange")));
+        SamplePrep().SetConfigDir(ModAppFct::Store().Directory(QStringLiteral("Config")));
+        SamplePrep().SetExchangeDir(ModAppFct::Store().Directory(QStringLiteral("Exchange")));
         SamplePrep().SetInstrument(1, CurrentInstrument());
         LoadModuleResource(row);
         module.LocalizeControl();
@@ -212,7 +206,7 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
         module.LocalizeControl();
         break;
       case EModule::Report: {
-        Report().SetTempDir(StoreDirectory(QStringLiteral("Temporary")));
+        Report().SetTempDir(ModAppFct::Store().Directory(QStringLiteral("Temporary")));
         LoadModuleResource(row);
         module.LocalizeControl();
         const auto& user = ModAppFct::State().CurrentUser;
@@ -220,7 +214,7 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
         break;
       }
       case EModule::Manual:
-        Manual().SetConfigDir(StoreDirectory(QStringLiteral("Config")));
+        Manual().SetConfigDir(ModAppFct::Store().Directory(QStringLiteral("Config")));
         LoadModuleResource(row);
         module.LocalizeControl();
         break;

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include "frmMain.h"
+#include "WorkbenchText.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CConfig.h"
@@ -22,6 +23,9 @@
 #include "workbench/controls/TBMain.h"
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
+
+using WorkbenchText::Text;
+using WorkbenchText::RecordLine;
 
 namespace {
 
@@ -40,20 +44,12 @@ const STabDef kTabs[] = {
     {"TabManual", "NavCol5", "Manual Control", true},
 };
 
-QString LoadText(const char* pKey, const char* pDefault) {
-  return CLocalizer::GetText(QString::fromLatin1(pKey), QString::fromLatin1(pDefault));
-}
-
 bool ReadsAsTrue(const QString& pText) {
   try {
     return CConvert::ParseBool(pText);
   } catch (const KvError&) {
     return false;
   }
-}
-
-QString RecordLine(const CStampedRecord& pRecord, const QString& pPath) {
-  return pRecord.Name() + QStringLiteral(" (") + pRecord.Identity() + QStringLiteral(") <= ") + pPath;
 }
 
 }  // namespace
@@ -104,10 +100,10 @@ void frmMain::Load() {
 
     mNavBar->SetParent(this);
     for (const STabDef& tab : kTabs)
-      mNavBar->AddTab(QString::fromLatin1(tab.TabID), LoadText(tab.CaptionKey, tab.Caption), tab.Visible);
-    mExpData->SetCaption(LoadText("ExpCap", "Experiment Data"));
-    mExpData->SetColCaption(1, LoadText("ExpCol1", "Name"));
-    mExpData->SetColCaption(2, LoadText("ExpCol2", "Comment"));
+      mNavBar->AddTab(QString::fromLatin1(tab.TabID), Text(tab.CaptionKey, tab.Caption), tab.Visible);
+    mExpData->SetCaption(Text("ExpCap", "Experiment Data"));
+    mExpData->SetColCaption(1, Text("ExpCol1", "Name"));
+    mExpData->SetColCaption(2, Text("ExpCol2", "Comment"));
     mSplitRatio = 1.0;
 
     QString methodPath;
@@ -176,9 +172,9 @@ void frmMain::Load() {
       if (const int32_t error = PushResultToModules(); error != 0)
         CAppServices::ShowError(CErrorService::ErrorText(error));
       const auto result = SelectedResult();
-      if (result) ModAppFct::LogEvent(QStringLiteral("Loaded result ") + RecordLine(*result, resultPath));
+      if (result) ModAppFct::LogEvent(QStringLiteral("Loaded result ") + RecordLine(*result) + QStringLiteral(" <= ") + resultPath);
     } else if (pushed) {
-      ModAppFct::LogEvent(QStringLiteral("Loaded method ") + RecordLine(*mStoredProcess, methodTried));
+      ModAppFct::LogEvent(QStringLiteral("Loaded method ") + RecordLine(*mStoredProcess) + QStringLiteral(" <= ") + methodTried);
     } else {
       ModAppFct::LogEvent(QStringLiteral("Created new method"));
     }

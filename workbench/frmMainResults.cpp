@@ -1,6 +1,7 @@
 // The result file commands: load a result record, and save the selected
 // result as a record, a text export or a spectrum or time-drive file.
 #include "frmMain.h"
+#include "WorkbenchText.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
@@ -17,32 +18,25 @@
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
 
-namespace {
-
-QString ResultText(const char* pKey) { return CLocalizer::GetText(QString::fromLatin1(pKey), QString()); }
-
-QString ResultLine(const CResults& pResult) {
-  return pResult.Name() + QStringLiteral(" (") + pResult.Identity() + QLatin1Char(')');
-}
-
-}  // namespace
+using WorkbenchText::Text;
+using WorkbenchText::RecordLine;
 
 void frmMain::LoadResultFile() {
   QString path;
-  if (ModAppFct::Store().DlgImportRecord(ResultText("Load Data"), QString(), ModAppFct::ResultDirectory(),
+  if (ModAppFct::Store().DlgImportRecord(Text("Load Data"), QString(), ModAppFct::ResultDirectory(),
                                     QStringLiteral("res"), path) != 0)
     return;
   const CHourglass hourglass;
   try {
-    CAppServices::ShowStatus(ResultText("Loading Data ..."));
+    CAppServices::ShowStatus(Text("Loading Data ..."));
     CErrorService::Check(ImportResultRecord(path));
     CErrorService::Check(PushMethodToModules());
     CErrorService::Check(PushResultToModules());
     mExpData->DisplayTable();
     mNavBar->UpdateCurrTab();
     SetAppState(StateReady);
-    CAppServices::ShowStatus(ResultText("Data loaded successfully"));
-    ModAppFct::LogEvent(QStringLiteral("Loaded result ") + ResultLine(*SelectedResult()) + QStringLiteral(" <= ") +
+    CAppServices::ShowStatus(Text("Data loaded successfully"));
+    ModAppFct::LogEvent(QStringLiteral("Loaded result ") + RecordLine(*SelectedResult()) + QStringLiteral(" <= ") +
                         path);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
@@ -51,17 +45,23 @@ void frmMain::LoadResultFile() {
   }
 }
 
-void frmMain::ExportResult() {
+std::shared_ptr<CResults> frmMain::ResultToSave() {
   if (SelectedResultEmpty()) {
     CAppServices::ShowError(CErrorService::ErrorText(ModMain::ErrNumber(QStringLiteral("System"), QStringLiteral("ErrNoData"))));
-    return;
+    return nullptr;
   }
   mExpData->UpdateResults();
   const auto result = SelectedResult();
   if (result->Name().isEmpty()) result->SetName(MakeResultName());
+  return result;
+}
+
+void frmMain::ExportResult() {
+  const auto result = ResultToSave();
+  if (!result) return;
   const QString oldName = result->Name();
   QString path = oldName;
-  if (ModAppFct::Store().DlgExportRecord(ResultText("Export Result"),
+  if (ModAppFct::Store().DlgExportRecord(Text("Export Result"),
                                     QStringLiteral("Binary Data;res,Ascii Data;txt,ZQ Spectrum;sp,ZQ Timedrive;td"),
                                     ModAppFct::ResultDirectory(), QStringLiteral("res"), path) != 0)
     return;
@@ -80,7 +80,7 @@ void frmMain::ExportResult() {
     if (record) {
       result->SetIdentity(CAppServices::NewIdentity());
       CErrorService::Check(ModAppFct::Store().ExportRecord(path, result));
-      ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + path);
+      ModAppFct::LogEvent(QStringLiteral("Saved result ") + RecordLine(*result) + QStringLiteral(" => ") + path);
     } else {
       const auto data = result->AcqData(1);
       if (text) {
@@ -93,7 +93,7 @@ void frmMain::ExportResult() {
       ModAppFct::LogEvent(QStringLiteral("Exported result ") + data->Name() + QStringLiteral(" => ") + path);
     }
     mExpData->DisplayTable();
-    CAppServices::ShowStatus(ResultText("Result saved successfully"));
+    CAppServices::ShowStatus(Text("Result saved successfully"));
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);
@@ -103,16 +103,11 @@ void frmMain::ExportResult() {
 }
 
 void frmMain::SaveResultToDatabase() {
-  if (SelectedResultEmpty()) {
-    CAppServices::ShowError(CErrorService::ErrorText(ModMain::ErrNumber(QStringLiteral("System"), QStringLiteral("ErrNoData"))));
-    return;
-  }
-  mExpData->UpdateResults();
-  const auto result = SelectedResult();
-  if (result->Name().isEmpty()) result->SetName(MakeResultName());
+  const auto result = ResultToSave();
+  if (!result) return;
   const QString oldName = result->Name();
   QString name = oldName;
-  if (ModAppFct::Store().DlgSaveRecord(ResultText("Save Result"), QStringLiteral("CResults"), name) != 0) return;
+  if (ModAppFct::Store().DlgSaveRecord(Text("Save Result"), QStringLiteral("CResults"), name) != 0) return;
   const CHourglass hourglass;
   try {
     CollectMethodIntoResult(*result);
@@ -120,8 +115,8 @@ void frmMain::SaveResultToDatabase() {
     result->SetIdentity(CAppServices::NewIdentity());
     CErrorService::Check(ModAppFct::Store().SaveRecord(name, result));
     mExpData->DisplayTable();
-    CAppServices::ShowStatus(ResultText("Result saved successfully"));
-    ModAppFct::LogEvent(QStringLiteral("Saved result ") + ResultLine(*result) + QStringLiteral(" => ") + name);
+    CAppServices::ShowStatus(Text("Result saved successfully"));
+    ModAppFct::LogEvent(QStringLiteral("Saved result ") + RecordLine(*result) + QStringLiteral(" => ") + name);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);
