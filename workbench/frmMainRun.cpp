@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "frmMain.h"
+#include "CrashCopy.h"
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
@@ -355,9 +356,10 @@ int32_t frmMain::SaveTempResult() {
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) return 0;
     const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
-    // A crash copy that cannot be written does not stop the run.
-    (void)CDataServices::SaveRecordFile(path, *SelectedResult());
+    if (!mCrashCopy) mCrashCopy = std::make_unique<CCrashCopy>();
+    mCrashCopy->Update(path, SelectedResult());
   } catch (const KvError&) {
+    // A crash copy that cannot be written does not stop the run.
   }
   return 0;
 }
