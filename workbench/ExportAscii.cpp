@@ -8,6 +8,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CMatrix.h"
+#include "kvbase/CParamDef.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringList.h"
 #include "platform/PlatformErrors.h"
@@ -17,6 +18,30 @@ namespace {
 
 constexpr int32_t kShown = CConvert::kDisplayForm;
 const QString kTab = QStringLiteral("\t");
+
+// How the values of one column are written, shown by its definition: a
+// number column by its format, read once for the whole column; any other
+// type as its definition shows it. A missing value is "~" whatever the
+// column's type: a Boolean column would read the marker as True.
+class CColumnText {
+ public:
+  explicit CColumnText(CParamDefRef pDef)
+      : mDef(std::move(pDef)),
+        mNumbers(mDef && mDef->DataType() == CParamDef::TypeNumber),
+        mFormat(mDef ? mDef->Format() : QString(), kShown) {}
+  void Append(QString& pLine, double pValue) const {
+    if (mNumbers || CConvert::IsNoValue(pValue))
+      mFormat.AppendTo(pLine, pValue);
+    else
+      pLine += CConvert::FormatByDef(Variant(pValue), mDef, kShown);
+    pLine += kTab;
+  }
+
+ private:
+  CParamDefRef mDef;
+  bool mNumbers;
+  CNumberFormat mFormat;
+};
 
 // Gathers the lines of one export. A table or block that fails stops at
 // the failing step; the first failure is kept so that the export as a
@@ -47,16 +72,16 @@ class CAsciiWriter {
     }
   }
   static QString Count(int32_t pCount) { return CConvert::FormatLong(pCount, QString()); }
-  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
+  // The axis values are shown by the axis's display definition.
+  CColumnText AxisColumn(int32_t pAxis, int32_t pSubAxis) const {
     const CParamDefRef def = mData.AxisDef(pAxis, pSubAxis);
-    return CConvert::FormatByDef(mData.AxisValue(pAxis, pSubAxis, pPoint), def ? def->DisplayDef() : nullptr,
-                                 kShown);
+    return CColumnText(def ? def->DisplayDef() : nullptr);
   }
-  QString ChannelText(int32_t pChannel, double pValue) const {
-    // A cell no record set stays marked missing whatever the channel's
-    // type: a Boolean channel would read the marker as True.
-    if (CConvert::IsNoValue(pValue)) return CConvert::FormatDouble(pValue, QString(), kShown);
-    return CConvert::FormatByDef(pValue, mData.ChannelDef(pChannel), kShown);
+  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
+    QString text;
+    AxisColumn(pAxis, pSubAxis).Append(text, mData.AxisValue(pAxis, pSubAxis, pPoint));
+    text.chop(1);
+    return text;
   }
   static QString InfoText(const CParamDefRef& pDef, const Variant& pValue) {
     return CConvert::FormatByDef(pValue, pDef ? pDef->DisplayDef() : nullptr, kShown);
@@ -183,12 +208,16 @@ void CAsciiWriter::WriteSampleDataTable() {
     for (int32_t j = 1; j <= samples; ++j) header << channel->Caption() + "(" + mData.SampleID(j) + ")";
   }
   TableLine(header);
+  std::vector<CColumnText> axisColumns;
+  for (int32_t a = 1; a <= axes; ++a) axisColumns.push_back(AxisColumn(1, a));
+  std::vector<CColumnText> channelColumns;
+  for (int32_t k = 1; k <= channels; ++k) channelColumns.emplace_back(mData.ChannelDef(k));
   for (int32_t p = 1; p <= points; ++p) {
-    QStringList row;
-    for (int32_t a = 1; a <= axes; ++a) row << AxisText(1, a, p);
+    QString row;
+    for (int32_t a = 1; a <= axes; ++a) axisColumns[static_cast<size_t>(a - 1)].Append(row, mData.AxisValue(1, a, p));
     for (int32_t col = 1; col <= channels * items; ++col)
-      row << ChannelText((col - 1) / items + 1, matrix.Item(col, p));
-    TableLine(row);
+      channelColumns[static_cast<size_t>((col - 1) / items)].Append(row, matrix.Item(col, p));
+    mLines.Add(row);
   }
 }
 
@@ -243,10 +272,13 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex) {
   QStringList header{axis->ID()};
   for (int32_t q = 1; q <= mData.PointCount(2); ++q) header << channel->ID() + "[" + AxisText(2, 1, q) + "]";
   TableLine(header);
+  const CColumnText axisColumn = AxisColumn(1, 1);
+  const CColumnText channelColumn(channel);
   for (int32_t p = 1; p <= mData.PointCount(1); ++p) {
-    QStringList row{AxisText(1, 1, p)};
-    for (int32_t q = 1; q <= mData.PointCount(2); ++q) row << ChannelText(1, matrix.Item(q, p));
-    TableLine(row);
+    QString row;
+    axisColumn.Append(row, mData.AxisValue(1, 1, p));
+    for (int32_t q = 1; q <= mData.PointCount(2); ++q) channelColumn.Append(row, matrix.Item(q, p));
+    mLines.Add(row);
   }
   mLines.Add(QString());
 }
