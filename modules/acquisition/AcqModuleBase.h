@@ -270,7 +270,10 @@ class CAcqModuleBase : public CAxControl {
   KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
-  void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }
+  // The flag auto lamp from the method's own switch (MethodAutoLamp), and
+  // the Auto Lamp entry showing it: what the page and the method written
+  // from it say is what the run does.
+  void TakeAutoLampFromMethod(const CMethAcquis& pMethod);
   // The method's own automatic lamp switch: "On" in any letter case; a
   // method without the key runs without it.
   static bool MethodAutoLamp(const CMethAcquis& pMethod);
