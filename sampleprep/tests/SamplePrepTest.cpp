@@ -404,9 +404,32 @@ TEST_F(SamplePrepModule, TheBaselinePromptComesBeforeThePosition) {
   CDialogScript prompts([&start](QDialog& pDialog) { dynamic_cast<CSamplePrompt&>(pDialog).HandleKey(start ? Qt::Key_Return : Qt::Key_Space); });
   EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), GraceStopNumber());
   start = true;
-  EXPECT_EQ(ErrorOf([&] { mModule->Call(QStringLiteral("PerformCorrectionPrep")); }), PlatformError::MemberNotFound)
-      << "no sampler names a baseline position";
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), 0)
+      << "the one cell has nothing to position";
   EXPECT_EQ(prompts.Shown, 2);
+}
+
+// A sampler with a position map makes the correction measurement at its
+// base-correction place, the holder's first sample place.
+TEST_F(SamplePrepModule, TheBaselineGoesToTheSamplersBaseCorrectionPlace) {
+  Make(kPlateReader);
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), 0);
+  EXPECT_TRUE(mInstruments.Script->Log.contains(QStringLiteral("Start SetM WPR.Pos=14.4;11")))
+      << mInstruments.Script->Log.join(QLatin1Char(',')).toStdString();
+}
+
+// The host hands a holder description to the sampler; one whose layout is
+// fixed refuses it, and the refusal reaches the host.
+TEST_F(SamplePrepModule, TheSamplerConfigurationReplacesAPlate) {
+  auto lines = std::make_shared<CStringList>(QStringList({"Plate", "2", "1", "3", "10 10 A1", "20 10 A2"}));
+  const Args args{Variant(QStringLiteral("WPR")), Variant(QStringLiteral("Deep")), KvArg(lines)};
+  Make(kPlateReader);
+  Args call = args;
+  mModule->Call(QStringLiteral("SetSamplerConfig"), call);
+  EXPECT_EQ(dynamic_cast<UCPlateReader&>(*mModule->Sampler()).PlateID().Value().ToString(), "Deep");
+  Make(kCellHolder);
+  call = args;
+  EXPECT_EQ(ErrorOf([&] { mModule->Call(QStringLiteral("SetSamplerConfig"), call); }), PlatformError::InvalidCall);
 }
 
 TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {
