@@ -479,6 +479,21 @@ TEST_F(SamplePrepModule, ASampleBeyondTheListGetsItsRowAndRecordTogetherOrNeithe
   EXPECT_EQ(List().NrSamples(), 0);
   EXPECT_EQ(holder.NrSamples(), 0);
   EXPECT_EQ(InfoFileContent(), bad);
+  // A file that cannot be rewritten (a link in its place is refused)
+  // keeps its record, and the sampler takes back the place it made.
+  const QString elsewhere = mExchange.filePath(QStringLiteral("elsewhere.txt"));
+  {
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  }
+  QFile::remove(SampleInfoFile::Path(mExchange.path()));
+  ASSERT_TRUE(QFile::link(elsewhere, SampleInfoFile::Path(mExchange.path())));
+  EXPECT_EQ(PrepareSample(1).first, PlatformError::PathFileAccess);
+  EXPECT_EQ(List().NrSamples(), 0);
+  EXPECT_EQ(holder.NrSamples(), 0);
+  EXPECT_EQ(InfoFileContent(), "[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  QFile::remove(SampleInfoFile::Path(mExchange.path()));
   WriteInfoFile("[Samples]\r\nSample ID\tDilution\r\nS1\t3\r\n");
   EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
   EXPECT_EQ(List().NrSamples(), 1);
