@@ -185,6 +185,9 @@ class UCSampleList : public CKVControl {
   // Rows (UCSampleListRows.cpp).
   void MarkRequiredSamples();
   void MarkRequiredSample(int32_t pRow);
+  // The position AddSample gives a new last row: the last row's number
+  // plus one, "1" on an empty list.
+  QString NextPosition() const;
   bool RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const;
   QString CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const;
   int32_t FindRowByValue(const KVSpread& pGrid, int pCol, const QString& pValue) const;

@@ -48,6 +48,21 @@ class SampleList : public ::testing::Test {
       grid.SetCell(cols.Measured, r, Variant(measured));
     }
   }
+  // A method column where the list keeps one (before the required flag of
+  // the samples, before the excluded flag of the standards), the special
+  // columns then found again as a table command does.
+  void AddMethodColumn(int32_t pTable, const CParamDefRef& pDef) {
+    const int pos = pTable == UCSampleList::TableStd ? mList.StdCols().Excluded : mList.SampleCols().Required;
+    mList.Grid(pTable)->InsertColumn(pos, pDef);
+    mList.SelectTable(pTable);
+    mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("Copy"));
+  }
+  // A samples column of dilutions, which are above 0.
+  static CParamDefRef Dilution() {
+    auto dilution = SpDef("Dilution", 2, "Dilution");
+    dilution->SetRange(QStringLiteral(">0"));
+    return dilution;
+  }
   QStringList SampleIDs() const {
     QStringList ids;
     for (int32_t r = 1; r <= mList.NrSamples(); ++r) ids << mList.SampleID(r);
@@ -144,13 +159,33 @@ TEST_F(SampleList, NextItemsSkipMeasuredRows) {
 
 TEST_F(SampleList, InformationBeyondTheListContinuesTheLastRow) {
   Mode(UCSampleList::CalibReferences);
-  EXPECT_EQ(Values(*mList.SampleInfo(1)), (QStringList{"Sample 1", "Sample 1"})) << "an empty table";
+  for (const CParamDefRef& column : {Dilution(), SpDef("Spiked", 1, "Spiked"), SpDef("Note", 4, "Note")})
+    AddMethodColumn(UCSampleList::TableSample, column);
+  const auto empty = mList.SampleInfo(1);
+  ASSERT_EQ(empty->Count(), 5);
+  EXPECT_EQ(empty->Value(1).ToString(), "1") << "an empty table: the position AddSample gives";
+  EXPECT_EQ(empty->Value(2).ToString(), "Sample 1");
+  EXPECT_EQ(empty->Value(3).ToDouble(), CConvert::NoValue(2)) << "a number column's default";
+  EXPECT_FALSE(empty->Value(4).ToBool());
+  EXPECT_EQ(empty->Value(5).ToString(), "");
+
   Samples({{"S10", "1", false, false}, {"S11", "2", false, false}, {"S12", "3", true, false}});
-  EXPECT_EQ(Values(*mList.SampleInfo(4)), (QStringList{"4", "S13"}));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Dilution"), 3, Variant(10.0));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Spiked"), 3, Variant(true));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Note"), 3, Variant("Batch 3"));
+  const auto next = mList.SampleInfo(4);
+  EXPECT_EQ(next->Value(1).ToString(), "4");
+  EXPECT_EQ(next->Value(2).ToString(), "S13") << "only the identifier counts on";
+  EXPECT_EQ(next->Value(3).ToDouble(), 10.0) << "not 11";
+  EXPECT_EQ(next->Value(4).GetKind(), Variant::Kind::Boolean);
+  EXPECT_TRUE(next->Value(4).ToBool()) << "not \"True 1\"";
+  EXPECT_EQ(next->Value(5).ToString(), "Batch 3") << "not Batch 4";
   EXPECT_FALSE(mList.SampleInfo(4)->Def(1)->LockInfo());
   EXPECT_TRUE(mList.SampleInfo(3)->Def(1)->LockInfo()) << "a required row keeps its position";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 3, Variant("Blank"));
   EXPECT_EQ(mList.SampleInfo(4)->Value(2).ToString(), "Blank 1");
+  mList.AddSample();
+  EXPECT_EQ(mList.SamplePosID(4), next->Value(1).ToString()) << "the information names the row AddSample makes";
 
   mList.StdGrid()->SetNrRows(3);
   const auto std5 = mList.StdInfo(5);
@@ -158,6 +193,53 @@ TEST_F(SampleList, InformationBeyondTheListContinuesTheLastRow) {
   EXPECT_EQ(std5->Value(2).ToString(), "Std5");
   EXPECT_EQ(std5->Value(3).ToDouble(), CConvert::NoValue(2));
   EXPECT_EQ(mList.StdID(5), "");
+}
+
+TEST_F(SampleList, AStandardsMethodColumnsReachTheResultAndItsEditsThere) {
+  Mode(UCSampleList::CalibReferences);
+  AddMethodColumn(UCSampleList::TableStd, SpDef("Lot", 4, "Lot"));
+  mList.StdGrid()->SetNrRows(2);
+  const int lot = mList.StdGrid()->ColIndex("Lot");
+  for (int r = 1; r <= 2; ++r) mList.StdGrid()->SetCell(mList.StdCols().ID, r, Variant(QStringLiteral("Std%1").arg(r)));
+  mList.StdGrid()->SetCell(lot, 1, Variant("L-17"));
+  const auto info = mList.StdInfo(1);
+  ASSERT_EQ(info->IndexOf("Lot"), 4) << "after position, identifier and concentration";
+  EXPECT_EQ(info->ValueOf("Lot").ToString(), "L-17");
+  EXPECT_EQ(mList.StdInfo(3)->ValueOf("Lot").ToString(), "") << "a standard beyond the list: no lot";
+
+  // The run stores a standard as the list informs it. The second one was
+  // measured by an earlier version, whose information had no lot: the
+  // user types it in the result view.
+  CMethAcquis method;
+  mList.UpdateMethod(method);
+  auto data = std::make_shared<CAcqData>();
+  data->SetMethod(method);
+  data->SetupFromMethod();
+  data->SetMeasured(CAcqData::ResStandard, data->AddStd(*mList.StdInfo(1)), true);
+  CParamSet withoutLot;
+  withoutLot.Add(SpDef("SampleID", 4, "Standard ID"), Variant("Std2"));
+  data->SetMeasured(CAcqData::ResStandard, data->AddStd(withoutLot), true);
+  EXPECT_EQ(data->StdTable()->Value(data->StdTable()->IndexOf("Lot"), 1).ToString(), "L-17");
+  ASSERT_EQ(mList.DisplayResult(*data), 0);
+  bool changed = true;
+  mList.UpdateResult(data.get(), changed);
+  EXPECT_FALSE(changed);
+  mList.StdGrid()->SetCell(lot, 2, Variant("L-18"));
+  mList.UpdateResult(data.get(), changed);
+  EXPECT_TRUE(changed) << "a value where the result has none is a change";
+  EXPECT_EQ(data->StdTable()->Value(data->StdTable()->IndexOf("Lot"), 2).ToString(), "L-18");
+}
+
+TEST_F(SampleList, PositionsFromTheSamplerNeverAddRows) {
+  Mode(UCSampleList::CalibReferences);
+  Samples({{"A", "A1", false, false}, {"B", "A2", false, false}});
+  mList.UpdateSamplePositions(CStringList(QStringList{"B1", "B2", "B3", "B4"}));
+  EXPECT_EQ(mList.NrSamples(), 2);
+  EXPECT_EQ(mList.SamplePosID(2), "B2");
+  mList.StdGrid()->SetNrRows(1);
+  mList.UpdateStdPositions(CStringList(QStringList{"C1", "C2"}));
+  EXPECT_EQ(mList.NrStds(), 1);
+  EXPECT_EQ(mList.StdPosID(1), "C1");
 }
 
 TEST_F(SampleList, WritingInformationAppendsOnlyStandards) {
