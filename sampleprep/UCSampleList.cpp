@@ -35,6 +35,7 @@ constexpr int32_t kBatchCodeLocked = 24;
 constexpr int32_t kBatchCodeEdit = 216;
 constexpr int32_t kRowsCodeLocked = 56;
 constexpr int32_t kRowsCodeEdit = 248;
+constexpr int32_t kPasteBit = 16;
 constexpr int32_t kFillDownBit = 32;
 
 // The entry kind of a check box.
@@ -287,6 +288,21 @@ void UCSampleList::SetPopupCodes() {
   mStd->SetPopupCode(locked ? kRowsCodeLocked : kRowsCodeEdit);
   mSample->SetPopupCode(locked ? kRowsCodeLocked : kRowsCodeEdit);
   if (mCalibMode == CalibBlank) mStd->SetPopupCode(mStd->PopupCode() & ~kFillDownBit);
+  // A locked page (a run) takes no paste either: a paste adds rows, which
+  // the run would measure as items nobody prepared.
+  if (mLocked)
+    for (KVSpread* grid : {mBatch, mStd, mSample}) grid->SetPopupCode(grid->PopupCode() & ~kPasteBit);
+}
+
+int32_t UCSampleList::CommandBit(const QString& pCommand) {
+  static const std::pair<const char*, int32_t> kBits[] = {
+      {"Copy", 8},   {"Paste", kPasteBit}, {"FillDown", kFillDownBit}, {"FillDownInc", kFillDownBit},
+      {"AddCol", 128}, {"EditCol", 128},   {"DelCol", 128},
+  };
+  const QString command = pCommand.section(QLatin1Char('='), 0, 0).trimmed();
+  for (const auto& [name, bit] : kBits)
+    if (command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return bit;
+  return 0;
 }
 
 void UCSampleList::SelectTable(int32_t pTable) {

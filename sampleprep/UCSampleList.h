@@ -100,7 +100,9 @@ class UCSampleList : public CKVControl {
   void GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const;
 
   // --- commands, validation and exchange ---
-  // Failures show in the status bar.
+  // Failures show in the status bar. A command runs only when the active
+  // table's menu code offers it now (the column commands need the right to
+  // create methods, a paste an unlocked page).
   void HandleMenuCommand(const QString& pType, const QString& pCommand);
   int32_t Validate(bool pValidateSampleInfo);
   // 0, or the number of the failure that stopped the import.
@@ -149,6 +151,8 @@ class UCSampleList : public CKVControl {
   void DefineMembers();
   void LayOut();
   void SetPopupCodes();
+  // The menu-code bit that offers a table command, 0 for other commands.
+  static int32_t CommandBit(const QString& pCommand);
   void DragSeparator(int pOffsetTwips);
   QLabel* LabelOf(int32_t pTable) const;
   // Column definitions taken over from the grids' current columns.

@@ -11,6 +11,7 @@
 #include "kvbase/CLocalizer.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "platform/Desktop.h"
 #include "platform/ModalDialog.h"
 #include "services/DlgFile.h"
 
@@ -33,6 +34,13 @@ void UCSampleList::HandleMenuCommand(const QString& pType, const QString& pComma
   if (pType != QStringLiteral("Table")) return;
   KVSpread* grid = Grid(mActiveTable);
   if (!grid) return;
+  // The code says what the user may do now; a command from a toolbar shown
+  // before a run locked the page, or from elsewhere, is held to it too.
+  const int32_t bit = CommandBit(pCommand);
+  if (bit != 0 && (grid->PopupCode() & bit) == 0) {
+    CDesktop::Beep();
+    return;
+  }
   try {
     if (pCommand == QStringLiteral("AddCol")) {
       AddColumn(*grid);

@@ -10,6 +10,7 @@
 #include "SamplePrepFct.h"
 #include "UCSampleList.h"
 #include "kvbase/CAcqData.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
@@ -214,12 +215,18 @@ void UCSamplePrep::OnSamplerEvent(const QString& pName) {
 }
 
 void UCSamplePrep::RaiseButtonEvent(const QString& pName) {
+  // The buttons start commands on the list and the result: none while the
+  // page is locked (a run measures into that result) or another command
+  // waits, and deleting raw data only with the right to create methods.
+  // The host checks again when it runs the command.
+  const bool deletes = pName == QStringLiteral("DeleteExcludedSamples");
+  if (mLocked || (deletes && !mMayCreate) || CBusyGuard::RefuseCommand()) return;
   try {
     RaiseEvent(pName);
   } catch (const KvError&) {
     // The host's failure is its own.
   }
-  if (pName == QStringLiteral("DeleteExcludedSamples")) mSamplesDeleted = true;
+  if (deletes) mSamplesDeleted = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,8 +246,10 @@ int32_t UCSamplePrep::SetupModule(const CRights* pRights) {
 }
 
 void UCSamplePrep::DisplayPage(int32_t, bool pLocked) {
+  mLocked = pLocked;
   mCalibType->SetLocked(pLocked);
   mStartOn->SetLocked(pLocked);
+  for (KVButton* button : {mDelExcluded, mImport, mExport}) button->setEnabled(!pLocked);
   ListCall(QStringLiteral("Display"), Args{Variant(pLocked)});
   SamplerCall(QStringLiteral("Display"), Args{Variant(pLocked)});
 }

@@ -155,6 +155,9 @@ class UCSamplePrep : public CAxControl {
   int32_t mCalibMode = 1;
   int32_t mStartMode = StartNone;
   bool mMayCreate = false;
+  // The page is locked (DisplayPage): during a run, and while the program
+  // is not ready.
+  bool mLocked = false;
   bool mSamplesDeleted = false;
   bool mResultView = false;
   std::shared_ptr<CInstInfo> mInstInfo;

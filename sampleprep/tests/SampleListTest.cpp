@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QTableView>
 
 #include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
@@ -115,10 +118,10 @@ TEST_F(SampleList, MenuCodesFollowTheLockTheRightAndTheBlankMode) {
     int32_t Batch, Std, Sample;
   } cases[] = {
       {"editing", false, true, UCSampleList::CalibReferences, 216, 248, 248},
-      {"locked page", true, true, UCSampleList::CalibReferences, 24, 56, 56},
+      {"locked page: no paste, which adds rows", true, true, UCSampleList::CalibReferences, 8, 40, 40},
       {"without the right", false, false, UCSampleList::CalibReferences, 24, 56, 56},
       {"blank mode never fills down", false, true, UCSampleList::CalibBlank, 216, 216, 248},
-      {"blank mode, locked", true, true, UCSampleList::CalibBlank, 24, 24, 56},
+      {"blank mode, locked", true, true, UCSampleList::CalibBlank, 8, 8, 40},
   };
   for (const Case& c : cases) {
     mList.SetupRights(c.Right);
@@ -138,7 +141,7 @@ TEST_F(SampleList, TheActiveTableReportsItsCode) {
   mList.SelectTable(UCSampleList::TableBatch);
   mList.Display(true);
   mList.SelectTable(UCSampleList::TableNone);
-  EXPECT_EQ(mCodes, (QList<int32_t>{248, 216, 24, 0}));
+  EXPECT_EQ(mCodes, (QList<int32_t>{248, 216, 8, 0}));
   EXPECT_EQ(mList.StdGrid()->SelectedColumn(), 0) << "a table that is not active forgets its column";
 }
 
@@ -566,6 +569,53 @@ TEST_F(SampleList, NewColumnsGoWhereTheListExpectsThem) {
   mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
   EXPECT_EQ(mList.StdGrid()->ColIndex(QStringLiteral("Note3")), -1);
   EXPECT_EQ(mList.StdCols().Excluded, 6);
+}
+
+TEST_F(SampleList, TableCommandsKeepToTheLockAndTheRightWhenTheyRun) {
+  Mode(UCSampleList::CalibNone);
+  Samples({{"A", "1", false, false}});
+  mList.SampleGrid()->InsertColumn(mList.SampleCols().Required, SpDef("Note", 4, "Note"));
+  CDialogScript editor([](QDialog& pDialog) {
+    auto& dialog = dynamic_cast<DlgSetupCol&>(pDialog);
+    dialog.Entry(QStringLiteral("KVEColID"))->UserEdit(QStringLiteral("Added"));
+    dialog.Entry(QStringLiteral("KVEName"))->SetValue(Variant("Added"));
+    dialog.OkButton()->Click();
+  });
+  mList.SelectTable(UCSampleList::TableSample);
+  auto run = [this](const char* pCommand, int pSelected = 0) {
+    mList.SampleGrid()->SelectColumn(pSelected);
+    mList.HandleMenuCommand(QStringLiteral("Table"), QString::fromLatin1(pCommand));
+  };
+  auto paste = [&run, this] {
+    QApplication::clipboard()->setText("X\r\nY\r\n");
+    mList.SampleGrid()->View()->setCurrentIndex(mList.SampleGrid()->Model().index(0, mList.SampleCols().ID - 1));
+    run("Paste");
+  };
+  struct Case {
+    const char* Meaning;
+    bool Locked;
+    bool Right;
+    bool Columns;  // the column commands run
+    bool Pastes;
+  } cases[] = {
+      {"a run locks the page", true, true, false, false},
+      {"without the right to create methods", false, false, false, true},
+      {"editing", false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    mList.SetupRights(c.Right);
+    mList.Display(c.Locked);
+    const int shown = editor.Shown;
+    const int cols = mList.SampleGrid()->NrCols();
+    run("AddCol");
+    EXPECT_EQ(editor.Shown - shown, c.Columns ? 1 : 0) << c.Meaning;
+    run("DelCol", mList.SampleGrid()->ColIndex("Note") > 0 ? mList.SampleGrid()->ColIndex("Note")
+                                                            : mList.SampleGrid()->ColIndex("Added"));
+    EXPECT_EQ(mList.SampleGrid()->NrCols(), cols) << c.Meaning << ": added and deleted, or neither";
+    mList.SampleGrid()->SetNrRows(1);
+    paste();
+    EXPECT_EQ(mList.NrSamples(), c.Pastes ? 2 : 1) << c.Meaning;
+  }
 }
 
 TEST_F(SampleList, TheSeparatorKeepsItsDistanceFromBothEdges) {

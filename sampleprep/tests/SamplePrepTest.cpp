@@ -6,6 +6,7 @@
 #include "SamplePrepTestSupport.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -279,6 +280,27 @@ TEST_F(SamplePrepModule, OnlyUsersWhoMayCreateMethodsDeleteRawData) {
   mModule->Call(QStringLiteral("InitalizeSampler"));
   EXPECT_TRUE(mModule->DelExcludedButton()->isHidden());
   EXPECT_TRUE(mModule->ImportButton()->isHidden());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_TRUE(mEvents.isEmpty()) << "the right is checked when the command runs";
+}
+
+TEST_F(SamplePrepModule, TheButtonsStartNothingWhileThePageIsLockedOrACommandWaits) {
+  Make(kCellHolder);
+  auto data = std::make_shared<CAcqData>();
+  mModule->Call(QStringLiteral("LoadSampleInfo"), Args{KvArg(data)});
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(true)});
+  for (KVButton* button : {mModule->DelExcludedButton(), mModule->ImportButton(), mModule->ExportButton()})
+    EXPECT_FALSE(button->isEnabled()) << "a run locks the page";
+  mModule->DelExcludedButton()->Click();
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(false)});
+  mEvents.clear();
+  {
+    const CBusyGuard busy;
+    mModule->DelExcludedButton()->Click();
+  }
+  EXPECT_TRUE(mEvents.isEmpty());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_EQ(mEvents, QStringList{"DeleteExcludedSamples"});
 }
 
 // ---------------------------------------------------------------------------
