@@ -117,6 +117,7 @@ void UCSampleList::BuildSurface() {
     g.Grid->SetPopupEnabled(false);
     g.Grid->SetSelectionMode(KVSpread::Selection::Columns);
     g.Grid->SetRowCaptionsVisible(false);
+    g.Grid->Model().SetValidateCells(true);
     g.Grid->setFont(DesignFont(9));
     SetBackColour(g.Grid, kSamplePrepBackColour);
     mPlaces.Set(g.Grid, g.Place);

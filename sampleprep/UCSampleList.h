@@ -104,6 +104,8 @@ class UCSampleList : public CKVControl {
   // table's menu code offers it now (the column commands need the right to
   // create methods, a paste an unlocked page).
   void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  // An entry that does not fit names its table, row and column in the
+  // error service's context.
   int32_t Validate(bool pValidateSampleInfo);
   // 0, or the number of the failure that stopped the import.
   int32_t ImportGenericList(const CGenericList& pList);
@@ -185,6 +187,11 @@ class UCSampleList : public CKVControl {
   void IndexSpecialColumns(int32_t pTable);
   void SaveGridAsText(KVSpread& pGrid);
   void ImportList(KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pList);
+  // Raises "InvSmplEntry" with the place of the table's first cell that
+  // does not fit its column.
+  void CheckCellsValid(int32_t pTable) const;
+  // "Sample Info, row 3, Dilution", as messages name a cell.
+  QString CellPlace(int32_t pTable, int32_t pRow, int pCol) const;
 
   // Rows (UCSampleListRows.cpp).
   void MarkRequiredSamples();

@@ -114,17 +114,34 @@ void UCSampleList::IndexSpecialColumns(int32_t pTable) {
 // Validation
 // ---------------------------------------------------------------------------
 
+QString UCSampleList::CellPlace(int32_t pTable, int32_t pRow, int pCol) const {
+  return CLocalizer::GetText(QStringLiteral("%1, row %2, %3"))
+      .arg(LabelOf(pTable)->text(), QString::number(pRow), Grid(pTable)->ColDef(pCol)->Caption());
+}
+
+void UCSampleList::CheckCellsValid(int32_t pTable) const {
+  const KVSpread& grid = *Grid(pTable);
+  for (int32_t r = 1; r <= grid.NrRows(); ++r) {
+    for (int c = 1; c <= grid.NrCols(); ++c) {
+      if (grid.Model().CellValid(c, r)) continue;
+      // In a long list the message alone would leave the user searching.
+      CErrorService::SetContext(CellPlace(pTable, r, c));
+      CErrorService::Check(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplEntry));
+    }
+  }
+}
+
 int32_t UCSampleList::Validate(bool pValidateSampleInfo) {
   using Msg = SamplePrepFct::Msg;
   try {
-    if (!mBatch->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    CheckCellsValid(TableBatch);
     if (!pValidateSampleInfo) return 0;
     if (mCalibMode == CalibReferences) {
-      if (!mStd->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+      CheckCellsValid(TableStd);
       if (SamplePrepFct::HasDuplicateInColumn(*mStd, mStdCols.ID))
         CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
     }
-    if (!mSample->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    CheckCellsValid(TableSample);
     if (SamplePrepFct::HasDuplicateInColumn(*mSample, mSampleCols.ID))
       CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
     return 0;

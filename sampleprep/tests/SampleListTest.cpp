@@ -457,10 +457,13 @@ TEST_F(SampleList, ValidationTestsTheTablesTheModeAsks) {
   EXPECT_EQ(mList.Validate(false), 0) << "a prompting sampler checks each item itself";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 2, Variant(""));
   EXPECT_EQ(mList.Validate(true), invalid) << "an identifier is required";
+  EXPECT_EQ(CErrorService::ErrorText(invalid), "Invalid entry in sample table (Sample Info, row 2, Sample ID)")
+      << "the message names the cell";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 2, Variant("a"));
   EXPECT_EQ(mList.Validate(true), 0) << "identifiers differ by letter case";
   mList.StdGrid()->SetNrRows(2);
   EXPECT_EQ(mList.Validate(true), invalid) << "two standards without identifiers";
+  EXPECT_EQ(CErrorService::Context(), "Standard Info, row 1, Standard ID");
   mList.SetCalibMode(UCSampleList::CalibBlank);
   mList.StdGrid()->SetNrRows(2);
   EXPECT_EQ(mList.Validate(true), 0) << "outside References the standards are not looked at";
@@ -468,6 +471,35 @@ TEST_F(SampleList, ValidationTestsTheTablesTheModeAsks) {
   name->SetRange(QStringLiteral("*"));
   mList.BatchGrid()->AddColumn(name, 0);
   EXPECT_EQ(mList.Validate(false), invalid) << "the batch is always tested";
+  EXPECT_EQ(CErrorService::Context(), "Result Info, row 1, Operator");
+}
+
+TEST_F(SampleList, AnEntryThatDoesNotFitIsMarkedWhenLeftAndNamedAtStart) {
+  Mode(UCSampleList::CalibNone);
+  AddMethodColumn(UCSampleList::TableSample, Dilution());
+  Samples({{"A", "1", false, false}, {"B", "2", false, false}, {"C", "3", false, false}});
+  KVSpreadModel& model = mList.SampleGrid()->Model();
+  const int col = mList.SampleGrid()->ColIndex("Dilution");
+  const int32_t invalid = SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplEntry);
+  struct Case {
+    const char* Meaning;
+    const char* Typed;
+    bool Fits;
+  } cases[] = {
+      {"a dilution", "10", true},
+      {"below the range", "-1", false},
+      {"no number at all", "abc", false},
+      {"left empty", "", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(model.setData(model.index(2, col - 1), QString::fromLatin1(c.Typed), Qt::EditRole)) << c.Meaning;
+    EXPECT_EQ(model.CellMarkedInvalid(col, 3), !c.Fits) << c.Meaning;
+    EXPECT_EQ(mList.Validate(true), c.Fits ? 0 : invalid) << c.Meaning;
+    if (!c.Fits) {
+      EXPECT_EQ(CErrorService::ErrorText(invalid), "Invalid entry in sample table (Sample Info, row 3, Dilution)")
+          << c.Meaning;
+    }
+  }
 }
 
 TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
