@@ -509,14 +509,18 @@ void UCSampleList::DefineMembers() {
     ExportGenericList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();
   });
-  DefineMethod("ImportStandardList",
-               [=, this](Args& a) { return status(ImportStandardList(KvInObjectArg<CGenericList>(a, 0))); });
+  // What an import found goes to the caller's optional second argument.
+  auto findings = [](Args& a) { return a.size() > 1 ? &KvOutObjectArg<CStringList>(a, 1) : nullptr; };
+  DefineMethod("ImportStandardList", [=, this](Args& a) {
+    return status(ImportStandardList(KvInObjectArg<CGenericList>(a, 0), findings(a)));
+  });
   DefineMethod("ExportStandardList", [this](Args& a) {
     ExportStandardList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();
   });
-  DefineMethod("ImportSampleList",
-               [=, this](Args& a) { return status(ImportSampleList(KvInObjectArg<CGenericList>(a, 0))); });
+  DefineMethod("ImportSampleList", [=, this](Args& a) {
+    return status(ImportSampleList(KvInObjectArg<CGenericList>(a, 0), findings(a)));
+  });
   DefineMethod("ExportSampleList", [this](Args& a) {
     ExportSampleList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();

@@ -110,9 +110,12 @@ class UCSampleList : public CKVControl {
   // 0, or the number of the failure that stopped the import.
   int32_t ImportGenericList(const CGenericList& pList);
   void ExportGenericList(CGenericList& pList) const;
-  int32_t ImportStandardList(const CGenericList& pList);
+  // The standards and samples lists come by caption, the positions with
+  // them. A cell that does not fit its column is marked, and it and every
+  // identifier given twice go to pFindings (when given) as one line each.
+  int32_t ImportStandardList(const CGenericList& pList, CStringList* pFindings = nullptr);
   void ExportStandardList(CGenericList& pList) const;
-  int32_t ImportSampleList(const CGenericList& pList);
+  int32_t ImportSampleList(const CGenericList& pList, CStringList* pFindings = nullptr);
   void ExportSampleList(CGenericList& pList) const;
   // Asks every child control for its ReleaseExtender by name.
   void ReleaseChildExtenders();
@@ -186,7 +189,7 @@ class UCSampleList : public CKVControl {
   int32_t DeleteColumn(KVSpread& pGrid);
   void IndexSpecialColumns(int32_t pTable);
   void SaveGridAsText(KVSpread& pGrid);
-  void ImportList(KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pList);
+  void ImportList(int32_t pTable, const CGenericList& pList, CStringList* pFindings);
   // Raises "InvSmplEntry" with the place of the table's first cell that
   // does not fit its column.
   void CheckCellsValid(int32_t pTable) const;

@@ -130,6 +130,12 @@ class UCSamplePrep : public CAxControl {
   // The sampler prompts for each item's information.
   bool SamplerPrompts() const;
   void SyncPositions();
+  // The list's ImportStandardList or ImportSampleList, the positions
+  // reconciled with the sampler, and one message naming what the sampler
+  // or the list could not take as the text gave it. Answers the list's
+  // answer.
+  enum class EKind { Standards = 0, Samples = 1 };
+  Variant ImportList(EKind pKind, const Variant& pList);
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.
   std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;

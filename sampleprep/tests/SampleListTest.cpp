@@ -517,11 +517,12 @@ TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
   EXPECT_EQ(mList.ImportSampleList(empty), 0);
   EXPECT_EQ(SampleIDs(), QStringList{"Old"}) << "a list without columns changes nothing";
   CGenericList samples;
-  FillTable(samples, {"SAMPLE ID", "Pos"}, {{"S1", "9"}, {"S2", "9"}});
+  FillTable(samples, {"SAMPLE ID", "Pos"}, {{"S1", "B2"}, {"S2", "A1"}});
   EXPECT_EQ(mList.ImportSampleList(samples), 0);
   EXPECT_EQ(SampleIDs(), (QStringList{"S1", "S2"}));
   EXPECT_FALSE(mList.SampleMeasured(1)) << "imported samples are not measured";
-  EXPECT_EQ(mList.SamplePosID(1), "1") << "positions belong to the sampler";
+  EXPECT_EQ(mList.SamplePosID(1), "B2") << "a saved list comes back on its positions";
+  EXPECT_EQ(mList.SamplePosID(2), "A1");
 
   mList.SampleGrid()->SetColVisible(mList.SampleCols().Required, false);
   CGenericList out;
@@ -534,6 +535,31 @@ TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
   mList.ExportStandardList(out);
   EXPECT_LT(out.IndexOf("SamplePos"), 0) << "a hidden standards column stays out";
   EXPECT_EQ(out.ColDef(out.IndexOf("Expected"))->DataType(), CParamDef::TypeNumber);
+}
+
+TEST_F(SampleList, AnImportMarksAndNamesWhatDoesNotFit) {
+  Mode(UCSampleList::CalibNone);
+  AddMethodColumn(UCSampleList::TableSample, Dilution());
+  // The rows as a text of an earlier version holds them: grouped numbers
+  // and the missing-value marker read back as they were meant.
+  CGenericList samples;
+  FillTable(samples, {"Sample ID", "Dilution"},
+            {{"S1", "2"}, {"S2", "abc"}, {"S1", "-1"}, {"", "12,345.5"}, {"S5", "-1e+30"}});
+  CStringList findings;
+  EXPECT_EQ(mList.ImportSampleList(samples, &findings), 0);
+  EXPECT_EQ(findings.ToStringList(), (QStringList{"Row 4, Sample ID: \"\" does not fit the column.",
+                                                  "Row 2, Dilution: \"abc\" does not fit the column.",
+                                                  "Row 3, Dilution: \"-1\" does not fit the column.",
+                                                  "Rows 1 and 3 hold the same identifier \"S1\"."}));
+  const int col = mList.SampleGrid()->ColIndex("Dilution");
+  const KVSpreadModel& model = mList.SampleGrid()->Model();
+  EXPECT_TRUE(model.CellMarkedInvalid(col, 2));
+  EXPECT_TRUE(model.CellMarkedInvalid(col, 3));
+  EXPECT_FALSE(model.CellMarkedInvalid(col, 1));
+  EXPECT_DOUBLE_EQ(mList.SampleGrid()->Cell(col, 4).ToDouble(), 12345.5);
+  EXPECT_TRUE(model.IsMissing(col, 5));
+  EXPECT_FALSE(model.CellMarkedInvalid(col, 5));
+  EXPECT_NE(mList.Validate(true), 0) << "what was marked stops the start";
 }
 
 TEST_F(SampleList, TheBatchComesBackFromItsExchangeText) {
