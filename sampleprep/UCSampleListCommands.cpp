@@ -190,8 +190,8 @@ void UCSampleList::ImportList(int32_t pTable, const CGenericList& pList, CString
       const Variant value = pList.Value(d, r);
       if (grid.Model().EnterCell(c, r, value) && grid.Model().CellValid(c, r)) continue;
       if (pFindings)
-        pFindings->Add(CLocalizer::GetText(QStringLiteral("Row %1, %2: \"%3\" does not fit the column."))
-                           .arg(QString::number(r), def->Caption(), value.ToString()));
+        pFindings->Add(CLocalizer::GetText(QStringLiteral("Row %1, %2 does not fit the column."))
+                           .arg(QString::number(r), SamplePrepFct::RefusedValue(def->Caption(), value.ToString())));
     }
   }
   if (!pFindings) return;
