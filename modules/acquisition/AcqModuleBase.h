@@ -267,6 +267,14 @@ class CAcqModuleBase : public CAxControl {
   void CapEntryAt(KVEntry* pEntry, KVEntry* pLimit);
   KVEntry* GainEntry() const { return mGainEntry; }
   KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
+  // Asks the bound method entries and then pEntries whether their values
+  // hold, every one, so that each entry that does not shows its mark;
+  // raises "Invalid entry detected" naming the first refused entry
+  // (RefuseEntry). 424 for an entry that is not there.
+  void CheckEntries(const std::vector<KVEntry*>& pEntries);
+  // Marks pEntry as refused and raises pError with the entry's caption as
+  // the error's context, so the status text says which entry to mend.
+  static void RefuseEntry(KVEntry& pEntry, int32_t pError);
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
   void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }

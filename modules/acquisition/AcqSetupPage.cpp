@@ -210,6 +210,26 @@ void CAcqModuleBase::CapEntryAt(KVEntry* pEntry, KVEntry* pLimit) {
   });
 }
 
+void CAcqModuleBase::CheckEntries(const std::vector<KVEntry*>& pEntries) {
+  KVEntry* refused = nullptr;
+  bool valid = mMethodEntries.ValidateEntries(&refused) == 0;
+  for (KVEntry* entry : pEntries) {
+    if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
+    if (entry->IsValid()) continue;
+    if (valid) refused = entry;
+    valid = false;
+  }
+  if (valid) return;
+  if (refused) RefuseEntry(*refused, CMethodEntries::InvalidEntryError());
+  CErrorService::Check(CMethodEntries::InvalidEntryError());
+}
+
+void CAcqModuleBase::RefuseEntry(KVEntry& pEntry, int32_t pError) {
+  pEntry.MarkRefused();
+  CErrorService::SetContext(pEntry.Caption());
+  CErrorService::Check(pError);
+}
+
 void CAcqModuleBase::TakeAutoLampFromEntry() {
   if (!mAutoLampEntry) CErrorService::Check(PlatformError::ObjectRequired);
   mAutoLamp = CStringUtil::IndexOfItem(mAutoLampEntry->Value().ToString(), mAutoLampEntry->Range()) == 1;
@@ -379,6 +399,8 @@ void CAcqModuleBase::SaveTable() {
 
 void CAcqModuleBase::CopyMethod() {
   try {
+    // The status text names only what this copy refuses.
+    CErrorService::SetContext(QString());
     // Only entries that hold: a method copied from entries that do not
     // would carry values no run accepts (an interval of 0 into a point
     // count), and the clipboard would not say so.

@@ -209,13 +209,46 @@ TEST_F(AcqSetupPageTest, CopyMethodPutsTheValidMethodOnTheClipboard) {
   EXPECT_EQ(text.count(QLatin1Char('\n')), method->ParamCount());
   EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 
-  // Entries that do not hold copy nothing and say why.
+  // Entries that do not hold copy nothing and say which.
   CDesktop::SetClipboardText(QStringLiteral("untouched"));
   CAppServices::ShowError(QString());
   EntryOf("KVEInterval").SetValue(Variant(0.0));
   module.CopyMethod();
   EXPECT_EQ(CDesktop::ClipboardText(), QStringLiteral("untouched"));
-  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(CMethodEntries::InvalidEntryError()));
+  EXPECT_EQ(CAppServices::ErrorShown(), QStringLiteral("Invalid entry detected (Interval)"));
+  EXPECT_TRUE(EntryOf("KVEInterval").IsMarked());
+
+  // A copy that goes through says nothing of an earlier failure.
+  EntryOf("KVEInterval").SetValue(Variant(1.0));
+  CErrorService::SetContext(QStringLiteral("Interval"));
+  module.CopyMethod();
+  EXPECT_NE(CDesktop::ClipboardText(), QStringLiteral("untouched"));
+  EXPECT_EQ(CErrorService::Context(), QString());
+}
+
+// The method is refused with the entry to mend named in the status text
+// (the error's context), and every entry that does not hold is marked.
+TEST_F(AcqSetupPageTest, AnEntryThatDoesNotHoldIsMarkedAndNamed) {
+  UCAcqTest& module = Module();
+  const struct {
+    const char* Meaning;
+    std::vector<std::pair<const char*, double>> Values;
+    const char* Named;
+  } cases[] = {
+      {"a bound method entry", {{"KVEReads", 0}}, "Reads"},
+      {"one of the module's own entries", {{"KVEIntTime", -1}}, "Int. Time"},
+      {"of two, the first asked", {{"KVEIntTime", -1}, {"KVEReads", 101}}, "Reads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    module.ClearMethod();
+    CErrorService::SetContext(QString());
+    for (const auto& [entry, value] : c.Values) EntryOf(entry).SetValue(Variant(value));
+    const int32_t refused = module.UpdateMethod(std::make_shared<CMethAcquis>());
+    ASSERT_EQ(refused, CMethodEntries::InvalidEntryError());
+    EXPECT_EQ(CErrorService::ErrorText(refused), QStringLiteral("Invalid entry detected (%1)").arg(QLatin1String(c.Named)));
+    for (const auto& [entry, value] : c.Values) EXPECT_TRUE(EntryOf(entry).IsMarked()) << entry;
+  }
 }
 
 TEST_F(AcqSetupPageTest, TheRightButtonOnTheSetupPanelOpensThePopup) {

@@ -262,11 +262,9 @@ void UCWLScan::SetEntryRanges(const CSetupDesc& pDesc) {
 
 int32_t UCWLScan::ValidateControls() {
   try {
-    bool valid = MethodEntries().ValidateEntries() == 0;
-    // Every entry is asked, so that each invalid one marks itself.
-    for (const char* name : {"KVEExSlit", "KVEEmSlit"}) valid = Entry(QLatin1String(name))->IsValid() && valid;
-    if (KVEntry* fixed = FixedEntry(mScanTypeIndex)) valid = fixed->IsValid() && valid;
-    if (!valid) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+    std::vector<KVEntry*> entries{Entry(QStringLiteral("KVEExSlit")), Entry(QStringLiteral("KVEEmSlit"))};
+    if (KVEntry* fixed = FixedEntry(mScanTypeIndex)) entries.push_back(fixed);
+    CheckEntries(entries);
     if (EntryNumber("KVEWLStart") >= EntryNumber("KVEWLEnd")) CErrorService::Check(ScanRangeError(), QStringLiteral("*"));
     return 0;
   } catch (const KvError& error) {

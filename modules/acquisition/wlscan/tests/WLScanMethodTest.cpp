@@ -62,6 +62,8 @@ TEST_F(WLScanTest, TheScanGridRunsFromStartInHalfNanometresAndStartMustLieBelowE
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, 1), c.Start);
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, c.Points), c.Last);
   }
+  // The speed refused last named itself; the next action starts without.
+  CErrorService::SetContext(QString());
   EXPECT_EQ(CErrorService::ErrorText(range), QStringLiteral("Scan start wl >= scan end wl"));
 }
 
