@@ -84,7 +84,8 @@ void CAcqModuleBase::CreateSurface() {
   mGraph->SetGridColour(QColor(224, 224, 224));
   mGraph->SetGridLines(false);
   mGraph->SetLegendPosition(2);
-  mGraph->SetCurveColours({QColor(0, 0, 255)});
+  // The curves take the graph's own colours in turn, blue first: the
+  // legend tells the items apart as every graph of the suite does.
   for (int axis = 1; axis <= 2; ++axis) {
     mGraph->SetAxisMin(axis, 0);
     mGraph->SetAxisMax(axis, 1);

@@ -267,4 +267,20 @@ TEST_F(AcqSetupPageTest, TheRightButtonOnTheSetupPanelOpensThePopup) {
   module.PopupMenu()->hide();
 }
 
+// Every item's curve has its own colour, from the palette every graph of
+// the suite draws with (blue first): the legend tells Blank from W1.
+TEST_F(AcqSetupPageTest, EachItemsCurveTakesItsOwnColourFromTheSharedPalette) {
+  UCAcqTest& module = Module();
+  auto method = std::make_shared<CMethAcquis>();
+  ASSERT_EQ(module.UpdateMethod(method), 0);
+  ASSERT_EQ(module.LoadAcqData(MeasuredData(*method, {QStringLiteral("Blank")}, {QStringLiteral("W1"), QStringLiteral("W2")})), 0);
+  const KVGraph& graph = *module.Graph();
+  ASSERT_EQ(graph.CurveCount(), 3);
+  const KVGraph anyGraph;
+  EXPECT_EQ(graph.CurveColour(1), QColor(0, 0, 255));
+  for (int curve = 1; curve <= 3; ++curve) EXPECT_EQ(graph.CurveColour(curve), anyGraph.CurveColour(curve)) << curve;
+  EXPECT_NE(graph.CurveColour(1), graph.CurveColour(2));
+  EXPECT_NE(graph.CurveColour(2), graph.CurveColour(3));
+}
+
 }  // namespace

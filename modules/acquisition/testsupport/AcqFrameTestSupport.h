@@ -155,3 +155,14 @@ class AcqFrameTest : public ::testing::Test {
   std::unique_ptr<UCAcqTest> mModule;
   QStringList mEvents;
 };
+
+// Every choice list on the page, as shown, is wide enough for its longest
+// item: none is cut ("SynchEnerg").
+inline void ExpectListsShowTheirItems(CAcqModuleBase& pModule) {
+  pModule.show();
+  for (KVEntry* entry : pModule.PnlSetup()->findChildren<KVEntry*>()) {
+    if (!entry->List()->isVisibleTo(entry)) continue;
+    EXPECT_GE(entry->List()->width(), entry->List()->sizeHint().width()) << entry->objectName().toStdString();
+  }
+  pModule.hide();
+}

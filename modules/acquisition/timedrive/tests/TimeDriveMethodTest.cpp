@@ -218,3 +218,5 @@ TEST_F(TimeDriveTest, BackgroundReadTakesTheFirstFieldAndLeavesTheLampOffWhateve
   EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 1.0);
   EXPECT_EQ(script->Count(QStringLiteral("Exec Set Lamp=Off")), 2);
 }
+
+TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }

@@ -201,3 +201,8 @@ TEST_F(WLScanTest, ALoadedMethodComesBackWithItsScanTypeAndTheFixedValueFromItsS
   EXPECT_EQ(mWL->Spread()->NrRows(), 141);
   EXPECT_EQ(mWL->Graph()->CurveCount(), 0);
 }
+
+TEST_F(WLScanTest, TheScanTypeListShowsSynchEnergyWhole) {
+  ChooseScanType("SynchEnergy");
+  ExpectListsShowTheirItems(*mWL);
+}
