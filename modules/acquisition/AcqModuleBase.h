@@ -229,8 +229,10 @@ class CAcqModuleBase : public CAxControl {
   // Shows the acquisition data (AcqData()) in the table and graph; 0 or
   // the error number.
   virtual int32_t ShowAcqData() = 0;
-  // The X definition of an exported curve.
-  virtual std::shared_ptr<CParamDef> ExportXDef() const = 0;
+  // The X definition of an exported curve: the data's own first axis, the
+  // scan that made the curves whatever the page shows now; none for data
+  // without an axis.
+  virtual std::shared_ptr<CParamDef> ExportXDef() const;
   // The name of an item's curve in the graph.
   virtual QString CurveName(const QString& pItemID) const;
   // Whether the graph's selection holds a curve of this name (letter case

@@ -1,9 +1,11 @@
 #include "FLUtils.h"
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
@@ -71,5 +73,13 @@ int32_t VoltageToGain(double pVoltage) {
 }
 
 void PadMissingPoints(const CVector& pTime, CVector& pIntensity) { pIntensity.Resize(pTime.Count()); }
+
+QString ScannedKey(int32_t pScanType) { return pScanType == 2 ? QStringLiteral("EmWl") : QStringLiteral("ExWl"); }
+
+std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType) {
+  const QString id = ScannedKey(pScanType);
+  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, CLocalizer::GetText(id), QStringLiteral("nm"), 1,
+                                   QStringLiteral("0.0"), QString(), QString(), true, 0, 0);
+}
 
 }  // namespace FLUtils
