@@ -400,6 +400,12 @@ bool CAcqModuleBase::CurveSelected(const QString& pName) const {
   return false;
 }
 
+std::shared_ptr<CParamDef> CAcqModuleBase::ExportXDef() const {
+  const CAcqData& data = Data();
+  if (data.ScanDimCount() < 1 || data.SubAxisCount(1) < 1) return nullptr;
+  return data.AxisDef(1, 1);
+}
+
 std::shared_ptr<CCurve> CAcqModuleBase::NewExportCurve(const QString& pID) const {
   auto curve = std::make_shared<CCurve>();
   curve->SetID(pID);
@@ -540,6 +546,12 @@ CAcqModuleBase::SItemViews CAcqModuleBase::BeginItem(int32_t pResType, int32_t p
                                pColumnWidth);
   views.Curve = Graph()->AddCurve(views.Name);
   return views;
+}
+
+void CAcqModuleBase::ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues,
+                                    int32_t pFrom) {
+  for (int32_t i = pFrom; i <= pValues.Count(); ++i) Spread()->SetCell(pViews.Column, i, Variant(pValues.Item(i)));
+  Graph()->SetCurveData(pViews.Curve, pGrid, pValues);
 }
 
 int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {

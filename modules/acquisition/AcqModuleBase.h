@@ -24,6 +24,7 @@ class CParamSet;
 class CRights;
 class CSetupDesc;
 class CStringList;
+class CVector;
 class CZOLKProxy;
 class KVGraph;
 class KVPicButton;
@@ -229,8 +230,10 @@ class CAcqModuleBase : public CAxControl {
   // Shows the acquisition data (AcqData()) in the table and graph; 0 or
   // the error number.
   virtual int32_t ShowAcqData() = 0;
-  // The X definition of an exported curve.
-  virtual std::shared_ptr<CParamDef> ExportXDef() const = 0;
+  // The X definition of an exported curve: the data's own first axis, the
+  // scan that made the curves whatever the page shows now; none for data
+  // without an axis.
+  virtual std::shared_ptr<CParamDef> ExportXDef() const;
   // The name of an item's curve in the graph.
   virtual QString CurveName(const QString& pItemID) const;
   // Whether the graph's selection holds a curve of this name (letter case
@@ -267,9 +270,20 @@ class CAcqModuleBase : public CAxControl {
   void CapEntryAt(KVEntry* pEntry, KVEntry* pLimit);
   KVEntry* GainEntry() const { return mGainEntry; }
   KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
+  // Asks the bound method entries and then pEntries whether their values
+  // hold, every one, so that each entry that does not shows its mark;
+  // raises "Invalid entry detected" naming the first refused entry
+  // (RefuseEntry). 424 for an entry that is not there.
+  void CheckEntries(const std::vector<KVEntry*>& pEntries);
+  // Marks pEntry as refused and raises pError with the entry's caption as
+  // the error's context, so the status text says which entry to mend.
+  static void RefuseEntry(KVEntry& pEntry, int32_t pError);
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
-  void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }
+  // The flag auto lamp from the method's own switch (MethodAutoLamp), and
+  // the Auto Lamp entry showing it: what the page and the method written
+  // from it say is what the run does.
+  void TakeAutoLampFromMethod(const CMethAcquis& pMethod);
   // The method's own automatic lamp switch: "On" in any letter case; a
   // method without the key runs without it.
   static bool MethodAutoLamp(const CMethAcquis& pMethod);
@@ -304,6 +318,9 @@ class CAcqModuleBase : public CAxControl {
     int32_t Curve = 0;
   };
   SItemViews BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo, int pColumnWidth);
+  // The item's values as they come: those from pFrom on into its column,
+  // and its whole curve over pGrid.
+  void ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues, int32_t pFrom);
   // Shows the acquisition data of a module that measures along one axis:
   // the views emptied (ClearResultViews), the table's column 1 the data's
   // own grid, then per standard and per sample a curve and a column

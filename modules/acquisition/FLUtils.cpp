@@ -1,9 +1,14 @@
 #include "FLUtils.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
@@ -71,5 +76,20 @@ int32_t VoltageToGain(double pVoltage) {
 }
 
 void PadMissingPoints(const CVector& pTime, CVector& pIntensity) { pIntensity.Resize(pTime.Count()); }
+
+int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_t pGridCount) {
+  const int32_t first = pValues.Count() + 1;
+  const size_t room = static_cast<size_t>(std::max(0, pGridCount - pValues.Count()));
+  pValues.Append(std::vector<double>(pBatch.begin(), pBatch.begin() + static_cast<std::ptrdiff_t>(std::min(room, pBatch.size()))));
+  return first;
+}
+
+QString ScannedKey(int32_t pScanType) { return pScanType == 2 ? QStringLiteral("EmWl") : QStringLiteral("ExWl"); }
+
+std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType) {
+  const QString id = ScannedKey(pScanType);
+  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, CLocalizer::GetText(id), QStringLiteral("nm"), 1,
+                                   QStringLiteral("0.0"), QString(), QString(), true, 0, 0);
+}
 
 }  // namespace FLUtils

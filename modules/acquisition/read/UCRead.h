@@ -33,6 +33,9 @@ class UCRead : public CAcqModuleBase {
   // process) and answers its number: "GFactor could not be calculated:
   // Ihh=0 or Ihv=0".
   static int32_t InvalidGFactorError();
+  // Likewise "The filter wheels have no polarizers": a polarized read mode
+  // on an instrument without them.
+  static int32_t NoPolarizersError();
 
   // The design wording of the read modes, as the method stores them.
   static const QString kReadModes;
@@ -45,6 +48,9 @@ class UCRead : public CAcqModuleBase {
   QString EmHor() const { return mEmHor; }
   QString ExVer() const { return mExVer; }
   QString EmVer() const { return mEmVer; }
+  // Whether both wheels have both polarizers: what the polarized read
+  // modes need.
+  bool PolarizersFitted() const;
   KVButton* BGReadButton() const { return mBGRead; }
   KVButton* GFactorReadButton() const { return mGFactorRead; }
 
@@ -77,7 +83,6 @@ class UCRead : public CAcqModuleBase {
   void SetOnlineResult(CMethAcquis& pMethod) override;
   void ClearResultViews() override;
   int32_t ShowAcqData() override;
-  std::shared_ptr<CParamDef> ExportXDef() const override { return nullptr; }
   int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) override;
   int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
                       const std::shared_ptr<CParamSet>& pSampleInfo) override;
@@ -94,6 +99,9 @@ class UCRead : public CAcqModuleBase {
   // Only the sample-ID column stays; the present mode's value columns
   // follow; no rows.
   void LayoutResultTable();
+  // A polarized mode pWanted on an instrument without the polarizers: the
+  // page reads Intensity, and the error panel says what is missing.
+  void FallBackToIntensity(int32_t pWanted);
   // The panel's setup sent, then pReads; a failure is shown. Not while
   // another command waits.
   void ReadOutsideRun(const std::function<void()>& pReads);

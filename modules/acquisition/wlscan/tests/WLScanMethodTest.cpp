@@ -62,6 +62,8 @@ TEST_F(WLScanTest, TheScanGridRunsFromStartInHalfNanometresAndStartMustLieBelowE
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, 1), c.Start);
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, c.Points), c.Last);
   }
+  // The speed refused last named itself; the next action starts without.
+  CErrorService::SetContext(QString());
   EXPECT_EQ(CErrorService::ErrorText(range), QStringLiteral("Scan start wl >= scan end wl"));
 }
 
@@ -133,6 +135,24 @@ TEST_F(WLScanTest, ChoosingAScanTypeTakesStartAndTheFixedValueFromThePanel) {
   EXPECT_TRUE(E("KVEWLStart").Range().isEmpty());
 }
 
+TEST_F(WLScanTest, AScanTypeChosenWhileEndIsNoNumberIsTakenAndTheUserToldWhy) {
+  SetPanelWavelengths(350, 450);
+  for (const char* end : {"", "x"}) {
+    SCOPED_TRACE(end);
+    ChooseScanType("Emission");
+    E("KVEWLEnd").SetValue(Variant(QString::fromLatin1(end)));
+    CErrorService::SetContext(QString());
+    CAppServices::ShowError(QString());
+    E("KVEScanType").UserChoose(0);  // Excitation, picked from the list
+    EXPECT_EQ(mWL->ScanTypeIndex(), 1);
+    EXPECT_TRUE(E("KVEEmWl").isVisibleTo(mWL.get()));
+    EXPECT_EQ(E("KVEWLStart").Value().ToDouble(), 350);
+    EXPECT_TRUE(CAppServices::ErrorShown().startsWith(PlatformError::Text(PlatformError::TypeMismatch)))
+        << CAppServices::ErrorShown().toStdString();
+  }
+  CErrorService::SetContext(QString());
+}
+
 TEST_F(WLScanTest, EditsTellThePanelTheScannedAndTheOtherWavelength) {
   SetPanelWavelengths(350, 450);
   ChooseScanType("SynchEnergy");
@@ -198,4 +218,9 @@ TEST_F(WLScanTest, ALoadedMethodComesBackWithItsScanTypeAndTheFixedValueFromItsS
   EXPECT_EQ(mWL->Graph()->AxisMin(1), 350);
   EXPECT_EQ(mWL->Spread()->NrRows(), 141);
   EXPECT_EQ(mWL->Graph()->CurveCount(), 0);
+}
+
+TEST_F(WLScanTest, TheScanTypeListShowsSynchEnergyWhole) {
+  ChooseScanType("SynchEnergy");
+  ExpectListsShowTheirItems(*mWL);
 }
