@@ -18,6 +18,7 @@
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
+#include "kvbase/testsupport/BenchReport.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point pStart) {
   return std::chrono::duration<double, std::milli>(Clock::now() - pStart).count();
-}
-
-double Median(std::vector<double> pValues) {
-  std::sort(pValues.begin(), pValues.end());
-  return pValues[pValues.size() / 2];
 }
 
 CInstInfo WithTimeScale(double pScale) {

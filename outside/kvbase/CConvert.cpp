@@ -244,8 +244,8 @@ CNumberFormat::CNumberFormat(const QString& pFormat, int32_t pForm) : mFormat(pF
     mMaxDec = format.MaxDec;
     mGroup = format.Group && mDisplay;  // stored numbers never group
     mPercent = format.Percent;
-    mPrefix = mDisplay ? ToDisplay(format.Prefix) : format.Prefix;
-    mSuffix = mDisplay ? ToDisplay(format.Suffix) : format.Suffix;
+    mPrefix = mDisplay && !format.Prefix.isEmpty() ? ToDisplay(format.Prefix) : format.Prefix;
+    mSuffix = mDisplay && !format.Suffix.isEmpty() ? ToDisplay(format.Suffix) : format.Suffix;
   }
   if (mDisplay) {
     const QLocale locale;

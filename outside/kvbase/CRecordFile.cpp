@@ -17,10 +17,10 @@ const QByteArray kMagic("TVRX");
 constexpr int32_t kPlainVersion = 1;
 constexpr int32_t kCheckedVersion = 2;
 
-// SHA-256 of a file's bytes. The C library of the system's TLS computes it
-// with the processor's own instructions where it has them: an experiment's
-// tens of megabytes are summed in the time it takes to read them, where a
-// portable implementation takes many times that.
+// SHA-256 of a file's bytes. OpenSSL computes it with the processor's own
+// hash instructions where it has them: an experiment's tens of megabytes
+// are summed in a few times the time it takes to read them, where Qt's
+// portable implementation takes twenty times that.
 QByteArray Checksum(QByteArrayView pBytes) {
   QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
   SHA256(reinterpret_cast<const unsigned char*>(pBytes.data()), static_cast<size_t>(pBytes.size()),

@@ -38,6 +38,7 @@
 #include "kvbase/CVector.h"
 #include "services/CDBProxy.h"
 #include "services/StoreSetup.h"
+#include "kvbase/testsupport/BenchReport.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ constexpr int kResults = 100;
 constexpr int kItems = 10;     // standards and samples of a result
 constexpr int kPoints = 501;   // a wavelength scan of 250 nm at 0.5 nm
 constexpr int kRounds = 7;
-
-double Median(std::vector<double> pValues) {
-  std::sort(pValues.begin(), pValues.end());
-  return pValues[pValues.size() / 2];
-}
 
 CParamDefRef Def(const QString& pID, int32_t pType) {
   return CAppServices::NewParamDef(pID, pType, pID, QString(), 1, QString(), QString(), QString(), true, 0, 0);

@@ -46,6 +46,7 @@
 #include "workbench/ExportAscii.h"
 #include "services/ModMain.h"
 #include "workbench/testsupport/HostedModuleTest.h"
+#include "kvbase/testsupport/BenchReport.h"
 
 namespace {
 
@@ -62,22 +63,17 @@ struct SMapRun {
 };
 const SMapRun kMapRuns[] = {{"one 100 x 499 map", 1, 499, 100}, {"four 901 x 61 maps", 4, 901, 61}};
 
-double Median(std::vector<double> pValues) {
-  if (pValues.empty()) return 0;
-  std::sort(pValues.begin(), pValues.end());
-  return pValues[pValues.size() / 2];
-}
-
 // The median of the first and of the last tenth of a run's batches.
 std::pair<double, double> StartAndEnd(const std::vector<double>& pBatches) {
+  if (pBatches.empty()) return {0, 0};
   const size_t tenth = std::max<size_t>(1, pBatches.size() / 10);
   return {Median({pBatches.begin(), pBatches.begin() + static_cast<std::ptrdiff_t>(tenth)}),
           Median({pBatches.end() - static_cast<std::ptrdiff_t>(tenth), pBatches.end()})};
 }
 
-double CpuMs() {
+double CpuMs(clockid_t pClock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(pClock, &now);
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -142,21 +138,26 @@ TEST_F(Bench, CrashCopy) {
     CCrashCopy copy;
     const QString path = mDir.filePath(QStringLiteral("TempData.res"));
     const QString whole = mDir.filePath(QStringLiteral("Whole.res"));
-    std::vector<double> appended;
-    std::vector<double> rewritten;
+    // Wall time (the copy waits for the disk) and CPU time per batch.
+    std::vector<double> appended, appendedCpu;
+    std::vector<double> rewritten, rewrittenCpu;
     QElapsedTimer timer;
     for (int item = 1; item <= run.Items; ++item) {
       AddItem(*data, item);
       for (int y = 1; y <= run.YCount; ++y) {
         StoreStep(*data, item, y, run);
         timer.start();
+        double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         copy.Update(path, result);
         appended.push_back(timer.nsecsElapsed() / 1e6);
+        appendedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
         // The reference: the whole result written again, as every batch
         // used to be.
         timer.start();
+        cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         if (CDataServices::SaveRecordFile(whole, *result) != 0) ADD_FAILURE() << "no whole copy";
         rewritten.push_back(timer.nsecsElapsed() / 1e6);
+        rewrittenCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
       }
     }
     std::shared_ptr<CRecord> read;
@@ -170,12 +171,17 @@ TEST_F(Bench, CrashCopy) {
     for (double t : rewritten) rewrittenTotal += t;
     const auto [firstNew, lastNew] = StartAndEnd(appended);
     const auto [firstOld, lastOld] = StartAndEnd(rewritten);
+    const auto [firstNewCpu, lastNewCpu] = StartAndEnd(appendedCpu);
+    const auto [firstOldCpu, lastOldCpu] = StartAndEnd(rewrittenCpu);
     std::printf("crash copy, %s (%zu batches, %.0f s of instrument time, %.1f MB at the end)\n", run.Name,
                 appended.size(), instrumentMs / 1000, QFile(whole).size() / 1e6);
-    std::printf("  %-40s first batches %7.2f ms, last %7.2f ms, all %8.0f ms = %.3f %% of instrument time\n",
-                "crash copy (growth appended)", firstNew, lastNew, appendedTotal, 100 * appendedTotal / instrumentMs);
-    std::printf("  %-40s first batches %7.2f ms, last %7.2f ms, all %8.0f ms = %.3f %% of instrument time\n",
-                "reference: the whole result each batch", firstOld, lastOld, rewrittenTotal,
+    std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
+                "instrument time\n",
+                "crash copy (growth appended)", firstNew, firstNewCpu, lastNew, lastNewCpu, appendedTotal,
+                100 * appendedTotal / instrumentMs);
+    std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
+                "instrument time\n",
+                "reference: the whole result each batch", firstOld, firstOldCpu, lastOld, lastOldCpu, rewrittenTotal,
                 100 * rewrittenTotal / instrumentMs);
   }
 }
