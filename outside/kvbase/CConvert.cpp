@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <QDateTime>
 #include <QLocale>
@@ -185,7 +184,7 @@ constexpr int kDeeperChars = 512;
 // half when the digit dropped is a "5": 1 above, 0 exactly at it (the
 // caller then takes the slower conversion), -1 below. Answers the new
 // length, or -1 when the value lies exactly halfway.
-int RoundLastDigit(char* pChars, int pLength, const std::function<int()>& pDeeper) {
+template <class F> int RoundLastDigit(char* pChars, int pLength, const F& pDeeper) {
   const char dropped = pChars[pLength - 1];
   int length = pLength - 1;
   bool up = dropped > '5';
@@ -214,8 +213,7 @@ int RoundLastDigit(char* pChars, int pLength, const std::function<int()>& pDeepe
 // with twenty more digits decides. pDropped picks the first dropped digit
 // out of that print. 1 above the half, -1 below, 0 exactly at it or too
 // close to tell.
-int SideOfHalf(double pValue, std::chars_format pForm, int pPrecision,
-               const std::function<const char*(const char* pBegin, const char* pEnd)>& pDropped) {
+template <class F> int SideOfHalf(double pValue, std::chars_format pForm, int pPrecision, const F& pDropped) {
   char deeper[kDeeperChars];
   const auto printed = std::to_chars(deeper, deeper + sizeof deeper, pValue, pForm, pPrecision + 20);
   if (printed.ec != std::errc()) return 0;
@@ -273,9 +271,9 @@ void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
     pOut += SlowText(pValue);
     return;
   }
-  pOut += mPrefix;
+  if (!mPrefix.isEmpty()) pOut += mPrefix;
   AppendDisplay(pOut, chars, length);
-  pOut += mSuffix;
+  if (!mSuffix.isEmpty()) pOut += mSuffix;
 }
 
 void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {

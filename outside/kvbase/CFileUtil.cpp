@@ -86,7 +86,13 @@ void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
   QSaveFile file(pPath);
   if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
   QByteArray bytes;
-  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
+  qsizetype size = 0;
+  for (const QString& line : pLines.Items()) size += line.size() + 2;
+  bytes.reserve(size);
+  for (const QString& line : pLines.Items()) {
+    bytes += line.toLocal8Bit();
+    bytes += "\r\n";
+  }
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     CErrorService::Check(PlatformError::DeviceIO);
