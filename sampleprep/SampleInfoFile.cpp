@@ -38,12 +38,6 @@ bool HoldsRecord(const QStringList& pLines) {
   return false;
 }
 
-QByteArray LinesToBytes(const QStringList& pLines) {
-  QByteArray bytes;
-  for (const QString& line : pLines) bytes += line.toLocal8Bit() + "\r\n";
-  return bytes;
-}
-
 int32_t Failed(const QString& pPath, int32_t pError) {
   CErrorService::SetContext(pPath);
   return pError;
@@ -99,7 +93,7 @@ QString SampleInfoFile::Path(const QString& pExchangeDir) {
 
 int32_t SampleInfoFile::WriteTextLines(const QString& pPath, const CStringList& pLines) {
   const int32_t error =
-      SafeFile::Replace(pPath, LinesToBytes(pLines.ToStringList()), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+      SafeFile::Replace(pPath, CFileUtil::TextBytes(pLines), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
   return error == 0 ? 0 : Failed(pPath, error);
 }
 

@@ -40,6 +40,9 @@ class KVBASE_EXPORT CFileUtil {
   // The lines of a text file's content as ReadTrimmedLines reads them; an
   // empty content gives no line (and raises nothing).
   static void SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines);
+  // The bytes of a text file of pLines: the local 8-bit encoding, every
+  // line (the last one too) ended by CR LF.
+  static QByteArray TextBytes(const CStringList& pLines);
   // Writes pLines as a text file in the local 8-bit encoding, every line
   // (the last one too) ended by CR LF. The text goes to a temporary file
   // beside pPath that replaces the old file only once it is whole, so a
@@ -49,7 +52,9 @@ class KVBASE_EXPORT CFileUtil {
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that
-  // starts the name or stands next to another dot; "" becomes "_".
+  // starts the name or stands next to another dot; format characters (such
+  // as U+202E, which turns the rest of a name around) are left out; ""
+  // becomes "_".
   static QString SafeFileName(const QString& pName);
   // pName cut at its end so that its file-system form (QFile::encodeName)
   // takes at most pMaxBytes bytes; a character is never split. A file
