@@ -160,6 +160,10 @@ class CZOLKProxy : public CAutoObject {
   // command per instrument object, so a second start would be polled in place
   // of the first.
   bool mWaiting = false;
+  // The instrument information the server reported at this proxy's last
+  // read since it was initialised: what it reports again unchanged is no
+  // news (GetInstInfo).
+  std::shared_ptr<CParamSet> mReported;
   struct RandomSource;
   std::unique_ptr<RandomSource> mRandom;
 };

@@ -2,6 +2,7 @@
 // preparation hands out is measured by the acquisition module into the
 // selected result (continued or new), which is then saved automatically.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "frmMain.h"
@@ -18,10 +19,13 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CSignatureList.h"
+#include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
+#include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
 #include "workbench/ExportAscii.h"
@@ -82,17 +86,36 @@ void Untested(F&& pStep) {
   }
 }
 
-// The auto-save path for pName and pStamp in pFolder: inside the folder,
-// and naming neither a record nor a text file that exists, so that no
-// earlier result is ever replaced. "" when no such path can be made.
-QString FreeResultBase(const QString& pFolder, const QString& pName, const QString& pStamp) {
+// A file system takes at most 255 bytes for a name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr int kMaxSaveCounter = 999;
+
+// The name the automatic save gives pName and pStamp before its counter
+// and extension: pName cut, by whole characters, so that the longest file
+// it can become still fits.
+QString ResultFileStem(const QString& pName, const QString& pStamp) {
+  const QString longest = pStamp + QLatin1Char('_') + QString::number(kMaxSaveCounter) + QStringLiteral(".res");
+  return CFileUtil::FitFileName(pName, kMaxFileNameBytes - QFile::encodeName(longest).size()) + pStamp;
+}
+
+// Whether anything has the name: a file, a folder, or a symbolic link,
+// also one that leads nowhere.
+bool NameTaken(const QString& pPath) {
+  const QFileInfo at(pPath);
+  return at.exists() || at.isSymLink();
+}
+
+// The automatic save's path (without extension) in pFolder for pStem and
+// the save's pCounter (1 for the first, then "_2", "_3", ...): inside the
+// folder, and naming neither a record nor a text file, so that no earlier
+// result is replaced. "" when no such path is left.
+QString FreeResultBase(const QString& pFolder, const QString& pStem, int& pCounter) {
   const QString folder = QDir::cleanPath(pFolder);
-  for (int counter = 1; counter < 1000; ++counter) {
-    const QString file = pName + pStamp + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter));
+  for (; pCounter <= kMaxSaveCounter; ++pCounter) {
+    const QString file = pStem + (pCounter == 1 ? QString() : QLatin1Char('_') + QString::number(pCounter));
     const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
     if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
-    if (!QFileInfo::exists(base + QStringLiteral(".res")) && !QFileInfo::exists(base + QStringLiteral(".txt")))
-      return base;
+    if (!NameTaken(base + QStringLiteral(".res")) && !NameTaken(base + QStringLiteral(".txt"))) return base;
   }
   return QString();
 }
@@ -352,8 +375,10 @@ int32_t frmMain::SaveTempResult() {
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) return 0;
     const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
-    // A crash copy that cannot be written does not stop the run.
-    (void)CDataServices::SaveRecordFile(path, *SelectedResult());
+    // The crash copy belongs to the store: a link planted in its place is
+    // refused, never written through. A copy that cannot be written does
+    // not stop the run.
+    CRecordFile::Save(path, *SelectedResult(), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
   } catch (const KvError&) {
   }
   return 0;
@@ -368,21 +393,52 @@ void frmMain::AutoSaveResult() {
     name = result->Name();
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-    const QString stamp = CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
-    const QString base = FreeResultBase(ModAppFct::ResultDirectory(), MakeResultName(), stamp);
-    if (base.isEmpty()) {
-      CErrorService::SetContext(ModAppFct::ResultDirectory());
-      CErrorService::Check(PlatformError::BadFileName);
+    const bool binary = AppOption(QStringLiteral("AutoSaveBinary"), true);
+    const bool ascii = AppOption(QStringLiteral("AutoSaveAscii"), false);
+    // A text copy that cannot be made is reported once the record is
+    // saved, which it does not keep from being saved.
+    CStringList lines;
+    const int32_t textError = ascii ? ExportAscii::DataLines(data, lines) : 0;
+    const QByteArray text = CFileUtil::TextBytes(lines);
+    const QString folder = ModAppFct::ResultDirectory();
+    const QString stem =
+        ResultFileStem(MakeResultName(), CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)")));
+    // Each file is made only under a name nothing has: another workbench
+    // that saves into the folder in the same second takes the next name,
+    // and a link planted under one is never written through.
+    QString base;
+    int32_t textWrite = 0;
+    for (int counter = 1; base.isEmpty(); ++counter) {
+      const QString candidate = FreeResultBase(folder, stem, counter);
+      if (candidate.isEmpty()) {
+        CErrorService::SetContext(folder);
+        CErrorService::Check(PlatformError::BadFileName);
+      }
+      const QString record = candidate + QStringLiteral(".res");
+      if (binary) {
+        result->SetName(CFileUtil::StripDirectory(candidate));
+        const int32_t error = store->ExportNewRecord(record, result);
+        if (error == PlatformError::FileExists) continue;
+        CErrorService::Check(error);
+      }
+      if (ascii && textError == 0) {
+        textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);
+        if (textWrite == PlatformError::FileExists) {
+          // The text's name was taken meanwhile: the record just made
+          // moves on with it to the next name.
+          if (binary) QFile::remove(record);
+          continue;
+        }
+      }
+      base = candidate;
     }
-    if (AppOption(QStringLiteral("AutoSaveBinary"), true)) {
-      result->SetName(CFileUtil::StripDirectory(base));
+    if (binary) {
       name = result->Name();
-      CErrorService::Check(store->ExportRecord(base + QStringLiteral(".res"), result));
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
                           QStringLiteral(") => ") + base);
     }
-    if (AppOption(QStringLiteral("AutoSaveAscii"), false)) {
-      CErrorService::Check(ExportAscii::ExportDataAscii(base + QStringLiteral(".txt"), data));
+    if (ascii) {
+      CErrorService::Check(textError != 0 ? textError : textWrite);
       ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
     }
     mExpData->DisplayTable();

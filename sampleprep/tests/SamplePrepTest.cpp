@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -749,3 +752,38 @@ TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {
       << "a status member answers the failure";
 }
 }  // namespace
+
+// The duplicate test compares the cells as the grid holds them (texts in a
+// text column, numbers in a number column): equal only of one value,
+// letter case counting.
+TEST(SamplePrepFunctions, ADuplicateIsAPairOfEqualCells) {
+  const double notANumber = std::nan("");
+  const struct {
+    const char* Meaning;
+    int32_t Type;
+    std::vector<Variant> Cells;
+    bool Duplicate;
+  } cases[] = {
+      {"1, 2, 1", CParamDef::TypeText, {Variant("1"), Variant("2"), Variant("1")}, true},
+      {"letter case differs", CParamDef::TypeText, {Variant("Sample"), Variant("sample")}, false},
+      {"the same id far apart", CParamDef::TypeText, {Variant("A"), Variant("B"), Variant("C"), Variant("A")}, true},
+      {"two empty ids", CParamDef::TypeText, {Variant(), Variant("x"), Variant("")}, true},
+      {"one row", CParamDef::TypeText, {Variant("only")}, false},
+      {"no rows", CParamDef::TypeText, {}, false},
+      {"numbers of one value", CParamDef::TypeNumber, {Variant(int32_t(7)), Variant(7.0)}, true},
+      {"zero and minus zero", CParamDef::TypeNumber, {Variant(0.0), Variant(-0.0)}, true},
+      {"two numbers that are not numbers", CParamDef::TypeNumber, {Variant(notANumber), Variant(notANumber)}, false},
+      {"numbers apart in the last digit", CParamDef::TypeNumber, {Variant(0.1 + 0.2), Variant(0.3)}, false},
+      {"two missing numbers", CParamDef::TypeNumber, {Variant(), Variant(1.0), Variant()}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    KVSpread grid;
+    grid.AddColumn(CParamDef::Make(QStringLiteral("SampleID"), c.Type, QString(), QString(), 1, QString(), QString(),
+                                   QString(), true, 0, 0),
+                   0);
+    grid.SetNrRows(static_cast<int>(c.Cells.size()));
+    for (size_t row = 0; row < c.Cells.size(); ++row) grid.SetCell(1, static_cast<int>(row) + 1, c.Cells[row]);
+    EXPECT_EQ(SamplePrepFct::HasDuplicateInColumn(grid, 1), c.Duplicate);
+  }
+}

@@ -373,6 +373,84 @@ TEST_F(WindowRunTest, AutomaticSavingNeverReplacesAFileAndStaysInTheResultFolder
   EXPECT_EQ(window.SelectedResult()->Name(), "Result");
 }
 
+// The automatic save and the crash copy write into folders of the store: a
+// link planted there under the name they would write is never written
+// through; the save takes the next free name, the crash copy is not made.
+TEST_F(WindowRunTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
+  frmMain& window = StartRunWindow(1, 0);
+  SetAppText("AutoSaveBinary", "True");
+  SetAppText("AutoSaveAscii", "True");
+  const QString outside = mDir.filePath("outside.txt");
+  QFile file(outside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not the store's");
+  file.close();
+  const QDir results(ModAppFct::ResultDirectory());
+  const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
+  ASSERT_TRUE(QFile::link(outside, crashFile));
+  ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026).res")));
+  ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026)_2.txt")));
+  ASSERT_TRUE(QFile::link(mDir.filePath("nowhere.res"), results.filePath("Result(14.05.09_13.12.2026)_3.res")));
+  CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule& pModule, Args& pArgs) -> Variant {
+    window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
+    pModule.RaiseEvent("NewDataAvail");
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+
+  QFile read(outside);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.readAll(), "not the store's");
+  EXPECT_FALSE(QFileInfo::exists(mDir.filePath("nowhere.res")));
+  for (const QString& link : {crashFile, results.filePath("Result(14.05.09_13.12.2026).res"),
+                              results.filePath("Result(14.05.09_13.12.2026)_2.txt"),
+                              results.filePath("Result(14.05.09_13.12.2026)_3.res")})
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << qPrintable(link);
+  EXPECT_EQ(window.SelectedResult()->Name(), "Result(14.05.09_13.12.2026)_4");
+  EXPECT_TRUE(QFileInfo(results.filePath("Result(14.05.09_13.12.2026)_4.res")).isFile());
+  EXPECT_TRUE(QFileInfo(results.filePath("Result(14.05.09_13.12.2026)_4.txt")).isFile());
+  EXPECT_EQ(window.StatusPanel(2)->text(), "");
+}
+
+// A batch name or sample id is cut, by whole characters, to what a file
+// name holds with the stamp, the counter and the extension; format
+// characters that would show the name as another are left out.
+TEST_F(WindowRunTest, LongOrDisguisedNamesStillSave) {
+  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // 4 bytes in a file name
+  const struct {
+    const char* Meaning;
+    QString Batch;
+    QString Start;  // what the file name starts with
+  } cases[] = {
+      {"261 bytes", QString(261, QLatin1Char('B')), QString(200, QLatin1Char('B'))},
+      {"two-byte characters", QString(200, QChar(0xB5)), QString(100, QChar(0xB5))},
+      {"four-byte characters", QString(80, QLatin1Char('x')) + clef.repeated(60), QString(80, QLatin1Char('x')) + clef},
+      {"a right-to-left override", QString::fromUtf8("invoice\xE2\x80\xAEgpj.exe"), "invoicegpj.exe("},
+  };
+  frmMain& window = StartRunWindow(0, 0);
+  SetAppText("AutoSaveBinary", "True");
+  SetAppText("ResultNameMask", "B");
+  int gain = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QStringList before = ResultFiles();
+    Module("Sampler").SetBatch(c.Batch, "");
+    Module("Sampler").SetList(1, 0);
+    SetGain(QString::number(++gain));
+    window.StartAcquisition();
+    EXPECT_EQ(window.StatusPanel(2)->text(), "");
+    QStringList added = ResultFiles();
+    for (const QString& name : before) added.removeOne(name);
+    ASSERT_EQ(added.size(), 1);
+    const QString saved = added.first();
+    EXPECT_TRUE(saved.startsWith(c.Start)) << qPrintable(saved);
+    EXPECT_TRUE(saved.endsWith("(14.05.09_13.12.2026).res")) << qPrintable(saved);
+    EXPECT_LE(QFile::encodeName(saved).size(), 255);
+    EXPECT_FALSE(saved.contains(QChar(0x202E)));
+    EXPECT_EQ(window.SelectedResult()->Name() + ".res", saved);
+  }
+}
+
 TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {
   frmMain& window = StartRunWindow(1, 0);
   const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
