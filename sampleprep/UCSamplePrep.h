@@ -78,6 +78,14 @@ class UCSamplePrep : public CAxControl {
   int32_t PerformSamplePrep(int32_t& pSampleNr);
   int32_t PerformCorrectionPrep();
   int32_t InitalizeSampler();
+  // The sampler brings the item at pPosID into the beam, and gives back the
+  // item it holds; a release with no item held sends nothing.
+  int32_t PrepareSample(const QString& pPosID);
+  int32_t ReleaseSample();
+  // Back to the editing view with every standard and sample, its id,
+  // position and columns: the run that switched to the result view ended
+  // before anything went into a result.
+  void LeaveResultView();
 
   // The start-mode waits.
   int32_t WaitForTrigger();
@@ -130,10 +138,17 @@ class UCSamplePrep : public CAxControl {
   // The sampler prompts for each item's information.
   bool SamplerPrompts() const;
   void SyncPositions();
+  // Tells the user when the tray or plate the sampler uses (the method's)
+  // is not the one the instrument configuration keeps (the one last
+  // calibrated), so that the run's positions come as no surprise.
+  void TellHolderDiffersFromConfig();
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.
   std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;
-  void PrepareListed(const QString& pPosMember, int32_t pNr);
+  // Brings the listed item pNr into the beam; its position and id come
+  // from the list's members pPosMember and pIDMember, and the status bar
+  // names it after the text of pStatusKey.
+  void PrepareListed(const QString& pPosMember, const QString& pIDMember, const QString& pStatusKey, int32_t pNr);
   // Adds the sample beyond the list to the list and the sampler; pInfo,
   // the sample's new information, takes the position the sampler gave it.
   void AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo);
@@ -157,5 +172,8 @@ class UCSamplePrep : public CAxControl {
   bool mMayCreate = false;
   bool mSamplesDeleted = false;
   bool mResultView = false;
+  // The sampler was asked to bring an item into the beam and has not given
+  // it back.
+  bool mHolding = false;
   std::shared_ptr<CInstInfo> mInstInfo;
 };
