@@ -19,7 +19,7 @@ struct SSamplePrepMessage {
 };
 
 // In the order of SamplePrepFct::Msg.
-constexpr std::array<SSamplePrepMessage, 7> kSamplePrepMessages = {{
+constexpr std::array<SSamplePrepMessage, 8> kSamplePrepMessages = {{
     {"System", "Stop", "User stop requested"},
     {"System", "GraceStop", "User stop requested"},
     {"System", "InstOffline", "Instrument is offline"},
@@ -27,6 +27,7 @@ constexpr std::array<SSamplePrepMessage, 7> kSamplePrepMessages = {{
     {"SamplePrep", "InvDupSmplID", "Duplicate sample id detected"},
     {"SamplePrep", "ColReq", "Cannot delete mandatory column"},
     {"SamplePrep", "DelMeas", "Please use Delete Excluded button to delete measured samples"},
+    {"SamplePrep", "InvSmplInfo", "Invalid value in the sample information file"},
 }};
 
 std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {
@@ -73,6 +74,10 @@ int32_t SamplePrepFct::Trapped(const std::function<void()>& pDo) {
     return error.Number();
   }
   return 0;
+}
+
+QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
+  return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }
 
 bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {

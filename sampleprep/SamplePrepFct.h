@@ -12,7 +12,7 @@ class KVSpread;
 class SamplePrepFct {
  public:
   // The library's messages, in the order they are registered.
-  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas };
+  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo };
 
   // Registers the messages (again: the error service then finds them) and
   // keeps their handles.
@@ -23,6 +23,10 @@ class SamplePrepFct {
   // The number of what pDo raises, 0 when it runs through: for the steps
   // that fail on their own without ending what they belong to.
   static int32_t Trapped(const std::function<void()>& pDo);
+
+  // A refused value as a message's context names it: the column's caption
+  // and the text as it stood ('Dilution: "-3"').
+  static QString RefusedValue(const QString& pCaption, const QString& pText);
 
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).

@@ -268,6 +268,7 @@ void UCSamplePrep::LocalizeControl() {
 int32_t UCSamplePrep::UpdateConfigDisplay() {
   SamplePrepFct::Trapped([&] {
     if (!mSampler) return;
+    SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
     SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("ReleaseExtender")); });
     RemoveChild(mSampler);
   });
@@ -308,7 +309,9 @@ void UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pComma
   ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
 }
 
+// The sampler ends first: it sends its commands through the proxy.
 int32_t UCSamplePrep::Terminate() {
+  if (mSampler) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
   ModMain::ReleaseInstrumentProxy();
   return 0;
 }
@@ -590,7 +593,7 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("ReleaseExtender", none([this](Args&) { ReleaseExtender(); }));
   DefineMethod("SetSamplerConfig", none([this](Args& a) {
                  RequireArgs(a, 3);
-                 SamplerCall(QStringLiteral("ImportHolder"), Args{a[2], a[1]});
+                 Enforce(SamplerCall(QStringLiteral("ImportHolder"), Args{a[2], a[1]}));
                  SamplerCall(QStringLiteral("DisplayHolder"));
                }));
   DefineMethod("SetCalibMode", none([this](Args& a) { SetCalibMode(KvLongArg(a, 0)); }));

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "SampleInfoFile.h"
 #include "SamplePrepLayout.h"
 #include "platform/AxControl.h"
 
@@ -149,12 +150,17 @@ class UCSamplePrep : public CAxControl {
   // from the list's members pPosMember and pIDMember, and the status bar
   // names it after the text of pStatusKey.
   void PrepareListed(const QString& pPosMember, const QString& pIDMember, const QString& pStatusKey, int32_t pNr);
-  // Adds the sample beyond the list to the list and the sampler; pInfo,
-  // the sample's new information, takes the position the sampler gave it.
-  void AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo);
-  // Waits for the file and takes one record of pHeader; a file that went
-  // between the wait and the read is waited for again.
-  void TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo);
+  // A sample beyond the list: first the sampler's place for it, which a
+  // sampler that takes none refuses ("member not found"), then the list's
+  // row; pInfo, the sample's new information, takes the position the
+  // sampler gave it (pPlaced).
+  QString SamplerAddSample();
+  void AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo);
+  // Waits for the file until it holds what it has for pHeader, and takes
+  // that section's next record: whether there was one (false when none is
+  // left). pAccept runs right before the record leaves the file.
+  bool TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,
+                      const SampleInfoFile::FAccept& pAccept = SampleInfoFile::FAccept());
 
   KVEntry* mCalibType;
   KVEntry* mStartOn;

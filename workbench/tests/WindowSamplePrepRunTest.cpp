@@ -97,11 +97,7 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
       QApplication::sendEvent(&pDialog, &key);
     });
   }
-  static QString StopText() {
-    int32_t handle = 0;
-    CDataServices::StopError(handle);
-    return CErrorService::ErrorText(CErrorService::ErrNumber(handle));
-  }
+  static QString StopText() { return CErrorService::ErrorText(CDataServices::StopErrorNumber()); }
 
   CModalDialog::Runner mPreviousRunner;
 };
