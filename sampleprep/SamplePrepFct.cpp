@@ -81,13 +81,22 @@ QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pTex
 }
 
 bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
+  return !DuplicatesInColumn(pGrid, pCol).empty();
+}
+
+std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSpread& pGrid, int pCol) {
+  std::vector<std::pair<int, int>> repeats;
   const int rows = pGrid.NrRows();
-  for (int i = 1; i <= rows; ++i) {
-    const Variant value = pGrid.Cell(pCol, i);
-    for (int j = i + 1; j <= rows; ++j)
-      if (pGrid.Cell(pCol, j) == value) return true;
+  for (int j = 2; j <= rows; ++j) {
+    const Variant value = pGrid.Cell(pCol, j);
+    for (int i = 1; i < j; ++i) {
+      if (pGrid.Cell(pCol, i) == value) {
+        repeats.emplace_back(i, j);
+        break;
+      }
+    }
   }
-  return false;
+  return repeats;
 }
 
 void SamplePrepFct::LoadEntryFromMethod(const CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry,

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QString>
 
 class CMethAcquis;
@@ -31,6 +33,10 @@ class SamplePrepFct {
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).
   static bool HasDuplicateInColumn(const KVSpread& pGrid, int pCol);
+  // Every row that repeats the value of an earlier row in column pCol, as
+  // (the first row with the value, the repeating row), in row order; the
+  // same comparison.
+  static std::vector<std::pair<int, int>> DuplicatesInColumn(const KVSpread& pGrid, int pCol);
 
   // Sets the entry from the method's accessory parameter pKey; a method
   // without the key leaves the entry as it is. With pAsIndex the stored

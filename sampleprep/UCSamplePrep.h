@@ -143,6 +143,12 @@ class UCSamplePrep : public CAxControl {
   // is not the one the instrument configuration keeps (the one last
   // calibrated), so that the run's positions come as no surprise.
   void TellHolderDiffersFromConfig();
+  // The list's ImportStandardList or ImportSampleList, the positions
+  // reconciled with the sampler, and one message naming what the sampler
+  // or the list could not take as the text gave it. Answers the list's
+  // answer.
+  enum class EKind { Standards = 0, Samples = 1 };
+  Variant ImportList(EKind pKind, const Variant& pList);
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.
   std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;
@@ -176,6 +182,9 @@ class UCSamplePrep : public CAxControl {
   int32_t mCalibMode = 1;
   int32_t mStartMode = StartNone;
   bool mMayCreate = false;
+  // The page is locked (DisplayPage): during a run, and while the program
+  // is not ready.
+  bool mLocked = false;
   bool mSamplesDeleted = false;
   bool mResultView = false;
   // The sampler was asked to bring an item into the beam and has not given

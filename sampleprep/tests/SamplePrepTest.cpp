@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "SamplePrepTestSupport.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -29,11 +31,13 @@
 #include "sampleprep/SamplePrompts.h"
 #include "sampleprep/UCSampleList.h"
 #include "sampleprep/UCSamplePrep.h"
+#include "sampleprep/holders/UCHolder.h"
 #include "sampleprep/holders/samplers/UCAutosampler.h"
 #include "sampleprep/holders/samplers/UCCellChanger4R.h"
 #include "sampleprep/holders/samplers/UCCellHolder.h"
 #include "sampleprep/holders/samplers/UCPlateReader.h"
 #include "sampleprep/holders/samplers/tests/SamplerTestSupport.h"
+#include "services/ImportInfo.h"
 
 namespace {
 const char* const kCellHolder = "CellHolder;Stirrer";
@@ -325,6 +329,83 @@ TEST_F(SamplePrepModule, OnlyUsersWhoMayCreateMethodsDeleteRawData) {
   mModule->Call(QStringLiteral("InitalizeSampler"));
   EXPECT_TRUE(mModule->DelExcludedButton()->isHidden());
   EXPECT_TRUE(mModule->ImportButton()->isHidden());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_TRUE(mEvents.isEmpty()) << "the right is checked when the command runs";
+}
+
+TEST_F(SamplePrepModule, TheButtonsStartNothingWhileThePageIsLockedOrACommandWaits) {
+  Make(kCellHolder);
+  auto data = std::make_shared<CAcqData>();
+  mModule->Call(QStringLiteral("LoadSampleInfo"), Args{KvArg(data)});
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(true)});
+  for (KVButton* button : {mModule->DelExcludedButton(), mModule->ImportButton(), mModule->ExportButton()})
+    EXPECT_FALSE(button->isEnabled()) << "a run locks the page";
+  mModule->DelExcludedButton()->Click();
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(false)});
+  mEvents.clear();
+  {
+    const CBusyGuard busy;
+    mModule->DelExcludedButton()->Click();
+  }
+  EXPECT_TRUE(mEvents.isEmpty());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_EQ(mEvents, QStringList{"DeleteExcludedSamples"});
+}
+
+// ---------------------------------------------------------------------------
+// Sample information exchange
+// ---------------------------------------------------------------------------
+
+// The samples list through the exchange text and back, as "Save Sample
+// Info" writes it and "Load Sample Info" reads it.
+std::shared_ptr<CGenericList> ThroughTheExchangeText(const CGenericList& pList) {
+  return ImportInfo::LinesToTable(*ImportInfo::TableToLines(pList));
+}
+
+TEST_F(SamplePrepModule, ASavedListComesBackOnItsPositionsAndWhatTheSamplerLacksIsReported) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  auto method = Method("None", nullptr);
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos", "Required"},
+            {{"S1", "B2", "True"}, {"S2", "A1", "True"}, {"S3", "C5", "True"}});
+  Load(method);
+  ASSERT_EQ(List().SamplePosID(1), "B2");
+  CGenericList saved;
+  List().ExportSampleList(saved);
+  mModule->Call(QStringLiteral("RemoveSamples"));
+  Load(Method("None", nullptr));
+  ASSERT_EQ(List().NrSamples(), 0);
+
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(saved))});
+  ASSERT_EQ(List().NrSamples(), 3);
+  EXPECT_EQ((QStringList{List().SamplePosID(1), List().SamplePosID(2), List().SamplePosID(3)}),
+            (QStringList{"B2", "A1", "C5"}));
+  CStringList held;
+  dynamic_cast<UCPlateReader&>(*mModule->Sampler()).GetSamplePositions(held);
+  EXPECT_EQ(held.Count(), 3) << "the wells of the list replaced are free again";
+
+  // A text from another tray, edited by hand: a well this plate lacks, a
+  // well named twice, an identifier given twice, a dilution that is no
+  // number.
+  CGenericList edited;
+  FillTable(edited, {"Sample ID", "Pos"}, {{"T1", "B2"}, {"T2", "Z9"}, {"T3", "b2"}, {"T1", "A1"}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(edited))});
+  ASSERT_EQ(List().NrSamples(), 4);
+  const QString z9 = List().SamplePosID(2);
+  const QString b2 = List().SamplePosID(3);
+  EXPECT_EQ(List().SamplePosID(1), "B2");
+  EXPECT_EQ(List().SamplePosID(4), "A1");
+  auto& plate = dynamic_cast<UCPlateReader&>(*mModule->Sampler());
+  EXPECT_GT(plate.Holder().PosIndex(z9), 0);
+  EXPECT_GT(plate.Holder().PosIndex(b2), 0);
+  EXPECT_EQ((QSet<QString>{"B2", z9, b2, "A1"}).size(), 4) << "one well each";
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Rows 1 and 4 hold the same identifier \"T1\".\n"
+                        "Row 2: the position \"Z9\" is not on the sampler; the item goes to \"" + z9 + "\".\n"
+                        "Row 3: the position \"b2\" is taken by row 1; the item goes to \"" + b2 + "\"."});
+  EXPECT_EQ(prompt.Asked().last().Message.Title, "Load Sample Info");
 }
 
 // ---------------------------------------------------------------------------
