@@ -238,3 +238,5 @@ TEST_F(TimeDriveTest, BackgroundReadTakesTheFirstFieldAndLeavesTheLampOffWhateve
   EXPECT_TRUE(CAppServices::ErrorShown().startsWith(QStringLiteral("gate too long"))) << CAppServices::ErrorShown().toStdString();
   EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 1.0);
 }
+
+TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }
