@@ -147,7 +147,8 @@ class CZOLKProxy : public CAutoObject {
   int32_t SendGroup(const QList<QPair<QString, QString>>& pProperties, const QString& pGroup);
   // Starts pCmd and polls it to its end.
   int32_t RunStarted(const QString& pCmd, QString& pAnsw, StopOn pStopOn);
-  // Polls the started command until the server stops answering pBusy.
+  // Polls the started command until the server stops answering pBusy; once
+  // pStopOn's flag is seen, one emergency stop goes out.
   int32_t PollToEnd(const QString& pBusy, QString& pAnsw, double pInterval, StopOn pStopOn);
   QString StartWLCommand() const;
   void DefineAutomation();

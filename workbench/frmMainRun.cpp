@@ -1,9 +1,12 @@
 // The acquisition run: every standard and then every sample that sample
 // preparation hands out is measured by the acquisition module into the
 // selected result (continued or new), which is then saved automatically.
+#include <algorithm>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include "frmMain.h"
 #include "kvbase/AppClock.h"
@@ -28,6 +31,7 @@
 #include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
+#include "services/ModMain.h"
 #include "workbench/ExportAscii.h"
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
@@ -71,6 +75,11 @@ void StopIfRequested() {
 // abort still set. After the last item the run ends as it would anyway.
 void EndIfAborted() {
   if (CAppServices::AbortRequested()) CErrorService::Check(CAppServices::AbortErrorNumber());
+}
+
+// Stored records and corrections: what a run adds to its result.
+int64_t DataAmount(const CAcqData& pData) {
+  return int64_t(std::max(0, pData.RecordCount())) + std::max(0, pData.CorrectionCount());
 }
 
 QString ItemID(const std::shared_ptr<CParamSet>& pInfo) {
@@ -130,10 +139,18 @@ void frmMain::StartAcquisition() {
   // A run starts from a new result when it cannot continue the selected
   // one; the list may rename it to keep names unique.
   const auto addNewResult = [this] {
-    const auto result = NewResultObject(MakeResultName(), mWorkingProcess);
-    mExpData->SetSelected(mExpData->AddResult(result));
+    mRunResult = NewResultObject(MakeResultName(), mWorkingProcess);
+    mExpData->SetSelected(mExpData->AddResult(mRunResult));
   };
   mRunEndError.clear();
+  mRunResult.reset();
+  mRunDataBefore = 0;
+  // What the status bar says from here on is this run's: a message, or the
+  // failing file or command, left by an earlier action or run would read as
+  // one of its own.
+  CErrorService::SetContext(QString());
+  CAppServices::ShowError(QString());
+  CAppServices::ShowStatus(QString());
   try {
     ShowTab(QStringLiteral("TabSetup"));
     // Pending edits of the acquisition module and of the sample list first.
@@ -158,15 +175,19 @@ void frmMain::StartAcquisition() {
       if (userConfig && userConfig->Values()->ValueOf(QStringLiteral("AutoClearResults")).ToBool())
         DataAcq().ClearAcqData();
     }
+    // Every standard and sample measured already: the instrument is not
+    // set up for nothing, and the result is not saved again unchanged.
+    if (!correction && SamplePrep().SelectNextStd() < 1 && SamplePrep().SelectNextSample() < 1)
+      CErrorService::Check(ModMain::ErrNumber(QStringLiteral("DataAcq"), QStringLiteral("NothingToMeasure")));
     ModAppFct::LogEvent(QStringLiteral("Started acquisition ") + SelectedResult()->Process()->Name());
 
     const auto data = SelectedResult()->AcqData(1);
+    mRunDataBefore = DataAmount(*data);
     CErrorService::Check(InitAcquisition(method, data));
     if (correction) CErrorService::Check(MeasureBaseline(method, data));
     CErrorService::Check(MeasureAllItems(method));
 
-    // Nothing measured: the result leaves the list.
-    if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+    RemoveUnusedRunResult();
     mExpData->DisplayTable();
     ModAppFct::LogEvent(QStringLiteral("Finished acquisiton"));
     SetAppState(StateReady);
@@ -174,7 +195,7 @@ void frmMain::StartAcquisition() {
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     Untested([&] {
-      if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+      RemoveUnusedRunResult();
       mExpData->DisplayTable();
     });
     ModAppFct::LogEvent(QStringLiteral("Stopped acquisiton: ") + text);
@@ -244,6 +265,22 @@ bool frmMain::SelectedResultEmpty() const {
   return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
 }
 
+bool frmMain::RunAddedData() const {
+  const auto result = SelectedResult();
+  return result && DataAmount(*result->AcqData(1)) > mRunDataBefore;
+}
+
+void frmMain::RemoveUnusedRunResult() {
+  const auto made = std::exchange(mRunResult, nullptr);
+  if (!made || SelectedResult() != made || !SelectedResultEmpty()) return;
+  // The list reports the removal as a cleared result, which empties the
+  // modules; the standards and samples the user typed for this run stay
+  // for the next Start, which is what a user who mends the cause of a
+  // refused start presses next.
+  const QScopedValueRollback keep(mKeepSampleList, true);
+  mExpData->RemoveResult(mExpData->Selected());
+}
+
 std::shared_ptr<CResults> frmMain::NewResultObject(const QString& pName, const std::shared_ptr<CProcess>& pProcess) {
   auto result = std::make_shared<CResults>();
   // Each step on its own: one that fails leaves the others.
@@ -310,6 +347,13 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (error != 0) mRunEndError = CErrorService::ErrorText(error);
     });
   };
+  // An item is under way from its preparation until its release: a run
+  // that fails meanwhile gives it back, and only then.
+  bool underWay = false;
+  const auto release = [&] {
+    underWay = false;
+    CErrorService::Check(sampler.ReleaseSample());
+  };
   try {
     // Standards: a stop is noticed once the next one is chosen, before it
     // is prepared.
@@ -318,6 +362,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (n < 1) break;
       EndIfAborted();
       StopIfRequested();
+      underWay = true;
       CErrorService::Check(sampler.PerformStdPrep(n));
       const auto info = sampler.StdInfo(n);
       if (!info) CErrorService::Check(PlatformError::ObjectRequired);
@@ -325,22 +370,26 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       CErrorService::Check(acquisition.MeasureSample(pMethod, kResStandard, item, info));
       sampler.SetStdMeasured(n, true);
       ModAppFct::LogEvent(QStringLiteral("Measured standard ") + ItemID(info));
-      CErrorService::Check(sampler.ReleaseSample());
+      release();
     }
     // Samples: a stop is noticed after each sample is released.
     for (;;) {
       int32_t n = sampler.SelectNextSample();
       if (n < 1) break;
       EndIfAborted();
+      underWay = true;
       CErrorService::Check(sampler.PerformSamplePrep(n));
-      if (n < 1) break;
+      if (n < 1) {
+        underWay = false;
+        break;
+      }
       const auto info = sampler.SampleInfo(n);
       if (!info) CErrorService::Check(PlatformError::ObjectRequired);
       const int32_t item = data()->AddSample(*info);
       CErrorService::Check(acquisition.MeasureSample(pMethod, kResSample, item, info));
       sampler.SetSampleMeasured(n, true);
       ModAppFct::LogEvent(QStringLiteral("Measured sample ") + ItemID(info));
-      CErrorService::Check(sampler.ReleaseSample());
+      release();
       StopIfRequested();
     }
     AutoSaveResult();
@@ -351,6 +400,9 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     CAppServices::SetAbortRequested(false);
     return 0;
   } catch (const KvError& error) {
+    // The clean-up's own commands name themselves when they fail; the run
+    // reports the command that ended it.
+    const QString context = CErrorService::Context();
     // After an abort the sampler stays where it is: the user wanted
     // everything to stop at once.
     const bool aborted = CAppServices::AbortRequested();
@@ -358,9 +410,10 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     AutoSaveResult();
     exitMeasurement();
     if (!aborted) {
-      Untested([&] { sampler.ReleaseSample(); });
+      if (underWay) Untested([&] { sampler.ReleaseSample(); });
       Untested([&] { sampler.ParkSampler(); });
     }
+    CErrorService::SetContext(context);
     return error.Number();
   }
 }
@@ -387,7 +440,9 @@ int32_t frmMain::SaveTempResult() {
 void frmMain::AutoSaveResult() {
   QString name;
   try {
-    if (SelectedResultEmpty()) return;
+    // A run that added nothing leaves the result, and the files saved of
+    // it, as they were.
+    if (!RunAddedData()) return;
     const auto result = SelectedResult();
     const auto data = result->AcqData(1);
     name = result->Name();

@@ -158,14 +158,15 @@ TEST_F(WindowRunTest, StopAndAbort) {
   const SCase cases[] = {
       // The standard under way is finished; the stop shows once the third
       // standard has been chosen.
+      // The released standard is not released again before the park.
       {"stop during standard 2 of 3", 3, 0, 1, 2, false, false, 2, 0,
        "Sampler.SelectNextStd Sampler.PerformStdPrep Sampler.StdInfo AcqA.MeasureSample Sampler.StdMeasured "
-       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ParkSampler"},
       // Stopped during the last standard, the first sample is still
-      // measured and released.
+      // measured and released, once.
       {"stop during the last standard", 1, 2, 1, 1, false, false, 1, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
-       "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+       "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ParkSampler"},
       // An abort leaves the sampler where it is.
       {"abort during a sample", 0, 2, 3, 1, true, false, 0, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
@@ -290,25 +291,167 @@ TEST_F(WindowRunTest, AxisTablesOfAnotherShapeAreAnotherMethod) {
   EXPECT_FALSE(frmMain::AcqMethodsEqual(method(2, 300), method(1, 300)));
 }
 
-TEST_F(WindowRunTest, AnEmptyListOrADeclinedFirstSampleEndsTheRunNormally) {
-  for (bool declined : {false, true}) {
-    SCOPED_TRACE(declined ? "declined" : "empty");
+TEST_F(WindowRunTest, AFirstSampleThatIsNotThereAfterAllEndsTheRunNormally) {
+  frmMain& window = StartRunWindow(0, 1);
+  const QStringList filesBefore = ResultFiles();
+  CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
+    pArgs[0] = Variant(int32_t(-1));
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 0) << "the empty result left the list";
+  EXPECT_EQ(ResultFiles(), filesBefore);
+  EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
+  EXPECT_FALSE(CTestModule::TakeJournal().contains("AcqA.MeasureSample"));
+}
+
+TEST_F(WindowRunTest, NothingLeftToMeasureSetsNothingUpAndSavesNothing) {
+  struct SCase {
+    const char* Meaning;
+    int32_t Standards, Samples;
+    bool MeasureFirst;  // a run measures the list, then Start is pressed again
+  };
+  const SCase cases[] = {{"an empty list", 0, 0, false}, {"every item measured", 1, 1, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Meaning);
     TearDown();
     SetUp();
-    frmMain& window = StartRunWindow(0, declined ? 1 : 0);
+    frmMain& window = StartRunWindow(c.Standards, c.Samples);
+    if (c.MeasureFirst) window.StartAcquisition();
     const QStringList filesBefore = ResultFiles();
-    if (declined) {
-      CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
-        pArgs[0] = Variant(int32_t(-1));
-        return Variant(int32_t(0));
-      });
+    const int rowsBefore = window.ExpData()->Grid()->NrRows();
+    const QString nameBefore = rowsBefore > 0 ? window.SelectedResult()->Name() : QString();
+    CTestModule::TakeJournal();
+    window.OnMainToolbar("Start", "");
+
+    const QStringList calls = CTestModule::TakeJournal();
+    for (const char* step : {"Sampler.InitalizeSampler", "AcqA.InitMeasurement", "AcqA.ExitMeasurement",
+                             "Sampler.ParkSampler"})
+      EXPECT_FALSE(calls.contains(step)) << step;
+    EXPECT_EQ(window.StatusPanel(2)->text(), "Nothing left to measure");
+    EXPECT_EQ(ResultFiles(), filesBefore);
+    EXPECT_EQ(window.ExpData()->Grid()->NrRows(), rowsBefore);
+    if (rowsBefore > 0) {
+      EXPECT_EQ(window.SelectedResult()->Name(), nameBefore);
     }
-    window.StartAcquisition();
+    EXPECT_EQ(window.AppState(), frmMain::StateReady);
+  }
+}
+
+TEST_F(WindowRunTest, ARunThatEndsBeforeItsFirstItemKeepsTheSampleList) {
+  // Where and how the run ends; the list has a standard and two samples,
+  // or two samples only.
+  enum class EHow { Fails, Esc, Stop };
+  struct SCase {
+    const char* Name;
+    const char* Member;  // of the sampler, or "AcqA.<member>"
+    EHow How;
+    int32_t Standards;
+  };
+  const SCase cases[] = {
+      {"a refused start (accessory offline)", "InitalizeSampler", EHow::Fails, 1},
+      {"a failed set-up", "AcqA.InitMeasurement", EHow::Fails, 1},
+      {"Esc at the remote-start wait", "PerformStdPrep", EHow::Esc, 1},
+      {"Esc at the temperature wait", "InitalizeSampler", EHow::Esc, 1},
+      {"Stop at the temperature wait", "InitalizeSampler", EHow::Stop, 1},
+      {"Stop at the keyboard prompt", "PerformSamplePrep", EHow::Stop, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    frmMain& window = StartRunWindow(c.Standards, 2);
+    const QStringList filesBefore = ResultFiles();
+    const QString member = QString::fromLatin1(c.Member);
+    const QString label = member.startsWith("AcqA.") ? "AcqA" : "Sampler";
+    const QString name = member.mid(member.indexOf('.') + 1);
+    const EHow how = c.How;
+    CTestModule::SetScript(label, name, [&window, how](CTestModule&, Args&) -> Variant {
+      if (how == EHow::Esc) CAppServices::SetAbortRequested(true);
+      if (how == EHow::Stop) window.OnMainToolbar("Stop", "");
+      return Variant(int32_t(PlatformError::DeviceIO));
+    });
+    CTestModule::TakeJournal();
+    window.OnMainToolbar("Start", "");
+
+    EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
     EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 0) << "the empty result left the list";
     EXPECT_EQ(ResultFiles(), filesBefore);
-    EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
-    EXPECT_FALSE(CTestModule::TakeJournal().contains("AcqA.MeasureSample"));
+    const QStringList calls = CTestModule::TakeJournal();
+    EXPECT_FALSE(calls.contains("Sampler.RemoveSamples")) << "the list the user typed stays";
+    EXPECT_TRUE(calls.contains("Sampler.LeaveResultView")) << "and is shown for editing again";
+
+    // The user mends the cause and presses Start again: the list is
+    // measured.
+    CTestModule::SetScript(label, name, nullptr);
+    window.OnMainToolbar("Start", "");
+    ASSERT_EQ(window.ExpData()->Grid()->NrRows(), 1);
+    EXPECT_EQ(SelectedData()->StdCount(), c.Standards);
+    EXPECT_EQ(SelectedData()->SampleCount(), 2);
   }
+}
+
+TEST_F(WindowRunTest, AnItemWhosePreparationFailedIsGivenBackOnce) {
+  frmMain& window = StartRunWindow(2, 0);
+  CTestModule::SetScript("Sampler", "PerformStdPrep", [](CTestModule&, Args& pArgs) -> Variant {
+    return Variant(int32_t(pArgs[0].ToLong() == 2 ? PlatformError::DeviceIO : 0));
+  });
+  CTestModule::TakeJournal();
+  window.StartAcquisition();
+  const QStringList calls = RunCalls();
+  EXPECT_EQ(calls.mid(calls.lastIndexOf("Sampler.PerformStdPrep")),
+            (QStringList{"Sampler.PerformStdPrep", "AcqA.ExitMeasurement", "Sampler.ReleaseSample",
+                         "Sampler.ParkSampler"}));
+}
+
+TEST_F(WindowRunTest, ARunThatAddsNothingSavesNothing) {
+  frmMain& window = StartRunWindow(1, 0);
+  window.StartAcquisition();
+  const QStringList filesBefore = ResultFiles();
+  const QString name = window.SelectedResult()->Name();
+  ASSERT_EQ(filesBefore.size(), 1);
+  // Another standard for the same result, cancelled at its first prompt.
+  Module("Sampler").SetList(1, 0);
+  CTestModule::SetFailure("Sampler", "PerformStdPrep", PlatformError::DeviceIO);
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 1);
+  EXPECT_EQ(ResultFiles(), filesBefore);
+  EXPECT_EQ(window.SelectedResult()->Name(), name);
+  EXPECT_EQ(window.ExpData()->Grid()->Cell(1, 1).ToString(), name);
+}
+
+TEST_F(WindowRunTest, TheStatusBarShowsThisRunsMessagesOnly) {
+  frmMain& window = StartRunWindow(1, 0);
+  // A message of an earlier action is gone once the run starts, and so is
+  // the command it named.
+  CAppServices::ShowError("Type mismatch (BadTray, line 2)");
+  CErrorService::SetContext("BadTray, line 2");
+  QStringList shownDuringTheRun;
+  CTestModule::SetScript("Sampler", "InitalizeSampler", [&](CTestModule&, Args&) {
+    shownDuringTheRun << window.StatusPanel(2)->text() << CErrorService::Context();
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  EXPECT_EQ(shownDuringTheRun, (QStringList{"", ""}));
+  CTestModule::SetScript("Sampler", "InitalizeSampler", nullptr);
+
+  // The failure that ended the run is shown, with the command that failed,
+  // not a failure of the clean-up after it.
+  Module("Sampler").SetList(1, 0);
+  SetGain("Another");
+  CTestModule::SetScript("Sampler", "PerformStdPrep", [](CTestModule&, Args&) {
+    CErrorService::SetContext("Run AS.Pump=100;5;Pump");
+    return Variant(int32_t(PlatformError::DeviceIO));
+  });
+  CTestModule::SetScript("Sampler", "ParkSampler", [](CTestModule&, Args&) {
+    CErrorService::SetContext("Park AS");
+    return Variant(int32_t(PlatformError::DeviceIO));
+  });
+  window.StartAcquisition();
+  CErrorService::SetContext(QString());
+  const QString ended = CErrorService::ErrorText(PlatformError::DeviceIO) + " (Run AS.Pump=100;5;Pump)";
+  EXPECT_EQ(window.StatusPanel(2)->text(), ended);
+  EXPECT_EQ(EventTexts().last(), "Stopped acquisiton: " + ended);
 }
 
 TEST_F(WindowRunTest, TheResultNameFollowsTheMask) {
