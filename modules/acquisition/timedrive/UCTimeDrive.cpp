@@ -169,8 +169,12 @@ void UCTimeDrive::ReadBackground() {
     QString answer;
     const int32_t read = proxy.ReadProperty(QStringLiteral("Int"), answer);
     // The setup may have switched the lamp on: with auto lamp it goes off
-    // again whether the read worked or not.
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    // again whether the read worked or not; a failed read stays the one
+    // the message names.
+    if (AutoLamp()) {
+      const CErrorContextKeeper readFailure;
+      proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    }
     CErrorService::Check(read);
     Entry(QStringLiteral("KVEBG"))->SetValue(Variant(CConvert::ParseDouble(CStringUtil::GetToken(answer, QStringLiteral(",")))));
   } catch (const KvError& error) {
