@@ -260,9 +260,13 @@ void CZOLKProxy::SetSimConc(int32_t pDataType, const CParamSet& pSampleInfo) {
   if (!IsInSimulation()) return;
   double factor = 0;
   if (pDataType == 1) {
-    // A standard's signal follows its expected concentration.
+    // A standard's signal follows its expected concentration; without one
+    // (no item, an empty value, or the missing-value marker, which is no
+    // amount to scale a signal by) it gets a fixed factor.
+    factor = 5.0;
     const int32_t index = pSampleInfo.IndexOf(CDataServices::ConcKey());
-    factor = index > 0 ? pSampleInfo.Value(index).ToDouble() / 100.0 : 5.0;
+    const Variant conc = index > 0 ? pSampleInfo.Value(index) : Variant();
+    if (!conc.IsEmpty() && conc.IsNumeric() && !CConvert::IsNoValue(conc.ToDouble())) factor = conc.ToDouble() / 100.0;
   } else {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     factor = 0.1 + 0.8 * unit(mRandom->Engine);

@@ -89,15 +89,28 @@ class CZOLKProxy : public CAutoObject {
   int32_t SetupScan(int32_t pScanType, double pScanStart, double pScanEnd, double pScanStep, double pScanSpeed,
                     double pWLFixed);
   int32_t SetupTimedrive(int32_t pTDType, double pScanStart, double pScanEnd, double pScanStep, double pScanResp);
+  // Records the start of a scan of type pScType (1 to 4); another type
+  // leaves the record as it is.
   int32_t SetScanStartWL(int32_t pScType, double pScStart, double pScFixed);
+  // The moves to the recorded start. Without a record nothing is sent and
+  // they answer 5 (invalid call): the monochromators are never driven to a
+  // start no scan set up.
   int32_t GotoScanStartWL();
   int32_t GotoScanStartWLAsynch();
   int32_t WaitScanStartWL();
+  // Whether a scan start is recorded. A run forgets the one of an earlier
+  // run before it sets up its own, so that a set-up that fails early does
+  // not send the monochromators back to another run's start.
+  bool ScanStartRecorded() const { return mStartRecorded; }
+  void ForgetScanStart();
 
   // --- acquisition ---
-  // What ends a command that runs: the abort flag alone (Esc, Stop), or the
-  // abort flag or the data services' stop request (a time drive's stop).
-  enum class StopOn { Abort, AbortOrStopRequest };
+  // What ends a command that runs: the abort flag alone (Esc), or the
+  // abort flag or the data services' stop request (the toolbar's Stop).
+  // A measurement that AbortOrGracefulStop reads ends well (0) with the
+  // points read so far when the stop request alone stopped it; the abort
+  // still fails it.
+  enum class StopOn { Abort, AbortOrStopRequest, AbortOrGracefulStop };
   static bool StopWanted(StopOn pStopOn);
   // The values of a data answer "y1;y2;...". "" holds none and an empty
   // last part (a final ";") adds none; any other part that is not a number
@@ -109,14 +122,16 @@ class CZOLKProxy : public CAutoObject {
   // The end of data is the normal end (0). When a stop is wanted (pStopOn)
   // the emergency stop goes out once and the reading goes on until the
   // instrument ends the data; a stopped measurement is never complete and
-  // ends with the abort error. A read that fails ends with its error and
-  // the read as the context; an answer that is not data stops the
-  // instrument and ends with 13.
+  // ends with the abort error, but for the graceful stop of
+  // AbortOrGracefulStop, which ends it well. A read that fails ends with
+  // its error and the read as the context; an answer that is not data
+  // stops the instrument and ends with 13. What pOnBatch was handed stays
+  // the caller's whatever the end.
   using BatchSink = std::function<void(const std::vector<double>& pBatch)>;
   int32_t RunAcquisition(const QString& pRunCmd, const QString& pDataProperty, StopOn pStopOn,
                          const BatchSink& pOnBatch, double pPollSeconds = 1.0);
 
-  // Remembered scan start, nanometres.
+  // Recorded scan start, nanometres; 0 without a record.
   double ExStartWL() const { return mExStartWL; }
   double EmStartWL() const { return mEmStartWL; }
 
@@ -140,6 +155,7 @@ class CZOLKProxy : public CAutoObject {
   std::unique_ptr<IInstrumentServer> mServer;
   double mExStartWL = 0;
   double mEmStartWL = 0;
+  bool mStartRecorded = false;
   // True while a poll loop of this proxy waits; the server keeps one started
   // command per instrument object, so a second start would be polled in place
   // of the first.

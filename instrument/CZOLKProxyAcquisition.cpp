@@ -9,8 +9,7 @@
 #include "CZOLKProxy.h"
 
 bool CZOLKProxy::StopWanted(StopOn pStopOn) {
-  return CAppServices::AbortRequested() ||
-         (pStopOn == StopOn::AbortOrStopRequest && CDataServices::StopRequested());
+  return CAppServices::AbortRequested() || (pStopOn != StopOn::Abort && CDataServices::StopRequested());
 }
 
 std::vector<double> CZOLKProxy::ParseDataAnswer(const QString& pAnswer) {
@@ -75,7 +74,8 @@ int32_t CZOLKProxy::RunAcquisition(const QString& pRunCmd, const QString& pDataP
     // normal end or the user's stop that would only mislead a later message.
     if (stopped || result == ErrCodeEOD()) {
       CErrorService::SetContext(QString());
-      return stopped ? CAppServices::AbortErrorNumber() : 0;
+      const bool gracefully = pStopOn == StopOn::AbortOrGracefulStop && !CAppServices::AbortRequested();
+      return stopped && !gracefully ? CAppServices::AbortErrorNumber() : 0;
     }
     return result;
   } catch (const KvError& error) {

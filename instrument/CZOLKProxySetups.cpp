@@ -118,14 +118,25 @@ int32_t CZOLKProxy::SetScanStartWL(int32_t pScType, double pScStart, double pScF
   if (exWl <= 0 || emWl <= 0) return PlatformError::InvalidCall;
   mExStartWL = exWl;
   mEmStartWL = emWl;
+  mStartRecorded = true;
   return 0;
 }
 
+void CZOLKProxy::ForgetScanStart() {
+  mExStartWL = 0;
+  mEmStartWL = 0;
+  mStartRecorded = false;
+}
+
 int32_t CZOLKProxy::GotoScanStartWL() {
+  if (!mStartRecorded) return PlatformError::InvalidCall;
   QString answer;
   return ExecCommandAsynch(StartWLCommand(), answer);
 }
 
-int32_t CZOLKProxy::GotoScanStartWLAsynch() { return StartCommandAsynch(StartWLCommand()); }
+int32_t CZOLKProxy::GotoScanStartWLAsynch() {
+  if (!mStartRecorded) return PlatformError::InvalidCall;
+  return StartCommandAsynch(StartWLCommand());
+}
 
 int32_t CZOLKProxy::WaitScanStartWL() { return WaitCommandAsynch(QString()); }

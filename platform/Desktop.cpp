@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -64,6 +65,24 @@ int32_t CDesktop::SetClipboardText(const QString& pText) {
   clipboard->clear();
   clipboard->setText(pText);
   return 0;
+}
+
+int32_t CDesktop::SetClipboardTextAndHtml(const QString& pText, const QString& pHtml) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return PlatformError::ClipboardUnavailable;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return PlatformError::ClipboardUnavailable;
+  auto* data = new QMimeData;
+  data->setText(pText);
+  data->setHtml(pHtml);
+  clipboard->setMimeData(data);
+  return 0;
+}
+
+QString CDesktop::ClipboardHtml() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QString();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data && data->hasHtml() ? data->html() : QString();
 }
 
 QString CDesktop::ClipboardText() {

@@ -31,7 +31,12 @@ class CDesktop {
   // Plain text on the clipboard; 0 or an error number (no clipboard without
   // a running application).
   static int32_t SetClipboardText(const QString& pText);
+  // The same content twice: as plain text and as HTML, so that a table
+  // pastes as a table where the target takes HTML and as TAB-separated
+  // lines elsewhere.
+  static int32_t SetClipboardTextAndHtml(const QString& pText, const QString& pHtml);
   static QString ClipboardText();
+  static QString ClipboardHtml();
 };
 
 // Records what it is asked instead of doing it, for tests. Installs itself

@@ -52,7 +52,11 @@ QPrinter& CPrinting::CurrentPrinter() {
   return *gCurrent;
 }
 
-bool CPrinting::ChoosePrinter(QWidget* pOwner) { return CUserPrompt::Instance().PrintSetup(pOwner, CurrentPrinter()); }
+bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName) {
+  QPrinter& printer = CurrentPrinter();
+  printer.setDocName(pDocName);
+  return CUserPrompt::Instance().PrintSetup(pOwner, printer);
+}
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
   if (int32_t error = CheckOutput(pPrinter)) return error;

@@ -21,8 +21,9 @@ class CPrinting {
   // until the application object goes.
   static QPrinter& CurrentPrinter();
   // The print dialog over pOwner; false when the user cancelled, and then
-  // the current printer is as it was.
-  static bool ChoosePrinter(QWidget* pOwner);
+  // the current printer is as it was. pDocName names the job, and the file
+  // the dialog proposes when the output goes to a PDF file.
+  static bool ChoosePrinter(QWidget* pOwner, const QString& pDocName = QString());
 
   static int32_t Print(QPrinter& pPrinter, const PaintFn& pPaint);
   static int32_t Print(QPrinter& pPrinter, const QTextDocument& pDocument);

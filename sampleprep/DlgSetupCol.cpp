@@ -10,10 +10,13 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CSetupDesc.h"
 #include "kvbase/CStringUtil.h"
+#include "kvbase/KVRange.h"
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVText.h"
 #include "platform/Desktop.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 constexpr int kDialogWidth = 6660;
@@ -114,6 +117,7 @@ KVEntry* DlgSetupCol::Entry(const QString& pName) const { return findChild<KVEnt
 
 void DlgSetupCol::Setup(std::shared_ptr<CParamDef> pDesc, const KVSpread* pGrid) {
   mEditMode = static_cast<bool>(pDesc);
+  mGrid = pGrid;
   mPredefined.reset();
   QString ids;
   if (pGrid) {
@@ -193,7 +197,46 @@ void DlgSetupCol::StoreDesc() {
 bool DlgSetupCol::InputValid() {
   const bool id = mColID->IsValid();
   const bool caption = mName->IsValid();
-  return id && caption;
+  return id && caption && IDIsNew() && ShapeReadable();
+}
+
+bool DlgSetupCol::IDIsNew() {
+  if (mEditMode || !mGrid) return true;
+  const int existing = mGrid->ColIndex(mColID->ValueText().trimmed());
+  if (existing <= 0) return true;
+  const CParamDefRef column = mGrid->ColDef(existing);
+  Refuse(CLocalizer::GetText(QStringLiteral("The table already has the column \"%1\" (%2)."))
+             .arg(column->ID(), column->Caption()),
+         mColID);
+  return false;
+}
+
+bool DlgSetupCol::ShapeReadable() {
+  // An unreadable range would admit every value, an unreadable format
+  // would show numbers that the cells cannot read back.
+  const QString range = mRange->ValueText().trimmed();
+  if (!mRange->isHidden() && !KVRange(range).IsReadable()) {
+    Refuse(CLocalizer::GetText(QStringLiteral("The range \"%1\" cannot be read. A range reads like >0, >=1, <>0, "
+                                              "[0;100] or {1;2;5}."))
+               .arg(range),
+           mRange);
+    return false;
+  }
+  const int32_t type = CConvert::ParseTypeName(mColType->ValueText());
+  const QString format = mFormat->ValueText().trimmed();
+  if (!mFormat->isHidden() && CConvert::IsNumericType(type) && !KVText::IsReadableFormat(format)) {
+    Refuse(CLocalizer::GetText(QStringLiteral("The format \"%1\" cannot be read. A number format reads like 0.00, "
+                                              "#,##0.0, 0.00E+00 or Sf3."))
+               .arg(format),
+           mFormat);
+    return false;
+  }
+  return true;
+}
+
+void DlgSetupCol::Refuse(const QString& pText, KVEntry* pEntry) {
+  CUserPrompt::MsgBox(pText, MsgButtons::OKOnly, MsgIcon::Exclamation, windowTitle(), this);
+  pEntry->setFocus();
 }
 
 void DlgSetupCol::ApplyEnhanced() {

@@ -15,8 +15,12 @@ class QFrame;
 //
 // A new column may take the identifier of one of the grid's predefined
 // columns that the grid does not show yet, which brings that column's
-// caption, type, unit and format along; any other identifier is typed.
-// Identifier and type of an existing column stay as they are.
+// caption, type, unit and format along; any other identifier is typed, and
+// one that a column of the grid has already is refused: methods and
+// results keep a table's columns by identifier, without regard to case.
+// Identifier and type of an existing column stay as they are. A range or
+// number format that cannot be read is refused too; OK then leaves the
+// dialog open with a message that names it.
 class DlgSetupCol : public QDialog {
   Q_OBJECT
  public:
@@ -49,6 +53,11 @@ class DlgSetupCol : public QDialog {
   void DisplayDesc();
   void StoreDesc();
   bool InputValid();
+  // The checks OK makes beyond a value in both required entries; each
+  // refusal says why.
+  bool IDIsNew();
+  bool ShapeReadable();
+  void Refuse(const QString& pText, KVEntry* pEntry);
   bool IsSpecial() const;
   void ApplyEnhanced();
   void IDChanged();
@@ -76,5 +85,6 @@ class DlgSetupCol : public QDialog {
   std::shared_ptr<CParamDef> mDesc;
   bool mEditMode = false;
   std::shared_ptr<CSetupDesc> mPredefined;
+  const KVSpread* mGrid = nullptr;
   int mHeight = kPlainHeight;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <QString>
 
 class CParamSet;
@@ -8,27 +9,37 @@ class CStringList;
 // "SampleInfo.Txt": the sample-information file another program leaves in
 // the record store's exchange folder for the file start mode. It holds
 // sections, each a header line ("[Standards]" or "[Samples]", letter case
-// free), a caption line with the column captions separated by TAB, and one
-// record line per item, cells separated by TAB in caption order. A line
-// holding "[" anywhere ends a section's records; "[EOF]" ends the file's
-// content. Lines end in CR LF (CR or LF alone are read too) and are taken
-// without the blanks at both ends.
+// free; the first one counts), a caption line with the column captions
+// separated by TAB, and one record line per item, cells separated by TAB in
+// caption order. Lines end in CR LF (CR or LF alone are read too) and are
+// looked at without the blanks at both ends.
+//
+// The other program may still be writing the file when it is read, so what
+// the file holds for a section is one of three things:
+// - a record: the line after the caption line, not empty and without "[";
+// - none left: the section is closed without a record, by an empty line or
+//   a line holding "[" (the next header, or "[EOF]", which ends the file's
+//   content) after its caption line; or the file lacks the section but its
+//   content is ended by "[EOF]";
+// - none yet: the file is empty, lacks the section, or ends before the
+//   section's first record (after its header or its caption line). Nothing
+//   is changed in it; the writer may not be done.
 //
 // Every item takes one record from the top of its section. The file is
 // another program's input, and both programs write it without a lock, so
 // a record is taken whole or not at all:
-// - the rest is written back by replacing the file at once (a temporary
-//   file renamed over it), so a crash leaves either the old file, whose
-//   record is then taken again by the next item, or the new one, and never
-//   a half-written file;
+// - the record's line goes and every other byte of the file stays as it
+//   was, whatever its encoding; the rest is written back by replacing the
+//   file at once (a temporary file renamed over it), so a crash leaves
+//   either the old file, whose record is then taken again by the next item,
+//   or the new one, and never a half-written file;
 // - the file is rewritten or deleted only when it still holds what was
 //   read; one that changed meanwhile is read again, so records another
 //   program added are never overwritten or deleted;
-// - the file is deleted when the section looked for has no line after its
-//   caption line or the end mark there (a file without the section: when
-//   it starts with the end mark), or when its last record was taken; but
-//   never while a section still holds a record, so taking the last
-//   standard never drops the samples that follow.
+// - the file is deleted when its last record was taken, or when the section
+//   looked for is closed by "[EOF]" (a file without the section: when it
+//   holds "[EOF]"); but never while a section still holds a record, so
+//   taking the last standard never drops the samples that follow.
 namespace SampleInfoFile {
 // The file's name in the exchange folder.
 QString Path(const QString& pExchangeDir);
@@ -38,16 +49,28 @@ QString Path(const QString& pExchangeDir);
 // error number, with the path as the error service's context.
 int32_t WriteTextLines(const QString& pPath, const CStringList& pLines);
 
+// What the file held for the section looked for.
+enum class ERecord { Taken, NoneLeft, NoneYet };
+
+// Called with the record's information once the record is read and fits,
+// right before it leaves the file: what it raises leaves the file as it
+// was and is the answer of the take.
+using FAccept = std::function<void(const CParamSet& pInfo)>;
+
 // Takes the next record of the section pHeader into pInfo. pInfo is
 // emptied; when there is a record it becomes a copy of pTemplate whose
 // items take the record's cells by caption (the items' definitions'
-// captions, letter case free); cells under other captions are skipped,
-// items without a cell keep the template's value. pInfo stays empty when
-// the section has no record left. pFileMissing tells whether the file was
-// gone when it was read (its waiter may wait again).
+// captions, letter case free), each read in its item's data type in the
+// stored form ("." decimal point; "" and "~" are a missing value); cells
+// under other captions are skipped, items without a cell keep the
+// template's value. The position is never taken from the file: where an
+// item stands is the sampler's to say. pRecord tells what the file held.
 //
-// 0 or the error number, with the path as the error service's context: an
-// existing empty file fails with "Input past end of file" (62).
+// 0 or the error number. A cell that is no value of its item's data type,
+// or one outside the item's range (a missing value where the range is "*"),
+// fails with "Invalid value in the sample information file", the context
+// naming the caption, the cell and the path; the record stays in the file.
+// Other failures have the path as the error service's context.
 int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const CParamSet& pTemplate,
-                             CParamSet& pInfo, bool& pFileMissing);
+                             CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept = FAccept());
 }  // namespace SampleInfoFile

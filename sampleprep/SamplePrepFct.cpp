@@ -19,7 +19,7 @@ struct SSamplePrepMessage {
 };
 
 // In the order of SamplePrepFct::Msg.
-constexpr std::array<SSamplePrepMessage, 7> kSamplePrepMessages = {{
+constexpr std::array<SSamplePrepMessage, 8> kSamplePrepMessages = {{
     {"System", "Stop", "User stop requested"},
     {"System", "GraceStop", "User stop requested"},
     {"System", "InstOffline", "Instrument is offline"},
@@ -27,6 +27,7 @@ constexpr std::array<SSamplePrepMessage, 7> kSamplePrepMessages = {{
     {"SamplePrep", "InvDupSmplID", "Duplicate sample id detected"},
     {"SamplePrep", "ColReq", "Cannot delete mandatory column"},
     {"SamplePrep", "DelMeas", "Please use Delete Excluded button to delete measured samples"},
+    {"SamplePrep", "InvSmplInfo", "Invalid value in the sample information file"},
 }};
 
 std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {
@@ -75,14 +76,27 @@ int32_t SamplePrepFct::Trapped(const std::function<void()>& pDo) {
   return 0;
 }
 
+QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
+  return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
+}
+
 bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
+  return !DuplicatesInColumn(pGrid, pCol).empty();
+}
+
+std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSpread& pGrid, int pCol) {
+  std::vector<std::pair<int, int>> repeats;
   const int rows = pGrid.NrRows();
-  for (int i = 1; i <= rows; ++i) {
-    const Variant value = pGrid.Cell(pCol, i);
-    for (int j = i + 1; j <= rows; ++j)
-      if (pGrid.Cell(pCol, j) == value) return true;
+  for (int j = 2; j <= rows; ++j) {
+    const Variant value = pGrid.Cell(pCol, j);
+    for (int i = 1; i < j; ++i) {
+      if (pGrid.Cell(pCol, i) == value) {
+        repeats.emplace_back(i, j);
+        break;
+      }
+    }
   }
-  return false;
+  return repeats;
 }
 
 void SamplePrepFct::LoadEntryFromMethod(const CMethAcquis& pMethod, const QString& pKey, KVEntry& pEntry,

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QString>
 
 class CMethAcquis;
@@ -12,7 +14,7 @@ class KVSpread;
 class SamplePrepFct {
  public:
   // The library's messages, in the order they are registered.
-  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas };
+  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo };
 
   // Registers the messages (again: the error service then finds them) and
   // keeps their handles.
@@ -24,9 +26,17 @@ class SamplePrepFct {
   // that fail on their own without ending what they belong to.
   static int32_t Trapped(const std::function<void()>& pDo);
 
+  // A refused value as a message's context names it: the column's caption
+  // and the text as it stood ('Dilution: "-3"').
+  static QString RefusedValue(const QString& pCaption, const QString& pText);
+
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).
   static bool HasDuplicateInColumn(const KVSpread& pGrid, int pCol);
+  // Every row that repeats the value of an earlier row in column pCol, as
+  // (the first row with the value, the repeating row), in row order; the
+  // same comparison.
+  static std::vector<std::pair<int, int>> DuplicatesInColumn(const KVSpread& pGrid, int pCol);
 
   // Sets the entry from the method's accessory parameter pKey; a method
   // without the key leaves the entry as it is. With pAsIndex the stored

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include "SamplePrepFct.h"
 #include "SamplePrepLayout.h"
@@ -156,7 +157,16 @@ std::shared_ptr<CParamSet> DlgAddSample::UpdatedInfo() const {
 void DlgAddSample::Start() {
   // An edit still open in the grid counts.
   if (QWidget* focus = QApplication::focusWidget(); focus && mGrid->isAncestorOf(focus)) focus->clearFocus();
-  if (!mGrid->Model().AllCellsValid()) return;
+  // The operator learns which value keeps the prompt open (an empty
+  // identifier, a number out of its column's range).
+  for (int c = 1; c <= mGrid->NrCols(); ++c) {
+    if (mGrid->Model().CellValid(c, 1)) continue;
+    // The value goes with this message only, not with later failures.
+    const auto forgetContext = qScopeGuard([] { CErrorService::SetContext(QString()); });
+    CErrorService::SetContext(SamplePrepFct::RefusedValue(mGrid->Model().ColCaption(c), mGrid->Model().CellText(c, 1)));
+    CAppServices::ShowError(CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplEntry)));
+    return;
+  }
   if (mUsedIDs && mGrid->NrCols() >= 1) {
     const QString id = mGrid->Cell(1, 1).ToString();
     for (const QString& used : mUsedIDs->Items()) {

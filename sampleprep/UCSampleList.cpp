@@ -35,6 +35,7 @@ constexpr int32_t kBatchCodeLocked = 24;
 constexpr int32_t kBatchCodeEdit = 216;
 constexpr int32_t kRowsCodeLocked = 56;
 constexpr int32_t kRowsCodeEdit = 248;
+constexpr int32_t kPasteBit = 16;
 constexpr int32_t kFillDownBit = 32;
 
 // The entry kind of a check box.
@@ -116,6 +117,7 @@ void UCSampleList::BuildSurface() {
     g.Grid->SetPopupEnabled(false);
     g.Grid->SetSelectionMode(KVSpread::Selection::Columns);
     g.Grid->SetRowCaptionsVisible(false);
+    g.Grid->Model().SetValidateCells(true);
     g.Grid->setFont(DesignFont(9));
     SetBackColour(g.Grid, kSamplePrepBackColour);
     mPlaces.Set(g.Grid, g.Place);
@@ -287,6 +289,21 @@ void UCSampleList::SetPopupCodes() {
   mStd->SetPopupCode(locked ? kRowsCodeLocked : kRowsCodeEdit);
   mSample->SetPopupCode(locked ? kRowsCodeLocked : kRowsCodeEdit);
   if (mCalibMode == CalibBlank) mStd->SetPopupCode(mStd->PopupCode() & ~kFillDownBit);
+  // A locked page (a run) takes no paste either: a paste adds rows, which
+  // the run would measure as items nobody prepared.
+  if (mLocked)
+    for (KVSpread* grid : {mBatch, mStd, mSample}) grid->SetPopupCode(grid->PopupCode() & ~kPasteBit);
+}
+
+int32_t UCSampleList::CommandBit(const QString& pCommand) {
+  static const std::pair<const char*, int32_t> kBits[] = {
+      {"Copy", 8},   {"Paste", kPasteBit}, {"FillDown", kFillDownBit}, {"FillDownInc", kFillDownBit},
+      {"AddCol", 128}, {"EditCol", 128},   {"DelCol", 128},
+  };
+  const QString command = pCommand.section(QLatin1Char('='), 0, 0).trimmed();
+  for (const auto& [name, bit] : kBits)
+    if (command.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return bit;
+  return 0;
 }
 
 void UCSampleList::SelectTable(int32_t pTable) {
@@ -492,14 +509,18 @@ void UCSampleList::DefineMembers() {
     ExportGenericList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();
   });
-  DefineMethod("ImportStandardList",
-               [=, this](Args& a) { return status(ImportStandardList(KvInObjectArg<CGenericList>(a, 0))); });
+  // What an import found goes to the caller's optional second argument.
+  auto findings = [](Args& a) { return a.size() > 1 ? &KvOutObjectArg<CStringList>(a, 1) : nullptr; };
+  DefineMethod("ImportStandardList", [=, this](Args& a) {
+    return status(ImportStandardList(KvInObjectArg<CGenericList>(a, 0), findings(a)));
+  });
   DefineMethod("ExportStandardList", [this](Args& a) {
     ExportStandardList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();
   });
-  DefineMethod("ImportSampleList",
-               [=, this](Args& a) { return status(ImportSampleList(KvInObjectArg<CGenericList>(a, 0))); });
+  DefineMethod("ImportSampleList", [=, this](Args& a) {
+    return status(ImportSampleList(KvInObjectArg<CGenericList>(a, 0), findings(a)));
+  });
   DefineMethod("ExportSampleList", [this](Args& a) {
     ExportSampleList(KvInObjectArg<CGenericList>(a, 0));
     return Variant();

@@ -100,15 +100,22 @@ class UCSampleList : public CKVControl {
   void GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const;
 
   // --- commands, validation and exchange ---
-  // Failures show in the status bar.
+  // Failures show in the status bar. A command runs only when the active
+  // table's menu code offers it now (the column commands need the right to
+  // create methods, a paste an unlocked page).
   void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  // An entry that does not fit names its table, row and column in the
+  // error service's context.
   int32_t Validate(bool pValidateSampleInfo);
   // 0, or the number of the failure that stopped the import.
   int32_t ImportGenericList(const CGenericList& pList);
   void ExportGenericList(CGenericList& pList) const;
-  int32_t ImportStandardList(const CGenericList& pList);
+  // The standards and samples lists come by caption, the positions with
+  // them. A cell that does not fit its column is marked, and it and every
+  // identifier given twice go to pFindings (when given) as one line each.
+  int32_t ImportStandardList(const CGenericList& pList, CStringList* pFindings = nullptr);
   void ExportStandardList(CGenericList& pList) const;
-  int32_t ImportSampleList(const CGenericList& pList);
+  int32_t ImportSampleList(const CGenericList& pList, CStringList* pFindings = nullptr);
   void ExportSampleList(CGenericList& pList) const;
   // Asks every child control for its ReleaseExtender by name.
   void ReleaseChildExtenders();
@@ -149,6 +156,8 @@ class UCSampleList : public CKVControl {
   void DefineMembers();
   void LayOut();
   void SetPopupCodes();
+  // The menu-code bit that offers a table command, 0 for other commands.
+  static int32_t CommandBit(const QString& pCommand);
   void DragSeparator(int pOffsetTwips);
   QLabel* LabelOf(int32_t pTable) const;
   // Column definitions taken over from the grids' current columns.
@@ -180,11 +189,19 @@ class UCSampleList : public CKVControl {
   int32_t DeleteColumn(KVSpread& pGrid);
   void IndexSpecialColumns(int32_t pTable);
   void SaveGridAsText(KVSpread& pGrid);
-  void ImportList(KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pList);
+  void ImportList(int32_t pTable, const CGenericList& pList, CStringList* pFindings);
+  // Raises "InvSmplEntry" with the place of the table's first cell that
+  // does not fit its column.
+  void CheckCellsValid(int32_t pTable) const;
+  // "Sample Info, row 3, Dilution", as messages name a cell.
+  QString CellPlace(int32_t pTable, int32_t pRow, int pCol) const;
 
   // Rows (UCSampleListRows.cpp).
   void MarkRequiredSamples();
   void MarkRequiredSample(int32_t pRow);
+  // The position AddSample gives a new last row: the last row's number
+  // plus one, "1" on an empty list.
+  QString NextPosition() const;
   bool RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const;
   QString CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const;
   int32_t FindRowByValue(const KVSpread& pGrid, int pCol, const QString& pValue) const;

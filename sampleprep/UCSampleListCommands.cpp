@@ -9,8 +9,10 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/CStringList.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "platform/Desktop.h"
 #include "platform/ModalDialog.h"
 #include "services/DlgFile.h"
 
@@ -33,6 +35,13 @@ void UCSampleList::HandleMenuCommand(const QString& pType, const QString& pComma
   if (pType != QStringLiteral("Table")) return;
   KVSpread* grid = Grid(mActiveTable);
   if (!grid) return;
+  // The code says what the user may do now; a command from a toolbar shown
+  // before a run locked the page, or from elsewhere, is held to it too.
+  const int32_t bit = CommandBit(pCommand);
+  if (bit != 0 && (grid->PopupCode() & bit) == 0) {
+    CDesktop::Beep();
+    return;
+  }
   try {
     if (pCommand == QStringLiteral("AddCol")) {
       AddColumn(*grid);
@@ -106,17 +115,34 @@ void UCSampleList::IndexSpecialColumns(int32_t pTable) {
 // Validation
 // ---------------------------------------------------------------------------
 
+QString UCSampleList::CellPlace(int32_t pTable, int32_t pRow, int pCol) const {
+  return CLocalizer::GetText(QStringLiteral("%1, row %2, %3"))
+      .arg(LabelOf(pTable)->text(), QString::number(pRow), Grid(pTable)->ColDef(pCol)->Caption());
+}
+
+void UCSampleList::CheckCellsValid(int32_t pTable) const {
+  const KVSpread& grid = *Grid(pTable);
+  for (int32_t r = 1; r <= grid.NrRows(); ++r) {
+    for (int c = 1; c <= grid.NrCols(); ++c) {
+      if (grid.Model().CellValid(c, r)) continue;
+      // In a long list the message alone would leave the user searching.
+      CErrorService::SetContext(CellPlace(pTable, r, c));
+      CErrorService::Check(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplEntry));
+    }
+  }
+}
+
 int32_t UCSampleList::Validate(bool pValidateSampleInfo) {
   using Msg = SamplePrepFct::Msg;
   try {
-    if (!mBatch->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    CheckCellsValid(TableBatch);
     if (!pValidateSampleInfo) return 0;
     if (mCalibMode == CalibReferences) {
-      if (!mStd->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+      CheckCellsValid(TableStd);
       if (SamplePrepFct::HasDuplicateInColumn(*mStd, mStdCols.ID))
         CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
     }
-    if (!mSample->Model().AllCellsValid()) CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvSmplEntry));
+    CheckCellsValid(TableSample);
     if (SamplePrepFct::HasDuplicateInColumn(*mSample, mSampleCols.ID))
       CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
     return 0;
@@ -147,32 +173,53 @@ int32_t UCSampleList::ImportGenericList(const CGenericList& pList) {
 
 void UCSampleList::ExportGenericList(CGenericList& pList) const { pList.CopyFrom(*mBatch->Contents()); }
 
-void UCSampleList::ImportList(KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pList) {
-  pGrid.SetNrRows(pList.RowCount());
-  for (int c = 1; c <= pGrid.NrCols(); ++c) {
-    if (c == pCols.Measured || c == pCols.Pos) continue;
-    const int32_t d = pList.IndexOf(pGrid.ColDef(c)->Caption());
+// The list's cells are entered as the user enters them: the positions too
+// (a saved autosampler list comes back on its vials, as far as the sampler
+// has them), and a text that does not read or a value outside its column's
+// range is marked, not taken silently as missing.
+void UCSampleList::ImportList(int32_t pTable, const CGenericList& pList, CStringList* pFindings) {
+  KVSpread& grid = *Grid(pTable);
+  const SSpecialCols& cols = pTable == TableStd ? mStdCols : mSampleCols;
+  grid.SetNrRows(pList.RowCount());
+  for (int c = 1; c <= grid.NrCols(); ++c) {
+    if (c == cols.Measured) continue;
+    const CParamDefRef def = grid.ColDef(c);
+    const int32_t d = pList.IndexOf(def->Caption());
     if (d <= 0) continue;
-    for (int32_t r = 1; r <= pList.RowCount(); ++r) pGrid.SetCell(c, r, pList.Value(d, r));
+    for (int32_t r = 1; r <= pList.RowCount(); ++r) {
+      const Variant value = pList.Value(d, r);
+      if (grid.Model().EnterCell(c, r, value) && grid.Model().CellValid(c, r)) continue;
+      if (pFindings)
+        pFindings->Add(CLocalizer::GetText(QStringLiteral("Row %1, %2 does not fit the column."))
+                           .arg(QString::number(r), SamplePrepFct::RefusedValue(def->Caption(), value.ToString())));
+    }
+  }
+  if (!pFindings) return;
+  for (const auto& [first, again] : SamplePrepFct::DuplicatesInColumn(grid, cols.ID)) {
+    // An empty identifier is named above already.
+    const QString id = grid.Model().CellStoredText(cols.ID, again);
+    if (id.isEmpty()) continue;
+    pFindings->Add(CLocalizer::GetText(QStringLiteral("Rows %1 and %2 hold the same identifier \"%3\"."))
+                       .arg(QString::number(first), QString::number(again), id));
   }
 }
 
-int32_t UCSampleList::ImportStandardList(const CGenericList& pList) {
+int32_t UCSampleList::ImportStandardList(const CGenericList& pList, CStringList* pFindings) {
   try {
     if (mCalibMode != CalibReferences || pList.ColCount() == 0) return 0;
-    ImportList(*mStd, mStdCols, pList);
+    ImportList(TableStd, pList, pFindings);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
   }
 }
 
-int32_t UCSampleList::ImportSampleList(const CGenericList& pList) {
+int32_t UCSampleList::ImportSampleList(const CGenericList& pList, CStringList* pFindings) {
   try {
     if (pList.ColCount() == 0) return 0;
     mSample->SetNrRows(pList.RowCount());
     for (int32_t r = 1; r <= pList.RowCount(); ++r) SetSampleMeasured(r, false);
-    ImportList(*mSample, mSampleCols, pList);
+    ImportList(TableSample, pList, pFindings);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -40,10 +40,24 @@ bool ColumnDefsEqual(const CParamDef& pA, const CParamDef& pB) {
   return SameText(pA.Format(), pB.Format()) && SameText(pA.Range(), pB.Range());
 }
 
-// Values compared as variants; a missing (null or empty) value on either
-// side counts as equal.
+// No value: nothing, an empty text or a number's missing-value marker.
+bool IsMissing(const Variant& pValue) {
+  if (pValue.IsNull() || pValue.IsEmpty()) return true;
+  if (pValue.GetKind() == Variant::Kind::String) return pValue.ToString().isEmpty();
+  return pValue.IsNumeric() && CConvert::IsNoValue(pValue.ToDouble());
+}
+
+// Values compared as variants. A value typed where the result has none is
+// a change (a standard's lot entered in the result view); two missing
+// values are equal, and so are a flag never set and a cleared one.
 bool ValuesDiffer(const Variant& pA, const Variant& pB) {
-  if (pA.IsNull() || pB.IsNull() || pA.IsEmpty() || pB.IsEmpty()) return false;
+  const bool missingA = IsMissing(pA);
+  const bool missingB = IsMissing(pB);
+  if (missingA && missingB) return false;
+  if (missingA || missingB) {
+    const Variant& present = missingA ? pB : pA;
+    return present.GetKind() != Variant::Kind::Boolean || present.ToBool();
+  }
   if (pA.IsNumeric() && pB.IsNumeric()) return pA.ToDouble() != pB.ToDouble();
   if (pA.GetKind() == Variant::Kind::Boolean || pB.GetKind() == Variant::Kind::Boolean) return pA.ToBool() != pB.ToBool();
   return pA.ToString() != pB.ToString();

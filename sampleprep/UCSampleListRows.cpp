@@ -1,6 +1,7 @@
 // The sample list's rows: counts, the next item to measure, flags,
 // identifiers, information sets, the sample beyond the list, the removal of
 // a run's samples, the batch name and the positions the sampler exchanges.
+#include <algorithm>
 #include <cmath>
 
 #include "UCSampleList.h"
@@ -76,10 +77,13 @@ QString UCSampleList::StdPosID(int32_t pRow) const { return CellText(*mStd, mStd
 QString UCSampleList::StdID(int32_t pRow) const { return CellText(*mStd, mStdCols.ID, pRow); }
 std::shared_ptr<CStringList> UCSampleList::UsedStdIDs() const { return MeasuredIDs(*mStd, mStdCols); }
 
+// A standard's information is a sample's: every column from the position
+// up to the flags at the end, its method columns (a lot, a comment)
+// included, so that the result keeps them.
 std::shared_ptr<CParamSet> UCSampleList::StdInfo(int32_t pRow) const {
   auto info = std::make_shared<CParamSet>();
   const bool listed = pRow >= 1 && pRow <= mStd->NrRows();
-  for (int c = mStdCols.Pos; c <= mStdCols.Expected; ++c) {
+  for (int c = mStdCols.Pos; c < mStdCols.Excluded; ++c) {
     const CParamDefRef def = mStd->ColDef(c);
     Variant value = KvNoValueOf(def->DataType());
     if (listed) value = mStd->Cell(c, pRow);
@@ -116,19 +120,27 @@ QString UCSampleList::SamplePosID(int32_t pRow) const { return CellText(*mSample
 QString UCSampleList::SampleID(int32_t pRow) const { return CellText(*mSample, mSampleCols.ID, pRow); }
 std::shared_ptr<CStringList> UCSampleList::UsedSampleIDs() const { return MeasuredIDs(*mSample, mSampleCols); }
 
+// A sample beyond the list continues the last row: its identifier counts
+// on (S12 gives S13), its position is the one AddSample gives the row, and
+// every other column (a dilution, a flag, a comment) keeps the last row's
+// value, or its column's default on an empty list.
 std::shared_ptr<CParamSet> UCSampleList::SampleInfo(int32_t pRow) const {
   auto info = std::make_shared<CParamSet>();
   const int32_t rows = mSample->NrRows();
   const bool listed = pRow >= 1 && pRow <= rows;
+  const bool first = rows == 0 || pRow <= 0;
   for (int c = mSampleCols.Pos; c < mSampleCols.Required; ++c) {
     const CParamDefRef def = mSample->ColDef(c);
     Variant value = KvNoValueOf(def->DataType());
     if (listed) {
       value = mSample->Cell(c, pRow);
-    } else if (rows == 0 || pRow <= 0) {
-      value = Variant(CLocalizer::GetText(QStringLiteral("Sample") + QStringLiteral(" 1")));
-    } else {
-      value = Variant(NextInSeries(CellText(*mSample, c, rows)));
+    } else if (c == mSampleCols.ID) {
+      value = Variant(first ? CLocalizer::GetText(QStringLiteral("Sample") + QStringLiteral(" 1"))
+                            : NextInSeries(CellText(*mSample, c, rows)));
+    } else if (c == mSampleCols.Pos) {
+      value = Variant(NextPosition());
+    } else if (!first) {
+      value = mSample->Cell(c, rows);
     }
     info->Add(def, value);
   }
@@ -139,10 +151,15 @@ std::shared_ptr<CParamSet> UCSampleList::SampleInfo(int32_t pRow) const {
 
 void UCSampleList::SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { WriteInfo(*mSample, pRow, pInfo); }
 
-int32_t UCSampleList::AddSample() {
+QString UCSampleList::NextPosition() const {
   const QString last = mSample->NrRows() > 0 ? SamplePosID(mSample->NrRows()) : QStringLiteral("0");
+  return WholeNumberText(CConvert::Val(last) + 1);
+}
+
+int32_t UCSampleList::AddSample() {
+  const QString pos = NextPosition();
   mSample->AddRow();
-  mSample->SetCell(mSampleCols.Pos, mSample->NrRows(), Variant(WholeNumberText(CConvert::Val(last) + 1)));
+  mSample->SetCell(mSampleCols.Pos, mSample->NrRows(), Variant(pos));
   return mSample->NrRows();
 }
 
@@ -220,8 +237,12 @@ void UCSampleList::GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const
   GetPositions(*mSample, mSampleCols, pPos, pMeas);
 }
 
+// The sampler names the positions of the rows there are; positions beyond
+// them (a holder that keeps more items than the list) make no rows, which
+// would be run as samples without information.
 void UCSampleList::UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID) {
-  for (int32_t i = 1; i <= pPosID.Count(); ++i) pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
+  const int32_t rows = std::min(pPosID.Count(), pGrid.NrRows());
+  for (int32_t i = 1; i <= rows; ++i) pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
 }
 
 void UCSampleList::UpdateStdPositions(const CStringList& pPosID) { UpdatePositions(*mStd, mStdCols.Pos, pPosID); }

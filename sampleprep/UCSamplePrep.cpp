@@ -2,6 +2,7 @@
 // result members, the position synchronisation and the members by name.
 #include "UCSamplePrep.h"
 
+#include <algorithm>
 #include <functional>
 #include <QLabel>
 #include <QResizeEvent>
@@ -10,6 +11,7 @@
 #include "SamplePrepFct.h"
 #include "UCSampleList.h"
 #include "kvbase/CAcqData.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
@@ -216,12 +218,18 @@ void UCSamplePrep::OnSamplerEvent(const QString& pName) {
 }
 
 void UCSamplePrep::RaiseButtonEvent(const QString& pName) {
+  // The buttons start commands on the list and the result: none while the
+  // page is locked (a run measures into that result) or another command
+  // waits, and deleting raw data only with the right to create methods.
+  // The host checks again when it runs the command.
+  const bool deletes = pName == QStringLiteral("DeleteExcludedSamples");
+  if (mLocked || (deletes && !mMayCreate) || CBusyGuard::RefuseCommand()) return;
   try {
     RaiseEvent(pName);
   } catch (const KvError&) {
     // The host's failure is its own.
   }
-  if (pName == QStringLiteral("DeleteExcludedSamples")) mSamplesDeleted = true;
+  if (deletes) mSamplesDeleted = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,8 +249,10 @@ int32_t UCSamplePrep::SetupModule(const CRights* pRights) {
 }
 
 void UCSamplePrep::DisplayPage(int32_t, bool pLocked) {
+  mLocked = pLocked;
   mCalibType->SetLocked(pLocked);
   mStartOn->SetLocked(pLocked);
+  for (KVButton* button : {mDelExcluded, mImport, mExport}) button->setEnabled(!pLocked);
   ListCall(QStringLiteral("Display"), Args{Variant(pLocked)});
   SamplerCall(QStringLiteral("Display"), Args{Variant(pLocked)});
 }
@@ -268,6 +278,7 @@ void UCSamplePrep::LocalizeControl() {
 int32_t UCSamplePrep::UpdateConfigDisplay() {
   SamplePrepFct::Trapped([&] {
     if (!mSampler) return;
+    SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
     SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("ReleaseExtender")); });
     RemoveChild(mSampler);
   });
@@ -308,7 +319,9 @@ void UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pComma
   ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
 }
 
+// The sampler ends first: it sends its commands through the proxy.
 int32_t UCSamplePrep::Terminate() {
+  if (mSampler) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
   ModMain::ReleaseInstrumentProxy();
   return 0;
 }
@@ -483,6 +496,43 @@ int32_t UCSamplePrep::ResetSampleInfo(const std::shared_ptr<CMethAcquis>& pMetho
   }
 }
 
+namespace {
+const char* const kGetPositions[] = {"GetStdPositions", "GetSamplePositions"};
+const char* const kSetPositions[] = {"SetStdPositions", "SetSamplePositions"};
+const char* const kUpdatePositions[] = {"UpdateStdPositions", "UpdateSamplePositions"};
+
+bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
+
+// The row, before pRow, that asks for the same position; 0 when none.
+int32_t EarlierRowAt(const CStringList& pPositions, int32_t pRow) {
+  for (int32_t r = 1; r < pRow; ++r)
+    if (SamePosition(pPositions.Item(r), pPositions.Item(pRow))) return r;
+  return 0;
+}
+
+// The positions the sampler holds (in the order of its holder), one per
+// row: a row keeps the position it asked for when the sampler holds it,
+// and the rows it could not place take the positions the sampler chose
+// for them, in turn.
+CStringList PositionsByRow(const CStringList& pAsked, const CStringList& pHeld) {
+  QStringList spare = pHeld.ToStringList();
+  QStringList rows;
+  for (const QString& asked : pAsked.Items()) {
+    const auto held = std::find_if(spare.begin(), spare.end(),
+                                   [&asked](const QString& pHeldPos) { return SamePosition(pHeldPos, asked); });
+    if (asked.isEmpty() || held == spare.end()) {
+      rows << QString();
+      continue;
+    }
+    rows << *held;
+    spare.erase(held);
+  }
+  for (QString& row : rows)
+    if (row.isEmpty() && !spare.isEmpty()) row = spare.takeFirst();
+  return CStringList(rows);
+}
+}  // namespace
+
 void UCSamplePrep::SyncPositions() {
   try {
     if (mCalibMode == 2) {
@@ -492,27 +542,66 @@ void UCSamplePrep::SyncPositions() {
       SamplerObject().Call(QStringLiteral("SetBlankPosition"), set);
       if (set[1].ToBool()) ListCall(QStringLiteral("SetBlankPosition"), Args{SamplerGet(QStringLiteral("BlankPosID"))});
     }
-    struct SKind {
-      const char* Get;
-      const char* Set;
-      const char* Update;
-    };
-    for (const SKind& kind : {SKind{"GetStdPositions", "SetStdPositions", "UpdateStdPositions"},
-                              SKind{"GetSamplePositions", "SetSamplePositions", "UpdateSamplePositions"}}) {
-      const bool standards = QLatin1String(kind.Get) == QLatin1String("GetStdPositions");
-      if (standards && mCalibMode != 3) continue;
+    for (EKind kind : {EKind::Standards, EKind::Samples}) {
+      if (kind == EKind::Standards && mCalibMode != 3) continue;
+      const int k = static_cast<int>(kind);
       auto ids = std::make_shared<CStringList>();
       auto measured = std::make_shared<CBoolList>();
-      ListCall(QString::fromLatin1(kind.Get), Args{ObjArg(ids), ObjArg(measured)});
+      ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids), ObjArg(measured)});
+      // A position asked for twice goes to its first row; the sampler
+      // places the others.
+      bool repeated = false;
+      for (int32_t r = 1; r <= ids->Count(); ++r) {
+        if (ids->Item(r).isEmpty() || EarlierRowAt(*ids, r) == 0) continue;
+        ids->SetItem(r, QString());
+        repeated = true;
+      }
+      const CStringList asked = *ids;
       Args set{ObjArg(ids), ObjArg(measured), Variant(false)};
-      SamplerObject().Call(QString::fromLatin1(kind.Set), set);
-      if (!set[2].ToBool()) continue;
-      SamplerCall(QString::fromLatin1(kind.Get), Args{ObjArg(ids)});
-      ListCall(QString::fromLatin1(kind.Update), Args{ObjArg(ids)});
+      SamplerObject().Call(QString::fromLatin1(kSetPositions[k]), set);
+      if (!set[2].ToBool() && !repeated) continue;
+      SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
+      // The cell holder numbers its items in row order itself.
+      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(asked, *ids);
+      ListCall(QString::fromLatin1(kUpdatePositions[k]), Args{ObjArg(ids)});
     }
   } catch (const KvError&) {
     // Positions stay as they are; the next synchronisation tries again.
   }
+}
+
+Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
+  const bool standards = pKind == EKind::Standards;
+  auto findings = std::make_shared<CStringList>();
+  const Variant answer = ListCall(standards ? QStringLiteral("ImportStandardList") : QStringLiteral("ImportSampleList"),
+                                  Args{pList, ObjArg(findings)});
+  const int k = static_cast<int>(pKind);
+  auto asked = std::make_shared<CStringList>();
+  auto placed = std::make_shared<CStringList>();
+  auto measured = std::make_shared<CBoolList>();
+  ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(asked), ObjArg(measured)});
+  // The sampler still holds the items of the list the text replaced.
+  SamplerCall(QStringLiteral("RemoveSamples"));
+  SyncPositions();
+  ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(placed), ObjArg(measured)});
+  for (int32_t r = 1; r <= std::min(asked->Count(), placed->Count()); ++r) {
+    const QString wanted = asked->Item(r);
+    if (wanted.isEmpty() || SamePosition(wanted, placed->Item(r))) continue;
+    const int32_t earlier = EarlierRowAt(*asked, r);
+    findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; the "
+                                                                  "item goes to \"%4\"."))
+                                    .arg(QString::number(r), wanted, QString::number(earlier), placed->Item(r))
+                              : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the sampler; "
+                                                                  "the item goes to \"%3\"."))
+                                    .arg(QString::number(r), wanted, placed->Item(r)));
+  }
+  if (findings->Count() > 0) {
+    const QString table = CLocalizer::GetText(standards ? QStringLiteral("Standard Info") : QStringLiteral("Sample Info"));
+    CUserPrompt::MsgBox(table + QStringLiteral(":\n") + findings->ToStringList().join(QLatin1Char('\n')),
+                        MsgButtons::OKOnly, MsgIcon::Exclamation, CLocalizer::GetText(QStringLiteral("Load Sample Info")),
+                        this);
+  }
+  return answer;
 }
 
 // ---------------------------------------------------------------------------
@@ -552,7 +641,7 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("ReleaseExtender", none([this](Args&) { ReleaseExtender(); }));
   DefineMethod("SetSamplerConfig", none([this](Args& a) {
                  RequireArgs(a, 3);
-                 SamplerCall(QStringLiteral("ImportHolder"), Args{a[2], a[1]});
+                 Enforce(SamplerCall(QStringLiteral("ImportHolder"), Args{a[2], a[1]}));
                  SamplerCall(QStringLiteral("DisplayHolder"));
                }));
   DefineMethod("SetCalibMode", none([this](Args& a) { SetCalibMode(KvLongArg(a, 0)); }));
@@ -592,11 +681,7 @@ void UCSamplePrep::DefineMembers() {
     ListObject().Let(QStringLiteral("StdMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("StdMeasured"), v, Args{ListCall(QStringLiteral("StdPosID"), Args{ArgAt(a, 0)})});
   });
-  DefineMethod("ImportStandardList", [this](Args& a) {
-    const Variant answer = ListCall(QStringLiteral("ImportStandardList"), Args{ArgAt(a, 0)});
-    SyncPositions();
-    return answer;
-  });
+  DefineMethod("ImportStandardList", [this](Args& a) { return ImportList(EKind::Standards, ArgAt(a, 0)); });
   DefineMethod("ExportStandardList", list("ExportStandardList"));
   DefineProperty("NrSamples", [this](Args&) { return ListCall(QStringLiteral("NrSamples")); });
   DefineMethod("SelectNextSample", [=, this](Args&) { return status(SelectNextSample()); });
@@ -622,11 +707,7 @@ void UCSamplePrep::DefineMembers() {
     SamplerObject().Let(QStringLiteral("SampleMeasured"), v,
                         Args{ListCall(QStringLiteral("SamplePosID"), Args{ArgAt(a, 0)})});
   });
-  DefineMethod("ImportSampleList", [this](Args& a) {
-    const Variant answer = ListCall(QStringLiteral("ImportSampleList"), Args{ArgAt(a, 0)});
-    SyncPositions();
-    return answer;
-  });
+  DefineMethod("ImportSampleList", [this](Args& a) { return ImportList(EKind::Samples, ArgAt(a, 0)); });
   DefineMethod("ExportSampleList", list("ExportSampleList"));
   DefineMethod("InitalizeSampler", [=, this](Args&) { return status(InitalizeSampler()); });
   DefineMethod("ParkSampler", [this](Args&) { return SamplerCall(QStringLiteral("Park")); });

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "SampleInfoFile.h"
 #include "SamplePrepLayout.h"
 #include "platform/AxControl.h"
 
@@ -130,16 +131,27 @@ class UCSamplePrep : public CAxControl {
   // The sampler prompts for each item's information.
   bool SamplerPrompts() const;
   void SyncPositions();
+  // The list's ImportStandardList or ImportSampleList, the positions
+  // reconciled with the sampler, and one message naming what the sampler
+  // or the list could not take as the text gave it. Answers the list's
+  // answer.
+  enum class EKind { Standards = 0, Samples = 1 };
+  Variant ImportList(EKind pKind, const Variant& pList);
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.
   std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;
   void PrepareListed(const QString& pPosMember, int32_t pNr);
-  // Adds the sample beyond the list to the list and the sampler; pInfo,
-  // the sample's new information, takes the position the sampler gave it.
-  void AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo);
-  // Waits for the file and takes one record of pHeader; a file that went
-  // between the wait and the read is waited for again.
-  void TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo);
+  // A sample beyond the list: first the sampler's place for it, which a
+  // sampler that takes none refuses ("member not found"), then the list's
+  // row; pInfo, the sample's new information, takes the position the
+  // sampler gave it (pPlaced).
+  QString SamplerAddSample();
+  void AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo);
+  // Waits for the file until it holds what it has for pHeader, and takes
+  // that section's next record: whether there was one (false when none is
+  // left). pAccept runs right before the record leaves the file.
+  bool TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,
+                      const SampleInfoFile::FAccept& pAccept = SampleInfoFile::FAccept());
 
   KVEntry* mCalibType;
   KVEntry* mStartOn;
@@ -155,6 +167,9 @@ class UCSamplePrep : public CAxControl {
   int32_t mCalibMode = 1;
   int32_t mStartMode = StartNone;
   bool mMayCreate = false;
+  // The page is locked (DisplayPage): during a run, and while the program
+  // is not ready.
+  bool mLocked = false;
   bool mSamplesDeleted = false;
   bool mResultView = false;
   std::shared_ptr<CInstInfo> mInstInfo;

@@ -58,8 +58,10 @@ int32_t UCSamplePrep::SelectNextSample() {
   const int32_t next = ListCall(QStringLiteral("NextSample")).ToLong();
   if (next > 0) return next;
   // The file, or an operator who inserts each sample by hand, may go on
-  // past the list.
-  if (mStartMode == StartFile || (mStartMode == StartKeyboard && SamplerPrompts()))
+  // past the list, where the sampler can take a sample it was not given a
+  // place for before the run.
+  const bool bringsMore = mStartMode == StartFile || (mStartMode == StartKeyboard && SamplerPrompts());
+  if (bringsMore && SamplerGet(QStringLiteral("AllowsNewSamples")).ToBool())
     return ListCall(QStringLiteral("NrSamples")).ToLong() + 1;
   return next;
 }
@@ -81,9 +83,9 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
         break;
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
       case StartFile:
-        TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info);
-        // A standard without a record keeps its listed information.
-        ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
+        // A standard without a record left keeps its listed information.
+        if (TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info))
+          ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
         break;
       default: break;
     }
@@ -97,6 +99,9 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
 int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
   try {
     auto info = std::make_shared<CParamSet>();
+    const bool beyondList = pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong();
+    // The place the sampler made for a sample beyond the list.
+    QString placed;
     bool obtained = false;
     switch (mStartMode) {
       case StartKeyboard:
@@ -107,30 +112,49 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
           CModalDialog::Run(prompt);
           if (!prompt.OK) {
             // Declining a sample beyond the list ends the samples.
-            if (pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong()) {
+            if (beyondList) {
               pSampleNr = -1;
               return 0;
             }
             CErrorService::Check(GraceStopError());
           }
           info = prompt.UpdatedInfo();
+          if (beyondList) placed = SamplerAddSample();
           obtained = true;
         }
         break;
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
-      case StartFile:
-        TakeFileRecord(QStringLiteral("[Samples]"), *ListInfo(QStringLiteral("SampleInfo"), pSampleNr), *info);
+      case StartFile: {
+        // The sampler makes the place before the record leaves the file: a
+        // sampler that refuses leaves the record where it was.
+        bool added = false;
+        const auto place = [&](const CParamSet&) {
+          if (!beyondList) return;
+          placed = SamplerAddSample();
+          added = true;
+        };
+        bool taken = false;
+        try {
+          taken = TakeFileRecord(QStringLiteral("[Samples]"), *ListInfo(QStringLiteral("SampleInfo"), pSampleNr),
+                                 *info, place);
+        } catch (const KvError&) {
+          // The record stayed in the file: the sampler takes back the
+          // place it made.
+          if (added) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("RemoveNewSample")); });
+          throw;
+        }
         // No record left ends the samples.
-        if (info->Count() == 0) {
+        if (!taken) {
           pSampleNr = -1;
           return 0;
         }
         obtained = true;
         break;
+      }
       default: break;
     }
     if (obtained) {
-      if (pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong()) AddSampleBeyondList(pSampleNr, *info);
+      if (beyondList) AddListRow(pSampleNr, placed, *info);
       ListObject().Let(QStringLiteral("SampleInfo"), KvObjectArg(info), Args{Variant(pSampleNr)});
     }
     PrepareListed(QStringLiteral("SamplePosID"), pSampleNr);
@@ -140,15 +164,17 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
   }
 }
 
-void UCSamplePrep::AddSampleBeyondList(int32_t pSampleNr, CParamSet& pInfo) {
+QString UCSamplePrep::SamplerAddSample() { return SamplerCall(QStringLiteral("AddSample")).ToString(); }
+
+void UCSamplePrep::AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo) {
   ListCall(QStringLiteral("AddSample"));
   // The new row keeps the place the sampler made for it (the list's own
   // when the sampler names none): the information the file or the prompt
   // brings has no position of its own (an empty list proposes the name of
   // a first sample there), and a position the sampler does not know would
   // drop the row at the next position synchronisation.
-  QString pos = SamplerCall(QStringLiteral("AddSample")).ToString();
-  if (pos.isEmpty()) pos = ListCall(QStringLiteral("SamplePosID"), Args{Variant(pSampleNr)}).ToString();
+  const QString pos =
+      pPlaced.isEmpty() ? ListCall(QStringLiteral("SamplePosID"), Args{Variant(pSampleNr)}).ToString() : pPlaced;
   const int32_t item = pInfo.IndexOf(CDataServices::PositionKey());
   if (item > 0)
     pInfo.SetValue(item, Variant(pos));
@@ -185,24 +211,26 @@ int32_t UCSamplePrep::WaitForTrigger() {
 
 int32_t UCSamplePrep::WaitForSampleInfoFile() {
   const QString path = SampleInfoFile::Path(ModMain::ExchangeDir());
+  bool there = false;
   bool stopped = false;
-  {
-    const CWaitStatus status(CLocalizer::GetText(QStringLiteral("Waiting for file: ") + path + QStringLiteral("...")));
-    bool there = false;
-    do {
-      CAppServices::Wait(1.0);
-      there = QFileInfo(path).isFile();
-      stopped = CAppServices::AbortRequested() || CDataServices::StopRequested();
-    } while (!there && !stopped);
-  }
+  do {
+    CAppServices::Wait(1.0);
+    there = QFileInfo(path).isFile();
+    stopped = CAppServices::AbortRequested() || CDataServices::StopRequested();
+  } while (!there && !stopped);
   return stopped ? SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop) : 0;
 }
 
-void UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo) {
+bool UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,
+                                  const SampleInfoFile::FAccept& pAccept) {
   const QString path = SampleInfoFile::Path(ModMain::ExchangeDir());
-  bool missing = true;
-  while (missing) {
+  const CWaitStatus status(CLocalizer::GetText(QStringLiteral("Waiting for file: ") + path + QStringLiteral("...")));
+  SampleInfoFile::ERecord record = SampleInfoFile::ERecord::NoneYet;
+  // A file that is not there, or not yet written as far as the section's
+  // next record, is waited for; a stop or an abort ends the wait.
+  while (record == SampleInfoFile::ERecord::NoneYet) {
     CErrorService::Check(WaitForSampleInfoFile());
-    CErrorService::Check(SampleInfoFile::ReadSampleInfoRecord(path, pHeader, pTemplate, pInfo, missing));
+    CErrorService::Check(SampleInfoFile::ReadSampleInfoRecord(path, pHeader, pTemplate, pInfo, record, pAccept));
   }
+  return record == SampleInfoFile::ERecord::Taken;
 }

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CMathUtil.h"
 #include "kvbase/CStringList.h"
@@ -39,7 +40,10 @@ QString ImportInfo::CellText(const Variant& pValue) {
     case Variant::Kind::Null:
       return QString();
     case Variant::Kind::Double:
-      text = QLocale::system().toString(pValue.ToDouble(), 'g', 15);
+      // The text goes to other programs: a number in the stored form,
+      // without grouping, whatever the user's settings; none as nothing.
+      if (CConvert::IsNoValue(pValue.ToDouble())) return QString();
+      text = CConvert::FormatDouble(pValue.ToDouble());
       break;
     case Variant::Kind::Date:
       text = QLocale::system().toString(pValue.ToDateTime(), QLocale::ShortFormat);

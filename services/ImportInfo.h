@@ -34,8 +34,9 @@ class ImportInfo {
   // one row per further line, quoted fields unquoted. The one empty field
   // after a line's final TAB is no column or cell of its own.
   static std::shared_ptr<CGenericList> LinesToTable(const CStringList& pLines);
-  // The text form of a cell: numbers and dates under the user's regional
-  // settings, texts unchanged.
+  // The text form of a cell: numbers in the stored form ("12345.5", no
+  // grouping, "." as decimal point), a missing number as an empty cell,
+  // dates under the user's regional settings, texts unchanged.
   static QString CellText(const Variant& pValue);
   // A cell's text as a field of a line (quoted when it has to be) and back.
   static QString QuoteField(const QString& pText);

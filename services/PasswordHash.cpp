@@ -30,16 +30,31 @@ class CSecretBytes {
   QByteArray mBytes;
 };
 
+CPasswordHash::SCost gCost = CPasswordHash::InteractiveCost();
+
 }  // namespace
+
+CPasswordHash::SCost CPasswordHash::InteractiveCost() {
+  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+CPasswordHash::SCost CPasswordHash::LeastCost() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+
+CPasswordHash::SCost CPasswordHash::Cost() { return gCost; }
+
+CPasswordHash::SCost CPasswordHash::SetCost(SCost pCost) {
+  const SCost previous = gCost;
+  gCost = pCost;
+  return previous;
+}
 
 QString CPasswordHash::Hash(const QString& pPassword) {
   InitSodium();
   const CSecretBytes secret(pPassword);
   char stored[crypto_pwhash_STRBYTES] = {};
-  // The interactive limits: about 64 MiB and a fraction of a second, the
-  // cost a login can afford and a guesser cannot.
-  if (crypto_pwhash_str(stored, secret.Data(), secret.Size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  // By default the interactive limits: about 64 MiB and a fraction of a
+  // second, the cost a login can afford and a guesser cannot.
+  if (crypto_pwhash_str(stored, secret.Data(), secret.Size(), gCost.Passes, gCost.Memory) != 0)
     CErrorService::Check(PlatformError::OutOfMemory);
   return QString::fromLatin1(stored);
 }

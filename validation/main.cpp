@@ -3,12 +3,12 @@
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
-#include "platform/GuiApplication.h"
+#include "services/SuiteApplication.h"
 #include "ValidStartup.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
-  CGuiApplication app(argc, argv);
+  CSuiteApplication app(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION));
   switch (ModMain::Start(Validation::ValidStartup::Keys())) {
     case StartupResult::Ready:

@@ -295,6 +295,10 @@ void IPresentModule::SetTempDir(const QString& pTempDir) const {
   Call(QStringLiteral("SetTempDir"), Args{Variant(pTempDir)});
 }
 
+void IPresentModule::SetResultDir(const QString& pResultDir) const {
+  Call(QStringLiteral("SetResultDir"), Args{Variant(pResultDir)});
+}
+
 void IPresentModule::SetUser(const CUser& pUser) const {
   // By reference in the contract; a user handed back stays with the copy,
   // so a module cannot change who is logged in or what they may do.

@@ -171,6 +171,8 @@ class IPresentModule : public IModuleControl {
  public:
   using IModuleControl::IModuleControl;
   void SetTempDir(const QString& pTempDir) const;
+  // Where the report's export starts: the folder results are saved in.
+  void SetResultDir(const QString& pResultDir) const;
   // The module sees a copy of the logged-in user.
   void SetUser(const CUser& pUser) const;
   void ClearMethod() const;

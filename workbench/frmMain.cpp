@@ -26,6 +26,7 @@
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "workbench/controls/CElidedLabel.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBMain.h"
 #include "workbench/controls/TBReport.h"
@@ -290,7 +291,9 @@ void frmMain::BuildStatusBar() {
   bar->setSizeGripEnabled(false);
   bar->setFixedHeight(PxY(kStatusBarHeight));
   for (int i = 0; i < 2; ++i) {
-    auto* panel = new QLabel(bar);
+    // A message longer than the panel is cut with "…" and shown whole as
+    // the tool tip; a plain label widened the window to fit it.
+    auto* panel = new CElidedLabel(bar, PxX(i == 0 ? 2400 : 6000));
     panel->setObjectName(QStringLiteral("sbPanel%1").arg(i + 1));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);

@@ -319,6 +319,13 @@ class frmMain : public QMainWindow {
   // pType "Graph", "Table" or "Report".
   void OnContextToolbar(const QString& pType, const QString& pButtonID, const QString& pStatus);
   void OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs);
+  // Sample preparation's "Delete Excluded": the selected result's excluded
+  // items leave its raw data. Refused during a run (which measures into
+  // that result) and without the right to create methods.
+  void DeleteExcludedSamples();
+  // The logged-in user may create methods ("CProcess", "Create"), which
+  // also governs what they may change of a result's raw data.
+  static bool MayCreateMethods();
 
   // ---------------------------------------------------------------------
   // State, for the parts of the window and for tests

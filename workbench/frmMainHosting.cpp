@@ -210,6 +210,7 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
         break;
       case EModule::Report: {
         Report().SetTempDir(ModAppFct::Store().Directory(QStringLiteral("Temporary")));
+        Report().SetResultDir(ModAppFct::ResultDirectory());
         LoadModuleResource(row);
         module.LocalizeControl();
         const auto& user = ModAppFct::State().CurrentUser;

@@ -113,7 +113,7 @@ void frmMain::Load() {
 
     const auto& user = state.CurrentUser;
     mPanels[0]->setText(user ? user->DisplayName() : QString());
-    const bool mayCreate = user && user->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
+    const bool mayCreate = MayCreateMethods();
     TopMenu(QStringLiteral("mnuActionsTop"))->menuAction()->setVisible(mayCreate);
     TopMenu(QStringLiteral("mnuOptionsTop"))->menuAction()->setVisible(mayCreate);
     for (int index : {0, 2, 3, 8, 9, 10, 11}) MenuEntry(QStringLiteral("mnuFile"), index)->setVisible(mayCreate);

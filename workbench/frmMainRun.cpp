@@ -57,10 +57,7 @@ QString LoginName() {
 }
 
 void StopIfRequested() {
-  if (!CDataServices::StopRequested()) return;
-  int32_t handle = 0;
-  CDataServices::StopError(handle);
-  CErrorService::Check(CErrorService::ErrNumber(handle));
+  if (CDataServices::StopRequested()) CErrorService::Check(CDataServices::StopErrorNumber());
 }
 
 // An abort that came when no wait was left to end it (the Esc question

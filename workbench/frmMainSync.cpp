@@ -14,6 +14,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CSubMethod.h"
 #include "kvbase/CUser.h"
+#include "platform/Desktop.h"
 #include "platform/Hourglass.h"
 #include "services/ModAppFct.h"
 #include "workbench/controls/FontArg.h"
@@ -241,6 +242,28 @@ void frmMain::OnContextToolbar(const QString& pType, const QString& pButtonID, c
 // Module events
 // ---------------------------------------------------------------------------
 
+bool frmMain::MayCreateMethods() {
+  const auto& user = ModAppFct::State().CurrentUser;
+  return user && user->HasRight(QStringLiteral("CProcess"), QStringLiteral("Create"));
+}
+
+void frmMain::DeleteExcludedSamples() {
+  // The module's button is off by then; the event may still come, from a
+  // click queued before the run began or from another host.
+  if (mAppState == StateRunning) {
+    CDesktop::Beep();
+    return;
+  }
+  if (!MayCreateMethods()) CErrorService::Check(PlatformError::PermissionDenied);
+  const auto result = SelectedResult();
+  if (!result) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  const auto data = result->AcqData(1);
+  bool changed = false;
+  SamplePrep().UpdateResultSampleInfo(data, changed);
+  data->DeleteExcluded();
+  CErrorService::Check(SamplePrep().LoadSampleInfo(data));
+}
+
 void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
   if (mUnloaded) return;
   BeginAction();
@@ -275,13 +298,7 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
         if (is("SpreadSelected")) {
           if (shown) ShowTableToolbar(value.ToLong());
         } else if (is("DeleteExcludedSamples")) {
-          const auto result = SelectedResult();
-          if (!result) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-          const auto data = result->AcqData(1);
-          bool changed = false;
-          SamplePrep().UpdateResultSampleInfo(data, changed);
-          data->DeleteExcluded();
-          CErrorService::Check(SamplePrep().LoadSampleInfo(data));
+          RunCommand(&frmMain::DeleteExcludedSamples);
         } else if (is("ImportSampleInfo")) {
           RunCommand(&frmMain::ImportSampleInfoFile);
         } else if (is("ExportSampleInfo")) {

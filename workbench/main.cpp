@@ -1,12 +1,12 @@
 // The workbench program: the suite's start-up sequence with the program's
 // own keys, then its main window.
 #include "frmMain.h"
-#include "platform/GuiApplication.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "services/SuiteApplication.h"
 
 int main(int argc, char** argv) {
-  CGuiApplication app(argc, argv);
+  CSuiteApplication app(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION));
   CStartupKeys keys;
   keys.AppName = QStringLiteral("KVAcquisition");

@@ -78,6 +78,12 @@ TEST(ProxyAcquisition, TheReadLoopRunsAMeasurementToItsEnd) {
        kAborted, {{1}, {2}}, 1, ""},
       {"a stop request does not end the others", {data("1"), data("2"), kEnd}, StopOn::Abort, 0, 1, 0, {{1}, {2}}, 0,
        ""},
+      {"a graceful stop stops once and ends well with what was measured",
+       {data("1"), data("2"), data("3"), kStopped}, StopOn::AbortOrGracefulStop, 0, 1, 0, {{1}, {2}, {3}}, 1, ""},
+      {"an abort still fails a graceful reader", {data("1"), data("2"), kStopped}, StopOn::AbortOrGracefulStop, 1, 1,
+       kAborted, {{1}, {2}}, 1, ""},
+      {"a graceful reader runs to the end of the data without a stop", {data("1"), kEnd}, StopOn::AbortOrGracefulStop,
+       0, 0, 0, {{1}}, 0, ""},
       {"a read error ends with its number and the read", {data("1"), {QStringLiteral("ReadErr:jammed"), QString()}},
        StopOn::Abort, 0, 0, readError, {{1}}, 0, "Get Scan.Intensity"},
   };

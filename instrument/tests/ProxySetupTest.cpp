@@ -137,17 +137,35 @@ TEST_F(ProxySetups, ScanStartThatCannotBeComputedMovesNothing) {
   EXPECT_EQ(Commands(*mScript), QStringList({QStringLiteral("Start SetM Wl=250.0;450.0")}));
 }
 
-TEST_F(ProxySetups, UnknownScanTypeKeepsTheRememberedPair) {
-  EXPECT_EQ(mProxy.SetScanStartWL(5, 300, 20), 0);
-  EXPECT_EQ(mProxy.GotoScanStartWL(), 0);
+TEST_F(ProxySetups, UnknownScanTypeKeepsTheRecordedPair) {
   EXPECT_EQ(mProxy.SetScanStartWL(2, 500, 350), 0);
   EXPECT_EQ(mProxy.SetScanStartWL(0, 300, 20), 0);
+  EXPECT_EQ(mProxy.SetScanStartWL(5, 300, 20), 0);
+  EXPECT_TRUE(mProxy.ScanStartRecorded());
   EXPECT_EQ(mProxy.GotoScanStartWLAsynch(), 0);
   mScript->Polls = {QStringLiteral("*Busy*"), QString()};
   EXPECT_EQ(mProxy.WaitScanStartWL(), 0);
-  EXPECT_EQ(Commands(*mScript),
-            QStringList({QStringLiteral("Start SetM Wl=0.0;0.0"), QStringLiteral("Start SetM Wl=350.0;500.0")}));
+  EXPECT_EQ(Commands(*mScript), QStringList({QStringLiteral("Start SetM Wl=350.0;500.0")}));
   EXPECT_EQ(TestClock().NowMs(), 200);
+}
+
+TEST_F(ProxySetups, WithoutARecordedStartTheMovesBackSendNothing) {
+  // A new proxy, one whose start was forgotten, and one that only ever got
+  // a start that could not be computed: no move to 0 nm.
+  const auto expectNoMove = [this](const char* pWhy) {
+    SCOPED_TRACE(pWhy);
+    EXPECT_FALSE(mProxy.ScanStartRecorded());
+    EXPECT_EQ(mProxy.ExStartWL(), 0);
+    EXPECT_EQ(mProxy.GotoScanStartWL(), PlatformError::InvalidCall);
+    EXPECT_EQ(mProxy.GotoScanStartWLAsynch(), PlatformError::InvalidCall);
+    EXPECT_TRUE(mScript->Log.isEmpty()) << mScript->Log.join(QLatin1Char('\n')).toStdString();
+  };
+  expectNoMove("new");
+  ASSERT_EQ(mProxy.SetScanStartWL(1, 250, 450), 0);
+  mProxy.ForgetScanStart();
+  expectNoMove("forgotten");
+  EXPECT_EQ(mProxy.SetScanStartWL(4, 400, -25000), PlatformError::Overflow);
+  expectNoMove("not computed");
 }
 
 TEST_F(ProxySetups, ScanSetupEndsAtTheFirstFailingWrite) {

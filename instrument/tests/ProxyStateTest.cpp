@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
@@ -99,7 +100,7 @@ TEST(ProxyLifetime, LockAnswerAndPassThroughs) {
   }
 }
 
-CParamSet SampleInfo(bool pWithConc) {
+CParamSet SampleInfo(bool pWithConc, const Variant& pConc = Variant(50.0)) {
   CParamSet info;
   auto id = std::make_shared<CParamDef>();
   id->SetID(QStringLiteral("SampleID"));
@@ -108,7 +109,7 @@ CParamSet SampleInfo(bool pWithConc) {
     auto conc = std::make_shared<CParamDef>();
     conc->SetID(CDataServices::ConcKey());
     conc->SetDataType(CParamDef::TypeNumber);
-    info.Add(conc, Variant(50.0));
+    info.Add(conc, pConc);
   }
   return info;
 }
@@ -125,9 +126,15 @@ TEST(ProxySimulation, FactorFollowsConcentrationForStandardsAndIsRandomForSample
 
   proxy.SetSimConc(1, SampleInfo(true));
   EXPECT_EQ(SentFactor(*script), QStringLiteral("0.5"));
-  script->Log.clear();
-  proxy.SetSimConc(1, SampleInfo(false));
-  EXPECT_EQ(SentFactor(*script), QStringLiteral("5"));
+  // A standard without a concentration, or whose concentration is
+  // missing, gets the same fixed factor; the marker never reaches the
+  // command.
+  for (const CParamSet& info : {SampleInfo(false), SampleInfo(true, Variant(CConvert::NoValue(2))),
+                                SampleInfo(true, Variant())}) {
+    script->Log.clear();
+    proxy.SetSimConc(1, info);
+    EXPECT_EQ(SentFactor(*script), QStringLiteral("5"));
+  }
   for (int i = 0; i < 20; ++i) {
     script->Log.clear();
     proxy.SetSimConc(3, SampleInfo(true));

@@ -542,6 +542,12 @@ CAcqModuleBase::SItemViews CAcqModuleBase::BeginItem(int32_t pResType, int32_t p
   return views;
 }
 
+void CAcqModuleBase::ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues,
+                                    int32_t pFrom) {
+  for (int32_t i = pFrom; i <= pValues.Count(); ++i) Spread()->SetCell(pViews.Column, i, Variant(pValues.Item(i)));
+  Graph()->SetCurveData(pViews.Curve, pGrid, pValues);
+}
+
 int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
   KVGraph& graph = *Graph();
   try {

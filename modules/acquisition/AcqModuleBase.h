@@ -24,6 +24,7 @@ class CParamSet;
 class CRights;
 class CSetupDesc;
 class CStringList;
+class CVector;
 class CZOLKProxy;
 class KVGraph;
 class KVPicButton;
@@ -269,7 +270,10 @@ class CAcqModuleBase : public CAxControl {
   KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
-  void SetAutoLamp(bool pOn) { mAutoLamp = pOn; }
+  // The flag auto lamp from the method's own switch (MethodAutoLamp), and
+  // the Auto Lamp entry showing it: what the page and the method written
+  // from it say is what the run does.
+  void TakeAutoLampFromMethod(const CMethAcquis& pMethod);
   // The method's own automatic lamp switch: "On" in any letter case; a
   // method without the key runs without it.
   static bool MethodAutoLamp(const CMethAcquis& pMethod);
@@ -304,6 +308,9 @@ class CAcqModuleBase : public CAxControl {
     int32_t Curve = 0;
   };
   SItemViews BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo, int pColumnWidth);
+  // The item's values as they come: those from pFrom on into its column,
+  // and its whole curve over pGrid.
+  void ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues, int32_t pFrom);
   // Shows the acquisition data of a module that measures along one axis:
   // the views emptied (ClearResultViews), the table's column 1 the data's
   // own grid, then per standard and per sample a curve and a column

@@ -215,6 +215,13 @@ void CAcqModuleBase::TakeAutoLampFromEntry() {
   mAutoLamp = CStringUtil::IndexOfItem(mAutoLampEntry->Value().ToString(), mAutoLampEntry->Range()) == 1;
 }
 
+void CAcqModuleBase::TakeAutoLampFromMethod(const CMethAcquis& pMethod) {
+  if (!mAutoLampEntry) CErrorService::Check(PlatformError::ObjectRequired);
+  mAutoLamp = MethodAutoLamp(pMethod);
+  // The list's own wording: "On" first, "Off" second.
+  mAutoLampEntry->SetValue(Variant(CStringUtil::ItemAt(mAutoLamp ? 1 : 2, mAutoLampEntry->Range())));
+}
+
 // ---------------------------------------------------------------------------
 // Places in twips
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 #include <QString>
 
 class CAcqData;
@@ -43,5 +44,11 @@ int32_t VoltageToGain(double pVoltage);
 // The intensity vector gets as many entries as the time vector: entries it
 // lacks are the missing-value marker, entries beyond the time vector go.
 void PadMissingPoints(const CVector& pTime, CVector& pIntensity);
+
+// Appends the values of a batch the instrument delivered while they fall
+// on a grid of pGridCount points; those beyond it have no place on the
+// item's axis and go. Answers the number of the first new value (the
+// count + 1 when none was taken).
+int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_t pGridCount);
 
 }  // namespace FLUtils

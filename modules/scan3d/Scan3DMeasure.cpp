@@ -26,6 +26,8 @@ QString Scan3DStartStatus() { return CLocalizer::GetText(QStringLiteral("Going t
 
 int32_t UCScan3D::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
   try {
+    // The run's way back is to its own start, once the scan is set up.
+    InstProxy().ForgetScanStart();
     BeginMeasurement(pMethod, pAcqData);
     const auto param = [&](const char* pKey) {
       return pMethod.ParamValueOf(QLatin1String(pKey), Variant(int32_t(-1))).ToDouble();
@@ -45,6 +47,8 @@ int32_t UCScan3D::MeasureExit(CMethAcquis&) {
   // Always 0: the run is over, whatever the instrument says now.
   Quietly("back to the start", [this] {
     CZOLKProxy& proxy = InstProxy();
+    // A run whose set-up failed before its scan start stays where it is.
+    if (!proxy.ScanStartRecorded()) return;
     CAppServices::ShowStatus(Scan3DStartStatus());
     proxy.GotoScanStartWL();
   });
@@ -81,13 +85,19 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
       if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
       CAppServices::ShowStatus(measuring + QStringLiteral(" @ ") +
                                CConvert::FormatDouble(y, QString(), CConvert::kDisplayForm) + QStringLiteral(" nm"));
-      CErrorService::Check(ReadScan(x, intensity, curve, i + 1));
-      if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+      const int32_t scanned = ReadScan(x, intensity, curve, i + 1);
+      if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
       // Points beyond the method's x grid have no wavelength in the data.
+      // An aborted or failed scan keeps the points it read, the rest
+      // missing, as the graph and the table show them.
       const int32_t delivered = std::min<int32_t>(static_cast<int32_t>(intensity.size()), xCount);
       for (int32_t j = 1; j <= delivered; ++j) {
         value.SetItem(1, intensity[j - 1]);
         data.StoreMapValues(pSampleNo, j, i, pResType, value);
+      }
+      if (scanned != 0) {
+        if (delivered > 0) RaiseNewDataAvail();
+        return scanned;
       }
       if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
 
@@ -99,10 +109,7 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
       proxy.GotoScanStartWLAsynch();
       RaiseNewDataAvail();
       proxy.WaitScanStartWL();
-      if (CDataServices::StopRequested()) {
-        int32_t handle = 0;
-        CErrorService::Check(CErrorService::ErrNumber(CDataServices::StopError(handle)), QStringLiteral("*"));
-      }
+      if (CDataServices::StopRequested()) CErrorService::Check(CDataServices::StopErrorNumber(), QStringLiteral("*"));
     }
     return 0;
   } catch (const KvError& error) {

@@ -289,7 +289,7 @@ int32_t UCScan3D::MethodToControls(const CMethAcquis& pMethod) {
     PanelCall(QStringLiteral("DisplaySetup"), Args{Variant(Variant::ObjectRef(pMethod.SetupValues()))});
     // A parameter that does not fit its entry leaves that entry alone.
     MethodEntries().MethodToEntries(pMethod);
-    SetAutoLamp(MethodAutoLamp(pMethod));
+    TakeAutoLampFromMethod(pMethod);
     for (int32_t axis = 1; axis <= 2; ++axis) {
       KVEntry* type = ScanTypeEntry(axis);
       mScanTypes.at(axis - 1) = CStringUtil::IndexOfItem(type->Value().ToString(), type->Range());

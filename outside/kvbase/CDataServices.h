@@ -23,6 +23,8 @@ class KVBASE_EXPORT CDataServices {
   static void SetStopRequested(bool pStop);
   // The handle of the message "The measurement was stopped".
   static int32_t StopError(int32_t& pHandle);
+  // Its error number.
+  static int32_t StopErrorNumber();
 
   // Identifiers of the information items that sample lists, measurement
   // modules and the workbench share.

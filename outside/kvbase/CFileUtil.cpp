@@ -96,16 +96,24 @@ void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {
   pLines.Clear();
+  for (const SLineSpan& line : LineSpans(pBytes))
+    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(pBytes.mid(line.Start, line.Length))));
+}
+
+std::vector<CFileUtil::SLineSpan> CFileUtil::LineSpans(const QByteArray& pBytes) {
+  std::vector<SLineSpan> lines;
   qsizetype start = 0;
   const qsizetype size = pBytes.size();
   while (start < size) {
     qsizetype end = start;
     while (end < size && pBytes[end] != '\r' && pBytes[end] != '\n') ++end;
-    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(pBytes.mid(start, end - start))));
+    qsizetype next = end;
     // A line ends at CR LF, CR or LF.
-    if (end < size && pBytes[end] == '\r' && end + 1 < size && pBytes[end + 1] == '\n') ++end;
-    start = end + 1;
+    if (next < size && pBytes[next] == '\r' && next + 1 < size && pBytes[next + 1] == '\n') ++next;
+    lines.push_back(SLineSpan{start, end - start, std::min(next + 1, size)});
+    start = next + 1;
   }
+  return lines;
 }
 
 QString CFileUtil::FitFileName(const QString& pName, qsizetype pMaxBytes) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,16 @@ class KVBASE_EXPORT CFileUtil {
   // The lines of a text file's content as ReadTrimmedLines reads them; an
   // empty content gives no line (and raises nothing).
   static void SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines);
+  // Where the lines of a text file's content lie, in bytes: each starts at
+  // Start, holds Length bytes before its line end (CR LF, CR or LF; the last
+  // line may have none), and the next line starts at Next. These are the
+  // lines SplitTrimmedLines gives, one for one.
+  struct SLineSpan {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    qsizetype Next = 0;
+  };
+  static std::vector<SLineSpan> LineSpans(const QByteArray& pBytes);
   // Writes pLines as a text file in the local 8-bit encoding, every line
   // (the last one too) ended by CR LF. The text goes to a temporary file
   // beside pPath that replaces the old file only once it is whole, so a

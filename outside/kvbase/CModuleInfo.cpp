@@ -94,24 +94,28 @@ void CModuleInfo::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mProducts = products;
 }
 
+namespace {
+// A text field of the module at the index of the first argument.
+template <QString (CModuleInfo::*Field)(int32_t) const>
+Variant ModuleField(CModuleInfo& pInfo, Args& pArgs) {
+  return Variant((pInfo.*Field)(ArgAt(pArgs, 0).ToLong()));
+}
+}  // namespace
+
 bool CModuleInfo::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,
                            Variant& pResult) {
-  using Field = QString (CModuleInfo::*)(int32_t) const;
-  auto field = [](Field pField) {
-    return [pField](CModuleInfo& o, Args& a) { return Variant((o.*pField)(ArgAt(a, 0).ToLong())); };
-  };
   static const CMemberTable<CModuleInfo> members =
       CMemberTable<CModuleInfo>()
           .Get("Name", [](CModuleInfo& o, Args&) { return Variant(o.Name()); })
           .Let("Name", [](CModuleInfo& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
           .Get("ModuleCount", [](CModuleInfo& o, Args&) { return Variant(o.ModuleCount()); })
-          .Get("ModuleID", field(&CModuleInfo::ModuleID))
-          .Get("ModuleType", field(&CModuleInfo::ModuleType))
-          .Get("ModuleProgID", field(&CModuleInfo::ModuleProgID))
-          .Get("ModuleCaption", field(&CModuleInfo::ModuleCaption))
-          .Get("ModuleResource", field(&CModuleInfo::ModuleResource))
-          .Get("ModuleProduct", field(&CModuleInfo::ModuleProduct))
-          .Get("ProductName", field(&CModuleInfo::ProductName))
+          .Get("ModuleID", ModuleField<&CModuleInfo::ModuleID>)
+          .Get("ModuleType", ModuleField<&CModuleInfo::ModuleType>)
+          .Get("ModuleProgID", ModuleField<&CModuleInfo::ModuleProgID>)
+          .Get("ModuleCaption", ModuleField<&CModuleInfo::ModuleCaption>)
+          .Get("ModuleResource", ModuleField<&CModuleInfo::ModuleResource>)
+          .Get("ModuleProduct", ModuleField<&CModuleInfo::ModuleProduct>)
+          .Get("ProductName", ModuleField<&CModuleInfo::ProductName>)
           .Get("ModuleSelectable",
                [](CModuleInfo& o, Args& a) { return Variant(o.ModuleSelectable(ArgAt(a, 0).ToLong())); })
           .Get("ModuleIndex",

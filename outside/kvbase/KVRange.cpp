@@ -46,6 +46,9 @@ KVRange::KVRange(const QString& pText) : mText(pText) {
     mHasMin = mHasMax = mReadable;
     mMinIncluded = first == '[';
     mMaxIncluded = last == ']';
+  } else if (text.startsWith(QLatin1String("<>"))) {
+    mReadable = StoredNumber(text.mid(2), mExcluded);
+    mHasExcluded = mReadable;
   } else if (first == '>' || first == '<') {
     const bool orEqual = text.size() > 1 && text[1] == '=';
     double bound = 0;
@@ -67,6 +70,7 @@ KVRange::KVRange(const QString& pText) : mText(pText) {
 
 bool KVRange::AcceptsNumber(double pValue) const {
   if (CConvert::IsNoValue(pValue)) return false;
+  if (mHasExcluded && pValue == mExcluded) return false;
   if (mHasMin && (mMinIncluded ? pValue < mMin : pValue <= mMin)) return false;
   if (mHasMax && (mMaxIncluded ? pValue > mMax : pValue >= mMax)) return false;
   return true;
@@ -106,6 +110,7 @@ bool KVRange::Accepts(const QString& pText, int pDataType, int32_t pForm) const 
 QString KVRange::DisplayText() const {
   if (mKind != Kind::Interval) return mText;
   auto show = [](double pValue) { return CConvert::FormatDouble(pValue, QString(), CConvert::kDisplayForm); };
+  if (mHasExcluded) return QStringLiteral("<>") + show(mExcluded);
   if (mHasMin && mHasMax) {
     return (mMinIncluded ? QStringLiteral("[") : QStringLiteral("]")) + show(mMin) + QStringLiteral(";") + show(mMax) +
            (mMaxIncluded ? QStringLiteral("]") : QStringLiteral("["));

@@ -13,6 +13,7 @@
 //   "[min;max]"        numbers from min to max, both included; "]" at the
 //                      start or "[" at the end leaves that end out
 //   ">x" ">=x" "<x" "<=x"  numbers above, from, below or up to x
+//   "<>x"              numbers other than x
 //   "{a;b;c}"          one of the items, compared without regard to case
 //                      (numerically when both are numbers)
 // Numbers in a range are written in the stored form ("." decimal point).
@@ -56,6 +57,9 @@ class KVBASE_EXPORT KVRange {
   bool mHasMax = false;
   bool mMinIncluded = true;
   bool mMaxIncluded = true;
+  // The one number "<>x" leaves out.
+  bool mHasExcluded = false;
+  double mExcluded = 0;
   double mMin = 0;
   double mMax = 0;
   QStringList mItems;

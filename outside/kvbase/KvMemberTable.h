@@ -1,46 +1,59 @@
 #pragma once
-#include <functional>
 #include <QHash>
 #include <QString>
 
 #include "CErrorService.h"
+#include "KvBaseExport.h"
 #include "platform/AutoObject.h"
 
 // The members a class answers by name (late-bound callers: the host, the
 // event log, the calculator hand-off). One static table per class, built on
 // first use, so an object pays nothing for being callable by name.
-template <class T> class CMemberTable {
- public:
-  using GetFn = std::function<Variant(T&, Args&)>;
-  using LetFn = std::function<void(T&, Args&, const Variant&)>;
+//
+// The members are plain functions (lambdas without captures), kept in one
+// table type whatever the class: a table of std::function per class made
+// the compiler build a hash table and a wrapper per member for every class,
+// a large part of the base library's build.
+class KVBASE_EXPORT CMemberTableBase {
+ protected:
+  using AnyFn = void (*)();
+  void AddGet(const char* pName, AnyFn pFn);
+  void AddLet(const char* pName, AnyFn pFn);
+  // The member for that kind of call; nullptr when the table lacks it.
+  AnyFn Find(const QString& pName, CAutoObject::CallKind pKind) const;
 
+ private:
+  QHash<QString, AnyFn> mGet;
+  QHash<QString, AnyFn> mLet;
+};
+
+template <class T> class CMemberTable : public CMemberTableBase {
+ public:
+  using GetFn = Variant (*)(T&, Args&);
+  using LetFn = void (*)(T&, Args&, const Variant&);
+
+  // Each member goes in as AnyFn and comes out as the type it went in with,
+  // which is the only use of a converted function pointer the language
+  // allows.
   CMemberTable& Get(const char* pName, GetFn pFn) {
-    mGet.insert(QString::fromLatin1(pName).toLower(), std::move(pFn));
+    AddGet(pName, reinterpret_cast<AnyFn>(pFn));
     return *this;
   }
   CMemberTable& Let(const char* pName, LetFn pFn) {
-    mLet.insert(QString::fromLatin1(pName).toLower(), std::move(pFn));
+    AddLet(pName, reinterpret_cast<AnyFn>(pFn));
     return *this;
   }
   // True when the table knows the name for this kind of call.
   bool Dispatch(T& pObject, const QString& pName, CAutoObject::CallKind pKind, Args& pArgs, const Variant* pValue,
                 Variant& pResult) const {
-    const QString key = pName.toLower();
-    if (pKind == CAutoObject::CallKind::Let) {
-      auto it = mLet.find(key);
-      if (it == mLet.end()) return false;
-      it.value()(pObject, pArgs, *pValue);
-      return true;
-    }
-    auto it = mGet.find(key);
-    if (it == mGet.end()) return false;
-    pResult = it.value()(pObject, pArgs);
+    const AnyFn fn = Find(pName, pKind);
+    if (!fn) return false;
+    if (pKind == CAutoObject::CallKind::Let)
+      reinterpret_cast<LetFn>(fn)(pObject, pArgs, *pValue);
+    else
+      pResult = reinterpret_cast<GetFn>(fn)(pObject, pArgs);
     return true;
   }
-
- private:
-  QHash<QString, GetFn> mGet;
-  QHash<QString, LetFn> mLet;
 };
 
 // Argument helpers of member tables.

@@ -322,8 +322,8 @@ void KVSpread::Paste() {
       const int row = firstRow + i;
       if (mModel->ColLocked(col)) continue;
       const QString before = mModel->CellStoredText(col, row);
-      if (mModel->SetCellText(col, row, cells[j]) && before != mModel->CellStoredText(col, row))
-        Q_EMIT mModel->CellEdited(col, row);
+      mModel->EnterCell(col, row, Variant(cells[j]));
+      if (before != mModel->CellStoredText(col, row)) Q_EMIT mModel->CellEdited(col, row);
     }
   }
 }
@@ -349,7 +349,7 @@ void KVSpread::FillDown(bool pIncrement) {
   }
   for (int i = 1; i < rows.size(); ++i) {
     const QString before = mModel->CellStoredText(col, rows[i]);
-    mModel->SetCell(col, rows[i], pIncrement ? Variant(first.ToDouble() + i * step) : first);
+    mModel->EnterCell(col, rows[i], pIncrement ? Variant(first.ToDouble() + i * step) : first);
     if (before != mModel->CellStoredText(col, rows[i])) Q_EMIT mModel->CellEdited(col, rows[i]);
   }
 }

@@ -12,8 +12,14 @@
 
 namespace {
 bool IsNumberType(int pType) { return pType == CParamDef::TypeNumber || pType == CParamDef::TypeInteger || pType == CParamDef::TypeDate; }
-// The background of a marked cell.
+// The background of a marked cell, and of one that does not fit its column.
 const QColor kMarkedCellColour(255, 255, 176);
+const QColor kInvalidCellColour(255, 190, 190);
+// Bits of a cell's mark byte: the caller's mark, and the validation state
+// of a cell the user left (checked; its entry did not read).
+constexpr char kMarkBit = 1;
+constexpr char kCheckedBit = 2;
+constexpr char kRefusedBit = 4;
 // The entry kind of a check box, as the entries count it.
 constexpr int kCheckBoxKind = 3;
 }  // namespace
@@ -251,6 +257,8 @@ void KVSpreadModel::SetCell(int pCol, int pRow, const Variant& pValue) {
   if (pRow > mRows) SetNrRows(pRow);
   Column& column = mColumns[pCol - 1];
   column.Cells[pRow - 1] = Coerce(column, pValue);
+  // A written value replaces an entry that did not read.
+  column.Marks[pRow - 1] &= ~kRefusedBit;
   const QModelIndex at = index(pRow - 1, pCol - 1);
   Q_EMIT dataChanged(at, at);
 }
@@ -262,23 +270,40 @@ bool KVSpreadModel::IsMissing(int pCol, int pRow) const {
 
 bool KVSpreadModel::CellMarked(int pCol, int pRow) const {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return false;
-  return mColumns[pCol - 1].Marks[pRow - 1] != 0;
+  return (mColumns[pCol - 1].Marks[pRow - 1] & kMarkBit) != 0;
 }
 
 void KVSpreadModel::SetCellMark(int pCol, int pRow, bool pMarked) {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return;
-  mColumns[pCol - 1].Marks[pRow - 1] = pMarked ? 1 : 0;
+  char& mark = mColumns[pCol - 1].Marks[pRow - 1];
+  mark = pMarked ? (mark | kMarkBit) : (mark & ~kMarkBit);
   const QModelIndex at = index(pRow - 1, pCol - 1);
   Q_EMIT dataChanged(at, at);
 }
 
 void KVSpreadModel::ClearCellMarks() {
-  for (Column& column : mColumns) std::fill(column.Marks.begin(), column.Marks.end(), 0);
+  for (Column& column : mColumns)
+    for (char& mark : column.Marks) mark &= ~kMarkBit;
   if (mRows > 0 && NrCols() > 0) Q_EMIT dataChanged(index(0, 0), index(mRows - 1, NrCols() - 1));
+}
+
+void KVSpreadModel::NoteEntry(int pCol, int pRow, bool pRead) {
+  if (!mValidateCells || pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return;
+  char& mark = mColumns[pCol - 1].Marks[pRow - 1];
+  mark = (mark & kMarkBit) | kCheckedBit | (pRead ? 0 : kRefusedBit);
+  const QModelIndex at = index(pRow - 1, pCol - 1);
+  Q_EMIT dataChanged(at, at);
+}
+
+bool KVSpreadModel::CellMarkedInvalid(int pCol, int pRow) const {
+  if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return false;
+  const char mark = mColumns[pCol - 1].Marks[pRow - 1];
+  return (mark & kRefusedBit) != 0 || ((mark & kCheckedBit) != 0 && !CellValid(pCol, pRow));
 }
 
 bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   const CParamDef& def = *ColumnAt(pCol).Def;
+  if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
   const QString range = def.Range().trimmed();
   const int type = def.DataType();
   const Variant value = Cell(pCol, pRow);
@@ -336,6 +361,18 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   return true;
 }
 
+bool KVSpreadModel::EnterCell(int pCol, int pRow, const Variant& pValue) {
+  bool read = true;
+  if (pValue.GetKind() == Variant::Kind::String)
+    read = SetCellText(pCol, pRow, pValue.ToString());
+  else
+    SetCell(pCol, pRow, pValue);
+  if (!mValidateCells) return read;
+  if (!read) SetCell(pCol, pRow, Variant());
+  NoteEntry(pCol, pRow, read);
+  return read;
+}
+
 QString KVSpreadModel::ToText(bool pDisplayForm) const {
   QStringList lines;
   QStringList header;
@@ -363,7 +400,9 @@ QVariant KVSpreadModel::data(const QModelIndex& pIndex, int pRole) const {
     case Qt::CheckStateRole:
       if (!check) return {};
       return Cell(col, row).ToBool() ? Qt::Checked : Qt::Unchecked;
-    case Qt::BackgroundRole: return CellMarked(col, row) ? QVariant(kMarkedCellColour) : QVariant();
+    case Qt::BackgroundRole:
+      if (CellMarkedInvalid(col, row)) return kInvalidCellColour;
+      return CellMarked(col, row) ? QVariant(kMarkedCellColour) : QVariant();
     case Qt::TextAlignmentRole:
       return IsNumberType(mColumns[col - 1].Def->DataType()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -382,14 +421,14 @@ bool KVSpreadModel::setData(const QModelIndex& pIndex, const QVariant& pValue, i
   }
   if (pRole != Qt::EditRole) return false;
   const QString before = CellStoredText(col, row);
-  if (!SetCellText(col, row, pValue.toString())) return false;
+  const bool read = EnterCell(col, row, Variant(pValue.toString()));
   if (before != CellStoredText(col, row)) Q_EMIT CellEdited(col, row);
-  return true;
+  return read || mValidateCells;
 }
 
 void KVSpreadModel::SetUserValue(int pCol, int pRow, const Variant& pValue) {
   const QString before = CellStoredText(pCol, pRow);
-  SetCell(pCol, pRow, pValue);
+  EnterCell(pCol, pRow, pValue);
   if (before != CellStoredText(pCol, pRow)) Q_EMIT CellEdited(pCol, pRow);
 }
 

@@ -25,6 +25,14 @@ class CParamDef;
 // whose definition has the entry kind 3 shows its cells as check boxes. A
 // cell may carry a mark, which the view shows; marks move with their rows
 // and columns.
+//
+// Cell validation, when switched on, checks every cell the user leaves (an
+// edit, a check box, a paste, a fill) or that EnterCell fills: from then on
+// the view shows it as invalid while its value does not fit its column. An
+// entry that does not read as the column's type leaves the cell without a
+// value, shown invalid and failing CellValid until the cell is written
+// again, so that it is neither lost without a word nor run as missing.
+// Without validation such an entry is refused and the cell keeps its value.
 class KVSpreadModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -82,6 +90,9 @@ class KVSpreadModel : public QAbstractTableModel {
   // Reads a text typed or pasted into a cell; false when it does not read
   // as the column's type (the cell then keeps its value).
   bool SetCellText(int pCol, int pRow, const QString& pText);
+  // A value entered as the user enters one, checked under cell validation:
+  // a text is read as the column's type. False when it did not read.
+  bool EnterCell(int pCol, int pRow, const Variant& pValue);
   bool IsMissing(int pCol, int pRow) const;
 
   bool CellMarked(int pCol, int pRow) const;
@@ -94,6 +105,11 @@ class KVSpreadModel : public QAbstractTableModel {
   // read against the range as the column's type.
   bool CellValid(int pCol, int pRow) const;
   bool AllCellsValid() const;
+
+  bool ValidateCells() const { return mValidateCells; }
+  void SetValidateCells(bool pValidate) { mValidateCells = pValidate; }
+  // A checked cell whose value does not fit its column.
+  bool CellMarkedInvalid(int pCol, int pRow) const;
 
   // Every column as text: header row, then one row per grid row, cells
   // separated by TAB, lines by CR LF.
@@ -119,12 +135,15 @@ class KVSpreadModel : public QAbstractTableModel {
     std::shared_ptr<CParamDef> Def;
     int Width = 0;
     std::vector<Variant> Cells;
-    std::vector<char> Marks;  // parallel to Cells
+    std::vector<char> Marks;  // parallel to Cells: the mark and the validation state
     bool Locked = false;
   };
   Column& ColumnAt(int pCol);
   const Column& ColumnAt(int pCol) const;
   void SetUserValue(int pCol, int pRow, const Variant& pValue);
+  // Under cell validation: the cell was left with an entry that read or
+  // not.
+  void NoteEntry(int pCol, int pRow, bool pRead);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
   QString Text(int pCol, int pRow, bool pDisplay) const;
@@ -134,5 +153,6 @@ class KVSpreadModel : public QAbstractTableModel {
   int mRows = 0;
   QStringList mRowCaptions;
   bool mEditable = true;
+  bool mValidateCells = false;
   int mHighlightedCol = 0;
 };

@@ -38,6 +38,13 @@ bool ParseNumber(const QString& pText, double& pValue) {
   return true;
 }
 
+bool IsReadableFormat(const QString& pFormat) {
+  // A value with a sign, thousands and decimals, so that every part of the
+  // pattern shows.
+  double back = 0;
+  return ParseNumber(FormatDisplay(-12345.678, pFormat), back);
+}
+
 bool ParseBool(const QString& pText, const QString& pList, bool& pValue) {
   const QString text = pText.trimmed();
   if (text.compare("True", Qt::CaseInsensitive) == 0) return pValue = true, true;

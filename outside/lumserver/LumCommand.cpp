@@ -44,13 +44,9 @@ QString ParseLumCommand(const QString& pText, SLumCommand& pCommand) {
     value = operand.mid(equals + 1).trimmed();
     pCommand.HasValue = true;
   } else {
-    // "Set Changer.Pos 1": the blank stands for "=".
-    const qsizetype gap = operand.indexOf(QLatin1Char(' '));
-    pCommand.Id = gap < 0 ? operand : operand.left(gap);
-    if (gap >= 0) {
-      value = operand.mid(gap + 1).trimmed();
-      pCommand.HasValue = true;
-    }
+    // A value goes after "="; "Set Changer.Pos 1" is no command of the
+    // instrument's and fails as malformed below.
+    pCommand.Id = operand;
   }
   if (pCommand.Id.isEmpty() || pCommand.Id.contains(QLatin1Char(' '))) {
     return LumMsg::Answer(LumMsg::Syntax, pText);

@@ -5,7 +5,7 @@
 
 #include "LumServerExport.h"
 
-// One command text taken apart: "Verb Id=v1;v2", "Verb Id v1" or "Verb Id".
+// One command text taken apart: "Verb Id=v1;v2" or "Verb Id".
 // The verb comes back in its canonical spelling ("Set", "SetM", ...); the
 // id as written (callers compare it without regard to case).
 struct LUMSERVER_EXPORT SLumCommand {
@@ -19,7 +19,8 @@ struct LUMSERVER_EXPORT SLumCommand {
 };
 
 // Parses pText into pCommand. Returns "" or a keyed answer: LumSyntax for
-// an empty or malformed text or one holding control characters (a second
+// an empty or malformed text (a value after a blank instead of "=" among
+// them) or one holding control characters (a second
 // command glued on with a line break must never run), LumUnknownCmd for a
 // verb the instrument does not know.
 LUMSERVER_EXPORT QString ParseLumCommand(const QString& pText, SLumCommand& pCommand);

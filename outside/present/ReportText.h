@@ -3,6 +3,7 @@
 #include <QString>
 
 class CGenericList;
+class QFont;
 
 // The presentation module's report: a template in plain text whose fields
 // in braces are filled in, made into one HTML page. Every text that comes
@@ -28,8 +29,16 @@ struct SReportData {
 
 // The template a new presentation method starts with.
 QString DefaultTemplate();
-QString RenderReport(const QString& pTemplate, const SReportData& pData);
+// The page as HTML, declared UTF-8. With pLook, the page carries that font
+// (family, size, bold, italic) as its style, so that a file written from it
+// looks as the report did on screen; the screen sets its own font.
+QString RenderReport(const QString& pTemplate, const SReportData& pData, const QFont* pLook = nullptr);
+// The page as plain text: the table one row a line with its cells
+// separated by TABs, so that it pastes into a spreadsheet as a table.
+QString RenderReportText(const QString& pTemplate, const SReportData& pData);
 // The table as HTML; "" without a table.
 QString TableHtml(const CGenericList* pTable);
+// The table as TAB-separated lines, the captions first; "" without a table.
+QString TableText(const CGenericList* pTable);
 
 }  // namespace KVPresent

@@ -1,5 +1,6 @@
 #include "UCReport.h"
 
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -11,6 +12,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CProcess.h"
@@ -27,11 +29,14 @@ namespace {
 
 const QString kReportTag = QStringLiteral("KVPresent:1.00.00");
 
-// The font the report's look is in, as the host reads it by name.
+// The font the report's look is in, as the host reads it by name. The name
+// is the family the text is drawn in on this machine, which the host's font
+// list holds, not a design family the machine lacks.
 class CFontObject : public CAutoObject {
  public:
   explicit CFontObject(const QFont& pFont) {
-    DefineProperty(QStringLiteral("Name"), [pFont](Args&) { return Variant(pFont.family()); });
+    const QString family = QFontInfo(pFont).family();
+    DefineProperty(QStringLiteral("Name"), [family](Args&) { return Variant(family); });
     DefineProperty(QStringLiteral("Size"), [pFont](Args&) { return Variant(pFont.pointSizeF()); });
     DefineProperty(QStringLiteral("Bold"), [pFont](Args&) { return Variant(pFont.bold()); });
     DefineProperty(QStringLiteral("Italic"), [pFont](Args&) { return Variant(pFont.italic()); });
@@ -50,7 +55,7 @@ UCReport::UCReport(QWidget* pParent)
       mTemplate(new QPlainTextEdit(mPages)),
       mReport(new QTextBrowser(mPages)),
       mMethod(std::make_shared<CMethPresent>()),
-      mFont(QStringLiteral("Tahoma"), 10) {
+      mFont(CDesignFont::Tahoma(10)) {
   setObjectName(QStringLiteral("UCReport"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -102,28 +107,37 @@ void UCReport::RaiseFont() {
   RaiseEvent(QStringLiteral("FontChanged"), Args{Variant(Variant::ObjectRef(std::make_shared<CFontObject>(mFont)))});
 }
 
+KVPresent::SReportData UCReport::ReportData() const {
+  KVPresent::SReportData data;
+  data.Title = TextParam(*mMethod, kTitleKey, CLocalizer::GetText(QStringLiteral("Report"), QString()));
+  if (mResult) {
+    data.ResultName = mResult->Name();
+    data.Comment = mResult->Comment();
+    data.MethodName = mResult->Process()->Name();
+  } else {
+    data.MethodName = mMethodName;
+  }
+  data.User = mUserName;
+  data.Date = CConvert::FormatDate(CWallClock::Now(), QString());
+  // Without a calculation the report lists the result's items.
+  data.Results = mCalcData;
+  if (!data.Results && mResult) data.Results = mResult->AcqData(1)->SampleTable();
+  return data;
+}
+
 int32_t UCReport::Generate() {
   try {
-    KVPresent::SReportData data;
-    data.Title = TextParam(*mMethod, kTitleKey, CLocalizer::GetText(QStringLiteral("Report"), QString()));
-    if (mResult) {
-      data.ResultName = mResult->Name();
-      data.Comment = mResult->Comment();
-      data.MethodName = mResult->Process()->Name();
-    } else {
-      data.MethodName = mMethodName;
-    }
-    data.User = mUserName;
-    data.Date = CConvert::FormatDate(CWallClock::Now(), QString());
-    // Without a calculation the report lists the result's items.
-    data.Results = mCalcData;
-    if (!data.Results && mResult) data.Results = mResult->AcqData(1)->SampleTable();
-    mReportHtml = KVPresent::RenderReport(mTemplate->toPlainText(), data);
+    mReportHtml = KVPresent::RenderReport(mTemplate->toPlainText(), ReportData());
     mReport->setHtml(mReportHtml);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
   }
+}
+
+QString UCReport::OutputName() const {
+  const QString name = mResult ? mResult->Name() : QString();
+  return name.isEmpty() ? CLocalizer::GetText(QStringLiteral("Report"), QString()) : name;
 }
 
 void UCReport::HandleReportCommand(const QString& pCommand) {
@@ -132,7 +146,7 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
   const auto is = [&name](const char* pName) { return name.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
   const auto flag = [&value](bool pNow) { return value.isEmpty() ? !pNow : CConvert::ParseBool(value); };
   if (is("FontName")) {
-    mFont.setFamily(value);
+    mFont.setFamilies({value});
   } else if (is("FontSize")) {
     const double size = CConvert::ParseDouble(value);
     if (size <= 0) CErrorService::Check(PlatformError::InvalidCall);
@@ -147,30 +161,40 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
     mZoom = zoom;
     RaiseEvent(QStringLiteral("ZoomChanged"), Args{Variant(double(mZoom))});
   } else if (is("Copy")) {
-    Generate();
-    CErrorService::Check(CDesktop::SetClipboardText(mReport->toPlainText()));
+    CErrorService::Check(Generate());
+    // The table goes as TAB-separated text and as HTML in the report's
+    // font, so that it pastes as a table rather than one cell a line.
+    const KVPresent::SReportData data = ReportData();
+    CErrorService::Check(CDesktop::SetClipboardTextAndHtml(KVPresent::RenderReportText(mTemplate->toPlainText(), data),
+                                                           KVPresent::RenderReport(mTemplate->toPlainText(), data, &mFont)));
     return;
   } else if (is("Export")) {
     FileDialogRequest request;
     request.Owner = this;
     request.Title = CLocalizer::GetText(QStringLiteral("Export Report"), QString());
     request.Filter = QStringLiteral("HTML|*.html|");
-    request.InitialFolder = mTempDir;
+    // A report belongs with its results, not in the store's scratch folder.
+    request.InitialFolder = mResultDir.isEmpty() ? mTempDir : mResultDir;
+    request.FileName = CFileUtil::SafeFileName(OutputName());
     request.DefaultExtension = QStringLiteral("html");
     const auto path = CUserPrompt::Instance().SaveFile(request);
     if (!path) return;
-    Generate();
-    // Written whole or not at all.
+    CErrorService::Check(Generate());
+    // Written whole or not at all, in the report's font, as UTF-8 the page
+    // declares.
     QSaveFile file(*path);
-    const QByteArray bytes = mReportHtml.toUtf8();
+    const QByteArray bytes = KVPresent::RenderReport(mTemplate->toPlainText(), ReportData(), &mFont).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
       CErrorService::SetContext(*path);
       CErrorService::Check(PlatformError::PathFileAccess);
     }
     return;
   } else if (is("Print")) {
-    if (!CPrinting::ChoosePrinter(this)) return;
-    Generate();
+    // The job, and the file a print to PDF proposes, take the result's name.
+    // The extension keeps the print dialog from cutting the name at its
+    // last dot, which a result name's time stamp has.
+    if (!CPrinting::ChoosePrinter(this, CFileUtil::SafeFileName(OutputName()) + QStringLiteral(".pdf"))) return;
+    CErrorService::Check(Generate());
     CErrorService::Check(CPrinting::Print(CPrinting::CurrentPrinter(), *mReport->document()));
     return;
   } else {
@@ -191,6 +215,10 @@ void UCReport::DefineMembers() {
   });
   DefineMethod(QStringLiteral("SetTempDir"), [this](Args& pArgs) {
     mTempDir = ArgAt(pArgs, 0).ToString();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("SetResultDir"), [this](Args& pArgs) {
+    mResultDir = ArgAt(pArgs, 0).ToString();
     return Variant();
   });
   DefineMethod(QStringLiteral("LocalizeControl"), [this](Args&) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "ReportText.h"
 #include "platform/AxControl.h"
 
 class CGenericList;
@@ -17,7 +18,7 @@ class QTextBrowser;
 // the user, the date and the calculation's results. The template and the
 // title are the module's method.
 //
-// Members the workbench calls by name: SetupModule, SetTempDir,
+// Members the workbench calls by name: SetupModule, SetTempDir, SetResultDir,
 // LocalizeControl, SetUser, DisplayPage, HandleMenuCommand ("Report":
 // FontName, FontSize, FontBold, FontItalic, Zoom, Copy, Export), Terminate,
 // ReleaseExtender, ClearMethod, LoadMethod, UpdateMethod, SetProcessInfo,
@@ -50,7 +51,10 @@ class UCReport : public CAxControl {
   void DefineMembers();
   void ShowPage(int32_t pPage);
   void ShowMethod();
+  KVPresent::SReportData ReportData() const;
   int32_t Generate();
+  // The name the exported or printed report is proposed under.
+  QString OutputName() const;
   void HandleReportCommand(const QString& pCommand);
   void ApplyLook();
   void RaiseFont();
@@ -64,6 +68,7 @@ class UCReport : public CAxControl {
   QString mUserName;
   QString mMethodName;
   QString mTempDir;
+  QString mResultDir;
   QString mReportHtml;
   QFont mFont;
   int32_t mZoom = 100;

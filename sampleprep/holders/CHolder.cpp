@@ -329,8 +329,10 @@ int32_t CHolder::PosIndex(const QString& pID) const {
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {
   using H = CHolder;
-  auto index = [](Args& a) { return ArgAt(a, 0).ToLong(); };
-  auto lines = [](Args& a) {
+  // Static, so that the members use them without capturing: a member
+  // must be a plain function.
+  static constexpr auto index = [](Args& a) { return ArgAt(a, 0).ToLong(); };
+  static constexpr auto lines = [](Args& a) {
     auto list = ArgAt(a, 1).ToObjectAs<CStringList>();
     if (!list) CErrorService::Check(PlatformError::ObjectRequired);
     return list;
@@ -341,8 +343,8 @@ bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const 
           .Let("Name", [](H& o, Args&, const Variant& v) { o.SetName(v.ToString()); })
           .Get("Define", [](H& o, Args& a) { o.Define(ArgAt(a, 0).ToString()); return Variant(); })
           .Get("Definition", [](H& o, Args&) { return Variant(o.Definition()); })
-          .Get("ImportTray", [lines](H& o, Args& a) { return Variant(o.ImportTray(ArgAt(a, 0).ToString(), *lines(a))); })
-          .Get("ImportPlate", [lines](H& o, Args& a) { return Variant(o.ImportPlate(ArgAt(a, 0).ToString(), *lines(a))); })
+          .Get("ImportTray", [](H& o, Args& a) { return Variant(o.ImportTray(ArgAt(a, 0).ToString(), *lines(a))); })
+          .Get("ImportPlate", [](H& o, Args& a) { return Variant(o.ImportPlate(ArgAt(a, 0).ToString(), *lines(a))); })
           .Get("SortByRow", [](H& o, Args&) { o.SortByRow(); return Variant(); })
           .Get("SortByCol", [](H& o, Args&) { o.SortByCol(); return Variant(); })
           .Get("PosRange", [](H& o, Args&) { return Variant(o.PosRange()); })
@@ -351,30 +353,30 @@ bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const 
           .Get("HasRows", [](H& o, Args&) { return Variant(o.HasRows()); })
           .Get("NrRows", [](H& o, Args&) { return Variant(o.NrRows()); })
           .Get("NrCols", [](H& o, Args&) { return Variant(o.NrCols()); })
-          .Get("PosID", [index](H& o, Args& a) { return Variant(o.PosID(index(a))); })
-          .Let("PosID", [index](H& o, Args& a, const Variant& v) { o.SetPosID(index(a), v.ToString()); })
-          .Get("PosX", [index](H& o, Args& a) { return Variant(o.PosX(index(a))); })
-          .Let("PosX", [index](H& o, Args& a, const Variant& v) { o.SetPosX(index(a), v.ToDouble()); })
-          .Get("PosY", [index](H& o, Args& a) { return Variant(o.PosY(index(a))); })
-          .Let("PosY", [index](H& o, Args& a, const Variant& v) { o.SetPosY(index(a), v.ToDouble()); })
-          .Get("PosRadius", [index](H& o, Args& a) { return Variant(o.PosRadius(index(a))); })
-          .Let("PosRadius", [index](H& o, Args& a, const Variant& v) { o.SetPosRadius(index(a), v.ToDouble()); })
-          .Get("PosDepth", [index](H& o, Args& a) { return Variant(o.PosDepth(index(a))); })
-          .Let("PosDepth", [index](H& o, Args& a, const Variant& v) { o.SetPosDepth(index(a), v.ToDouble()); })
-          .Get("AllowSample", [index](H& o, Args& a) { return Variant(o.AllowSample(index(a))); })
-          .Let("AllowSample", [index](H& o, Args& a, const Variant& v) { o.SetAllowSample(index(a), v.ToBool()); })
+          .Get("PosID", [](H& o, Args& a) { return Variant(o.PosID(index(a))); })
+          .Let("PosID", [](H& o, Args& a, const Variant& v) { o.SetPosID(index(a), v.ToString()); })
+          .Get("PosX", [](H& o, Args& a) { return Variant(o.PosX(index(a))); })
+          .Let("PosX", [](H& o, Args& a, const Variant& v) { o.SetPosX(index(a), v.ToDouble()); })
+          .Get("PosY", [](H& o, Args& a) { return Variant(o.PosY(index(a))); })
+          .Let("PosY", [](H& o, Args& a, const Variant& v) { o.SetPosY(index(a), v.ToDouble()); })
+          .Get("PosRadius", [](H& o, Args& a) { return Variant(o.PosRadius(index(a))); })
+          .Let("PosRadius", [](H& o, Args& a, const Variant& v) { o.SetPosRadius(index(a), v.ToDouble()); })
+          .Get("PosDepth", [](H& o, Args& a) { return Variant(o.PosDepth(index(a))); })
+          .Let("PosDepth", [](H& o, Args& a, const Variant& v) { o.SetPosDepth(index(a), v.ToDouble()); })
+          .Get("AllowSample", [](H& o, Args& a) { return Variant(o.AllowSample(index(a))); })
+          .Let("AllowSample", [](H& o, Args& a, const Variant& v) { o.SetAllowSample(index(a), v.ToBool()); })
           .Get("RinsePos", [](H& o, Args&) { return Variant(o.RinsePos()); })
           .Let("RinsePos", [](H& o, Args&, const Variant& v) { o.SetRinsePos(v.ToDouble()); })
-          .Get("ContainsStd", [index](H& o, Args& a) { return Variant(o.ContainsStd(index(a))); })
-          .Let("ContainsStd", [index](H& o, Args& a, const Variant& v) { o.SetContainsStd(index(a), v.ToBool()); })
-          .Get("StdMeasured", [index](H& o, Args& a) { return Variant(o.StdMeasured(index(a))); })
-          .Let("StdMeasured", [index](H& o, Args& a, const Variant& v) { o.SetStdMeasured(index(a), v.ToBool()); })
-          .Get("ContainsSample", [index](H& o, Args& a) { return Variant(o.ContainsSample(index(a))); })
+          .Get("ContainsStd", [](H& o, Args& a) { return Variant(o.ContainsStd(index(a))); })
+          .Let("ContainsStd", [](H& o, Args& a, const Variant& v) { o.SetContainsStd(index(a), v.ToBool()); })
+          .Get("StdMeasured", [](H& o, Args& a) { return Variant(o.StdMeasured(index(a))); })
+          .Let("StdMeasured", [](H& o, Args& a, const Variant& v) { o.SetStdMeasured(index(a), v.ToBool()); })
+          .Get("ContainsSample", [](H& o, Args& a) { return Variant(o.ContainsSample(index(a))); })
           .Let("ContainsSample",
-               [index](H& o, Args& a, const Variant& v) { o.SetContainsSample(index(a), v.ToBool()); })
-          .Get("SampleMeasured", [index](H& o, Args& a) { return Variant(o.SampleMeasured(index(a))); })
+               [](H& o, Args& a, const Variant& v) { o.SetContainsSample(index(a), v.ToBool()); })
+          .Get("SampleMeasured", [](H& o, Args& a) { return Variant(o.SampleMeasured(index(a))); })
           .Let("SampleMeasured",
-               [index](H& o, Args& a, const Variant& v) { o.SetSampleMeasured(index(a), v.ToBool()); })
+               [](H& o, Args& a, const Variant& v) { o.SetSampleMeasured(index(a), v.ToBool()); })
           .Get("FirstSamplePos", [](H& o, Args&) { return Variant(o.FirstSamplePos()); })
           .Get("PosIndex", [](H& o, Args& a) { return Variant(o.PosIndex(ArgAt(a, 0).ToString())); });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||

@@ -8,15 +8,19 @@
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringList.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
 
 namespace {
-// The information of a sample as the list hands it over: position, id and
-// a comment, with the list's default values.
+using ERecord = SampleInfoFile::ERecord;
+
+// The information of a sample as the list hands it over: position, id, a
+// comment and a dilution above 0, with the list's default values.
 CParamSet SampleTemplate() {
   CParamSet info;
   info.Add(CParamDef::Make("SamplePos", 4, "Pos", "", 1, "", "", "", true, 600, 0), Variant("7"));
   info.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "*", "", true, 3000, 0), Variant("Sample7"));
   info.Add(CParamDef::Make("Comment", 4, "Comment", "", 1, "", "", "", true, 0, 0), Variant(""));
+  info.Add(CParamDef::Make("Dilution", 2, "Dilution", "", 1, "", ">0", "", true, 0, 0), Variant(10.0));
   return info;
 }
 
@@ -33,11 +37,10 @@ class SampleInfoFileTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
   }
   // Takes one record; its values by item, or "-" when there was none.
-  QString Take(const QString& pHeader = QStringLiteral("[Samples]")) {
+  QString Take(const QString& pHeader = QStringLiteral("[Samples]"),
+               const SampleInfoFile::FAccept& pAccept = SampleInfoFile::FAccept()) {
     CParamSet info;
-    bool missing = false;
-    mError = SampleInfoFile::ReadSampleInfoRecord(Path(), pHeader, SampleTemplate(), info, missing);
-    mMissing = missing;
+    mError = SampleInfoFile::ReadSampleInfoRecord(Path(), pHeader, SampleTemplate(), info, mRecord, pAccept);
     if (info.Count() == 0) return QStringLiteral("-");
     QStringList values;
     for (int32_t i = 1; i <= info.Count(); ++i) values << info.Value(i).ToString();
@@ -46,82 +49,166 @@ class SampleInfoFileTest : public ::testing::Test {
 
   QTemporaryDir mDir;
   int32_t mError = 0;
-  bool mMissing = false;
+  ERecord mRecord = ERecord::NoneYet;
 };
 
 TEST_F(SampleInfoFileTest, RecordsAreTakenFromTheTopAndTheEmptyFileGoes) {
-  Write("[Samples]\r\nSample ID\tPos\r\nA\t1\r\nB\t2\r\n");
-  EXPECT_EQ(Take(), "1|A|");
-  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\tPos\r\nB\t2\r\n");
-  EXPECT_EQ(Take(), "2|B|");
+  Write("[Samples]\r\nSample ID\tPos\r\nA\tH12\r\nB\tH11\r\n");
+  EXPECT_EQ(Take(), "7|A||10") << "the position is the sampler's, never the file's";
+  EXPECT_EQ(mRecord, ERecord::Taken);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\tPos\r\nB\tH11\r\n");
+  EXPECT_EQ(Take(), "7|B||10");
   EXPECT_FALSE(QFile::exists(Path())) << "no record left: the file goes";
   EXPECT_EQ(Take(), "-");
-  EXPECT_TRUE(mMissing) << "the waiter is told that the file is gone";
+  EXPECT_EQ(mRecord, ERecord::NoneYet) << "the waiter is told that the file is gone";
   EXPECT_EQ(mError, 0);
 }
 
 TEST_F(SampleInfoFileTest, TheEndMarkEndsTheContent) {
   Write("[Samples]\r\nSample ID\r\nA\r\n[EOF]\r\n[Samples]\r\nSample ID\r\nLate\r\n");
-  EXPECT_EQ(Take(), "7|A|");
+  EXPECT_EQ(Take(), "7|A||10");
   EXPECT_FALSE(QFile::exists(Path())) << "what follows the end mark is no content";
   Write("[EOF]\r\n");
   EXPECT_EQ(Take(), "-");
+  EXPECT_EQ(mRecord, ERecord::NoneLeft);
   EXPECT_FALSE(QFile::exists(Path()));
   Write("[samples]\r\nSample ID\r\nNew\r\n");
-  EXPECT_EQ(Take(), "7|New|") << "a later file starts again; the header's letter case is free";
+  EXPECT_EQ(Take(), "7|New||10") << "a later file starts again; the header's letter case is free";
 }
 
 TEST_F(SampleInfoFileTest, CellsGoByCaptionWithoutRegardToCase) {
-  Write("[Samples]\r\nCOMMENT\tUnknown\tsample id\r\ndiluted\tskipped\tS1\textra\r\nshort\r\n");
-  EXPECT_EQ(Take(), "7|S1|diluted") << "an unknown caption's cell is skipped, a cell past the captions ignored";
-  EXPECT_EQ(Take(), "7|Sample7|short") << "items without a cell keep the template's value";
+  Write("[Samples]\r\nCOMMENT\tUnknown\tsample id\tdilution\r\ndiluted\tskipped\tS1\t2.5\textra\r\nshort\r\n");
+  EXPECT_EQ(Take(), "7|S1|diluted|2.5") << "an unknown caption's cell is skipped, a cell past the captions ignored";
+  EXPECT_EQ(Take(), "7|Sample7|short|10") << "items without a cell keep the template's value";
   Write("[Samples]\r\nVolume\r\n5\r\n");
-  EXPECT_EQ(Take(), "7|Sample7|") << "a record that names no item is taken all the same";
+  EXPECT_EQ(Take(), "7|Sample7||10") << "a record that names no item is taken all the same";
+}
+
+// A cell is read in its item's data type and checked against the item's
+// range; one that does not fit fails the take, says which, and stays.
+TEST_F(SampleInfoFileTest, ACellThatDoesNotFitItsItemIsReportedAndStays) {
+  struct Case {
+    const char* Meaning;
+    QByteArray Record;
+    const char* Context;  // "" when the record is taken
+    const char* Taken;
+  } cases[] = {
+      {"a number outside the range", "S1\t-3", "Dilution: \"-3\"", ""},
+      {"a text in a number column", "S1\tten", "Dilution: \"ten\"", ""},
+      {"an empty required identifier", "\t2", "Sample ID: \"\"", ""},
+      {"a number in the stored form", "S1\t0.5", "", "7|S1||0.5"},
+      {"a missing number where none is required", "S1\t~", "", "7|S1||-1e+30"},
+  };
+  for (const Case& c : cases) {
+    const QByteArray content = "[Samples]\r\nSample ID\tDilution\r\n" + c.Record + "\r\nS2\t1\r\n";
+    Write(content);
+    CErrorService::SetContext(QString());
+    const QString taken = Take();
+    if (*c.Context != 0) {
+      EXPECT_EQ(mError, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplInfo)) << c.Meaning;
+      EXPECT_EQ(CErrorService::Context(), QString::fromUtf8(c.Context) + QStringLiteral(" in ") + Path()) << c.Meaning;
+      EXPECT_EQ(taken, "-") << c.Meaning;
+      EXPECT_EQ(Content(), content) << c.Meaning << ": the record stays in the file";
+    } else {
+      EXPECT_EQ(mError, 0) << c.Meaning;
+      EXPECT_EQ(taken, QString::fromLatin1(c.Taken)) << c.Meaning;
+    }
+  }
+  EXPECT_EQ(CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplInfo)).left(44),
+            "Invalid value in the sample information file");
+}
+
+// Only the taken record's line leaves the file: the records after it keep
+// their bytes, whatever their encoding, blanks and line ends.
+TEST_F(SampleInfoFileTest, RecordsNotTakenStayByteForByte) {
+  const QByteArray rest = "  B\t5 \xb5l \rC\t1\n[EOF]";
+  Write("[Samples]\r\nSample ID\tComment\r\nA\tfirst\r\n" + rest);
+  EXPECT_EQ(Take(), "7|A|first|10");
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\tComment\r\n" + rest);
+  EXPECT_EQ(Take().section(QLatin1Char('|'), 1, 1), "B");
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\tComment\r\nC\t1\n[EOF]");
 }
 
 TEST_F(SampleInfoFileTest, ALineWithABracketIsNeverTaken) {
   const QByteArray content = "[Samples]\r\nSample ID\r\nA[1]\r\nB\r\n";
   Write(content);
   EXPECT_EQ(Take(), "-");
+  EXPECT_EQ(mRecord, ERecord::NoneLeft);
   EXPECT_EQ(Content(), content) << "nothing taken: the file stays as it was";
   EXPECT_EQ(mError, 0);
 }
 
 TEST_F(SampleInfoFileTest, TheLastStandardLeavesTheSamplesThatFollow) {
   Write("[Standards]\r\nSample ID\r\nStd1\r\n[Samples]\r\nSample ID\r\nS1\r\n");
-  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "7|Std1|");
+  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "7|Std1||10");
   EXPECT_EQ(Content(), "[Standards]\r\nSample ID\r\n[Samples]\r\nSample ID\r\nS1\r\n");
   EXPECT_EQ(Take(QStringLiteral("[Standards]")), "-");
+  EXPECT_EQ(mRecord, ERecord::NoneLeft) << "the next header closes the standards";
   EXPECT_TRUE(QFile::exists(Path())) << "the samples are still to come";
-  Write("[Samples]\r\nSample ID\r\nS1\r\n[Standards]\r\nSample ID\r\n");
-  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "-");
-  EXPECT_TRUE(QFile::exists(Path())) << "an exhausted section at the end does not drop the samples";
-  EXPECT_EQ(Take(), "7|S1|");
+  EXPECT_EQ(Take(), "7|S1||10");
   EXPECT_FALSE(QFile::exists(Path()));
 }
 
-TEST_F(SampleInfoFileTest, AHeaderWithoutRecordsGoesAndAFileWithoutTheSectionStays) {
-  Write("[Samples]\r\n");
-  EXPECT_EQ(Take(), "-");
-  EXPECT_FALSE(QFile::exists(Path())) << "a header on the last line: no record, and the file goes";
-  Write("[Samples]\r\nSample ID\r\n");
-  EXPECT_EQ(Take(), "-");
-  EXPECT_FALSE(QFile::exists(Path()));
-  Write("Sample ID\r\nS1\r\n");
-  EXPECT_EQ(Take(), "-");
-  EXPECT_EQ(Content(), "Sample ID\r\nS1\r\n") << "a file without the section may still be being written";
+// A file that the other program has only begun to write holds no record
+// yet: it is left as it is, to be read again.
+TEST_F(SampleInfoFileTest, AFileThatEndsBeforeTheRecordIsNotDoneYet) {
+  struct Case {
+    const char* Meaning;
+    QByteArray Content;
+    const char* Header;
+    ERecord Record;
+    bool Stays;
+  } cases[] = {
+      {"an empty file", "", "[Samples]", ERecord::NoneYet, true},
+      {"a header on the last line", "[Samples]\r\n", "[Samples]", ERecord::NoneYet, true},
+      {"captions without a record", "[Samples]\r\nSample ID\r\n", "[Samples]", ERecord::NoneYet, true},
+      {"without the section", "Sample ID\r\nS1\r\n", "[Samples]", ERecord::NoneYet, true},
+      {"samples first, standards still to come", "[Samples]\r\nSample ID\r\nS1\r\n[Standards]\r\nSample ID\r\n",
+       "[Standards]", ERecord::NoneYet, true},
+      {"the section closed by the end mark", "[Samples]\r\nSample ID\r\n[EOF]\r\n", "[Samples]", ERecord::NoneLeft,
+       false},
+      {"an ended file without the section", "[Standards]\r\nSample ID\r\n[EOF]\r\n", "[Samples]", ERecord::NoneLeft,
+       false},
+      {"an ended file whose other section holds a record", "[Standards]\r\nSample ID\r\nStd1\r\n[EOF]\r\n",
+       "[Samples]", ERecord::NoneLeft, true},
+  };
+  for (const Case& c : cases) {
+    Write(c.Content);
+    EXPECT_EQ(Take(QString::fromLatin1(c.Header)), "-") << c.Meaning;
+    EXPECT_EQ(mError, 0) << c.Meaning;
+    EXPECT_EQ(mRecord, c.Record) << c.Meaning;
+    EXPECT_EQ(Content(), c.Stays ? c.Content : QByteArray("<gone>")) << c.Meaning;
+  }
+}
+
+// What the caller does with the record comes before the record leaves the
+// file; a refusal leaves it there.
+TEST_F(SampleInfoFileTest, ARefusedRecordStaysInTheFile) {
+  const QByteArray content = "[Samples]\r\nSample ID\r\nS1\r\nS2\r\n";
+  Write(content);
+  QStringList accepted;
+  const auto refuse = [&](const CParamSet& pInfo) {
+    accepted << pInfo.ValueOf(QStringLiteral("SampleID")).ToString();
+    CErrorService::Check(PlatformError::MemberNotFound);
+  };
+  EXPECT_EQ(Take(QStringLiteral("[Samples]"), refuse), "-");
+  EXPECT_EQ(mError, PlatformError::MemberNotFound);
+  EXPECT_EQ(Content(), content);
+  const auto accept = [&](const CParamSet& pInfo) {
+    accepted << pInfo.ValueOf(QStringLiteral("SampleID")).ToString();
+    EXPECT_EQ(Content(), content) << "the record is still in the file while it is accepted";
+  };
+  EXPECT_EQ(Take(QStringLiteral("[Samples]"), accept), "7|S1||10");
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nS2\r\n");
+  EXPECT_EQ(accepted, QStringList({"S1", "S1"}));
 }
 
 TEST_F(SampleInfoFileTest, ReadFailuresNameTheFile) {
-  Write("");
+  ASSERT_TRUE(QDir(mDir.path()).mkdir(QStringLiteral("SampleInfo.Txt")));
   CErrorService::SetContext(QString());
   EXPECT_EQ(Take(), "-");
-  EXPECT_EQ(mError, PlatformError::InputPastEnd);
-  EXPECT_EQ(CErrorService::Context(), Path());
-  QFile::remove(Path());
-  ASSERT_TRUE(QDir(mDir.path()).mkdir(QStringLiteral("SampleInfo.Txt")));
-  EXPECT_EQ(Take(), "-");
   EXPECT_EQ(mError, PlatformError::PathFileAccess) << "a folder in the file's place";
+  EXPECT_EQ(CErrorService::Context(), Path());
 }
 
 TEST_F(SampleInfoFileTest, WrittenLinesEndInCrLfAndALinkIsRefused) {

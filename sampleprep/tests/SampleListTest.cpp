@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QTableView>
 
 #include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
@@ -47,6 +50,21 @@ class SampleList : public ::testing::Test {
       grid.SetCell(cols.Required, r, Variant(required));
       grid.SetCell(cols.Measured, r, Variant(measured));
     }
+  }
+  // A method column where the list keeps one (before the required flag of
+  // the samples, before the excluded flag of the standards), the special
+  // columns then found again as a table command does.
+  void AddMethodColumn(int32_t pTable, const CParamDefRef& pDef) {
+    const int pos = pTable == UCSampleList::TableStd ? mList.StdCols().Excluded : mList.SampleCols().Required;
+    mList.Grid(pTable)->InsertColumn(pos, pDef);
+    mList.SelectTable(pTable);
+    mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("Copy"));
+  }
+  // A samples column of dilutions, which are above 0.
+  static CParamDefRef Dilution() {
+    auto dilution = SpDef("Dilution", 2, "Dilution");
+    dilution->SetRange(QStringLiteral(">0"));
+    return dilution;
   }
   QStringList SampleIDs() const {
     QStringList ids;
@@ -100,10 +118,10 @@ TEST_F(SampleList, MenuCodesFollowTheLockTheRightAndTheBlankMode) {
     int32_t Batch, Std, Sample;
   } cases[] = {
       {"editing", false, true, UCSampleList::CalibReferences, 216, 248, 248},
-      {"locked page", true, true, UCSampleList::CalibReferences, 24, 56, 56},
+      {"locked page: no paste, which adds rows", true, true, UCSampleList::CalibReferences, 8, 40, 40},
       {"without the right", false, false, UCSampleList::CalibReferences, 24, 56, 56},
       {"blank mode never fills down", false, true, UCSampleList::CalibBlank, 216, 216, 248},
-      {"blank mode, locked", true, true, UCSampleList::CalibBlank, 24, 24, 56},
+      {"blank mode, locked", true, true, UCSampleList::CalibBlank, 8, 8, 40},
   };
   for (const Case& c : cases) {
     mList.SetupRights(c.Right);
@@ -123,7 +141,7 @@ TEST_F(SampleList, TheActiveTableReportsItsCode) {
   mList.SelectTable(UCSampleList::TableBatch);
   mList.Display(true);
   mList.SelectTable(UCSampleList::TableNone);
-  EXPECT_EQ(mCodes, (QList<int32_t>{248, 216, 24, 0}));
+  EXPECT_EQ(mCodes, (QList<int32_t>{248, 216, 8, 0}));
   EXPECT_EQ(mList.StdGrid()->SelectedColumn(), 0) << "a table that is not active forgets its column";
 }
 
@@ -144,13 +162,33 @@ TEST_F(SampleList, NextItemsSkipMeasuredRows) {
 
 TEST_F(SampleList, InformationBeyondTheListContinuesTheLastRow) {
   Mode(UCSampleList::CalibReferences);
-  EXPECT_EQ(Values(*mList.SampleInfo(1)), (QStringList{"Sample 1", "Sample 1"})) << "an empty table";
+  for (const CParamDefRef& column : {Dilution(), SpDef("Spiked", 1, "Spiked"), SpDef("Note", 4, "Note")})
+    AddMethodColumn(UCSampleList::TableSample, column);
+  const auto empty = mList.SampleInfo(1);
+  ASSERT_EQ(empty->Count(), 5);
+  EXPECT_EQ(empty->Value(1).ToString(), "1") << "an empty table: the position AddSample gives";
+  EXPECT_EQ(empty->Value(2).ToString(), "Sample 1");
+  EXPECT_EQ(empty->Value(3).ToDouble(), CConvert::NoValue(2)) << "a number column's default";
+  EXPECT_FALSE(empty->Value(4).ToBool());
+  EXPECT_EQ(empty->Value(5).ToString(), "");
+
   Samples({{"S10", "1", false, false}, {"S11", "2", false, false}, {"S12", "3", true, false}});
-  EXPECT_EQ(Values(*mList.SampleInfo(4)), (QStringList{"4", "S13"}));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Dilution"), 3, Variant(10.0));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Spiked"), 3, Variant(true));
+  mList.SampleGrid()->SetCell(mList.SampleGrid()->ColIndex("Note"), 3, Variant("Batch 3"));
+  const auto next = mList.SampleInfo(4);
+  EXPECT_EQ(next->Value(1).ToString(), "4");
+  EXPECT_EQ(next->Value(2).ToString(), "S13") << "only the identifier counts on";
+  EXPECT_EQ(next->Value(3).ToDouble(), 10.0) << "not 11";
+  EXPECT_EQ(next->Value(4).GetKind(), Variant::Kind::Boolean);
+  EXPECT_TRUE(next->Value(4).ToBool()) << "not \"True 1\"";
+  EXPECT_EQ(next->Value(5).ToString(), "Batch 3") << "not Batch 4";
   EXPECT_FALSE(mList.SampleInfo(4)->Def(1)->LockInfo());
   EXPECT_TRUE(mList.SampleInfo(3)->Def(1)->LockInfo()) << "a required row keeps its position";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 3, Variant("Blank"));
   EXPECT_EQ(mList.SampleInfo(4)->Value(2).ToString(), "Blank 1");
+  mList.AddSample();
+  EXPECT_EQ(mList.SamplePosID(4), next->Value(1).ToString()) << "the information names the row AddSample makes";
 
   mList.StdGrid()->SetNrRows(3);
   const auto std5 = mList.StdInfo(5);
@@ -158,6 +196,53 @@ TEST_F(SampleList, InformationBeyondTheListContinuesTheLastRow) {
   EXPECT_EQ(std5->Value(2).ToString(), "Std5");
   EXPECT_EQ(std5->Value(3).ToDouble(), CConvert::NoValue(2));
   EXPECT_EQ(mList.StdID(5), "");
+}
+
+TEST_F(SampleList, AStandardsMethodColumnsReachTheResultAndItsEditsThere) {
+  Mode(UCSampleList::CalibReferences);
+  AddMethodColumn(UCSampleList::TableStd, SpDef("Lot", 4, "Lot"));
+  mList.StdGrid()->SetNrRows(2);
+  const int lot = mList.StdGrid()->ColIndex("Lot");
+  for (int r = 1; r <= 2; ++r) mList.StdGrid()->SetCell(mList.StdCols().ID, r, Variant(QStringLiteral("Std%1").arg(r)));
+  mList.StdGrid()->SetCell(lot, 1, Variant("L-17"));
+  const auto info = mList.StdInfo(1);
+  ASSERT_EQ(info->IndexOf("Lot"), 4) << "after position, identifier and concentration";
+  EXPECT_EQ(info->ValueOf("Lot").ToString(), "L-17");
+  EXPECT_EQ(mList.StdInfo(3)->ValueOf("Lot").ToString(), "") << "a standard beyond the list: no lot";
+
+  // The run stores a standard as the list informs it. The second one was
+  // measured by an earlier version, whose information had no lot: the
+  // user types it in the result view.
+  CMethAcquis method;
+  mList.UpdateMethod(method);
+  auto data = std::make_shared<CAcqData>();
+  data->SetMethod(method);
+  data->SetupFromMethod();
+  data->SetMeasured(CAcqData::ResStandard, data->AddStd(*mList.StdInfo(1)), true);
+  CParamSet withoutLot;
+  withoutLot.Add(SpDef("SampleID", 4, "Standard ID"), Variant("Std2"));
+  data->SetMeasured(CAcqData::ResStandard, data->AddStd(withoutLot), true);
+  EXPECT_EQ(data->StdTable()->Value(data->StdTable()->IndexOf("Lot"), 1).ToString(), "L-17");
+  ASSERT_EQ(mList.DisplayResult(*data), 0);
+  bool changed = true;
+  mList.UpdateResult(data.get(), changed);
+  EXPECT_FALSE(changed);
+  mList.StdGrid()->SetCell(lot, 2, Variant("L-18"));
+  mList.UpdateResult(data.get(), changed);
+  EXPECT_TRUE(changed) << "a value where the result has none is a change";
+  EXPECT_EQ(data->StdTable()->Value(data->StdTable()->IndexOf("Lot"), 2).ToString(), "L-18");
+}
+
+TEST_F(SampleList, PositionsFromTheSamplerNeverAddRows) {
+  Mode(UCSampleList::CalibReferences);
+  Samples({{"A", "A1", false, false}, {"B", "A2", false, false}});
+  mList.UpdateSamplePositions(CStringList(QStringList{"B1", "B2", "B3", "B4"}));
+  EXPECT_EQ(mList.NrSamples(), 2);
+  EXPECT_EQ(mList.SamplePosID(2), "B2");
+  mList.StdGrid()->SetNrRows(1);
+  mList.UpdateStdPositions(CStringList(QStringList{"C1", "C2"}));
+  EXPECT_EQ(mList.NrStds(), 1);
+  EXPECT_EQ(mList.StdPosID(1), "C1");
 }
 
 TEST_F(SampleList, WritingInformationAppendsOnlyStandards) {
@@ -372,10 +457,13 @@ TEST_F(SampleList, ValidationTestsTheTablesTheModeAsks) {
   EXPECT_EQ(mList.Validate(false), 0) << "a prompting sampler checks each item itself";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 2, Variant(""));
   EXPECT_EQ(mList.Validate(true), invalid) << "an identifier is required";
+  EXPECT_EQ(CErrorService::ErrorText(invalid), "Invalid entry in sample table (Sample Info, row 2, Sample ID)")
+      << "the message names the cell";
   mList.SampleGrid()->SetCell(mList.SampleCols().ID, 2, Variant("a"));
   EXPECT_EQ(mList.Validate(true), 0) << "identifiers differ by letter case";
   mList.StdGrid()->SetNrRows(2);
   EXPECT_EQ(mList.Validate(true), invalid) << "two standards without identifiers";
+  EXPECT_EQ(CErrorService::Context(), "Standard Info, row 1, Standard ID");
   mList.SetCalibMode(UCSampleList::CalibBlank);
   mList.StdGrid()->SetNrRows(2);
   EXPECT_EQ(mList.Validate(true), 0) << "outside References the standards are not looked at";
@@ -383,6 +471,35 @@ TEST_F(SampleList, ValidationTestsTheTablesTheModeAsks) {
   name->SetRange(QStringLiteral("*"));
   mList.BatchGrid()->AddColumn(name, 0);
   EXPECT_EQ(mList.Validate(false), invalid) << "the batch is always tested";
+  EXPECT_EQ(CErrorService::Context(), "Result Info, row 1, Operator");
+}
+
+TEST_F(SampleList, AnEntryThatDoesNotFitIsMarkedWhenLeftAndNamedAtStart) {
+  Mode(UCSampleList::CalibNone);
+  AddMethodColumn(UCSampleList::TableSample, Dilution());
+  Samples({{"A", "1", false, false}, {"B", "2", false, false}, {"C", "3", false, false}});
+  KVSpreadModel& model = mList.SampleGrid()->Model();
+  const int col = mList.SampleGrid()->ColIndex("Dilution");
+  const int32_t invalid = SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplEntry);
+  struct Case {
+    const char* Meaning;
+    const char* Typed;
+    bool Fits;
+  } cases[] = {
+      {"a dilution", "10", true},
+      {"below the range", "-1", false},
+      {"no number at all", "abc", false},
+      {"left empty", "", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(model.setData(model.index(2, col - 1), QString::fromLatin1(c.Typed), Qt::EditRole)) << c.Meaning;
+    EXPECT_EQ(model.CellMarkedInvalid(col, 3), !c.Fits) << c.Meaning;
+    EXPECT_EQ(mList.Validate(true), c.Fits ? 0 : invalid) << c.Meaning;
+    if (!c.Fits) {
+      EXPECT_EQ(CErrorService::ErrorText(invalid), "Invalid entry in sample table (Sample Info, row 3, Dilution)")
+          << c.Meaning;
+    }
+  }
 }
 
 TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
@@ -400,11 +517,12 @@ TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
   EXPECT_EQ(mList.ImportSampleList(empty), 0);
   EXPECT_EQ(SampleIDs(), QStringList{"Old"}) << "a list without columns changes nothing";
   CGenericList samples;
-  FillTable(samples, {"SAMPLE ID", "Pos"}, {{"S1", "9"}, {"S2", "9"}});
+  FillTable(samples, {"SAMPLE ID", "Pos"}, {{"S1", "B2"}, {"S2", "A1"}});
   EXPECT_EQ(mList.ImportSampleList(samples), 0);
   EXPECT_EQ(SampleIDs(), (QStringList{"S1", "S2"}));
   EXPECT_FALSE(mList.SampleMeasured(1)) << "imported samples are not measured";
-  EXPECT_EQ(mList.SamplePosID(1), "1") << "positions belong to the sampler";
+  EXPECT_EQ(mList.SamplePosID(1), "B2") << "a saved list comes back on its positions";
+  EXPECT_EQ(mList.SamplePosID(2), "A1");
 
   mList.SampleGrid()->SetColVisible(mList.SampleCols().Required, false);
   CGenericList out;
@@ -417,6 +535,31 @@ TEST_F(SampleList, ListsGoByCaptionAndTheirOwnRules) {
   mList.ExportStandardList(out);
   EXPECT_LT(out.IndexOf("SamplePos"), 0) << "a hidden standards column stays out";
   EXPECT_EQ(out.ColDef(out.IndexOf("Expected"))->DataType(), CParamDef::TypeNumber);
+}
+
+TEST_F(SampleList, AnImportMarksAndNamesWhatDoesNotFit) {
+  Mode(UCSampleList::CalibNone);
+  AddMethodColumn(UCSampleList::TableSample, Dilution());
+  // The rows as a text of an earlier version holds them: grouped numbers
+  // and the missing-value marker read back as they were meant.
+  CGenericList samples;
+  FillTable(samples, {"Sample ID", "Dilution"},
+            {{"S1", "2"}, {"S2", "abc"}, {"S1", "-1"}, {"", "12,345.5"}, {"S5", "-1e+30"}});
+  CStringList findings;
+  EXPECT_EQ(mList.ImportSampleList(samples, &findings), 0);
+  EXPECT_EQ(findings.ToStringList(), (QStringList{"Row 4, Sample ID: \"\" does not fit the column.",
+                                                  "Row 2, Dilution: \"abc\" does not fit the column.",
+                                                  "Row 3, Dilution: \"-1\" does not fit the column.",
+                                                  "Rows 1 and 3 hold the same identifier \"S1\"."}));
+  const int col = mList.SampleGrid()->ColIndex("Dilution");
+  const KVSpreadModel& model = mList.SampleGrid()->Model();
+  EXPECT_TRUE(model.CellMarkedInvalid(col, 2));
+  EXPECT_TRUE(model.CellMarkedInvalid(col, 3));
+  EXPECT_FALSE(model.CellMarkedInvalid(col, 1));
+  EXPECT_DOUBLE_EQ(mList.SampleGrid()->Cell(col, 4).ToDouble(), 12345.5);
+  EXPECT_TRUE(model.IsMissing(col, 5));
+  EXPECT_FALSE(model.CellMarkedInvalid(col, 5));
+  EXPECT_NE(mList.Validate(true), 0) << "what was marked stops the start";
 }
 
 TEST_F(SampleList, TheBatchComesBackFromItsExchangeText) {
@@ -484,6 +627,53 @@ TEST_F(SampleList, NewColumnsGoWhereTheListExpectsThem) {
   mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
   EXPECT_EQ(mList.StdGrid()->ColIndex(QStringLiteral("Note3")), -1);
   EXPECT_EQ(mList.StdCols().Excluded, 6);
+}
+
+TEST_F(SampleList, TableCommandsKeepToTheLockAndTheRightWhenTheyRun) {
+  Mode(UCSampleList::CalibNone);
+  Samples({{"A", "1", false, false}});
+  mList.SampleGrid()->InsertColumn(mList.SampleCols().Required, SpDef("Note", 4, "Note"));
+  CDialogScript editor([](QDialog& pDialog) {
+    auto& dialog = dynamic_cast<DlgSetupCol&>(pDialog);
+    dialog.Entry(QStringLiteral("KVEColID"))->UserEdit(QStringLiteral("Added"));
+    dialog.Entry(QStringLiteral("KVEName"))->SetValue(Variant("Added"));
+    dialog.OkButton()->Click();
+  });
+  mList.SelectTable(UCSampleList::TableSample);
+  auto run = [this](const char* pCommand, int pSelected = 0) {
+    mList.SampleGrid()->SelectColumn(pSelected);
+    mList.HandleMenuCommand(QStringLiteral("Table"), QString::fromLatin1(pCommand));
+  };
+  auto paste = [&run, this] {
+    QApplication::clipboard()->setText("X\r\nY\r\n");
+    mList.SampleGrid()->View()->setCurrentIndex(mList.SampleGrid()->Model().index(0, mList.SampleCols().ID - 1));
+    run("Paste");
+  };
+  struct Case {
+    const char* Meaning;
+    bool Locked;
+    bool Right;
+    bool Columns;  // the column commands run
+    bool Pastes;
+  } cases[] = {
+      {"a run locks the page", true, true, false, false},
+      {"without the right to create methods", false, false, false, true},
+      {"editing", false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    mList.SetupRights(c.Right);
+    mList.Display(c.Locked);
+    const int shown = editor.Shown;
+    const int cols = mList.SampleGrid()->NrCols();
+    run("AddCol");
+    EXPECT_EQ(editor.Shown - shown, c.Columns ? 1 : 0) << c.Meaning;
+    run("DelCol", mList.SampleGrid()->ColIndex("Note") > 0 ? mList.SampleGrid()->ColIndex("Note")
+                                                            : mList.SampleGrid()->ColIndex("Added"));
+    EXPECT_EQ(mList.SampleGrid()->NrCols(), cols) << c.Meaning << ": added and deleted, or neither";
+    mList.SampleGrid()->SetNrRows(1);
+    paste();
+    EXPECT_EQ(mList.NrSamples(), c.Pastes ? 2 : 1) << c.Meaning;
+  }
 }
 
 TEST_F(SampleList, TheSeparatorKeepsItsDistanceFromBothEdges) {

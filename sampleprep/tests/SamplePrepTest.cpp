@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "SamplePrepTestSupport.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -17,8 +19,12 @@
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "lumserver/CLumInstrument.h"
+#include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
+#include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ProgIdRegistry.h"
+#include "platform/ScriptedUserPrompt.h"
 #include "platform/testsupport/CaptionFit.h"
 #include "sampleprep/ModMain.h"
 #include "sampleprep/SampleInfoFile.h"
@@ -26,15 +32,18 @@
 #include "sampleprep/SamplePrompts.h"
 #include "sampleprep/UCSampleList.h"
 #include "sampleprep/UCSamplePrep.h"
+#include "sampleprep/holders/UCHolder.h"
 #include "sampleprep/holders/samplers/UCAutosampler.h"
 #include "sampleprep/holders/samplers/UCCellChanger4R.h"
 #include "sampleprep/holders/samplers/UCCellHolder.h"
 #include "sampleprep/holders/samplers/UCPlateReader.h"
 #include "sampleprep/holders/samplers/tests/SamplerTestSupport.h"
+#include "services/ImportInfo.h"
 
 namespace {
 const char* const kCellHolder = "CellHolder;Stirrer";
 const char* const kPlateReader = "WPR";
+const char* const kAutosampler = "Autosampler";
 
 int32_t GraceStopNumber() { return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::GraceStop); }
 
@@ -113,6 +122,45 @@ class SamplePrepModule : public ::testing::Test {
     return {answer, args[0].ToLong()};
   }
   int32_t SelectNextSample() { return mModule->Call(QStringLiteral("SelectNextSample")).ToLong(); }
+  // The samples of a run as the workbench goes through them: each item
+  // measured ("id@place" of the list, read when it is measured) and the
+  // answer that ended the run.
+  struct SRun {
+    int32_t Answer = 0;
+    QStringList Measured;
+  };
+  SRun RunSamples() {
+    SRun run;
+    const auto status = [this](const char* pMember) { return mModule->Call(QString::fromLatin1(pMember)).ToLong(); };
+    run.Answer = status("InitalizeSampler");
+    while (run.Answer == 0) {
+      int32_t n = SelectNextSample();
+      if (n < 1) break;
+      std::tie(run.Answer, n) = PrepareSample(n);
+      if (run.Answer != 0 || n < 1) break;
+      const auto info = mModule->Get(QStringLiteral("SampleInfo"), Args{Variant(n)}).ToObjectAs<CParamSet>();
+      run.Measured << info->ValueOf(QStringLiteral("SampleID")).ToString() + QLatin1Char('@') +
+                          info->ValueOf(QStringLiteral("SamplePos")).ToString();
+      mModule->Let(QStringLiteral("SampleMeasured"), Variant(true), Args{Variant(n)});
+      run.Answer = status("ReleaseSample");
+    }
+    if (run.Answer != 0) status("ReleaseSample");
+    status("ParkSampler");
+    return run;
+  }
+  QByteArray InfoFileContent() const {
+    QFile file(SampleInfoFile::Path(mExchange.path()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
+  }
+  // A number column of the method's table, with its range and the values
+  // of the rows there are.
+  static void AddNumberColumn(CGenericList& pTable, const char* pID, const char* pRange,
+                              const QList<double>& pValues) {
+    auto def = SpDef(QString::fromLatin1(pID), CParamDef::TypeNumber, QString::fromLatin1(pID));
+    def->SetRange(QString::fromLatin1(pRange));
+    const int32_t col = pTable.AddColumn(def);
+    for (int32_t r = 1; r <= pValues.size(); ++r) pTable.SetValue(col, r, Variant(pValues[r - 1]));
+  }
 
   CScriptedInstruments mInstruments;
   QTemporaryDir mExchange;
@@ -292,20 +340,99 @@ TEST_F(SamplePrepModule, OnlyUsersWhoMayCreateMethodsDeleteRawData) {
   mModule->Call(QStringLiteral("InitalizeSampler"));
   EXPECT_TRUE(mModule->DelExcludedButton()->isHidden());
   EXPECT_TRUE(mModule->ImportButton()->isHidden());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_TRUE(mEvents.isEmpty()) << "the right is checked when the command runs";
+}
+
+TEST_F(SamplePrepModule, TheButtonsStartNothingWhileThePageIsLockedOrACommandWaits) {
+  Make(kCellHolder);
+  auto data = std::make_shared<CAcqData>();
+  mModule->Call(QStringLiteral("LoadSampleInfo"), Args{KvArg(data)});
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(true)});
+  for (KVButton* button : {mModule->DelExcludedButton(), mModule->ImportButton(), mModule->ExportButton()})
+    EXPECT_FALSE(button->isEnabled()) << "a run locks the page";
+  mModule->DelExcludedButton()->Click();
+  mModule->Call(QStringLiteral("DisplayPage"), Args{Variant(int32_t(1)), Variant(false)});
+  mEvents.clear();
+  {
+    const CBusyGuard busy;
+    mModule->DelExcludedButton()->Click();
+  }
+  EXPECT_TRUE(mEvents.isEmpty());
+  mModule->DelExcludedButton()->Click();
+  EXPECT_EQ(mEvents, QStringList{"DeleteExcludedSamples"});
+}
+
+// ---------------------------------------------------------------------------
+// Sample information exchange
+// ---------------------------------------------------------------------------
+
+// The samples list through the exchange text and back, as "Save Sample
+// Info" writes it and "Load Sample Info" reads it.
+std::shared_ptr<CGenericList> ThroughTheExchangeText(const CGenericList& pList) {
+  return ImportInfo::LinesToTable(*ImportInfo::TableToLines(pList));
+}
+
+TEST_F(SamplePrepModule, ASavedListComesBackOnItsPositionsAndWhatTheSamplerLacksIsReported) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  auto method = Method("None", nullptr);
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos", "Required"},
+            {{"S1", "B2", "True"}, {"S2", "A1", "True"}, {"S3", "C5", "True"}});
+  Load(method);
+  ASSERT_EQ(List().SamplePosID(1), "B2");
+  CGenericList saved;
+  List().ExportSampleList(saved);
+  mModule->Call(QStringLiteral("RemoveSamples"));
+  Load(Method("None", nullptr));
+  ASSERT_EQ(List().NrSamples(), 0);
+
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(saved))});
+  ASSERT_EQ(List().NrSamples(), 3);
+  EXPECT_EQ((QStringList{List().SamplePosID(1), List().SamplePosID(2), List().SamplePosID(3)}),
+            (QStringList{"B2", "A1", "C5"}));
+  CStringList held;
+  dynamic_cast<UCPlateReader&>(*mModule->Sampler()).GetSamplePositions(held);
+  EXPECT_EQ(held.Count(), 3) << "the wells of the list replaced are free again";
+
+  // A text from another tray, edited by hand: a well this plate lacks, a
+  // well named twice, an identifier given twice, a dilution that is no
+  // number.
+  CGenericList edited;
+  FillTable(edited, {"Sample ID", "Pos"}, {{"T1", "B2"}, {"T2", "Z9"}, {"T3", "b2"}, {"T1", "A1"}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(edited))});
+  ASSERT_EQ(List().NrSamples(), 4);
+  const QString z9 = List().SamplePosID(2);
+  const QString b2 = List().SamplePosID(3);
+  EXPECT_EQ(List().SamplePosID(1), "B2");
+  EXPECT_EQ(List().SamplePosID(4), "A1");
+  auto& plate = dynamic_cast<UCPlateReader&>(*mModule->Sampler());
+  EXPECT_GT(plate.Holder().PosIndex(z9), 0);
+  EXPECT_GT(plate.Holder().PosIndex(b2), 0);
+  EXPECT_EQ((QSet<QString>{"B2", z9, b2, "A1"}).size(), 4) << "one well each";
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Rows 1 and 4 hold the same identifier \"T1\".\n"
+                        "Row 2: the position \"Z9\" is not on the sampler; the item goes to \"" + z9 + "\".\n"
+                        "Row 3: the position \"b2\" is taken by row 1; the item goes to \"" + b2 + "\"."});
+  EXPECT_EQ(prompt.Asked().last().Message.Title, "Load Sample Info");
 }
 
 // ---------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------
 
-TEST_F(SamplePrepModule, ASampleBeyondTheListNeedsAFileOrAnOperator) {
+// A sample beyond the list needs a file or an operator to bring it, and a
+// sampler that can take a sample it was given no place for.
+TEST_F(SamplePrepModule, ASampleBeyondTheListNeedsAFileOrAnOperatorAndRoomForIt) {
   struct Case {
     const char* Accessory;
     const char* Start;
     int32_t Next;
   } cases[] = {
-      {kCellHolder, "File", 3},   {kPlateReader, "File", 3},     {kCellHolder, "Keyboard", 3},
-      {kPlateReader, "Keyboard", -1}, {kCellHolder, "Trigger", -1},
+      {kCellHolder, "File", 3},       {kPlateReader, "File", -1}, {kAutosampler, "File", -1},
+      {kCellHolder, "Keyboard", 3},   {kPlateReader, "Keyboard", -1}, {kCellHolder, "Trigger", -1},
   };
   for (const Case& c : cases) {
     Make(c.Accessory);
@@ -360,6 +487,185 @@ TEST_F(SamplePrepModule, AStandardWithoutARecordKeepsItsListedInformation) {
   EXPECT_EQ(mModule->Call(QStringLiteral("PerformStdPrep"), Args{Variant(int32_t(1))}).ToLong(), 0);
   EXPECT_EQ(List().StdID(1), "Std1");
   EXPECT_TRUE(QFile::exists(SampleInfoFile::Path(mExchange.path()))) << "the sample's record stays";
+}
+
+// Another program makes the file first and fills it afterwards: an empty
+// file, or one written only as far as the section's header, is waited on
+// until the record is there; a stop still ends the wait.
+TEST_F(SamplePrepModule, AFileMadeEmptyIsWaitedOnUntilItHoldsTheRecord) {
+  Make(kCellHolder);
+  Load(Method("None", "File"));
+  WriteInfoFile("");
+  TestClock().Schedule(2500, [this] { WriteInfoFile("[Samples]\r\n"); });
+  TestClock().Schedule(4500, [this] { WriteInfoFile("[Samples]\r\nSample ID\r\nLate\r\n[EOF]\r\n"); });
+  const int64_t start = TestClock().NowMs();
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(TestClock().NowMs() - start, 5000);
+  EXPECT_EQ(List().SampleID(1), "Late");
+
+  WriteInfoFile("");
+  TestClock().Schedule(2500, [] { CDataServices::SetStopRequested(true); });
+  EXPECT_EQ(PrepareSample(2).first, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop));
+  EXPECT_EQ(List().NrSamples(), 1);
+  EXPECT_TRUE(QFile::exists(SampleInfoFile::Path(mExchange.path()))) << "a file still being written stays";
+}
+
+// A record whose cell does not fit its column fails the sample with a
+// message naming both, and stays in the file for the writer to mend.
+TEST_F(SamplePrepModule, ARecordThatDoesNotFitFailsTheSampleAndStays) {
+  Make(kPlateReader);
+  auto method = Method("None", "File");
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos"}, {{"L1", "B2"}});
+  AddNumberColumn(*method->SampleTable(), "Dilution", ">0", {1.0});
+  Load(method);
+  const QByteArray content = "[Samples]\r\nSample ID\tDilution\r\nS1\tten\r\n";
+  WriteInfoFile(content);
+  const int32_t answer = PrepareSample(1).first;
+  EXPECT_EQ(answer, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplInfo));
+  EXPECT_EQ(CErrorService::ErrorText(answer),
+            "Invalid value in the sample information file (Dilution: \"ten\" in " +
+                SampleInfoFile::Path(mExchange.path()) + ")");
+  EXPECT_EQ(InfoFileContent(), content);
+  EXPECT_EQ(List().SampleID(1), "L1");
+  EXPECT_DOUBLE_EQ(List().SampleInfo(1)->ValueOf(QStringLiteral("Dilution")).ToDouble(), 1.0)
+      << "the listed value is not blanked";
+  EXPECT_TRUE(mInstruments.Script->Log.filter(QStringLiteral("WPR.Pos")).isEmpty()) << "the plate did not move";
+}
+
+// Where a listed item stands is the sampler's: a position in the file
+// (as "Save Sample Info" writes one, or one the tray lacks) moves nothing.
+TEST_F(SamplePrepModule, APositionInTheFileNeverMovesTheSampler) {
+  Make(kAutosampler);
+  auto method = Method("None", "File");
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos"}, {{"L1", "5"}, {"L2", "6"}});
+  Load(method);
+  WriteInfoFile("[Samples]\r\nPos\tSample ID\r\n99\tS1\r\n6\tS2\r\n");
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(List().SampleID(1), "S1");
+  EXPECT_EQ(List().SamplePosID(1), "5");
+  EXPECT_EQ(List().SamplePosID(2), "6") << "no two rows share a place";
+  EXPECT_TRUE(mInstruments.Script->Log.contains(QStringLiteral("Start Set AS.Pos=6;178")))
+      << mInstruments.Script->Log.join(QLatin1Char(',')).toStdString();
+}
+
+// A sample beyond the list takes its record only together with its row:
+// a sampler that has no place for it, or a record that does not fit,
+// leaves both the file and the list as they were.
+TEST_F(SamplePrepModule, ASampleBeyondTheListGetsItsRowAndRecordTogetherOrNeither) {
+  Make(kPlateReader);
+  auto method = Method("None", "File");
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos"}, {{"L1", "A1"}});
+  Load(method);
+  List().SetSampleMeasured(1, true);
+  const QByteArray content = "[Samples]\r\nSample ID\r\nS2\r\n";
+  WriteInfoFile(content);
+  EXPECT_EQ(PrepareSample(2).first, PlatformError::MemberNotFound) << "the plate has no well for it";
+  EXPECT_EQ(List().NrSamples(), 1);
+  EXPECT_EQ(InfoFileContent(), content);
+
+  Make(kCellHolder);
+  auto cellMethod = Method("None", "File");
+  AddNumberColumn(*cellMethod->SampleTable(), "Dilution", ">0", {});
+  Load(cellMethod);
+  auto& holder = dynamic_cast<UCCellHolder&>(*mModule->Sampler());
+  const QByteArray bad = "[Samples]\r\nSample ID\tDilution\r\nS1\t-3\r\n";
+  WriteInfoFile(bad);
+  EXPECT_EQ(PrepareSample(1).first, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplInfo));
+  EXPECT_EQ(List().NrSamples(), 0);
+  EXPECT_EQ(holder.NrSamples(), 0);
+  EXPECT_EQ(InfoFileContent(), bad);
+  // A file that cannot be rewritten (a link in its place is refused)
+  // keeps its record, and the sampler takes back the place it made.
+  const QString elsewhere = mExchange.filePath(QStringLiteral("elsewhere.txt"));
+  {
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  }
+  QFile::remove(SampleInfoFile::Path(mExchange.path()));
+  ASSERT_TRUE(QFile::link(elsewhere, SampleInfoFile::Path(mExchange.path())));
+  EXPECT_EQ(PrepareSample(1).first, PlatformError::PathFileAccess);
+  EXPECT_EQ(List().NrSamples(), 0);
+  EXPECT_EQ(holder.NrSamples(), 0);
+  EXPECT_EQ(InfoFileContent(), "[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  QFile::remove(SampleInfoFile::Path(mExchange.path()));
+  WriteInfoFile("[Samples]\r\nSample ID\tDilution\r\nS1\t3\r\n");
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(List().NrSamples(), 1);
+  EXPECT_EQ(holder.NrSamples(), 1);
+  EXPECT_EQ(List().SampleID(1), "S1");
+  EXPECT_EQ(List().SamplePosID(1), "1");
+}
+
+// A run driven by another program through the file, as a lab runs it on
+// the simulated plate reader and autosampler: the program makes the file
+// empty, fills it with more records than the list has, one of them with a
+// value that does not fit, and mends that one after the run has stopped on
+// it. Every item is measured under its record's name at the place the
+// sampler holds for it; the records no item took stay in the file byte for
+// byte; the list gains no row.
+TEST_F(SamplePrepModule, AFileDrivenRunMeasuresEachItemUnderItsNameAtItsPlace) {
+  struct Case {
+    const char* Accessory;
+    QStringList Places;
+    const char* PlaceCommand;
+    QStringList Sent;  // the place commands of the three samples
+  } cases[] = {
+      {"{WPR}", {"A1", "A2", "A3"}, "SetM WPR.Pos=", {"14.4;11", "23.3;11", "32.2;11"}},
+      {"{Autosampler}", {"1", "2", "3"}, "Set AS.Pos=", {"6;43", "6;77", "6;111"}},
+  };
+  const QByteArray head = "[Samples]\r\nSample ID\tPos\tDilution\tVial\r\nS1\tH12\t2\t\r\nS2\t99\t1\t\r\n";
+  const QByteArray bad = "S3\t\t-3\t\r\n";
+  const QByteArray mended = "S3\t\t3\t\r\n";
+  // Records the list has no row for, in the writer's 8-bit text.
+  const QByteArray tail = "S4\tA9\t1\t5 \xb5l\r\nS5\t\t1\tR\xe9" "f\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Accessory);
+    auto log = std::make_shared<QStringList>();
+    auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings());
+    CInstrumentServerFactory::SetFactory([instrument, log]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(instrument), log);
+    });
+    Make(c.Accessory);
+    ModMain::InstrumentProxy()->Reset();
+    ASSERT_EQ(ModMain::InstrumentProxy()->Initialize(*mInfo), 0);
+    ASSERT_EQ(ModMain::InstrumentProxy()->WaitInitialized(), 0);
+    auto method = Method("None", "File");
+    FillTable(*method->SampleTable(), {"SampleID", "SamplePos"},
+              {{"L1", c.Places[0]}, {"L2", c.Places[1]}, {"L3", c.Places[2]}});
+    AddNumberColumn(*method->SampleTable(), "Dilution", ">0", {1, 1, 1});
+    Load(method);
+
+    QFile::remove(SampleInfoFile::Path(mExchange.path()));
+    TestClock().Schedule(1500, [this] { WriteInfoFile(""); });
+    TestClock().Schedule(6500, [&] { WriteInfoFile(head + bad + tail); });
+    const auto places = [&] {
+      QStringList sent;
+      for (const QString& command : *log)
+        if (command.startsWith(QLatin1String(c.PlaceCommand))) sent << command.mid(qstrlen(c.PlaceCommand));
+      return sent;
+    };
+    SRun run = RunSamples();
+    EXPECT_EQ(run.Answer, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvSmplInfo));
+    EXPECT_TRUE(CErrorService::ErrorText(run.Answer).contains(QLatin1String("Dilution: \"-3\"")));
+    EXPECT_EQ(run.Measured, QStringList({"S1@" + c.Places[0], "S2@" + c.Places[1]}));
+    EXPECT_EQ(places(), c.Sent.mid(0, 2));
+    EXPECT_EQ(InfoFileContent(), "[Samples]\r\nSample ID\tPos\tDilution\tVial\r\n" + bad + tail);
+
+    WriteInfoFile("[Samples]\r\nSample ID\tPos\tDilution\tVial\r\n" + mended + tail);
+    run = RunSamples();
+    EXPECT_EQ(run.Answer, 0);
+    EXPECT_EQ(run.Measured, QStringList({"S3@" + c.Places[2]}));
+    EXPECT_EQ(places(), c.Sent);
+    EXPECT_EQ(InfoFileContent(), "[Samples]\r\nSample ID\tPos\tDilution\tVial\r\n" + tail);
+    EXPECT_EQ(List().NrSamples(), 3);
+    for (int32_t n = 1; n <= 3; ++n) {
+      EXPECT_EQ(List().SampleID(n), QStringLiteral("S%1").arg(n));
+      EXPECT_EQ(List().SamplePosID(n), c.Places[n - 1]);
+      EXPECT_TRUE(List().SampleMeasured(n));
+    }
+    ModMain::ReleaseInstrumentProxy();
+  }
 }
 
 TEST_F(SamplePrepModule, StopEndsTheFileWaitWithinASecond) {
@@ -417,9 +723,32 @@ TEST_F(SamplePrepModule, TheBaselinePromptComesBeforeThePosition) {
   CDialogScript prompts([&start](QDialog& pDialog) { dynamic_cast<CSamplePrompt&>(pDialog).HandleKey(start ? Qt::Key_Return : Qt::Key_Space); });
   EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), GraceStopNumber());
   start = true;
-  EXPECT_EQ(ErrorOf([&] { mModule->Call(QStringLiteral("PerformCorrectionPrep")); }), PlatformError::MemberNotFound)
-      << "no sampler names a baseline position";
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), 0)
+      << "the one cell has nothing to position";
   EXPECT_EQ(prompts.Shown, 2);
+}
+
+// A sampler with a position map makes the correction measurement at its
+// base-correction place, the holder's first sample place.
+TEST_F(SamplePrepModule, TheBaselineGoesToTheSamplersBaseCorrectionPlace) {
+  Make(kPlateReader);
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), 0);
+  EXPECT_TRUE(mInstruments.Script->Log.contains(QStringLiteral("Start SetM WPR.Pos=14.4;11")))
+      << mInstruments.Script->Log.join(QLatin1Char(',')).toStdString();
+}
+
+// The host hands a holder description to the sampler; one whose layout is
+// fixed refuses it, and the refusal reaches the host.
+TEST_F(SamplePrepModule, TheSamplerConfigurationReplacesAPlate) {
+  auto lines = std::make_shared<CStringList>(QStringList({"Plate", "2", "1", "3", "10 10 A1", "20 10 A2"}));
+  const Args args{Variant(QStringLiteral("WPR")), Variant(QStringLiteral("Deep")), KvArg(lines)};
+  Make(kPlateReader);
+  Args call = args;
+  mModule->Call(QStringLiteral("SetSamplerConfig"), call);
+  EXPECT_EQ(dynamic_cast<UCPlateReader&>(*mModule->Sampler()).PlateID().Value().ToString(), "Deep");
+  Make(kCellHolder);
+  call = args;
+  EXPECT_EQ(ErrorOf([&] { mModule->Call(QStringLiteral("SetSamplerConfig"), call); }), PlatformError::InvalidCall);
 }
 
 TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {

@@ -79,14 +79,31 @@ TEST(SamplePrompt, StartRefusesAnIdentifierAlreadyUsedAndAnInvalidGrid) {
   EXPECT_TRUE(used.isVisible());
   EXPECT_EQ(CAppServices::ErrorShown(),
             CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InvDupSmplID)));
+  // A value the grid refuses keeps the prompt open and says which.
   used.Grid()->SetCell(1, 1, Variant(""));
   CAppServices::ShowError(QString());
   used.HandleKey(Qt::Key_Enter);
   EXPECT_TRUE(used.isVisible()) << "an empty identifier is not valid";
-  EXPECT_EQ(CAppServices::ErrorShown(), "") << "the grid's own refusal has no message";
+  EXPECT_EQ(CAppServices::ErrorShown(), "Invalid entry in sample table (Sample ID: \"\")");
+  EXPECT_EQ(CErrorService::Context(), "") << "the value goes with that message only";
   used.HandleKey(Qt::Key_Escape);
   EXPECT_FALSE(used.OK);
   EXPECT_FALSE(used.isVisible()) << "Esc stops";
+}
+
+TEST(SamplePrompt, StartNamesANumberOutsideItsRange) {
+  CParamSet info = SampleInfoOf("S9");
+  auto dilution = SpDef("Dilution", 2, "Dilution", 900);
+  dilution->SetRange(QStringLiteral(">0"));
+  info.Add(dilution, Variant(1.0));
+  DlgAddSample prompt;
+  prompt.SetupInfo(std::make_shared<CStringList>(), info);
+  prompt.show();
+  prompt.Grid()->SetCell(3, 1, Variant(-3.0));
+  CAppServices::ShowError(QString());
+  prompt.HandleKey(Qt::Key_Return);
+  EXPECT_TRUE(prompt.isVisible());
+  EXPECT_EQ(CAppServices::ErrorShown(), "Invalid entry in sample table (Dilution: \"-3\")");
 }
 
 TEST(SamplePrompt, TheBaselinePromptIgnoresEsc) {

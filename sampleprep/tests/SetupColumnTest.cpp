@@ -13,6 +13,7 @@
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "platform/ScriptedUserPrompt.h"
 #include "sampleprep/DlgSetupCol.h"
 
 namespace {
@@ -110,6 +111,47 @@ TEST_F(SetupColumn, FlagColumnsAreAlwaysSaved) {
   EXPECT_TRUE(other.Entry("KVESaveInfo")->Value().ToBool());
   other.CancelButton()->Click();
   EXPECT_FALSE(other.OK);
+}
+
+TEST_F(SetupColumn, OKRefusesAnIdentifierTheTableHasAndAShapeThatCannotBeRead) {
+  mGrid.AddColumn(SpDef(CDataServices::CommentKey(), 4, "Comment"), 0);
+  mGrid.AddColumn(SpDef(QStringLiteral("Volume"), 2, "Volume"), 0);
+  struct Case {
+    const char* Meaning;
+    const char* ID;
+    const char* Range;
+    const char* Format;
+    const char* Refusal;  // "" when OK takes the column
+  } cases[] = {
+      {"a fixed column, in other letters", "sampleid", nullptr, nullptr,
+       "The table already has the column \"SampleID\" (Sample ID)."},
+      {"a method column, in other letters", "volume", nullptr, nullptr,
+       "The table already has the column \"Volume\" (Volume)."},
+      {"a predefined column the table shows", "COMMENT", nullptr, nullptr,
+       "The table already has the column \"Comment\" (Comment)."},
+      {"a predefined column the table does not show", "Dilution", ">0", "0.00", ""},
+      {"a letter O for a zero", "Dilution", ">O", "0.00",
+       "The range \">O\" cannot be read. A range reads like >0, >=1, <>0, [0;100] or {1;2;5}."},
+      {"other than zero", "Dilution", "<>0", "0.00", ""},
+      {"letter O in the format", "Dilution", ">0", "O.OO",
+       "The format \"O.OO\" cannot be read. A number format reads like 0.00, #,##0.0, 0.00E+00 or Sf3."},
+  };
+  for (const Case& c : cases) {
+    CScriptedUserPrompt prompt([&c](const QString& pFailure) { ADD_FAILURE() << c.Meaning << ": " << pFailure.toStdString(); });
+    DlgSetupCol dialog;
+    dialog.Setup(nullptr, &mGrid);
+    dialog.show();
+    dialog.Entry("KVEColID")->UserEdit(QString::fromLatin1(c.ID));
+    dialog.Entry("KVEName")->SetValue(Variant(QStringLiteral("Typed")));
+    if (c.Range) dialog.Entry("KVERange")->UserEdit(QString::fromLatin1(c.Range));
+    if (c.Format) dialog.Entry("KVEFormat")->UserEdit(QString::fromLatin1(c.Format));
+    const bool refused = *c.Refusal != '\0';
+    if (refused) prompt.AnswerMessageBox(MsgAnswer::OK);
+    dialog.OkButton()->Click();
+    EXPECT_EQ(dialog.OK, !refused) << c.Meaning;
+    EXPECT_EQ(dialog.isVisible(), refused) << c.Meaning << ": a refusal leaves the dialog open";
+    EXPECT_EQ(prompt.MessageTexts(), refused ? QStringList{QString::fromUtf8(c.Refusal)} : QStringList()) << c.Meaning;
+  }
 }
 
 TEST_F(SetupColumn, EnhancedGrowsTheWindow) {

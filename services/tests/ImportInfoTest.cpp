@@ -1,4 +1,7 @@
+#include <QLocale>
+
 #include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CStringList.h"
 #include "services/ImportInfo.h"
@@ -132,6 +135,22 @@ TEST(ImportInfoTest, TablesTakeTheCaptionLineAsColumnsAndFitEachRowToThem) {
   EXPECT_EQ(target.Count(), 0);  // a caption line alone is no section
   EXPECT_EQ(ImportInfo::CellText(Variant()), QString());
   EXPECT_EQ(ImportInfo::CellText(Variant(3)), "3");
+}
+
+TEST(ImportInfoTest, NumbersGoOutPlainWhateverTheUsersSettingsAndAMissingOneAsNothing) {
+  // The text is read by other programs: neither grouping nor a decimal
+  // comma, nor the marker of a missing value.
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const std::pair<Variant, const char*> cases[] = {
+      {Variant(12345.5), "12345.5"},
+      {Variant(-1234567.25), "-1234567.25"},
+      {Variant(0.1), "0.1"},
+      {Variant(CConvert::NoValue(2)), ""},
+      {Variant(int32_t(7)), "7"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(ImportInfo::CellText(value), QString::fromLatin1(text)) << text;
+  QLocale::setDefault(before);
 }
 
 TEST_F(StoreTest, AwkwardCellsComeBackAsTheyWereWritten) {

@@ -1,6 +1,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConfig.h"
@@ -14,6 +18,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
 #include "platform/ScriptedUserPrompt.h"
+#include "services/SuiteApplication.h"
 #include "services/testsupport/StoreTestSupport.h"
 
 // The program state as start-up leaves it: the proxy, the system
@@ -224,4 +229,82 @@ TEST_F(SettingsTest, InstrumentListIsNumberedFromOne) {
   ModInst::ClearInstruments();
   EXPECT_EQ(ModInst::InstrumentRef(1), nullptr);
   EXPECT_EQ(ModInst::InstrumentCount(), 0);
+}
+
+namespace {
+
+QStringList gUiLog;
+
+void KeepUiMessages(QtMsgType, const QMessageLogContext& pContext, const QString& pMessage) {
+  if (pContext.category && QLatin1String(pContext.category) == QLatin1String("tavrix.ui")) gUiLog << pMessage;
+}
+
+// A user's click on the button, delivered as the programs' application
+// object delivers it; answers whether the release was handled.
+bool Click(QPushButton& pButton) {
+  const QPointF at(pButton.rect().center());
+  QMouseEvent press(QEvent::MouseButtonPress, at, pButton.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, pButton.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  CSuiteApplication::DeliverGuarded(&pButton, &press);
+  return CSuiteApplication::DeliverGuarded(&pButton, &release);
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, AFailureAHandlerLetsEscapeIsShownAndLoggedAndTheNextEventComes) {
+  ModAppFct::State().RecordEvents = true;
+  QPushButton button;
+  button.setObjectName(QStringLiteral("KVEScanType"));
+  button.resize(80, 24);
+  int clicks = 0;
+  bool raise = true;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    ++clicks;
+    if (!raise) return;
+    // What a handler raises that read an entry holding no number.
+    CErrorService::SetContext(QStringLiteral("KVEWLEnd"));
+    CErrorService::Check(PlatformError::TypeMismatch);
+  });
+  CAppServices::ShowError(QString());
+  gUiLog.clear();
+  QLoggingCategory::setFilterRules(QStringLiteral("tavrix.ui=true"));
+  const QtMessageHandler previous = qInstallMessageHandler(KeepUiMessages);
+  const bool handled = Click(button);
+  qInstallMessageHandler(previous);
+  QLoggingCategory::setFilterRules(QString());
+
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(clicks, 1);
+  const QString text = QStringLiteral("Type mismatch (KVEWLEnd)");
+  EXPECT_EQ(CAppServices::ErrorShown(), text);
+  ASSERT_EQ(gUiLog.size(), 1);
+  EXPECT_TRUE(gUiLog.first().contains(QStringLiteral("KVEScanType"))) << gUiLog.first().toStdString();
+  EXPECT_TRUE(gUiLog.first().contains(text)) << gUiLog.first().toStdString();
+  auto log = StoredEvents();
+  ASSERT_EQ(log->Count(), 1);
+  EXPECT_EQ(log->Entry(1)->Text(), QStringLiteral("Unhandled error in KVEScanType: ") + text);
+  EXPECT_TRUE(log->Entry(1)->ErrorFlag());
+  // The failure's context does not stick to what fails next.
+  EXPECT_EQ(CErrorService::Context(), QString());
+
+  // The same button works on, and a handler that ends well is delivered as
+  // before.
+  raise = false;
+  CAppServices::ShowError(QString());
+  EXPECT_TRUE(Click(button));
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
+  EXPECT_EQ(StoredEvents()->Count(), 1);
+}
+
+TEST(SuiteApplication, AProgramWhoseHandlerRaisesGoesOnWithItsNextEvent) {
+  QProcess helper;
+  helper.start(QStringLiteral(TEST_HELPER), {QStringLiteral("escape")});
+  ASSERT_TRUE(helper.waitForFinished(20000));
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromLocal8Bit(helper.readAllStandardOutput()),
+            QStringLiteral("Type mismatch (KVEWLEnd)\nstill running\n"));
 }

@@ -1,20 +1,60 @@
-// A second process for the event log tests.
+// A second process for the event log and the application object tests.
 //   hold <file>            locks the file as the event writers do, prints
 //                          "locked" and keeps the lock until stdin closes
 //   events <ini file> <n>  records n events and prints their numbers
+//   escape                 the suite's application object, whose first
+//                          event's handler raises 13: prints what the
+//                          error panel shows, then "still running" from
+//                          the next event, and ends with 0
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
-#include "services/CDBProxy.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CEventEntry.h"
+#include "services/CDBProxy.h"
+#include "services/SuiteApplication.h"
+
+namespace {
+
+// Raises from the handler of its first event; the second ends the program.
+class CRaisingObject : public QObject {
+ public:
+  bool event(QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::User) {
+      CErrorService::SetContext(QStringLiteral("KVEWLEnd"));
+      CErrorService::Check(PlatformError::TypeMismatch);
+    }
+    if (pEvent->type() == QEvent::User + 1) {
+      std::printf("%s\nstill running\n", qPrintable(CAppServices::ErrorShown()));
+      QCoreApplication::exit(0);
+      return true;
+    }
+    return QObject::event(pEvent);
+  }
+};
+
+int Escape(int argc, char** argv) {
+  CSuiteApplication app(argc, argv);
+  CRaisingObject raising;
+  raising.setObjectName(QStringLiteral("KVEScanType"));
+  QCoreApplication::postEvent(&raising, new QEvent(QEvent::User));
+  QCoreApplication::postEvent(&raising, new QEvent(QEvent::Type(QEvent::User + 1)));
+  return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "escape") == 0) return Escape(argc, argv);
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == "hold") {

@@ -9,9 +9,12 @@
 #include "kvbase/AppClock.h"
 #include "services/CUserInfo.h"
 #include "services/PasswordHash.h"
+#include "services/testsupport/CheapPasswordHashes.h"
 #include "platform/PlatformErrors.h"
 
 namespace {
+
+auto* const kCheapHashes = ::testing::AddGlobalTestEnvironment(new CCheapPasswordHashes);
 
 CUser MakeUser(const QString& pLogin, bool pActive = true) {
   CUser user;
@@ -56,6 +59,15 @@ int32_t Raised(const std::function<void()>& pFn) {
 }
 
 }  // namespace
+
+TEST(PasswordHashTest, StoredFormsAreMadeAtTheLoginsCostAndCarryIt) {
+  // This program hashes at the least cost; the programs at the login's.
+  const CPasswordHash::SCost cheap = CPasswordHash::SetCost(CPasswordHash::InteractiveCost());
+  const QString stored = CPasswordHash::Hash("Secret#1");
+  CPasswordHash::SetCost(cheap);
+  EXPECT_TRUE(stored.startsWith("$argon2id$v=19$m=65536,t=2,p=1$")) << qPrintable(stored);
+  EXPECT_TRUE(CPasswordHash::Verify(stored, "Secret#1"));
+}
 
 TEST(PasswordHashTest, StoredFormNeverHoldsThePasswordAndIsSaltedEachTime) {
   const QString first = CPasswordHash::Hash("Secret#1");

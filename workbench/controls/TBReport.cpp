@@ -8,6 +8,7 @@
 #include "kvbase/CLocalizer.h"
 #include "CPicButton.h"
 #include "FontArg.h"
+#include "platform/Desktop.h"
 #include "kvcontrols/KVControl.h"
 #include "ToolbarArt.h"
 #include "WbErrors.h"
@@ -117,6 +118,9 @@ TBReport::TBReport(QWidget* pParent)
 QComboBox* TBReport::AddList(int pLeft, int pWidth, const QString& pReportId) {
   auto* list = new QComboBox(this);
   list->setEditable(false);
+  // The design font: the places are made for it, and "100" is cut to
+  // "10" in the window's larger font.
+  list->setFont(CDesignFont::Tahoma(8));
   list->move(CKVControl::TwipsToPixels(pLeft), CKVControl::TwipsToPixels(kListTop));
   list->resize(CKVControl::TwipsToPixels(pWidth), list->sizeHint().height());
   // activated is the user's choice only; setting the list from code does

@@ -12,6 +12,7 @@
 #include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVSpread.h"
 #include "platform/Desktop.h"
+#include "workbench/controls/CElidedLabel.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBReport.h"
 #include "workbench/controls/TBResults.h"
@@ -81,6 +82,24 @@ TEST_F(WindowFrameTest, ContextToolbarsStandRightAlignedLeftOfTheSplitter) {
   EXPECT_EQ(window.ResultsToolbar()->x(),
             CTwips::ToPixelsX(std::max(Twips(window.centralWidget()->width()) - window.ResultsToolbar()->WidthTwips() - 15,
                                        SplitLeft())));
+}
+
+// A message longer than the status bar is cut there and whole in the tool
+// tip; the window keeps its size.
+TEST_F(WindowFrameTest, ALongStatusMessageNeitherWidensTheWindowNorIsLost) {
+  frmMain& window = StartWindow();
+  window.resize(800, 500);
+  QApplication::processEvents();
+  const int width = window.width();
+  const QString message = "Invalid value in the sample information file (" + QString(400, 'x') + ")";
+  CAppServices::ShowError(message);
+  QApplication::processEvents();
+  EXPECT_EQ(window.width(), width);
+  EXPECT_LE(window.StatusPanel(2)->sizeHint().width(), width);
+  EXPECT_EQ(window.StatusPanel(2)->text(), message);
+  auto* panel = qobject_cast<CElidedLabel*>(window.StatusPanel(2));
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->IsElided());
 }
 
 TEST_F(WindowFrameTest, EscAsksToInterruptAndTheKeyStillReachesTheControl) {

@@ -93,7 +93,7 @@ TEST_F(WindowHostingTest, EachKindIsSetUpInItsOrder) {
             (QStringList{"AcqB.SetupModule(CConfig,CRights)", "AcqB.SetInstrument(1,CInstInfo)", "AcqB.LocalizeControl()",
                          "AcqB.UpdateConfigDisplay()", "Calc.SetupModule(CConfig,CRights)", "Calc.LocalizeControl()",
                          "Report.SetupModule(CConfig,CRights)", "Report.SetTempDir(" + Path("System/Temp") + ")",
-                         "Report.LocalizeControl()",
+                         "Report.SetResultDir(" + ModAppFct::ResultDirectory() + ")", "Report.LocalizeControl()",
                          "Report.SetUser(CUser:" + ModAppFct::State().CurrentUser->LoginName() + ")"}));
   EXPECT_TRUE(TabShown("TabCalc"));
   EXPECT_TRUE(TabShown("TabReport"));

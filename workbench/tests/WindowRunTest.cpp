@@ -216,9 +216,7 @@ TEST_F(WindowRunTest, StopAndAbort) {
     EXPECT_EQ(ResultFiles().size(), filesBefore + 1) << "saved although the run ended early";
     EXPECT_FALSE(CAppServices::AbortRequested());
     EXPECT_EQ(window.AppState(), frmMain::StateReady);
-    int32_t handle = 0;
-    CDataServices::StopError(handle);
-    const int32_t ended = !c.Abort ? CErrorService::ErrNumber(handle)
+    const int32_t ended = !c.Abort ? CDataServices::StopErrorNumber()
                           : c.FinishedAnyway ? CAppServices::AbortErrorNumber()
                                              : int32_t(PlatformError::DeviceIO);
     const QString error = CErrorService::ErrorText(ended);

@@ -9,6 +9,8 @@
 #include "WorkbenchTestSupport.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
+#include "kvbase/CUser.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/C1Tab.h"
@@ -249,6 +251,26 @@ TEST_F(WindowSyncTest, DeletingExcludedSamplesAndResults) {
   data->SetExcluded(CAcqData::ResSample, 1, true);
   window.ExpData()->SelectResult(1);
   CTestModule::TakeJournal();
+
+  // Checked when the command runs, not only when the button shows: never
+  // under a run, which measures into the result, nor while another command
+  // waits, nor without the right to create methods.
+  window.SetAppState(frmMain::StateRunning);
+  Module("Sampler").RaiseEvent("DeleteExcludedSamples");
+  window.SetAppState(frmMain::StateReady);
+  {
+    const CBusyGuard busy;
+    Module("Sampler").RaiseEvent("DeleteExcludedSamples");
+  }
+  CAppState& state = ModAppFct::State();
+  const auto user = state.CurrentUser;
+  state.CurrentUser = std::make_shared<CUser>(User("routine", {"Routine User"}));
+  Module("Sampler").RaiseEvent("DeleteExcludedSamples");
+  state.CurrentUser = user;
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Permission denied");
+  EXPECT_EQ(data->SampleCount(), 2);
+  EXPECT_EQ(Calls(), QStringList());
+
   Module("Sampler").RaiseEvent("DeleteExcludedSamples");
   EXPECT_EQ(data->SampleCount(), 1);
   EXPECT_EQ(Calls(), (QStringList{"Sampler.UpdateResultSampleInfo", "Sampler.LoadSampleInfo"}));

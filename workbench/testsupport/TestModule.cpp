@@ -382,6 +382,7 @@ void CTestModule::DefineKindMembers() {
       break;
     case EKind::Report:
       Member("SetTempDir", keep("SetTempDir"));
+      Member("SetResultDir", keep("SetResultDir"));
       Member("SetUser", keep("SetUser"));
       Member("ClearMethod", clearMethod);
       Member("LoadMethod", loadMethod);

@@ -71,6 +71,12 @@ void UCRead::ReadPolarized(double pBGIvv, double pBGIvh, double pG, CVector& pVa
 
 int32_t UCRead::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
   try {
+    // A polarized mode without the polarizers would read with no filter
+    // named and store what that reading makes of P or r.
+    if (mReadMode != ModeIntensity && !PolarizersFitted()) {
+      CErrorService::SetContext(CStringUtil::ItemAt(mReadMode, CLocalizer::GetText(kReadModes)));
+      CErrorService::Check(NoPolarizersError());
+    }
     // No scan or time-drive setup: a read takes the status setup only.
     BeginMeasurement(pMethod, pAcqData);
     return 0;
@@ -108,7 +114,9 @@ int32_t UCRead::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSam
 
     KVSpread& table = *Spread();
     const int row = table.NrRows() + 1;
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On"));
+    // A lamp that does not go on would give a dark reading as a valid one:
+    // the item fails with the instrument's word.
+    if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
     CVector values;
     values.Init(intensity ? 3 : 4);
     if (intensity)

@@ -77,7 +77,10 @@ QStringList BackgroundEntries(int32_t pMode) {
 
 }  // namespace
 
-UCRead::UCRead(QWidget* pParent) : CAcqModuleBase(ReadTraits(), pParent) { InvalidGFactorError(); }
+UCRead::UCRead(QWidget* pParent) : CAcqModuleBase(ReadTraits(), pParent) {
+  InvalidGFactorError();
+  NoPolarizersError();
+}
 
 int32_t UCRead::InvalidGFactorError() {
   static int32_t handle = 0;
@@ -86,6 +89,16 @@ int32_t UCRead::InvalidGFactorError() {
     CZOLKProxy::RegisterMessages();
     CErrorService::RegisterError(QStringLiteral("AcqModule"), QStringLiteral("InvGF"),
                                  QStringLiteral("GFactor could not be calculated: Ihh=0 or Ihv=0"), 0, handle);
+  });
+  return CErrorService::ErrNumber(handle);
+}
+
+int32_t UCRead::NoPolarizersError() {
+  static int32_t handle = 0;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    CErrorService::RegisterError(QStringLiteral("AcqModule"), QStringLiteral("NoPolarizers"),
+                                 QStringLiteral("The filter wheels have no polarizers"), 0, handle);
   });
   return CErrorService::ErrNumber(handle);
 }
@@ -157,9 +170,28 @@ void UCRead::SetEntryRanges(const CSetupDesc& pDesc) {
   mEmHor = FindPositionName(pDesc, QStringLiteral("Hor"), QStringLiteral("EmFilter"));
   mExVer = FindPositionName(pDesc, QStringLiteral("Ver"), QStringLiteral("ExFilter"));
   mEmVer = FindPositionName(pDesc, QStringLiteral("Ver"), QStringLiteral("EmFilter"));
-  const bool polarizers = !mExHor.isEmpty() && !mEmHor.isEmpty() && !mExVer.isEmpty() && !mEmVer.isEmpty();
-  // The entry keeps its value and the module its mode.
+  const bool polarizers = PolarizersFitted();
   Entry(QStringLiteral("KVEReadMode"))->SetRange(CLocalizer::GetText(polarizers ? kReadModes : QStringLiteral("{Intensity}")));
+  // The entry keeps its value and the module its mode while the instrument
+  // can read it.
+  if (!polarizers && mReadMode != ModeIntensity) {
+    FallBackToIntensity(mReadMode);
+    ApplyReadMode();
+  }
+}
+
+bool UCRead::PolarizersFitted() const {
+  return !mExHor.isEmpty() && !mEmHor.isEmpty() && !mExVer.isEmpty() && !mEmVer.isEmpty();
+}
+
+void UCRead::FallBackToIntensity(int32_t pWanted) {
+  mReadMode = ModeIntensity;
+  KVEntry* mode = Entry(QStringLiteral("KVEReadMode"));
+  mode->SetValue(Variant(CStringUtil::ItemAt(ModeIntensity, mode->Range())));
+  // The mode the method wanted, in the user's words.
+  CErrorService::SetContext(CStringUtil::ItemAt(pWanted, CLocalizer::GetText(kReadModes)));
+  CAppServices::ShowError(CErrorService::ErrorText(NoPolarizersError()));
+  CErrorService::SetContext(QString());
 }
 
 void UCRead::ReadOutsideRun(const std::function<void()>& pReads) {
@@ -282,11 +314,16 @@ int32_t UCRead::MethodToControls(const CMethAcquis& pMethod) {
     PanelCall(QStringLiteral("DisplaySetup"), Args{Variant(Variant::ObjectRef(pMethod.SetupValues()))});
     // A parameter that does not fit its entry leaves that entry alone.
     MethodEntries().MethodToEntries(pMethod);
-    // A method without the key runs without automatic lamp control,
-    // whatever its entry shows.
-    SetAutoLamp(MethodAutoLamp(pMethod));
+    // A method without the key runs without automatic lamp control, and
+    // the entry says so.
+    TakeAutoLampFromMethod(pMethod);
     KVEntry* mode = Entry(QStringLiteral("KVEReadMode"));
     mReadMode = CStringUtil::IndexOfItem(mode->Value().ToString(), mode->Range());
+    // The method stores the design word of its mode; a polarized one that
+    // this instrument cannot read does not load as no mode at all.
+    const int32_t wanted =
+        CStringUtil::IndexOfItem(pMethod.ParamValueOf(QStringLiteral("ReadMode"), Variant()).ToString(), kReadModes);
+    if (wanted > ModeIntensity && !PolarizersFitted()) FallBackToIntensity(wanted);
     if (mReadMode == ModeIntensity) {
       Entry(QStringLiteral("KVEBG"))->SetValue(pMethod.ParamValueOf(QStringLiteral("BG"), Variant(int32_t(0))));
     } else {

@@ -33,6 +33,9 @@ class UCRead : public CAcqModuleBase {
   // process) and answers its number: "GFactor could not be calculated:
   // Ihh=0 or Ihv=0".
   static int32_t InvalidGFactorError();
+  // Likewise "The filter wheels have no polarizers": a polarized read mode
+  // on an instrument without them.
+  static int32_t NoPolarizersError();
 
   // The design wording of the read modes, as the method stores them.
   static const QString kReadModes;
@@ -45,6 +48,9 @@ class UCRead : public CAcqModuleBase {
   QString EmHor() const { return mEmHor; }
   QString ExVer() const { return mExVer; }
   QString EmVer() const { return mEmVer; }
+  // Whether both wheels have both polarizers: what the polarized read
+  // modes need.
+  bool PolarizersFitted() const;
   KVButton* BGReadButton() const { return mBGRead; }
   KVButton* GFactorReadButton() const { return mGFactorRead; }
 
@@ -94,6 +100,9 @@ class UCRead : public CAcqModuleBase {
   // Only the sample-ID column stays; the present mode's value columns
   // follow; no rows.
   void LayoutResultTable();
+  // A polarized mode pWanted on an instrument without the polarizers: the
+  // page reads Intensity, and the error panel says what is missing.
+  void FallBackToIntensity(int32_t pWanted);
   // The panel's setup sent, then pReads; a failure is shown. Not while
   // another command waits.
   void ReadOutsideRun(const std::function<void()>& pReads);

@@ -16,8 +16,6 @@
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringUtil.h"
 #include "kvbase/CVector.h"
-#include "kvcontrols/KVGraph.h"
-#include "kvcontrols/KVSpread.h"
 #include "modules/acquisition/FLUtils.h"
 
 namespace {
@@ -68,30 +66,33 @@ int32_t UCTimeDrive::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t
     CVector intensity;
     intensity.Init(points);
 
-    const SItemViews views = BeginItem(pResType, pSampleNo, *pSampleInfo, kItemColumnWidth);
     SItemRun run;
     run.Time = &time;
     run.Intensity = &intensity;
     run.ResType = pResType;
     run.SampleNo = pSampleNo;
-    run.Column = views.Column;
-    run.Curve = views.Curve;
+    run.Views = BeginItem(pResType, pSampleNo, *pSampleInfo, kItemColumnWidth);
 
-    CErrorService::Check(mSingleRead ? RunSingleReads(run) : RunContinuousDrive(run));
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
-    StoreNewPoints(run);
+    const int32_t result = mSingleRead ? RunSingleReads(run) : RunContinuousDrive(run);
+    if (result == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    // An item that failed or was aborted keeps the points it read, the rest
+    // missing, as a stopped one does: the graph and the table show them, so
+    // the data hold them too. Its failure is its answer.
+    const bool kept = intensity.Count() > 0;
+    if (result == 0 || kept) {
+      FLUtils::PadMissingPoints(time, intensity);
+      StoreNewPoints(run);
+    }
+    if (result != 0) {
+      if (kept) RaiseNewDataAvail();
+      return result;
+    }
     if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
     RaiseNewDataAvail();
     return 0;
   } catch (const KvError& error) {
     return error.Number();
   }
-}
-
-void UCTimeDrive::ShowPoints(const SItemRun& pRun, int32_t pFrom) {
-  const CVector& intensity = *pRun.Intensity;
-  for (int32_t i = pFrom; i <= intensity.Count(); ++i) Spread()->SetCell(pRun.Column, i, Variant(intensity.Item(i)));
-  Graph()->SetCurveData(pRun.Curve, *pRun.Time, intensity);
 }
 
 void UCTimeDrive::StoreNewPoints(SItemRun& pRun) {
@@ -116,49 +117,29 @@ void UCTimeDrive::ReportWhenDue(SItemRun& pRun) {
   pRun.NextReport += kReportPeriod;
 }
 
-// The instrument's own time drive, read once a second until it reports the
-// end of the data. Not the proxy's RunAcquisition: a stopped time drive
-// keeps the points it has, and the stop goes out again at every poll until
-// the instrument stops answering data.
+// The instrument's own time drive, read once a second by the proxy's read
+// loop until it reports the end of the data. The toolbar's stop ends it
+// well with the points it has, Esc fails it.
 int32_t UCTimeDrive::RunContinuousDrive(SItemRun& pRun) {
   CZOLKProxy& proxy = InstProxy();
   CVector& intensity = *pRun.Intensity;
-  int32_t result = 0;
   try {
     intensity.Resize(0);
+    const double background = EntryNumber("KVEBG");
     if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
     pRun.NextReport = CAppServices::Clock() + kReportPeriod;
-    QString answer;
-    CErrorService::Check(proxy.ExecCommandSynch(QStringLiteral("Run TD"), answer));
-    const double background = EntryNumber("KVEBG");
-    for (;;) {
-      CAppServices::Wait(kPollSeconds);
-      CErrorService::Check(proxy.ReadProperty(QStringLiteral("TD.Intensity"), answer));
-      std::vector<double> batch;
-      try {
-        batch = CZOLKProxy::ParseDataAnswer(answer);
-      } catch (const KvError&) {
-        // What the instrument measures now has nowhere to go.
-        proxy.EmergencyStop();
-        throw;
-      }
-      if (!batch.empty()) {
-        const int32_t first = intensity.Count() + 1;
-        for (double& value : batch) value -= background;
-        intensity.Append(batch);
-        ShowPoints(pRun, first);
-      }
-      if (StopOrAbortWanted()) proxy.EmergencyStop();
-      ReportWhenDue(pRun);
-    }
+    return proxy.RunAcquisition(
+        QStringLiteral("Run TD"), QStringLiteral("TD.Intensity"), CZOLKProxy::StopOn::AbortOrGracefulStop,
+        [&](const std::vector<double>& pBatch) {
+          const int32_t first = FLUtils::AppendOnGrid(intensity, pBatch, pRun.Time->Count());
+          for (int32_t i = first; i <= intensity.Count(); ++i) intensity.SetItem(i, intensity.Item(i) - background);
+          ShowItemPoints(pRun.Views, *pRun.Time, intensity, first);
+          ReportWhenDue(pRun);
+        },
+        kPollSeconds);
   } catch (const KvError& error) {
-    result = error.Number();
+    return error.Number();
   }
-  // The end of the data is the normal end; after the user's stop whatever
-  // ended the reading does too.
-  if (result != 0 && (CDataServices::StopRequested() || result == proxy.ErrCodeEOD())) result = 0;
-  if (result == 0) FLUtils::PadMissingPoints(*pRun.Time, intensity);
-  return result;
 }
 
 int32_t UCTimeDrive::RunSingleReads(SItemRun& pRun) {
@@ -179,7 +160,8 @@ int32_t UCTimeDrive::RunSingleReads(SItemRun& pRun) {
     const CVector& time = *pRun.Time;
     for (int32_t i = 1; i <= time.Count(); ++i) {
       CErrorService::Check(WaitForReadTime(start + static_cast<int32_t>(std::lround(100 * time.Item(i)))));
-      if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On"));
+      // A lamp that does not go on would give a dark reading as a valid one.
+      if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
       QString answer;
       CErrorService::Check(proxy.ReadProperty(QStringLiteral("Int"), answer));
       // "intensity,temperature,event": only the intensity counts.
@@ -187,7 +169,7 @@ int32_t UCTimeDrive::RunSingleReads(SItemRun& pRun) {
       if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
       intensity.Resize(i);
       intensity.SetItem(i, value);
-      ShowPoints(pRun, i);
+      ShowItemPoints(pRun.Views, time, intensity, i);
       ReportWhenDue(pRun);
     }
     if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
@@ -195,8 +177,9 @@ int32_t UCTimeDrive::RunSingleReads(SItemRun& pRun) {
   } catch (const KvError& error) {
     result = error.Number();
   }
-  if (CDataServices::StopRequested()) result = 0;
-  if (result == 0) FLUtils::PadMissingPoints(*pRun.Time, intensity);
+  // The toolbar's stop ends the item well, as it ends the continuous one;
+  // Esc fails it.
+  if (CDataServices::StopRequested() && !CAppServices::AbortRequested()) result = 0;
   return result;
 }
 

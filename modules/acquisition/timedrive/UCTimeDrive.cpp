@@ -165,14 +165,14 @@ void UCTimeDrive::ReadBackground() {
   try {
     CZOLKProxy& proxy = InstProxy();
     // The instrument takes the setup the panel shows, the lamp as it says.
-    CErrorService::Check(proxy.SetupStatus(*PanelSetup(), false, *SetupDesc()));
+    const int32_t setUp = proxy.SetupStatus(*PanelSetup(), false, *SetupDesc());
     QString answer;
-    const int32_t read = proxy.ReadProperty(QStringLiteral("Int"), answer);
-    // The setup may have switched the lamp on: with auto lamp it goes off
-    // again whether the read worked or not; a failed read stays the one
-    // the message names.
+    const int32_t read = setUp == 0 ? proxy.ReadProperty(QStringLiteral("Int"), answer) : setUp;
+    // The setup may have switched the lamp on, also when a later item of it
+    // failed: with auto lamp it goes off again whatever happened, and the
+    // failure stays the one the message names.
     if (AutoLamp()) {
-      const CErrorContextKeeper readFailure;
+      const CErrorContextKeeper failure;
       proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
     }
     CErrorService::Check(read);

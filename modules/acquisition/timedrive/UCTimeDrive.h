@@ -68,8 +68,7 @@ class UCTimeDrive : public CAcqModuleBase {
   struct SItemRun {
     const CVector* Time = nullptr;
     CVector* Intensity = nullptr;
-    int32_t Curve = 0;
-    int32_t Column = 0;
+    SItemViews Views;
     int32_t ResType = 0;
     int32_t SampleNo = 0;
     // Points already in the acquisition data.
@@ -82,6 +81,9 @@ class UCTimeDrive : public CAcqModuleBase {
   void ResetTimeGrid();
   void ClearResultGraph();
   void RegridTable();
+  // Each reads the item into its intensity vector: 0 when it ended well or
+  // the toolbar's stop ended it, else the failure; the points read stay in
+  // the vector either way.
   int32_t RunContinuousDrive(SItemRun& pRun);
   int32_t RunSingleReads(SItemRun& pRun);
   int32_t WaitForReadTime(int32_t pTarget);
@@ -90,8 +92,6 @@ class UCTimeDrive : public CAcqModuleBase {
   // Every 300 s of the application clock: what came so far is stored, and
   // the host told.
   void ReportWhenDue(SItemRun& pRun);
-  // Shows the point just read in the table and the graph.
-  void ShowPoints(const SItemRun& pRun, int32_t pFrom);
 
   bool mSingleRead = false;
   KVButton* mBGRead = nullptr;

@@ -173,13 +173,18 @@ void UCWLScan::ApplyScanType() {
 }
 
 void UCWLScan::ScanTypeChosen() {
-  KVEntry* scanType = Entry(QStringLiteral("KVEScanType"));
-  mScanTypeIndex = CStringUtil::IndexOfItem(scanType->Value().ToString(), scanType->Range());
-  // A failure here goes to the entry that raised the choice.
-  ApplyScanType();
-  Graph()->SetAxisMin(1, EntryNumber("KVEWLStart"));
-  Graph()->SetAxisMax(1, EntryNumber("KVEWLEnd"));
-  RegridTable();
+  try {
+    KVEntry* scanType = Entry(QStringLiteral("KVEScanType"));
+    mScanTypeIndex = CStringUtil::IndexOfItem(scanType->Value().ToString(), scanType->Range());
+    ApplyScanType();
+    // Start or End may be empty or no number yet: the user hears so, the
+    // scan type stays chosen.
+    Graph()->SetAxisMin(1, EntryNumber("KVEWLStart"));
+    Graph()->SetAxisMax(1, EntryNumber("KVEWLEnd"));
+    RegridTable();
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
 }
 
 void UCWLScan::StartChanged() {

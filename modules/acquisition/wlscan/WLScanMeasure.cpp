@@ -13,8 +13,7 @@
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
-#include "kvcontrols/KVGraph.h"
-#include "kvcontrols/KVSpread.h"
+#include "modules/acquisition/FLUtils.h"
 
 namespace {
 
@@ -25,6 +24,8 @@ constexpr double kScanPollSeconds = 1.0;
 
 int32_t UCWLScan::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) {
   try {
+    // The run's way back is to its own start, once the scan is set up.
+    InstProxy().ForgetScanStart();
     BeginMeasurement(pMethod, pAcqData);
     // A method written without these keys scans 400 to 600 nm at
     // 1200 nm/min with the fixed value 400.
@@ -43,8 +44,12 @@ int32_t UCWLScan::MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqDa
 
 int32_t UCWLScan::MeasureExit(CMethAcquis&) {
   // Always 0: the lamp off, both monochromators back at the start of the
-  // last scan set up, the instrument unlocked, whatever fails on the way.
-  EndMeasurement([this] { InstProxy().GotoScanStartWL(); });
+  // run's scan when it got as far as setting one up, the instrument
+  // unlocked, whatever fails on the way.
+  EndMeasurement([this] {
+    CZOLKProxy& proxy = InstProxy();
+    if (proxy.ScanStartRecorded()) proxy.GotoScanStartWL();
+  });
   return 0;
 }
 
@@ -62,29 +67,30 @@ int32_t UCWLScan::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
     intensity.Init(points);
 
     const SItemViews views = BeginItem(pResType, pSampleNo, *pSampleInfo, kScanColumnWidth);
-    const int column = views.Column;
-    const int32_t curve = views.Curve;
 
     if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
     // The scan always runs to its end: the toolbar's stop is looked at
     // between items, only the abort stops the instrument.
     intensity.Resize(0);
-    CErrorService::Check(proxy.RunAcquisition(
+    const int32_t scanned = proxy.RunAcquisition(
         QStringLiteral("Run Scan"), QStringLiteral("Scan.Intensity"), CZOLKProxy::StopOn::Abort,
         [&](const std::vector<double>& pBatch) {
-          const int32_t first = intensity.Count() + 1;
-          intensity.Append(pBatch);
-          for (int32_t i = first; i <= intensity.Count(); ++i) Spread()->SetCell(column, i, Variant(intensity.Item(i)));
-          Graph()->SetCurveData(curve, wavelength, intensity);
+          ShowItemPoints(views, wavelength, intensity, FLUtils::AppendOnGrid(intensity, pBatch, points));
         },
-        kScanPollSeconds));
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+        kScanPollSeconds);
+    if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
 
+    // An aborted or failed scan keeps the points it read, the rest missing,
+    // as the graph and the table show them; its failure is its answer.
     CVector point;
     point.Resize(1);
     for (int32_t i = 1; i <= intensity.Count(); ++i) {
       point.SetItem(1, intensity.Item(i));
       data.StoreValues(pSampleNo, i, pResType, point, 0);
+    }
+    if (scanned != 0) {
+      if (intensity.Count() > 0) RaiseNewDataAvail();
+      return scanned;
     }
     if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Going to start wavelength..")));

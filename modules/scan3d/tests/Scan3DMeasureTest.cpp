@@ -150,13 +150,13 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     bool Abort;  // else a stop request
     size_t StoredSteps;
     int Scans;
+    const char* Says;  // the text of the item's answer
   };
   const Case cases[] = {
-      {"a stop in the third step keeps three steps", false, 3, 3},
-      {"an abort in the third step stops the instrument and keeps two", true, 2, 3},
+      {"a stop in the third step keeps three steps", false, 3, 3, "The measurement was stopped"},
+      {"an abort in the third step stops the instrument and keeps what it read", true, 3, 3,
+       "The measurement was interrupted"},
   };
-  int32_t handle = 0;
-  const int32_t stopNumber = CErrorService::ErrNumber(CDataServices::StopError(handle));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ClearFlags();
@@ -170,7 +170,9 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
       }
     };
     const int32_t result = MeasureSample();
-    EXPECT_EQ(result, c.Abort ? CAppServices::AbortErrorNumber() : stopNumber);
+    EXPECT_EQ(result, c.Abort ? CAppServices::AbortErrorNumber() : CDataServices::StopErrorNumber());
+    CErrorService::SetContext(QString());
+    EXPECT_EQ(CErrorService::ErrorText(result), QLatin1String(c.Says));
     EXPECT_EQ(scans, c.Scans);
     EXPECT_EQ(mScript->Count(QStringLiteral("Stop")), c.Abort ? 1 : 0);
     const std::vector<std::vector<double>> map = StoredMap();
@@ -181,6 +183,32 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     EXPECT_TRUE(mData->Measured(CAcqData::ResSample, 1));
     EXPECT_EQ(m3D->Graph()->CurveCount(), 3);
   }
+}
+
+TEST_F(Scan3DRunTest, AScanThatFailsKeepsWhatItReadAndTheStepsBefore) {
+  SetAxis(2, 400, 420);  // three steps
+  StartRun();
+  // The instrument goes offline in the second step, after one point.
+  mScript->ExecInTurn[kRead] = {Data("1;2;3"), kEnd, Data("4"), {QStringLiteral("ReadErr:instrument offline"), QString()}};
+  EXPECT_EQ(MeasureSample(), CErrorService::ErrNumber(CErrorService::LookupError(QStringLiteral("ReadErr"))));
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(StoredMap(), (std::vector<std::vector<double>>{{1, 2, 3}, {4, kMissing, kMissing}, {kMissing, kMissing, kMissing}}));
+  // The graph and the table show what the data hold; the host hears of it.
+  EXPECT_EQ(m3D->Graph()->Data().Curve(2).Y, (std::vector<double>{4}));
+  EXPECT_EQ(m3D->Spread()->Cell(3, 1).ToDouble(), 4);
+  EXPECT_EQ(mEvents, (QStringList{QStringLiteral("NewDataAvail"), QStringLiteral("NewDataAvail")}));
+}
+
+TEST_F(Scan3DRunTest, ExitAfterAFailedSetUpMovesNothing) {
+  mMethod = Method();
+  mScript = Script();
+  mData = RunData(*mMethod, {}, {QStringLiteral("S1")});
+  mScript->LockResult = QStringLiteral("LockErr:in use");
+  EXPECT_NE(m3D->InitMeasurement(mMethod, mData), 0);
+  mScript->Log.clear();
+  EXPECT_EQ(m3D->ExitMeasurement(mMethod), 0);
+  EXPECT_FALSE(mScript->Log.join(QLatin1Char('\n')).contains(QStringLiteral("Wl="))) << Commands().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
 }
 
 TEST_F(Scan3DRunTest, ExitMeasurementReturnsToTheStartAndUnlocksWhateverTheInstrumentSays) {

@@ -134,12 +134,15 @@ TEST_F(Scan3DTest, AStoredMethodComesBackIntoThePage) {
   EXPECT_EQ(m3D->Spread()->NrRows(), 21);
   EXPECT_EQ(m3D->Spread()->NrCols(), 6);
 
-  // A method without the key loads with the auto lamp off.
+  // A method without the key loads with the auto lamp off, and the entry
+  // says so: a method written from the page again runs as this one does.
   E("KVEAutoLamp").SetValue(Variant(QStringLiteral("On")));
   const auto noKey = Method();
   noKey->SetupValues()->Remove(noKey->ParamIndex(QStringLiteral("AutoLamp")));
   ASSERT_EQ(m3D->LoadMethod(noKey), 0);
   EXPECT_FALSE(m3D->AutoLamp());
+  EXPECT_EQ(E("KVEAutoLamp").Value().ToString(), QStringLiteral("Off"));
+  EXPECT_EQ(Method()->ParamValueOf(QStringLiteral("AutoLamp"), Variant()).ToString(), QStringLiteral("Off"));
 }
 
 TEST_F(Scan3DTest, ASpeedOrStepOutsideItsRangeIsRefused) {

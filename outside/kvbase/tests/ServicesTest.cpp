@@ -97,6 +97,10 @@ TEST(ErrorService, AbortAndStopMessagesAreDistinct) {
   CAppServices::AbortError(again);
   EXPECT_EQ(abort, again);
   EXPECT_NE(CErrorService::ErrNumber(abort), CErrorService::ErrNumber(stop));
+  // The numbers stand for their own messages, never for an unknown handle.
+  EXPECT_EQ(CAppServices::AbortErrorNumber(), CErrorService::ErrNumber(abort));
+  EXPECT_EQ(CDataServices::StopErrorNumber(), CErrorService::ErrNumber(stop));
+  EXPECT_EQ(CErrorService::Key(CDataServices::StopErrorNumber()), "Stop");
 }
 
 // A host's status bar with numbered panels.

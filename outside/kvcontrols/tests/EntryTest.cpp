@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"AtLeastOneTakesOne", 2, 1, ">=1", Variant(1.0), true},
         ValidityCase{"AtLeastOneRejectsLess", 3, 1, ">=1", Variant(0.5), false},
         ValidityCase{"UpToTen", 2, 1, "<=10", Variant(10.0), true},
+        ValidityCase{"OtherThanZeroRejectsZero", 2, 1, "<>0", Variant(0.0), false},
+        ValidityCase{"OtherThanZeroTakesNegative", 2, 1, "<>0", Variant(-2.0), true},
         ValidityCase{"NumberTextIsReadAsNumber", 2, 1, "[1;5]", Variant("2.5"), true},
         ValidityCase{"TextInNumberFieldIsInvalid", 2, 1, "", Variant("abc"), false},
         ValidityCase{"EmptyNumberFieldIsInvalid", 2, 1, "", Variant(""), false},
@@ -85,10 +87,22 @@ TEST(Range, ShowsNumbersInTheDisplayFormAndKeepsItsText) {
   EXPECT_EQ(list.Items(), (QStringList{"On", "Off"}));
   EXPECT_EQ(list.IndexOf("off"), 2);
   EXPECT_EQ(list.IndexOf("Maybe"), 0);
+  EXPECT_EQ(KVRange("<>0").DisplayText(), "<>0");
+  EXPECT_TRUE(KVRange("<>0").IsReadable());
   KVRange broken("[a;b]");
   EXPECT_FALSE(broken.IsReadable());
+  EXPECT_FALSE(KVRange(">O").IsReadable()) << "a letter O is no bound";
   EXPECT_TRUE(broken.Accepts("7", 2)) << "an unreadable range admits anything";
   EXPECT_EQ(broken.Text(), "[a;b]");
+}
+
+TEST(Format, IsReadableWhenTheNumbersItWritesReadBack) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},      {"0.00", true},  {"#,##0.0", true}, {"Sf3", true},    {"0.00E+00", true},
+      {"O.OO", false}, {"0.0 mg", false}, {"0%", false},   {"abc", false},
+  };
+  for (const auto& [format, readable] : cases)
+    EXPECT_EQ(KVText::IsReadableFormat(QString::fromLatin1(format)), readable) << format;
 }
 
 class EntryNotifications : public ::testing::Test {

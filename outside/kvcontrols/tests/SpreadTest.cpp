@@ -308,6 +308,48 @@ TEST(SpreadValidity, CellsAreReadAgainstTheirColumnsRange) {
   }
 }
 
+TEST(SpreadValidation, ACellTheUserLeavesIsMarkedWhileItsEntryDoesNotFit) {
+  KVSpread grid;
+  auto dilution = Def("Dilution", 2, "Dilution", "", "0.00");
+  dilution->SetRange(">0");
+  grid.AddColumn(dilution, 0);
+  grid.SetNrRows(3);
+  KVSpreadModel& model = grid.Model();
+  model.SetValidateCells(true);
+  const auto enter = [&model](int pRow, const char* pText) {
+    return model.setData(model.index(pRow - 1, 0), QString::fromLatin1(pText), Qt::EditRole);
+  };
+  const auto shown = [&model](int pRow) { return model.data(model.index(pRow - 1, 0), Qt::BackgroundRole); };
+
+  grid.SetCell(1, 3, Variant(-1.0));
+  EXPECT_FALSE(model.CellMarkedInvalid(1, 3)) << "the program's values are judged when the list is validated";
+  EXPECT_TRUE(enter(1, "-1"));
+  EXPECT_TRUE(model.CellMarkedInvalid(1, 1)) << "-1 against >0";
+  EXPECT_TRUE(shown(1).isValid());
+  EXPECT_TRUE(enter(1, "10"));
+  EXPECT_FALSE(model.CellMarkedInvalid(1, 1));
+  EXPECT_FALSE(shown(1).isValid());
+
+  EXPECT_TRUE(enter(1, "abc"));
+  EXPECT_TRUE(model.IsMissing(1, 1)) << "no stale value stays behind a refused entry";
+  EXPECT_TRUE(model.CellMarkedInvalid(1, 1));
+  EXPECT_FALSE(model.CellValid(1, 1)) << "taken as missing, it would pass the list's check";
+  grid.SetCell(1, 1, Variant(2.0));
+  EXPECT_TRUE(model.CellValid(1, 1)) << "a written value replaces the refused entry";
+  EXPECT_FALSE(model.CellMarkedInvalid(1, 1));
+
+  QApplication::clipboard()->setText("x\r\n");
+  grid.View()->setCurrentIndex(model.index(1, 0));
+  QString paste = "Paste";
+  grid.DoCommand(paste);
+  EXPECT_TRUE(model.CellMarkedInvalid(1, 2)) << "a paste is an entry too";
+
+  model.SetCellMark(1, 2, true);
+  model.ClearCellMarks();
+  EXPECT_FALSE(model.CellMarked(1, 2));
+  EXPECT_TRUE(model.CellMarkedInvalid(1, 2)) << "the caller's marks are its own";
+}
+
 TEST_F(Spread, ColumnSelectionFollowsCaptionClicksAndColumnChanges) {
   mGrid.SetSelectionMode(KVSpread::Selection::Columns);
   mGrid.resize(400, 200);

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"PropertyWrite", "Set ExWl=400.0", "", "Set", "ExWl", {"400.0"}},
         ParseCase{"VerbInAnyCase", "sEtM Wl=350.0;380.0", "", "SetM", "Wl", {"350.0", "380.0"}},
-        ParseCase{"BlankInsteadOfEquals", "Set Changer.Pos 1", "", "Set", "Changer.Pos", {"1"}},
+        ParseCase{"BlankInsteadOfEqualsIsMalformed", "Set Changer.Pos 1", "LumSyntax", "", "", {}},
         ParseCase{"IdAlone", "Set AS.Up", "", "Set", "AS.Up", {}},
         ParseCase{"ThreeFields", "Run AS.Pump=60;12.5;Purge", "", "Run", "AS.Pump", {"60", "12.5", "Purge"}},
         ParseCase{"EmptyValue", "Set WPR.XYCorr=", "", "Set", "WPR.XYCorr", {""}},
@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"UnknownProperty", "QR6", "{CellHolder}", "Set Colour=Blue", "LumUnknownProp"},
         AnswerCase{"UnknownRead", "QR6", "{CellHolder}", "Get Colour", "LumUnknownProp"},
         AnswerCase{"ChangerNotFitted", "QR6", "{CellHolder}", "Set Changer.Pos=2", "LumNotFitted"},
-        AnswerCase{"ChangerWithBlank", "QR6", "{CellChanger4;Stirrer}", "Set Changer.Pos 1", ""},
+        AnswerCase{"ChangerToACell", "QR6", "{CellChanger4;Stirrer}", "Set Changer.Pos=1", ""},
+        AnswerCase{"ChangerWithBlankInsteadOfEquals", "QR6", "{CellChanger4;Stirrer}", "Set Changer.Pos 1", "LumSyntax"},
         AnswerCase{"ChangerUnknownCell", "QR6", "{CellChanger4;Stirrer}", "Set Changer.Pos=-1", "LumInvValue"},
         AnswerCase{"StirrerImpliedByChanger", "QR6", "{CellChanger4}", "Set Stirrer=High", ""},
         AnswerCase{"NeedleUpWithoutValue", "QR6", "{Autosampler}", "Set AS.Up", ""},

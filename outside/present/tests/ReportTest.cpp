@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -47,11 +51,23 @@ TEST(ReportText, FieldsAreFilledAndNothingInTheDataBecomesMarkup) {
   EXPECT_TRUE(html.contains("Result: Run &lt;7&gt; &amp; co<br>By anna {Unknown} .<br>")) << qPrintable(html);
   EXPECT_TRUE(html.contains("<th>Sample &lt;ID&gt;</th><th>Maximum</th>")) << qPrintable(html);
   EXPECT_TRUE(html.contains("<td>&lt;b&gt;A&lt;/b&gt;</td><td>2.50</td>")) << qPrintable(html);
-  // A missing value shows as the programs show it everywhere.
-  EXPECT_TRUE(html.contains("<td>B</td><td>~</td>")) << qPrintable(html);
+  // A missing value shows empty; the page says how its bytes are encoded.
+  EXPECT_TRUE(html.contains("<td>B</td><td></td>")) << qPrintable(html);
+  EXPECT_TRUE(html.startsWith("<html><head><meta charset=\"utf-8\"></head><body>")) << qPrintable(html);
   // A value that looks like a field is not filled again.
   data.ResultName = "{User}";
   EXPECT_TRUE(KVPresent::RenderReport("{ResultName}", data).contains("{User}"));
+}
+
+// As text the table is one row a line with TAB-separated cells (a TAB or a
+// line end in a cell cannot split it), so that it pastes as a table.
+TEST(ReportText, TextFormHasTheTableAsTabSeparatedLines) {
+  KVPresent::SReportData data;
+  data.ResultName = "Run 7";
+  data.Results = Table();
+  data.Results->SetValue(1, 2, Variant("B\tx\ny"));
+  EXPECT_EQ(KVPresent::RenderReportText("Result: {ResultName}\n{Results}\nEnd", data),
+            "Result: Run 7\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB x y\t\nEnd");
 }
 
 class ReportModuleTest : public ::testing::Test {
@@ -109,7 +125,11 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   mControl->Call("ClearMethod");
   EXPECT_EQ(Status("DisplayPage", {Variant(int32_t(1)), Variant(false)}), 0);
   EXPECT_EQ(Report().ShownPage(), 1);
-  EXPECT_EQ(mEvents, (QStringList{"ReportSelected=5", "FontChanged=Tahoma", "ZoomChanged=100"}));
+  // The font is named by the family it is drawn in here, one the machine
+  // has, so that the toolbar's font list can show it.
+  const QString shown = QFontInfo(CDesignFont::Tahoma(10)).family();
+  EXPECT_TRUE(QFontDatabase::families().contains(shown)) << qPrintable(shown);
+  EXPECT_EQ(mEvents, (QStringList{"ReportSelected=5", "FontChanged=" + shown, "ZoomChanged=100"}));
   mEvents.clear();
   // The navigation bar's page -1 keeps the page shown.
   mControl->Call("DisplayPage", {Variant(int32_t(2)), Variant(false)});
@@ -122,28 +142,63 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   mControl->Call("HandleMenuCommand", {Variant("report"), Variant("FontName=Courier")});
   mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("FontBold=True")});
   EXPECT_EQ(Report().Zoom(), 150);
-  EXPECT_EQ(mEvents, (QStringList{"ZoomChanged=150", "FontChanged=Tahoma", "FontChanged=Courier", "FontChanged=Courier"}));
+  const QString courier = QFontInfo(QFont("Courier")).family();
+  EXPECT_EQ(mEvents, (QStringList{"ZoomChanged=150", "FontChanged=" + shown, "FontChanged=" + courier,
+                                  "FontChanged=" + courier}));
   // A zoom out of reason is refused with a number; other types are not
   // the report's.
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Zoom=0")}), PlatformError::InvalidCall);
   mControl->Call("HandleMenuCommand", {Variant("Graph"), Variant("Zoom=50")});
   EXPECT_EQ(Report().Zoom(), 150);
 
-  // Copy and Export give the report.
+  // Copy gives the report as text, with the table as TAB-separated lines,
+  // and as HTML in the report's font.
+  auto result = std::make_shared<CResults>();
+  result->SetName("Run(10.30.00_04.03.2026)");
+  result->SetComment(QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette"));
+  mControl->Call("LoadResult", {Obj(result)});
+  mControl->Call("LoadCalcData", {Obj(Table())});
+  Report().TemplateEditor()->setPlainText("{Comment}\n{Results}");
   mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("Copy")});
-  EXPECT_TRUE(CDesktop::ClipboardText().contains("Report"));
+  EXPECT_EQ(CDesktop::ClipboardText(),
+            QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB\t"));
+  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("<th>Sample &lt;ID&gt;</th>")) << qPrintable(CDesktop::ClipboardHtml());
+  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("font-family: 'Courier'")) << qPrintable(CDesktop::ClipboardHtml());
+
+  // Export starts in the result folder under the result's name and writes
+  // the page as UTF-8 that it declares, in the font and weight shown.
   QTemporaryDir dir;
+  mControl->Call("SetTempDir", {Variant(dir.path() + "/temp")});
+  mControl->Call("SetResultDir", {Variant(dir.path())});
   CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
   prompt.AnswerSaveFile(dir.path() + "/report.html");
   prompt.AnswerSaveFile(std::nullopt);
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
+  EXPECT_EQ(prompt.Asked().at(0).File.InitialFolder, dir.path());
+  EXPECT_EQ(prompt.Asked().at(0).File.FileName, "Run(10.30.00_04.03.2026)");
   QFile file(dir.path() + "/report.html");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(file.readAll()), Report().ReportHtml());
+  const QString exported = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(exported.startsWith("<html><head><meta charset=\"utf-8\"><style>body { font-family: 'Courier'"))
+      << qPrintable(exported);
+  EXPECT_TRUE(exported.contains("font-weight: bold; font-style: normal }")) << qPrintable(exported);
+  EXPECT_TRUE(exported.contains(QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette<br>"))) << qPrintable(exported);
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
   // A folder that cannot be written to fails with its number.
   prompt.AnswerSaveFile(dir.path() + "/missing/report.html");
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathFileAccess);
+
+  // The print dialog proposes the result's name whole, its stamp's dots
+  // included, for the job and a PDF file.
+  QString proposed;
+  prompt.AnswerPrintSetup([&proposed, &dir](QPrinter& pPrinter) {
+    proposed = pPrinter.docName();
+    pPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pPrinter.setOutputFileName(dir.path() + "/report.pdf");
+  });
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Print")}), 0);
+  EXPECT_EQ(proposed, "Run(10.30.00_04.03.2026).pdf");
+  EXPECT_TRUE(QFileInfo(dir.path() + "/report.pdf").size() > 0);
 }
 
 }  // namespace

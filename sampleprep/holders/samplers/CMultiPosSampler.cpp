@@ -83,6 +83,12 @@ void CMultiPosSampler::SetSamplePositions(const CStringList& pPos, const CBoolLi
   mHolder->SetSamplePositions(pPos, pMeas, pNewPosAssigned);
 }
 
+QString CMultiPosSampler::BaseCorrPosID() const { return mHolder->BaseCorrPosID(); }
+
+void CMultiPosSampler::DisplayHolder() { mHolder->DisplayHolder(); }
+
+void CMultiPosSampler::DisplayContents() { mHolder->DisplayContents(); }
+
 void CMultiPosSampler::resizeEvent(QResizeEvent* pEvent) {
   CSamplerControl::resizeEvent(pEvent);
   if (mView.Sizing == EViewSizing::Keep) {
@@ -119,12 +125,17 @@ void CMultiPosSampler::LoadDescriptionFile(EDescFile pKind, KVEntry& pNameField)
       return;
     CStringList lines;
     CErrorService::Check(ReadTextLines(path, lines));
-    const QString name = QFileInfo(path).completeBaseName();
-    const int32_t imported = plate ? mHolder->ImportPlate(name, lines) : mHolder->ImportTray(name, lines);
-    pNameField.SetValue(Variant(mHolder->HolderName()));
     // A file that does not read leaves the holder as it was; the user
     // learns why instead of seeing nothing happen.
-    CErrorService::Check(imported);
+    CErrorService::Check(ImportDescription(pKind, QFileInfo(path).completeBaseName(), lines, pNameField));
   });
   if (number != 0) CAppServices::ShowError(CErrorService::ErrorText(number));
+}
+
+int32_t CMultiPosSampler::ImportDescription(EDescFile pKind, const QString& pName, const CStringList& pLines,
+                                            KVEntry& pNameField) {
+  const int32_t imported =
+      pKind == EDescFile::Plate ? mHolder->ImportPlate(pName, pLines) : mHolder->ImportTray(pName, pLines);
+  pNameField.SetValue(Variant(mHolder->HolderName()));
+  return imported;
 }

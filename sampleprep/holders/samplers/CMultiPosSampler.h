@@ -20,6 +20,8 @@ class CMultiPosSampler : public CSamplerControl {
 
   bool HasMultiPos() const override { return true; }
   bool PromptForSampleInfo() const override { return false; }
+  // Every sample has its place in the holder, given before the run.
+  bool AllowsNewSamples() const override { return false; }
   void Display(bool pLocked) override;
   void SetCalibMode(int32_t pMode) override;
   int32_t RemoveSamples() override;
@@ -32,6 +34,9 @@ class CMultiPosSampler : public CSamplerControl {
   void SetStdPositions(const CStringList& pPos, const CBoolList& pMeas, bool& pNewPosAssigned) override;
   void GetSamplePositions(CStringList& pPos) const override;
   void SetSamplePositions(const CStringList& pPos, const CBoolList& pMeas, bool& pNewPosAssigned) override;
+  QString BaseCorrPosID() const override;
+  void DisplayHolder() override;
+  void DisplayContents() override;
 
  protected:
   // How the view follows a resize of the sampler: stretched to the
@@ -62,11 +67,15 @@ class CMultiPosSampler : public CSamplerControl {
   // holder definition, -1 for an ID the holder does not have.
   int32_t MarkAndFind(const QString& pPosID);
 
+  // A plate or tray description's lines imported under pName, and the
+  // holder's name in pNameField; the import's error number. A description
+  // that does not read leaves the holder as it was.
+  enum class EDescFile { Plate, Tray };
+  int32_t ImportDescription(EDescFile pKind, const QString& pName, const CStringList& pLines, KVEntry& pNameField);
   // What a file-load button does: the open dialog on the library's
   // configuration folder, the lines of the chosen file, the import under
-  // the file's name, and the holder's name in pNameField. A failure shows in
-  // the status bar's error panel and leaves the holder as it was.
-  enum class EDescFile { Plate, Tray };
+  // the file's name. A failure shows in the status bar's error panel and
+  // leaves the holder as it was.
   void LoadDescriptionFile(EDescFile pKind, KVEntry& pNameField);
 
  private:

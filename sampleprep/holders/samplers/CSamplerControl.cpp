@@ -61,6 +61,7 @@ void CSamplerControl::DefineContractMembers() {
   });
   DefineReadOnly(QStringLiteral("HasMultiPos"), [this] { return Variant(HasMultiPos()); });
   DefineReadOnly(QStringLiteral("PromptForSampleInfo"), [this] { return Variant(PromptForSampleInfo()); });
+  DefineReadOnly(QStringLiteral("AllowsNewSamples"), [this] { return Variant(AllowsNewSamples()); });
   DefineMethod(QStringLiteral("ClearMethod"), [this, status](Args&) { return status(ClearMethod()); });
   DefineMethod(QStringLiteral("DisplayMethod"),
                [this, status](Args& a) { return status(DisplayMethod(KvInObjectArg<CMethAcquis>(a, 0))); });
@@ -77,6 +78,7 @@ void CSamplerControl::DefineContractMembers() {
                  [this](Args& a, const Variant& v) { SetSampleMeasured(ArgAt(a, 0).ToString(), v.ToBool()); });
   DefineProperty(QStringLiteral("StdMeasured"), nullptr,
                  [this](Args& a, const Variant& v) { SetStdMeasured(ArgAt(a, 0).ToString(), v.ToBool()); });
+  DefineReadOnly(QStringLiteral("BaseCorrPosID"), [this] { return Variant(BaseCorrPosID()); });
   // pNewPosAssigned comes back by reference.
   DefineMethod(QStringLiteral("SetBlankPosition"), [this](Args& a) {
     bool assigned = false;
@@ -109,6 +111,19 @@ void CSamplerControl::DefineContractMembers() {
                    return Variant();
                  });
   }
+  // ImportHolder(pInfo, pName)
+  DefineMethod(QStringLiteral("ImportHolder"), [this, status](Args& a) {
+    return status(ImportHolder(KvInObjectArg<CStringList>(a, 0), ArgAt(a, 1).ToString()));
+  });
+  DefineMethod(QStringLiteral("DisplayHolder"), [this](Args&) {
+    DisplayHolder();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("DisplayContents"), [this](Args&) {
+    DisplayContents();
+    return Variant();
+  });
+  DefineMethod(QStringLiteral("Terminate"), [this, status](Args&) { return status(Terminate()); });
   DefineMethod(QStringLiteral("ReleaseExtender"), [this](Args&) {
     ReleaseChildExtenders();
     return Variant();

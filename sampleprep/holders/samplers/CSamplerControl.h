@@ -26,6 +26,7 @@ class CSamplerControl : public CKVControl, public ISamplerControl {
   QString ClassName() const { return mClassName; }
 
   void LocalizeControl() override;
+  int32_t Terminate() override { return 0; }
   void ReleaseChildExtenders() override;
 
   // How an entry of the surface is laid out, in twips.

@@ -16,10 +16,10 @@ class CStringList;
 // Events, without arguments: BlankChanged, StdsChanged, SamplesChanged;
 // after each the module reads the positions back.
 //
-// Members only some samplers offer (the cell holder's SetConfig,
-// AllowsNewSamples, AddSample and RemoveNewSample) are not part of the
-// interface: asked of another sampler by name they fail with "member not
-// found".
+// Members only the cell holder offers (SetConfig, AddSample and
+// RemoveNewSample) are not part of the interface: asked of another sampler
+// by name they fail with "member not found". Whether a sampler offers
+// AddSample is what AllowsNewSamples tells.
 class ISamplerControl {
  public:
   virtual ~ISamplerControl() = default;
@@ -34,6 +34,8 @@ class ISamplerControl {
   virtual void SetCalibMode(int32_t pMode) = 0;
   virtual bool HasMultiPos() const = 0;
   virtual bool PromptForSampleInfo() const = 0;
+  // Whether the sampler can take a sample beyond the list (AddSample).
+  virtual bool AllowsNewSamples() const = 0;
 
   // Method.
   virtual int32_t ClearMethod() = 0;
@@ -48,6 +50,9 @@ class ISamplerControl {
   virtual int32_t ReleaseSample() = 0;
   virtual void SetSampleMeasured(const QString& pPosID, bool pMeasured) = 0;
   virtual void SetStdMeasured(const QString& pPosID, bool pMeasured) = 0;
+  // Where the correction measurement is made; "" for a sampler with
+  // nothing to position.
+  virtual QString BaseCorrPosID() const = 0;
 
   // Positions; pNewPosAssigned comes back true when an item had to go to
   // another position than the one asked for.
@@ -59,6 +64,18 @@ class ISamplerControl {
   virtual void GetSamplePositions(CStringList& pPos) const = 0;
   virtual void SetSamplePositions(const CStringList& pPos, const CBoolList& pMeas, bool& pNewPosAssigned) = 0;
 
+  // The holder: a description's lines (a plate or tray description file)
+  // under the name pName, the error number; a sampler whose layout is fixed
+  // refuses it with "Invalid procedure call" (5). Then the drawing of the
+  // holder and of its contents.
+  virtual int32_t ImportHolder(const CStringList& pInfo, const QString& pName) = 0;
+  virtual void DisplayHolder() = 0;
+  virtual void DisplayContents() = 0;
+
+  // Before the host lets go of the sampler. A sampler runs nothing between
+  // calls, and the instrument proxy it uses is sample preparation's to
+  // release: 0.
+  virtual int32_t Terminate() = 0;
   // Releases the child controls' extenders; the sampler raises no event
   // afterwards.
   virtual void ReleaseChildExtenders() = 0;

@@ -140,6 +140,10 @@ int32_t UCAutosampler::Park() {
   return Asynch(QStringLiteral("Park AS"));
 }
 
+int32_t UCAutosampler::ImportHolder(const CStringList& pInfo, const QString& pName) {
+  return ImportDescription(EDescFile::Tray, pName, pInfo, *mTrayID);
+}
+
 int32_t UCAutosampler::PrepareSample(const QString& pPosID) {
   const CBusyGuard busy;
   return SamplePrepFct::Trapped([&] {
@@ -158,10 +162,13 @@ int32_t UCAutosampler::ReleaseSample() {
 }
 
 void UCAutosampler::MoveNeedleTo(int32_t pPlace) {
+  // The place is read whole first, so that for a place the tray lacks the
+  // needle stays where it is.
+  const QString place = CmdNumber(Desc().PosX(pPlace)) + QLatin1Char(';') + CmdNumber(Desc().PosY(pPlace));
+  const QString depth = CmdNumber(Desc().PosDepth(pPlace));
   CheckAsynch(QStringLiteral("Set AS.Up"));
-  CheckAsynch(QStringLiteral("Set AS.Pos=") + CmdNumber(Desc().PosX(pPlace)) + QLatin1Char(';') +
-              CmdNumber(Desc().PosY(pPlace)));
-  CheckAsynch(QStringLiteral("Set AS.Down=") + CmdNumber(Desc().PosDepth(pPlace)));
+  CheckAsynch(QStringLiteral("Set AS.Pos=") + place);
+  CheckAsynch(QStringLiteral("Set AS.Down=") + depth);
 }
 
 void UCAutosampler::Pump(double pSpeed, double pSeconds, const char* pWay) {

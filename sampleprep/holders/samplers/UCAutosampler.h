@@ -33,6 +33,8 @@ class UCAutosampler : public CMultiPosSampler {
   int32_t Park() override;
   int32_t PrepareSample(const QString& pPosID) override;
   int32_t ReleaseSample() override;
+  // The lines of a tray description file.
+  int32_t ImportHolder(const CStringList& pInfo, const QString& pName) override;
 
   KVEntry& TrayID() const { return *mTrayID; }
   KVButton& LoadTray() const { return *mLoadTray; }
@@ -51,6 +53,8 @@ class UCAutosampler : public CMultiPosSampler {
   void TakeSample(int32_t pPlace, double pSpeed, double pPumpTime, double pDelayTime);
   // The sample pumped back, the needle rinsed and dried; the error number.
   int32_t ReturnAndRinse(double pSpeed, double pReturnTime, double pRinseTime, double pDryTime);
+  // Needle up, over place pPlace and down; a place the tray lacks is
+  // refused ("Subscript out of range", 9) before anything is sent.
   void MoveNeedleTo(int32_t pPlace);
   static void Pump(double pSpeed, double pSeconds, const char* pWay);
 

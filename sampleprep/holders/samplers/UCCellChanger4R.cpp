@@ -68,14 +68,15 @@ int32_t UCCellChanger4R::Initialize() {
 }
 
 int32_t UCCellChanger4R::Park() {
-  return Asynch(QStringLiteral("Set Changer.Pos 1"));
+  return Asynch(QStringLiteral("Set Changer.Pos=1"));
 }
 
 // The cells are numbered by their labels, which the sample list records
 // and the instrument's changer counts by; their order in the layout is only
-// the order they are drawn in.
+// the order they are drawn in. A cell the layout lacks is refused with the
+// holder's "Subscript out of range" (9) before the changer is sent
+// anywhere.
 int32_t UCCellChanger4R::PrepareSample(const QString& pPosID) {
-  const int32_t place = MarkAndFind(pPosID);
-  const int32_t cell = place > 0 ? CConvert::ParseLong(Desc().PosID(place)) : -1;
+  const int32_t cell = CConvert::ParseLong(Desc().PosID(MarkAndFind(pPosID)));
   return Asynch(QStringLiteral("Set Changer.Pos=") + CConvert::FormatLong(cell));
 }

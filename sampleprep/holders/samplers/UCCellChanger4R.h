@@ -1,5 +1,6 @@
 #pragma once
 #include "CMultiPosSampler.h"
+#include "platform/PlatformErrors.h"
 
 // The sampler of the four-position cell changer with its stirrer: the four
 // cells of a fixed layout shown in the holder view, where the user places
@@ -24,9 +25,11 @@ class UCCellChanger4R : public CMultiPosSampler {
   int32_t Initialize() override;
   int32_t Park() override;
   // Turns the cell into the beam: the changer position is the cell's
-  // number, -1 for an ID the layout does not have, which the changer
-  // refuses.
+  // number. An ID the layout does not have is refused ("Subscript out of
+  // range", 9) and nothing is sent.
   int32_t PrepareSample(const QString& pPosID) override;
+  // The layout is the changer's own: "Invalid procedure call" (5).
+  int32_t ImportHolder(const CStringList&, const QString&) override { return PlatformError::InvalidCall; }
 
   KVEntry& Stirrer() const { return *mStirrer; }
 

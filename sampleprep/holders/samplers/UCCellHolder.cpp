@@ -109,7 +109,6 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
   ApplyVisibility();
 
   DefineMember(QStringLiteral("SetConfig"), [this](Args& a) { return Variant(SetConfig(ArgAt(a, 0).ToString())); });
-  DefineReadOnly(QStringLiteral("AllowsNewSamples"), [this] { return Variant(AllowsNewSamples()); });
   DefineMember(QStringLiteral("AddSample"), [this](Args&) { return Variant(AddSample()); });
   DefineMember(QStringLiteral("RemoveNewSample"), [this](Args&) { return Variant(RemoveNewSample()); });
 }

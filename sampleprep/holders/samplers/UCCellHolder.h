@@ -1,5 +1,6 @@
 #pragma once
 #include "CSamplerControl.h"
+#include "platform/PlatformErrors.h"
 
 class QFrame;
 
@@ -25,7 +26,6 @@ class UCCellHolder : public CSamplerControl {
 
   // Only the cell holder offers these by name.
   int32_t SetConfig(const QString& pFittedAcc);
-  bool AllowsNewSamples() const { return true; }
   // One more sample beyond the list; its position.
   QString AddSample();
   // Takes back the sample AddSample added; the number of samples.
@@ -39,6 +39,8 @@ class UCCellHolder : public CSamplerControl {
   void SetCalibMode(int32_t pMode) override;
   bool HasMultiPos() const override { return false; }
   bool PromptForSampleInfo() const override { return true; }
+  // Each sample is put in by hand, as many as the operator brings.
+  bool AllowsNewSamples() const override { return true; }
   int32_t ClearMethod() override;
   int32_t DisplayMethod(const CMethAcquis& pMethod) override;
   int32_t UpdateMethod(CMethAcquis& pMethod) override;
@@ -53,6 +55,11 @@ class UCCellHolder : public CSamplerControl {
   void SetStdMeasured(const QString& pPosID, bool pMeasured) override;
   void SetBlankPosition(const QString& pPos, bool& pNewPosAssigned) override;
   QString BlankPosID() const override { return QStringLiteral("1"); }
+  // The one cell has no place to go to, no map to define or draw.
+  QString BaseCorrPosID() const override { return QString(); }
+  int32_t ImportHolder(const CStringList&, const QString&) override { return PlatformError::InvalidCall; }
+  void DisplayHolder() override {}
+  void DisplayContents() override {}
   void GetStdPositions(CStringList& pPos) const override;
   void SetStdPositions(const CStringList& pPos, const CBoolList& pMeas, bool& pNewPosAssigned) override;
   void GetSamplePositions(CStringList& pPos) const override;

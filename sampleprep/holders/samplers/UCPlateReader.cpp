@@ -85,6 +85,10 @@ int32_t UCPlateReader::Park() {
   return Asynch(QStringLiteral("Park WPR"));
 }
 
+int32_t UCPlateReader::ImportHolder(const CStringList& pInfo, const QString& pName) {
+  return ImportDescription(EDescFile::Plate, pName, pInfo, *mPlateID);
+}
+
 int32_t UCPlateReader::PrepareSample(const QString& pPosID) {
   const int32_t place = MarkAndFind(pPosID);
   // The stage takes the plate's own coordinates; it corrects them itself.

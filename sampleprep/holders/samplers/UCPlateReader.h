@@ -30,6 +30,8 @@ class UCPlateReader : public CMultiPosSampler {
   // Moves the well into the beam; a well the plate does not have raises
   // "Subscript out of range" (9).
   int32_t PrepareSample(const QString& pPosID) override;
+  // The lines of a plate description file.
+  int32_t ImportHolder(const CStringList& pInfo, const QString& pName) override;
 
   KVEntry& PlateID() const { return *mPlateID; }
   KVButton& LoadPlate() const { return *mLoadPlate; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "kvbase/CLocalizer.h"
 #include "workbench/controls/CPicButton.h"
@@ -136,6 +139,24 @@ TEST(TBReportTest, ListChoicesAndTogglesReport) {
   Click(bar.Button(TBReport::FontItalic));
   EXPECT_EQ(events.Take(), (QStringList{"StatusChanged(FontSize,12)", "StatusChanged(Zoom,25)",
                                         "StatusChanged(FontItalic,True)"}));
+}
+
+// Every size and zoom shows whole in its list, also where the desktop's
+// font is larger than the toolbar's design font.
+TEST(TBReportTest, ListEntriesShowWholeUnderALargeDesktopFont) {
+  const QFont desktop = QApplication::font();
+  QApplication::setFont(QFont("DejaVu Sans", 11));
+  TBReport bar;
+  bar.show();
+  for (QComboBox* list : {bar.SizeList(), bar.ZoomList()}) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.frame = true;
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    for (int n = 0; n < list->count(); ++n)
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(n)), field.width()) << qPrintable(list->itemText(n));
+  }
+  QApplication::setFont(desktop);
 }
 
 TEST(TBReportTest, LockDisablesOnlyTheFourDialogButtons) {

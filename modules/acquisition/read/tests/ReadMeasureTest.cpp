@@ -165,6 +165,48 @@ TEST_F(ReadRunTest, AFailedReadStoresNothingAndTheLampGoesOffAtTheEndOfTheRun) {
   EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
 }
 
+TEST_F(ReadRunTest, ALampThatDoesNotGoOnFailsTheItemInsteadOfStoringADarkReading) {
+  StartRun();
+  mScript->PollAnswer = QStringLiteral("3.5,20,0");  // what the dark gives
+  mScript->Exec[QStringLiteral("Set Lamp=On")] = {QStringLiteral("LampErr:lamp does not ignite"), QString()};
+  const int32_t result = Measure(CAcqData::ResSample, 1, "S7");
+  EXPECT_EQ(result, CErrorService::ErrNumber(CErrorService::LookupError(QStringLiteral("LampErr"))));
+  EXPECT_TRUE(CErrorService::ErrorText(result).startsWith(QStringLiteral("lamp does not ignite")))
+      << CErrorService::ErrorText(result).toStdString();
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(StartedCommands(), QStringList());
+  EXPECT_EQ(Table().NrRows(), 0);
+  EXPECT_EQ(mData->RecordCount(), 0);
+  EXPECT_FALSE(mData->Measured(CAcqData::ResSample, 1));
+  EXPECT_EQ(mEvents, QStringList());
+}
+
+namespace {
+// A read module that never learns the instrument's filter wheels: a
+// polarized mode without polarizer names, as a host could still drive it.
+class UCReadBlindToFilters : public UCRead {
+ public:
+  using UCRead::UCRead;
+
+ protected:
+  void SetEntryRanges(const CSetupDesc&) override {}
+};
+}  // namespace
+
+TEST_F(ReadRunTest, InitMeasurementRefusesAPolarizedModeWithoutPolarizerNames) {
+  mRead.reset();
+  std::unique_ptr<UCReadBlindToFilters> blind = SetUpModule<UCReadBlindToFilters>();
+  blind->Entry(QStringLiteral("KVEReadMode"))->UserChoose(1);  // Polarization
+  ASSERT_EQ(blind->Mode(), UCRead::ModePolarization);
+  ASSERT_TRUE(blind->ExVer().isEmpty());
+  const auto script = ScriptInstrument(*blind);
+  const auto method = std::make_shared<CMethAcquis>();
+  EXPECT_EQ(blind->InitMeasurement(method, RunData(*method, {}, {QStringLiteral("S7")})), UCRead::NoPolarizersError());
+  CErrorService::SetContext(QString());
+  // Refused before anything reached the instrument: no lock, no filter.
+  EXPECT_EQ(script->Log, QStringList());
+}
+
 TEST_F(ReadRunTest, WithoutAutomaticLampTheLampIsLeftAsTheSetupSaysIt) {
   E("KVEAutoLamp").UserChoose(1);  // Off
   ASSERT_FALSE(mRead->AutoLamp());

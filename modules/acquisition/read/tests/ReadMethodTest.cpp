@@ -6,7 +6,9 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/COnlineResult.h"
+#include "kvbase/CParamDef.h"
 #include "kvbase/CSetupDesc.h"
+#include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVSpread.h"
 #include "modules/acquisition/FLUtils.h"
 #include "platform/Desktop.h"
@@ -141,8 +143,63 @@ TEST_F(ReadTest, MissingKeysLoadAsGFactorOneAndNoAutomaticLamp) {
   ASSERT_EQ(mRead->LoadMethod(method), 0);
   EXPECT_EQ(E("KVEGFactor").Value().ToDouble(), 1);
   EXPECT_EQ(E("KVEBGIvv").Value().ToDouble(), 0);
+  // The entry says what the run does, and a method written from the page
+  // says it too.
   EXPECT_FALSE(mRead->AutoLamp());
-  EXPECT_EQ(E("KVEAutoLamp").Value().ToString(), QStringLiteral("On"));  // the entry keeps its value
+  EXPECT_EQ(E("KVEAutoLamp").Value().ToString(), QStringLiteral("Off"));
+  EXPECT_EQ(Method()->ParamValueOf(QStringLiteral("AutoLamp"), Variant()).ToString(), QStringLiteral("Off"));
+  // A method with the key, in any letter case, switches both back on.
+  method->SetParamValueOf(QStringLiteral("AutoLamp"), CParamDef::TypeText, Variant(QStringLiteral("on")));
+  ASSERT_EQ(mRead->LoadMethod(method), 0);
+  EXPECT_TRUE(mRead->AutoLamp());
+  EXPECT_EQ(E("KVEAutoLamp").Value().ToString(), QStringLiteral("On"));
+}
+
+TEST_F(ReadTest, APolarizedModeTheInstrumentCannotReadFallsBackToIntensityAndSaysWhy) {
+  ChooseMode(UCRead::ModePolarization);
+  const auto polarized = Method();
+  // The simulated instrument without its filter wheels.
+  const auto withoutPolarizers = [this] {
+    auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings());
+    instrument->Initialize({{QStringLiteral("OpticalAcc"), Variant(QStringLiteral("{EmMirror}"))}});
+    mInstrument = instrument;
+    CInstrumentServerFactory::SetFactory(
+        [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
+  };
+  const auto expectIntensity = [this](const char* pWanted) {
+    EXPECT_EQ(mRead->Mode(), UCRead::ModeIntensity);
+    EXPECT_EQ(E("KVEReadMode").Value().ToString(), QStringLiteral("Intensity"));
+    EXPECT_TRUE(E("KVEBG").isVisibleTo(mRead.get()));
+    EXPECT_FALSE(mRead->GFactorReadButton()->isVisibleTo(mRead.get()));
+    EXPECT_EQ(CAppServices::ErrorShown(),
+              QStringLiteral("The filter wheels have no polarizers (%1)").arg(QLatin1String(pWanted)));
+    // The page writes a method that holds, in the mode it reads.
+    auto written = std::make_shared<CMethAcquis>();
+    ASSERT_EQ(mRead->UpdateMethod(written), 0);
+    EXPECT_EQ(written->ParamValueOf(QStringLiteral("ReadMode"), Variant()).ToString(), QStringLiteral("Intensity"));
+  };
+
+  {
+    SCOPED_TRACE("a polarized method loaded on such an instrument");
+    mRead.reset();
+    withoutPolarizers();
+    mRead = SetUpModule<UCRead>();
+    CAppServices::ShowError(QString());
+    ASSERT_EQ(mRead->LoadMethod(polarized), 0);
+    expectIntensity("Polarization");
+  }
+  {
+    SCOPED_TRACE("the instrument changed under a polarized page");
+    mRead.reset();
+    InstallInstrument(SLumSimSettings());
+    mRead = SetUpModule<UCRead>();
+    ChooseMode(UCRead::ModeAnisotropy);
+    CAppServices::ShowError(QString());
+    withoutPolarizers();
+    ASSERT_EQ(mRead->SetInstrument(1, mInfo), 0);
+    ASSERT_EQ(mRead->UpdateConfigDisplay(), 0);
+    expectIntensity("Anisotropy");
+  }
 }
 
 TEST_F(ReadTest, TheStoredModeIsTheDesignWordWhateverTheListShows) {

@@ -9,6 +9,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
 
 namespace {
 
@@ -54,14 +55,17 @@ class TimeDriveRunTest : public TimeDriveTest {
   std::shared_ptr<CAcqData> mData;
 };
 
-TEST_F(TimeDriveRunTest, AContinuousItemEndsWithTheDataStopOrAbortAsTheInstrumentSays) {
+TEST_F(TimeDriveRunTest, AContinuousItemKeepsWhatItReadHoweverItEnds) {
   const int32_t stoppedNumber = NumberOfKey("LumStopped");
+  const int32_t readError = NumberOfKey("ReadErr");
+  const Answer kOffline{QStringLiteral("ReadErr:instrument offline"), QString()};
+  constexpr int32_t kAborted = INT32_MIN;
   struct Case {
     const char* Name;
     std::deque<Answer> Answers;
     int AbortAtRead;  // the abort flag comes during this read (from 1), 0 never
     int StopAtRead;   // the stop request likewise
-    int32_t Result;
+    int32_t Result;   // kAborted: the abort number
     std::vector<double> Stored;  // empty: nothing stored
     int Stops;
   };
@@ -69,11 +73,15 @@ TEST_F(TimeDriveRunTest, AContinuousItemEndsWithTheDataStopOrAbortAsTheInstrumen
       {"the end of the data ends the item, missing points marked", {Points(""), Points("1.5;2.5"), kEnd}, 0, 0, 0,
        {1, 2, kMissing, kMissing}, 0},
       {"points beyond the grid go", {Points("1.5;2.5;3.5"), Points("4.5;5.5"), kEnd}, 0, 0, 0, {1, 2, 3, 4}, 0},
-      {"a stop keeps what was read and stops at every poll", {Points("1.5"), Points("2.5"), Points("3.5"), kStopped}, 0,
-       2, 0, {1, 2, 3, kMissing}, 2},
-      {"an abort that ends in the end of the data stores the item", {Points("1.5"), kEnd}, 1, 0, 0,
+      {"a stop ends the item well with what was read, stopping once",
+       {Points("1.5"), Points("2.5"), Points("3.5"), kStopped}, 0, 2, 0, {1, 2, 3, kMissing}, 1},
+      {"an abort keeps what was read and fails the item", {Points("1.5"), kStopped}, 1, 0, kAborted,
        {1, kMissing, kMissing, kMissing}, 1},
-      {"an abort that ends otherwise fails the item", {Points("1.5"), kStopped}, 1, 0, stoppedNumber, {}, 1},
+      {"an abort at the end of the data still fails the item", {Points("1.5;2.5;3.5;4.5"), kEnd}, 1, 0, kAborted,
+       {1, 2, 3, 4}, 1},
+      {"a read that fails after points came keeps them", {Points("1.5;2.5"), kOffline}, 0, 0, readError,
+       {1, 2, kMissing, kMissing}, 0},
+      {"a read that fails before any point stores nothing", {kStopped}, 0, 0, stoppedNumber, {}, 0},
   };
   E("KVEBG").SetValue(Variant(0.5));
   SetGrid(3, 1);
@@ -89,16 +97,20 @@ TEST_F(TimeDriveRunTest, AContinuousItemEndsWithTheDataStopOrAbortAsTheInstrumen
       if (reads == c.AbortAtRead) CAppServices::SetAbortRequested(true);
       if (reads == c.StopAtRead) CDataServices::SetStopRequested(true);
     };
-    EXPECT_EQ(MeasureStandard(), c.Result);
+    EXPECT_EQ(MeasureStandard(), c.Result == kAborted ? CAppServices::AbortErrorNumber() : c.Result);
     EXPECT_EQ(mScript->Count(QStringLiteral("Stop")), c.Stops);
     EXPECT_EQ(mScript->Count(QStringLiteral("Exec Run TD")), 1);
+    // Only an item that ended well counts as measured; the points it read
+    // are in the data whatever the end, as the table shows them.
+    EXPECT_EQ(mData->Measured(CAcqData::ResStandard, 1), c.Result == 0);
     if (c.Stored.empty()) {
       EXPECT_EQ(mData->RecordCount(), 0);
-      EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
       EXPECT_TRUE(mEvents.isEmpty());
     } else {
       EXPECT_EQ(Stored(*mData, CAcqData::ResStandard, 1), c.Stored);
-      EXPECT_TRUE(mData->Measured(CAcqData::ResStandard, 1));
+      std::vector<double> shown;
+      for (int r = 1; r <= int(c.Stored.size()); ++r) shown.push_back(mTD->Spread()->Cell(mTD->Spread()->NrCols(), r).ToDouble());
+      EXPECT_EQ(shown, c.Stored);
       EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
     }
   }
@@ -158,7 +170,7 @@ TEST_F(TimeDriveRunTest, SingleReadsComeOnTheGridWithTheLampOnlyAroundEachRead) 
   EXPECT_TRUE(mData->Measured(CAcqData::ResStandard, 1));
 }
 
-TEST_F(TimeDriveRunTest, AStopBeforeTheFirstSingleReadStoresOnlyMissingPointsAndAnAbortNothing) {
+TEST_F(TimeDriveRunTest, AStopBeforeTheFirstSingleReadStoresOnlyMissingPointsAndAnAbortKeepsTheReadsBefore) {
   E("KVESingleRead").SetValue(Variant(true));
   mTD->SetSingleReadMode(true);
   SetGrid(20, 10);
@@ -176,7 +188,27 @@ TEST_F(TimeDriveRunTest, AStopBeforeTheFirstSingleReadStoresOnlyMissingPointsAnd
   CAppClock::Instance().Schedule(5000, [] { CAppServices::SetAbortRequested(true); });
   EXPECT_EQ(MeasureStandard(), CAppServices::AbortErrorNumber());
   EXPECT_EQ(mScript->Count(QStringLiteral("Start Get Int")), 1);
-  EXPECT_EQ(mData->RecordCount(), 0);
+  EXPECT_EQ(Stored(*mData, CAcqData::ResStandard, 1), (std::vector<double>{50, kMissing, kMissing}));
+  EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
+  EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+}
+
+TEST_F(TimeDriveRunTest, ASingleReadWithALampThatDoesNotGoOnFailsInsteadOfReadingDark) {
+  E("KVESingleRead").SetValue(Variant(true));
+  mTD->SetSingleReadMode(true);
+  SetGrid(20, 10);
+  ASSERT_TRUE(mTD->AutoLamp());
+  StartRun();
+  mScript->PollAnswer = QStringLiteral("50,25.0,0");
+  // The lamp goes on for the first read, not for the second.
+  int lampOn = 0;
+  mScript->OnExec = [&](const QString& pCmd) {
+    if (pCmd == QLatin1String("Set Lamp=On") && ++lampOn == 2)
+      mScript->Exec[QStringLiteral("Set Lamp=On")] = {QStringLiteral("LampErr:no ignition"), QString()};
+  };
+  EXPECT_EQ(MeasureStandard(), NumberOfKey("LampErr"));
+  EXPECT_EQ(mScript->Count(QStringLiteral("Start Get Int")), 1);
+  EXPECT_EQ(Stored(*mData, CAcqData::ResStandard, 1), (std::vector<double>{50, kMissing, kMissing}));
   EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
 }
 

@@ -218,6 +218,26 @@ TEST_F(TimeDriveTest, BackgroundReadTakesTheFirstFieldAndLeavesTheLampOffWhateve
   mTD->ReadBackground();
   EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 1.0);
   EXPECT_EQ(script->Count(QStringLiteral("Exec Set Lamp=Off")), 2);
+
+  // The panel's setup switches the lamp on and a later item of it fails:
+  // nothing is read, and the lamp goes off again.
+  auto setup = std::make_shared<CParamSet>();
+  setup->TakeValues(*mTD->PanelSetup());
+  setup->SetValueOf(QStringLiteral("Lamp"), Variant(QStringLiteral("On")));
+  mTD->Panel()->Call(QStringLiteral("DisplaySetup"), Args{Variant(Variant::ObjectRef(setup))});
+  script->Start.clear();
+  script->Exec[QStringLiteral("Enable Phos")] = {QStringLiteral("PhosTiming:gate too long"), QString()};
+  script->Log.clear();
+  CAppServices::ShowError(QString());
+  mTD->ReadBackground();
+  const QStringList& log = script->Log;
+  const qsizetype on = log.indexOf(QStringLiteral("Exec Set Lamp=On"));
+  ASSERT_GE(on, 0) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Exec Enable Phos")), on);
+  EXPECT_EQ(log.last(), QStringLiteral("Exec Set Lamp=Off"));
+  EXPECT_EQ(script->Count(QStringLiteral("Start Get Int")), 0);
+  EXPECT_TRUE(CAppServices::ErrorShown().startsWith(QStringLiteral("gate too long"))) << CAppServices::ErrorShown().toStdString();
+  EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 1.0);
 }
 
 // The message names the read that failed, not the lamp switched off after

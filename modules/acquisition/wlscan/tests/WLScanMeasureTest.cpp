@@ -2,9 +2,12 @@
 // virtual clock.
 #include "WLScanTestSupport.h"
 
+#include <algorithm>
+
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "instrument/CZOLKProxy.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
@@ -101,15 +104,63 @@ TEST_F(WLScanRunTest, TheEndOfDataAtOnceGivesAMeasuredItemWithoutPoints) {
   EXPECT_EQ(mWL->Spread()->Contents()->ColDef(2)->ID(), QStringLiteral("IntS1"));
 }
 
-TEST_F(WLScanRunTest, AFailedReadKeepsWhatWasShownButStoresNothing) {
+TEST_F(WLScanRunTest, AnAbortedOrFailedScanKeepsWhatItReadAsTheViewsShowIt) {
+  const int32_t stopped = CErrorService::ErrNumber(CErrorService::LookupError(QStringLiteral("LumStopped")));
+  const ScanAnswer kStopped{QStringLiteral("LumStopped:stopped"), QString()};
+  struct Case {
+    const char* Name;
+    std::deque<ScanAnswer> Answers;
+    int AbortAtRead;  // Esc answered Yes during this read (from 1), 0 never
+    int32_t Result;   // 0 here: the abort number
+    std::vector<double> Kept;
+  };
+  const Case cases[] = {
+      {"a read that fails after points came", {ScanPoints("1;2"), kStopped}, 0, stopped, {1, 2, kNoPoint}},
+      {"Esc during the scan", {ScanPoints("1"), ScanPoints("2"), kStopped}, 1, 0, {1, 2, kNoPoint}},
+      {"Esc once the whole scan is read", {ScanPoints("12.5;13.0;13.4"), kScanEnd}, 1, 0, {12.5, 13.0, 13.4}},
+      {"a failure before any point", {kStopped}, 0, stopped, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearFlags();
+    StartRun();
+    mWL->ClearAcqData();  // the table on the run's grid
+    mScript->ExecInTurn[kScanRead] = c.Answers;
+    int reads = 0;
+    mScript->OnExec = [&](const QString& pCmd) {
+      if (pCmd == kScanRead && ++reads == c.AbortAtRead) CAppServices::SetAbortRequested(true);
+    };
+    EXPECT_EQ(Measure(CAcqData::ResStandard, "R1"), c.Result != 0 ? c.Result : CAppServices::AbortErrorNumber());
+    // The item's answer says it did not end well; it is not measured, yet
+    // the data, the table and the graph hold the same points.
+    EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
+    EXPECT_EQ(mData->RecordCount(), static_cast<int32_t>(std::count_if(c.Kept.begin(), c.Kept.end(),
+                                                                       [](double v) { return v != kNoPoint; })));
+    if (c.Kept.empty()) {
+      EXPECT_TRUE(mEvents.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(StoredScan(*mData, CAcqData::ResStandard, 1), c.Kept);
+    EXPECT_EQ(ColumnOf(*mWL->Spread(), 2), c.Kept);
+    std::vector<double> shown = mWL->Graph()->Data().Curve(1).Y;
+    shown.resize(c.Kept.size(), kNoPoint);
+    EXPECT_EQ(shown, c.Kept);
+    // The host hears of the new points; the lamp stays for ExitMeasurement.
+    EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+    EXPECT_EQ(mScript->Count(QStringLiteral("Exec Set Lamp=Off")), 0);
+  }
+}
+
+TEST_F(WLScanRunTest, PointsBeyondTheGridAreNeitherShownNorStored) {
   StartRun();
-  mScript->ExecInTurn[kScanRead] = {ScanPoints("1;2"), {QStringLiteral("LumStopped:stopped"), QString()}};
-  EXPECT_NE(Measure(CAcqData::ResStandard, "R1"), 0);
-  EXPECT_EQ(ColumnOf(*mWL->Spread(), 2).front(), 1);
-  EXPECT_EQ(mData->RecordCount(), 0);
-  EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
-  EXPECT_TRUE(mEvents.isEmpty());
-  EXPECT_EQ(mScript->Count(QStringLiteral("Exec Set Lamp=Off")), 0);  // ExitMeasurement's
+  mWL->ClearAcqData();  // the table on the run's grid
+  mScript->ExecInTurn[kScanRead] = {ScanPoints("1;2"), ScanPoints("3;4;5"), ScanPoints("6"), kScanEnd};
+  ASSERT_EQ(Measure(CAcqData::ResStandard, "R1"), 0);
+  EXPECT_EQ(StoredScan(*mData, CAcqData::ResStandard, 1), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(mData->RecordCount(), 3);
+  EXPECT_EQ(mWL->Spread()->NrRows(), 3);
+  EXPECT_EQ(ColumnOf(*mWL->Spread(), 2), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(mWL->Graph()->Data().Curve(1).Y, (std::vector<double>{1, 2, 3}));
 }
 
 TEST_F(WLScanRunTest, TheToolbarsStopLetsTheScanFinish) {
@@ -163,17 +214,28 @@ TEST_F(WLScanRunTest, WithoutAutoLampNoLampCommandGoesOutAndTheRunEndsAtTheStart
   EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
 }
 
-TEST_F(WLScanRunTest, ExitAfterAFailedSetUpStillReturnsToTheStoredStartAndUnlocks) {
+TEST_F(WLScanRunTest, ExitAfterAFailedSetUpMovesNothingAndUnlocks) {
   SetRange(400, 401);
   mMethod = Method();
   mScript = Script();
   mData = RunData(*mMethod, {QStringLiteral("R1")}, {});
-  mScript->LockResult = QStringLiteral("LockErr:in use");
-  EXPECT_NE(mWL->InitMeasurement(mMethod, mData), 0);
-  mScript->Log.clear();
-  EXPECT_EQ(mWL->ExitMeasurement(mMethod), 0);
-  const QString log = LogText(*mScript);
-  EXPECT_TRUE(log.contains(QStringLiteral("Wl=0.0;0.0"))) << log.toStdString();
-  EXPECT_EQ(mScript->Log.first(), QStringLiteral("Exec Set Lamp=Off"));
-  EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
+  // A first run that got its scan set up, then one refused its lock: the
+  // second run's end must not drive back to the first run's start.
+  for (const bool locks : {false, true}) {
+    SCOPED_TRACE(locks ? "after a run that was set up" : "on a new instrument object");
+    mScript->LockResult = QStringLiteral("LockErr:in use");
+    EXPECT_NE(mWL->InitMeasurement(mMethod, mData), 0);
+    mScript->Log.clear();
+    EXPECT_EQ(mWL->ExitMeasurement(mMethod), 0);
+    const QString log = LogText(*mScript);
+    EXPECT_FALSE(log.contains(QStringLiteral("Wl="))) << log.toStdString();
+    EXPECT_EQ(mScript->Log.first(), QStringLiteral("Exec Set Lamp=Off"));
+    EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
+
+    mScript->LockResult.clear();
+    ASSERT_EQ(mWL->InitMeasurement(mMethod, mData), 0);
+    mScript->Log.clear();
+    EXPECT_EQ(mWL->ExitMeasurement(mMethod), 0);
+    EXPECT_TRUE(LogText(*mScript).contains(QStringLiteral("Wl=400.0;400.0"))) << LogText(*mScript).toStdString();
+  }
 }

@@ -133,6 +133,24 @@ TEST_F(WLScanTest, ChoosingAScanTypeTakesStartAndTheFixedValueFromThePanel) {
   EXPECT_TRUE(E("KVEWLStart").Range().isEmpty());
 }
 
+TEST_F(WLScanTest, AScanTypeChosenWhileEndIsNoNumberIsTakenAndTheUserToldWhy) {
+  SetPanelWavelengths(350, 450);
+  for (const char* end : {"", "x"}) {
+    SCOPED_TRACE(end);
+    ChooseScanType("Emission");
+    E("KVEWLEnd").SetValue(Variant(QString::fromLatin1(end)));
+    CErrorService::SetContext(QString());
+    CAppServices::ShowError(QString());
+    E("KVEScanType").UserChoose(0);  // Excitation, picked from the list
+    EXPECT_EQ(mWL->ScanTypeIndex(), 1);
+    EXPECT_TRUE(E("KVEEmWl").isVisibleTo(mWL.get()));
+    EXPECT_EQ(E("KVEWLStart").Value().ToDouble(), 350);
+    EXPECT_TRUE(CAppServices::ErrorShown().startsWith(PlatformError::Text(PlatformError::TypeMismatch)))
+        << CAppServices::ErrorShown().toStdString();
+  }
+  CErrorService::SetContext(QString());
+}
+
 TEST_F(WLScanTest, EditsTellThePanelTheScannedAndTheOtherWavelength) {
   SetPanelWavelengths(350, 450);
   ChooseScanType("SynchEnergy");

@@ -147,17 +147,27 @@ class CellChanger : public ::testing::Test {
 };
 
 // The layout lists the cells 1, 3, 2, 4; the changer is sent the cell's own
-// number, the one the sample list records.
+// number, the one the sample list records, in the instrument's "Set
+// id=value" form.
 TEST_F(CellChanger, TurnsToTheCellByItsNumber) {
   EXPECT_EQ(UCCellChanger4R::DefaultChangerDefinition(),
             QStringLiteral("4Pos\n4\n1:25:25:15:2:True\n3:25:75:15:2:True\n2:75:25:15:2:True\n4:75:75:15:2:True\n"));
-  for (const char* id : {"1", "2", "3", "4", "7"}) EXPECT_EQ(mChanger.PrepareSample(QString::fromLatin1(id)), 0);
+  for (const char* id : {"1", "2", "3", "4"}) EXPECT_EQ(mChanger.PrepareSample(QString::fromLatin1(id)), 0);
   EXPECT_EQ(mInst.Commands(), QStringList({"Start Set Changer.Pos=1", "Start Set Changer.Pos=2",
-                                           "Start Set Changer.Pos=3", "Start Set Changer.Pos=4",
-                                           "Start Set Changer.Pos=-1"}));
+                                           "Start Set Changer.Pos=3", "Start Set Changer.Pos=4"}));
   mInst.Clear();
   EXPECT_EQ(mChanger.Park(), 0);
-  EXPECT_EQ(mInst.Commands(), QStringList({"Start Set Changer.Pos 1"}));
+  EXPECT_EQ(mInst.Commands(), QStringList({"Start Set Changer.Pos=1"}));
+}
+
+// A cell the layout lacks is refused before the changer turns anywhere.
+TEST_F(CellChanger, AnUnknownCellSendsNothing) {
+  for (const char* id : {"7", "", "A1"}) {
+    EXPECT_EQ(ErrorOf([&] { mChanger.Call(QStringLiteral("PrepareSample"), {Variant(QString::fromLatin1(id))}); }),
+              PlatformError::SubscriptOutOfRange)
+        << id;
+  }
+  EXPECT_TRUE(mInst.Commands().isEmpty());
 }
 
 TEST_F(CellChanger, InitializeResetsThenSetsTheStirrer) {
@@ -220,10 +230,10 @@ TEST_F(Autosampler, TakesTheSampleFromItsPlace) {
   mInst.Clear();
   EXPECT_EQ(mSampler.ReleaseSample(), 0);
   EXPECT_TRUE(mInst.Commands().isEmpty());
-  // A place the tray does not have: the needle goes up, then the place is
-  // not found.
+  // A place the tray does not have is refused before the needle moves.
+  mInst.Clear();
   EXPECT_EQ(mSampler.PrepareSample(QStringLiteral("99")), PlatformError::SubscriptOutOfRange);
-  EXPECT_EQ(mInst.Commands(), QStringList({"Start Set AS.Up"}));
+  EXPECT_TRUE(mInst.Commands().isEmpty());
 }
 
 TEST_F(Autosampler, ReturnsRinsesAndDries) {

@@ -34,13 +34,14 @@ TEST_F(SamplerByProgID, EachAccessoryGetsItsSamplerWithItsConstants) {
     const char* ProgID;
     int32_t Height;
     bool MultiPos, Prompt;
+    const char* BaseCorrPos;  // the first place that takes a sample; none for the one cell
   };
   const Case cases[] = {
-      {"{CellHolder;Stirrer;Sipper}", "ZOLKSamplePrep.UCCellHolder", 1000, false, true},
-      {"{Autosampler;WPR}", "ZOLKSamplePrep.UCAutoSampler", 4000, true, false},
-      {"{WPR}", "ZOLKSamplePrep.UCPlateReader", 4000, true, false},
-      {"{wpr;CellChanger4}", "ZOLKSamplePrep.UCCellChanger4R", 3200, true, false},
-      {"{wpr}", "ZOLKSamplePrep.UCCellHolder", 1000, false, true},
+      {"{CellHolder;Stirrer;Sipper}", "ZOLKSamplePrep.UCCellHolder", 1000, false, true, ""},
+      {"{Autosampler;WPR}", "ZOLKSamplePrep.UCAutoSampler", 4000, true, false, "1"},
+      {"{WPR}", "ZOLKSamplePrep.UCPlateReader", 4000, true, false, "A1"},
+      {"{wpr;CellChanger4}", "ZOLKSamplePrep.UCCellChanger4R", 3200, true, false, "1"},
+      {"{wpr}", "ZOLKSamplePrep.UCCellHolder", 1000, false, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.SampleAcc);
@@ -50,15 +51,48 @@ TEST_F(SamplerByProgID, EachAccessoryGetsItsSamplerWithItsConstants) {
     EXPECT_EQ(sampler->Get(QStringLiteral("DefaultHeight")).ToLong(), c.Height);
     EXPECT_EQ(sampler->Get(QStringLiteral("HasMultiPos")).ToBool(), c.MultiPos);
     EXPECT_EQ(sampler->Get(QStringLiteral("PromptForSampleInfo")).ToBool(), c.Prompt);
-    // Only the cell holder offers these; the others answer "member not
-    // found", as they do for the members no sampler offers.
+    // Only the cell holder takes samples beyond the list and offers the
+    // members for them; the others answer "member not found".
+    EXPECT_EQ(sampler->Get(QStringLiteral("AllowsNewSamples")).ToBool(), !c.MultiPos);
     for (const char* member : {"SetConfig", "AddSample", "RemoveNewSample"})
       EXPECT_EQ(ErrorOf([&] { sampler->Call(QString::fromLatin1(member), {Variant(QStringLiteral("x"))}); }) == 0,
                 !c.MultiPos)
           << member;
-    for (const char* member : {"Terminate", "ImportHolder", "DisplayHolder", "DisplayContents", "BaseCorrPosID"})
-      EXPECT_EQ(ErrorOf([&] { sampler->Call(QString::fromLatin1(member)); }), PlatformError::MemberNotFound)
-          << member;
+    // What sample preparation asks of every sampler, each answers.
+    EXPECT_EQ(sampler->Get(QStringLiteral("BaseCorrPosID")).ToString(), QString::fromLatin1(c.BaseCorrPos));
+    for (const char* member : {"DisplayHolder", "DisplayContents"})
+      EXPECT_EQ(ErrorOf([&] { sampler->Call(QString::fromLatin1(member)); }), 0) << member;
+    EXPECT_EQ(sampler->Call(QStringLiteral("Terminate")).ToLong(), 0);
+    delete sampler;
+  }
+}
+
+// A plate or tray description replaces the holder under its name; the
+// samplers whose layout is fixed refuse one.
+TEST_F(SamplerByProgID, TheHolderComesFromADescriptionWhereTheLayoutIsNotFixed) {
+  struct Case {
+    const char* ProgID;
+    QStringList Lines;
+    int32_t Answer;
+  };
+  const Case cases[] = {
+      {"ZOLKSamplePrep.UCPlateReader", {"Plate", "2", "1", "3", "10 10 A1", "20 10 A2"}, 0},
+      {"ZOLKSamplePrep.UCAutoSampler", {"Tray", "2", "\"rinse\",9,13,5,145,0", "1,6,43,15,145,1"}, 0},
+      {"ZOLKSamplePrep.UCCellChanger4R", {"Tray", "1", "1,6,43,15,145,1"}, PlatformError::InvalidCall},
+      {"ZOLKSamplePrep.UCCellHolder", {"Tray", "1", "1,6,43,15,145,1"}, PlatformError::InvalidCall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ProgID);
+    CAxControl* sampler = Create(QString::fromLatin1(c.ProgID));
+    auto lines = std::make_shared<CStringList>(c.Lines);
+    EXPECT_EQ(sampler->Call(QStringLiteral("ImportHolder"),
+                            {Variant(Variant::ObjectRef(lines)), Variant(QStringLiteral("Deep"))})
+                  .ToLong(),
+              c.Answer);
+    if (auto* view = sampler->findChild<UCHolder*>()) {
+      EXPECT_EQ(view->HolderName() == QStringLiteral("Deep"), c.Answer == 0);
+      EXPECT_EQ(view->Desc()->NrPos(), c.Answer == 0 ? 2 : 4);
+    }
     delete sampler;
   }
 }
