@@ -128,9 +128,10 @@ int TitleBarWidth(const QString& pTitle) {
   QFont font = QApplication::font();
   font.setBold(true);
   const QFontMetrics metrics(font);
-  // A bar's height: the text and a margin above and below it.
+  // A bar's height: the text and a margin above and below it. Beside the
+  // title: the icon, three buttons and the frame's margins on both sides.
   const int bar = metrics.height() + 8;
-  return metrics.horizontalAdvance(pTitle) + 4 * bar;
+  return metrics.horizontalAdvance(pTitle) + 6 * bar;
 }
 
 int TwipsWidthForTitle(int pDesignTwips, const QString& pTitle) {

@@ -85,8 +85,9 @@ class CTwips {
 
 // The width in pixels a window needs for its title bar to show pTitle
 // whole: the title in the bold form of the application's font, beside
-// room for the window's icon and three buttons as wide as the bar is high,
-// which window managers draw whatever buttons the window asks for. A
+// room for the window's icon, three buttons as wide as the bar is high
+// (window managers draw them whatever buttons the window asks for) and
+// the frame's margins. A
 // dialog laid out for a smaller title font is made at least this wide.
 int TitleBarWidth(const QString& pTitle);
 // A design width in twips, or the width in twips that TitleBarWidth asks

@@ -146,7 +146,7 @@ TEST(ScriptedPrompt, ASaveDialogRefusesAFileTheRequestMayNotReplaceAndStaysOpen)
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   FileDialogRequest request;
-  request.ReplaceRefusal = [](const QString& pPath) { return "refused " + QFileInfo(pPath).fileName(); };
+  request.ReplaceRefusal = [](const QString& pPath) -> QString { return "refused " + QFileInfo(pPath).fileName(); };
   CScriptedUserPrompt prompt(FailPromptTest);
   // Refused, then another name: the dialog gives that one.
   prompt.AnswerSaveFile(kept);
