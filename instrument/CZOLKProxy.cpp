@@ -140,6 +140,9 @@ int32_t CZOLKProxy::Initialize(const CInstInfo& pInfo) {
     pInfo.Props()->SaveToBuffer(buffer, false);
     qCDebug(lcInstrument) << "initialise with" << buffer->GetBytes().size() << "bytes of configuration";
     server.Initialize(buffer->GetBytes());
+    // Started over, the server reports the configuration just sent: all of
+    // its next report counts.
+    mReported.reset();
 
     // One call per calibration table, in index order, after the
     // configuration they belong to.
@@ -195,19 +198,36 @@ int32_t CZOLKProxy::GetInstInfo(CInstInfo& pInfo) {
     const auto buffer = Fetch(&IInstrumentServer::GetInstInfo);
     CParamSet read;
     read.LoadFromBuffer(buffer, false);
-    // Only a complete read replaces the configuration: an emptied one would
+    // Only a complete read changes the configuration: an emptied one would
     // be saved as such by the next "save configuration".
-    // The validation date is the suite's own: the server only echoes the
-    // one it was initialised with, which a later validation has outdated.
+    // What the server reports is taken, and a key it does not report stays
+    // as the host has it. The server reports the configuration it was
+    // initialised with, so an item it reports as it did at the last read is
+    // no news: the host's value, changed since (the panel's Calibrate pages
+    // write only to the host's configuration), stands. The validation date
+    // is the suite's own: the server only echoes the one it was initialised
+    // with, which a later validation has outdated.
     const QString validatedKey = CDataServices::LastValidatedKey();
-    const bool dated = pInfo.Props()->IndexOf(validatedKey) > 0;
-    const double validated = pInfo.ValidationDate();
+    const CParamSet& host = *pInfo.Props();
+    CParamSet merged;
+    for (int32_t i = 1; i <= read.Count(); ++i) {
+      const QString id = read.Def(i)->ID();
+      if (id.compare(validatedKey, Qt::CaseInsensitive) == 0) continue;
+      const int32_t own = host.IndexOf(id);
+      const int32_t earlier = mReported ? mReported->IndexOf(id) : -1;
+      const bool unchanged = own > 0 && earlier > 0 && mReported->Value(earlier) == read.Value(i);
+      if (unchanged)
+        merged.Add(host.Def(own), host.Value(own));
+      else
+        merged.Add(read.Def(i), read.Value(i));
+    }
+    for (int32_t i = 1; i <= host.Count(); ++i)
+      if (merged.IndexOf(host.Def(i)->ID()) <= 0) merged.Add(host.Def(i), host.Value(i));
     pInfo.SetPropCount(0);
     pInfo.SetInstType(read.ValueOf(CDataServices::InstTypeKey()).ToString());
     pInfo.SetSerialNo(read.ValueOf(CDataServices::InstIDKey()).ToString());
-    for (int32_t i = 1; i <= read.Count(); ++i)
-      if (read.Def(i)->ID().compare(validatedKey, Qt::CaseInsensitive) != 0) pInfo.AddProp(read.Def(i), read.Value(i));
-    if (dated) pInfo.SetValidationDate(validated);
+    for (int32_t i = 1; i <= merged.Count(); ++i) pInfo.AddProp(merged.Def(i), merged.Value(i));
+    mReported = read.Clone();
     return 0;
   } catch (const KvError& error) {
     return error.Number();

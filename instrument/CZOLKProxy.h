@@ -147,7 +147,8 @@ class CZOLKProxy : public CAutoObject {
   int32_t SendGroup(const QList<QPair<QString, QString>>& pProperties, const QString& pGroup);
   // Starts pCmd and polls it to its end.
   int32_t RunStarted(const QString& pCmd, QString& pAnsw, StopOn pStopOn);
-  // Polls the started command until the server stops answering pBusy.
+  // Polls the started command until the server stops answering pBusy; once
+  // pStopOn's flag is seen, one emergency stop goes out.
   int32_t PollToEnd(const QString& pBusy, QString& pAnsw, double pInterval, StopOn pStopOn);
   QString StartWLCommand() const;
   void DefineAutomation();
@@ -160,6 +161,10 @@ class CZOLKProxy : public CAutoObject {
   // command per instrument object, so a second start would be polled in place
   // of the first.
   bool mWaiting = false;
+  // The instrument information the server reported at this proxy's last
+  // read since it was initialised: what it reports again unchanged is no
+  // news (GetInstInfo).
+  std::shared_ptr<CParamSet> mReported;
   struct RandomSource;
   std::unique_ptr<RandomSource> mRandom;
 };

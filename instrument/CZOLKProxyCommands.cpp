@@ -107,6 +107,7 @@ int32_t CZOLKProxy::RunStarted(const QString& pCmd, QString& pAnsw, StopOn pStop
 
 int32_t CZOLKProxy::PollToEnd(const QString& pBusy, QString& pAnsw, double pInterval, StopOn pStopOn) {
   WaitingScope waiting(mWaiting);
+  bool stopSent = false;
   for (;;) {
     const QString result = Srv().PollCommand(pAnsw);
     const bool busy = result.compare(pBusy, Qt::CaseInsensitive) == 0;
@@ -114,9 +115,13 @@ int32_t CZOLKProxy::PollToEnd(const QString& pBusy, QString& pAnsw, double pInte
     // one poll and no wait.
     if (busy) CAppServices::Wait(pInterval);
     // Flags are read after the wait, so an Esc confirmed during it stops the
-    // instrument at once. The stop is sent after every poll, the last one
-    // included; the loop still ends only when the server ends the command.
-    if (StopWanted(pStopOn)) EmergencyStop();
+    // instrument at once, the last poll included. One stop ends the
+    // instrument's action; the loop still ends only when the server ends
+    // the command.
+    if (!stopSent && StopWanted(pStopOn)) {
+      stopSent = true;
+      EmergencyStop();
+    }
     if (!busy) return ErrCodeFromText(result);
   }
 }

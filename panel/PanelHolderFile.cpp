@@ -6,13 +6,14 @@
 #include "kvbase/CStringList.h"
 #include "panel/UCZOLK.h"
 #include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/HolderDefinitionKeys.h"
 #include "sampleprep/holders/ReadTextLines.h"
 #include "services/DlgFile.h"
 
 namespace PanelHolderFile {
 
 QString DefinitionKey(EKind pKind) {
-  return pKind == EKind::Plate ? QStringLiteral("WPRPlateDef") : QStringLiteral("ASTrayDef");
+  return pKind == EKind::Plate ? HolderDefinitionKey::Plate() : HolderDefinitionKey::Tray();
 }
 
 bool Load(EKind pKind, QWidget* pOwner, CHolder& pHolder) {

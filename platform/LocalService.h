@@ -20,9 +20,10 @@ namespace LocalService {
 // service. "" when a plain name has no runtime folder to go to.
 QString SocketName(const char* pEnvVar, const QString& pService);
 
-// The longest path a local socket can have: the kernel's 108 bytes less
-// the closing zero.
-constexpr qsizetype kMaxPathBytes = 107;
+// The longest path a local socket can have: the kernel's 108 bytes hold
+// 107 and the closing zero, and the listener (QLocalServer) refuses a name
+// of 107 bytes as well.
+constexpr qsizetype kMaxPathBytes = 106;
 // What keeps a socket from being made under a name.
 enum class NameProblem {
   None,

@@ -1,10 +1,14 @@
 #include "SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +38,117 @@ bool IsSymLink(const QByteArray& pPath) {
   return ::lstat(pPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Temporaries are named the same wherever they are written, and by nothing
+// of the target's name, so that a name of the full 255 bytes still has room
+// and a clean-up knows them from every other file.
+constexpr char kTemporaryPrefix[] = ".tavrix-save-";
+
+bool IsTemporaryName(const char* pName) {
+  const qsizetype prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(pName, kTemporaryPrefix, static_cast<size_t>(prefix)) != 0) return false;
+  const char* random = pName + prefix;
+  // The random part: a 64-bit number in base 36.
+  const size_t length = std::strlen(random);
+  if (length < 1 || length > 13) return false;
+  for (const char* c = random; *c; ++c)
+    if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z'))) return false;
+  return true;
+}
+
+// A new file in a set-group-id folder (a store several accounts share) is
+// shared with the folder's group as far as the folder is: reading, and
+// writing where the folder lets the group write; a private one is only
+// read by the group.
+void ShareWithFolderGroup(int pFd, const QByteArray& pFolder, SafeFile::EAccess pAccess) {
+  struct stat folder {};
+  struct stat file {};
+  if (::stat(pFolder.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(pFd, &file) != 0) return;
+  mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
+  if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
+  ::fchmod(pFd, (file.st_mode & 07777 & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
+}
+
+// A rewritten file keeps the group and the mode it had, so that the
+// accounts that shared it still do. A private one never goes to others,
+// nor to a group it could not keep.
+void KeepGroupAndMode(int pFd, const struct stat& pOld, SafeFile::EAccess pAccess) {
+  struct stat now {};
+  bool sameGroup = ::fstat(pFd, &now) == 0 && now.st_gid == pOld.st_gid;
+  if (!sameGroup) sameGroup = ::fchown(pFd, static_cast<uid_t>(-1), pOld.st_gid) == 0;
+  mode_t mode = pOld.st_mode & 07777;
+  if (pAccess == SafeFile::EAccess::Private) {
+    mode &= ~static_cast<mode_t>(S_IWGRP | S_IXGRP | S_IRWXO);
+    if (!sameGroup) mode &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  ::fchmod(pFd, mode);
+}
+
+// Makes a temporary in pFolder and holds it locked: the lock tells a
+// clean-up in another process that it is being written. A clean-up that
+// took the file in the moment before the lock has removed it, and another
+// name is tried. Answers the descriptor, or -1 with errno set.
+int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporary) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    pTemporary = pFolder + '/' + kTemporaryPrefix +
+                 QByteArray::number(static_cast<qulonglong>(QRandomGenerator::global()->generate64()), 36);
+    const int fd = ::open(pTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, pMode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// How a written temporary takes the target's name.
+enum class EPublish { Replace, NewOnly };
+
+// The common part of Replace and Create: pBytes go to a locked temporary
+// in pFolder that reaches the disk and is then published under pFinalName.
+// pOld: the file being replaced, or null for a new one.
+int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName, const QByteArray& pBytes,
+                        SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks,
+                        EPublish pPublish) {
+  SafeFile::RemoveStaleTemporaries(QFile::decodeName(pFolder));
+  QByteArray temporary;
+  const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary);
+  if (fd < 0) return PlatformError::PathFileAccess;
+  if (pOld)
+    KeepGroupAndMode(fd, *pOld, pAccess);
+  else
+    ShareWithFolderGroup(fd, pFolder, pAccess);
+
+  // The lock stays until the temporary has its final name or is gone.
+  const auto fail = [&](int32_t pError) {
+    ::unlink(temporary.constData());
+    ::close(fd);
+    return pError;
+  };
+  if (!WriteWhole(fd, pBytes) || ::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
+  if (pPublish == EPublish::NewOnly) {
+    int published = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, pFinalName.constData(), RENAME_NOREPLACE);
+    if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      // A file system without the rename that never replaces: a hard link
+      // never replaces either.
+      published = ::link(temporary.constData(), pFinalName.constData());
+      if (published == 0) ::unlink(temporary.constData());
+    }
+    if (published != 0) return fail(errno == EEXIST ? PlatformError::FileExists : PlatformError::PathFileAccess);
+    return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+  }
+  // A link planted since the caller's check is refused too; one planted
+  // after this is replaced by the rename itself, never written through.
+  if (pLinks == SafeFile::ELinks::Refuse && IsSymLink(pFinalName)) return fail(PlatformError::PathFileAccess);
+  if (::rename(temporary.constData(), pFinalName.constData()) != 0) return fail(PlatformError::PathFileAccess);
+  return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+}
+
 }  // namespace
 
 int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
@@ -45,7 +160,20 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   const QByteArray path = QFile::encodeName(pPath);
   // Non-blocking, so that a FIFO in the file's place cannot hold the open;
   // the flag goes again once the file is known to be a regular one.
-  const int fd = ::open(path.constData(), pFlags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int flags = (pFlags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = -1;
+  bool created = false;
+  // A file made here is known as new, and shared as its folder says; one
+  // that appears between the two opens is opened as it is.
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    if (pFlags & O_CREAT) {
+      fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0666);
+      created = fd >= 0;
+      if (fd >= 0 || errno != EEXIST) break;
+    }
+    fd = ::open(path.constData(), flags, 0666);
+    if (fd >= 0 || !(pFlags & O_CREAT) || errno != ENOENT) break;
+  }
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       pError = (pFlags & O_CREAT) || !QFileInfo(pPath).absoluteDir().exists() ? PlatformError::PathNotFound
@@ -60,8 +188,9 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     pError = PlatformError::PathFileAccess;
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (created) ShareWithFolderGroup(fd, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
 }
 
@@ -78,41 +207,49 @@ int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks
   const QFileInfo targetInfo(target);
   if (targetInfo.isDir()) return PlatformError::BadFileName;
   if (!targetInfo.absoluteDir().exists()) return PlatformError::PathNotFound;
-  const QByteArray finalName = QFile::encodeName(target);
-
+  const QByteArray finalName = QFile::encodeName(targetInfo.absoluteFilePath());
   struct stat old {};
   const bool replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-  const mode_t mode = pAccess == EAccess::OwnerOnly ? 0600 : 0666;
-  QByteArray temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = finalName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return PlatformError::PathFileAccess;
-  }
-  if (fd < 0) return PlatformError::PathFileAccess;
-  if (pAccess == EAccess::OwnerOnly)
-    ::fchmod(fd, 0600);
-  else if (replacing)
-    ::fchmod(fd, old.st_mode & 07777);
+  return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pBytes, pAccess,
+                         replacing ? &old : nullptr, pLinks, EPublish::Replace);
+}
 
-  bool written = WriteWhole(fd, pBytes) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written) {
-    ::unlink(temporary.constData());
-    return PlatformError::DeviceIO;
+int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {
+  if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
+  const QFileInfo info(pPath);
+  if (!info.absoluteDir().exists()) return PlatformError::PathNotFound;
+  const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
+  struct stat taken {};
+  // Nothing is written for a name that is taken already; the publishing
+  // rename decides for one taken meanwhile.
+  if (::lstat(finalName.constData(), &taken) == 0) return PlatformError::FileExists;
+  return WriteAndPublish(QFile::encodeName(info.absolutePath()), finalName, pBytes, pAccess, nullptr,
+                         ELinks::Refuse, EPublish::NewOnly);
+}
+
+int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
+  const QByteArray folder = QFile::encodeName(pFolder);
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const QByteArray path = folder + '/' + entry->d_name;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    // A writer that lives holds the lock; one that has ended holds nothing.
+    // The name must still be the file that was locked: a writer may have
+    // renamed it into place meanwhile.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        ::unlink(path.constData()) == 0)
+      ++removed;
+    ::close(fd);
   }
-  // A link planted since the check above is refused too; one planted after
-  // this is replaced by the rename itself, never written through.
-  if (pLinks == ELinks::Refuse && IsSymLink(finalName)) {
-    ::unlink(temporary.constData());
-    return PlatformError::PathFileAccess;
-  }
-  if (::rename(temporary.constData(), finalName.constData()) != 0) {
-    ::unlink(temporary.constData());
-    return PlatformError::PathFileAccess;
-  }
-  return 0;
+  ::closedir(dir);
+  return removed;
 }
 
 int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes) {

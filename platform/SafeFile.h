@@ -7,21 +7,41 @@
 // into a half-written file or a write somewhere else. Every call answers 0
 // or a classic file error number: 52 no name or a folder named, 76 the
 // folder is missing, 75 no access or a symbolic link that is refused, 57 a
-// failed write.
+// failed write, 58 a name that Create finds taken.
+//
+// Whole files are written to a temporary file ".tavrix-save-<random>" in
+// the target's folder, which the writer holds locked until it is renamed
+// into place. A save killed half-way leaves its temporary behind; the next
+// save into that folder removes it (RemoveStaleTemporaries).
 namespace SafeFile {
 // Whether a symbolic link at the path is written through (a file the user
 // chose, whose link may be intended) or refused (files inside the record
 // store, where a planted link would carry a write out of the store).
 enum class ELinks { Follow, Refuse };
-// Who may read a new file: everyone the umask allows, or its owner only
-// (the user list). A replaced file keeps its mode unless it is made
-// owner-only.
-enum class EAccess { Shared, OwnerOnly };
+// Who may read the file. A Shared one: a new file as the umask allows. A
+// Private one (the user list): never others, and its group reads it at
+// most. A folder with the set-group-id bit is shared with its group (a
+// store several accounts use): a new file there gives the group what the
+// folder gives it, only reading for a Private one. A rewritten file keeps
+// its group and its mode, a Private one without others' access or its
+// group's write.
+enum class EAccess { Shared, Private };
 
 // Replaces pPath with pBytes whole or not at all: the bytes go to a new
 // temporary file beside it, reach the disk, and the temporary file is
 // renamed over pPath. A refused link stays as it is.
 int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess);
+
+// Writes pBytes whole as the new file pPath, never in place of anything:
+// 58 when the name is taken (a file, a folder, or a symbolic link, also
+// one that leads nowhere), which then stays as it is. Two processes that
+// create the same name at once: one gets it, the other 58.
+int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
+
+// Removes from pFolder the temporaries of whole-file writes that ended
+// without finishing (a killed save). A temporary a live writer holds, and
+// every file these writes did not make, stay. Answers how many went.
+int RemoveStaleTemporaries(const QString& pFolder);
 
 // Appends pBytes in one write to the regular file pPath, creating it when
 // missing; a symbolic link, a folder or a device in its place is refused.
@@ -36,7 +56,9 @@ int32_t ReadRegular(const QString& pPath, QByteArray& pBytes);
 int32_t ReadToEnd(int pFd, QByteArray& pBytes);
 
 // open(2) of a regular file without following a symbolic link in its last
-// name; pFlags as for open(2) (O_CREAT creates it with mode 0666 less the
-// umask). Answers the descriptor, or -1 with pError set.
+// name; pFlags as for open(2). With O_CREAT a missing file is made with
+// mode 0666 less the umask, and shared with the group of a set-group-id
+// folder as EAccess::Shared says. Answers the descriptor, or -1 with
+// pError set.
 int OpenRegular(const QString& pPath, int pFlags, int32_t& pError);
 }  // namespace SafeFile

@@ -5,8 +5,8 @@
 #include <QDateTime>
 
 #include "AutoObject.h"
-#include "kvbase/CMathUtil.h"
 #include "PlatformErrors.h"
+#include "Rounding.h"
 
 namespace {
 constexpr int32_t kInvalidUseOfNull = 94;
@@ -14,7 +14,7 @@ constexpr int32_t kInvalidUseOfNull = 94;
 // Banker's rounding, as the platform converts a Double to a Long.
 int32_t RoundToLong(double pValue) {
   if (!std::isfinite(pValue)) throw KvError(PlatformError::Overflow);
-  double rounded = CMathUtil::RoundHalfEven(pValue);
+  double rounded = Rounding::HalfEven(pValue);
   if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
     throw KvError(PlatformError::Overflow);
   return static_cast<int32_t>(rounded);

@@ -155,9 +155,8 @@ QString SampleInfoFile::Path(const QString& pExchangeDir) {
 }
 
 int32_t SampleInfoFile::WriteTextLines(const QString& pPath, const CStringList& pLines) {
-  QByteArray bytes;
-  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
-  const int32_t error = SafeFile::Replace(pPath, bytes, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+  const int32_t error =
+      SafeFile::Replace(pPath, CFileUtil::TextBytes(pLines), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
   return error == 0 ? 0 : Failed(pPath, error);
 }
 

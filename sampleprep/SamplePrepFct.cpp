@@ -1,6 +1,9 @@
 #include "SamplePrepFct.h"
 
 #include <array>
+#include <cmath>
+#include <optional>
+#include <QHash>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -80,6 +83,42 @@ QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pTex
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }
 
+namespace {
+// A text under which cells that are equal as variants (of one kind and
+// value, letter case counting) meet, so that one pass over the column with
+// a set finds a pair: a check at every Start must not grow with the square
+// of a long sample list. Nothing for a value equal to none, not even to
+// itself (a number that is not a number).
+std::optional<QString> CellKey(const Variant& pValue) {
+  const auto number = [](QChar pTag, double pValue) -> std::optional<QString> {
+    if (std::isnan(pValue)) return std::nullopt;
+    // 0 and -0 are equal; 17 digits tell every other pair of doubles apart.
+    return pTag + (pValue == 0 ? QStringLiteral("0") : QString::number(pValue, 'g', 17));
+  };
+  switch (pValue.GetKind()) {
+    case Variant::Kind::Empty: return QStringLiteral("E");
+    case Variant::Kind::Null: return QStringLiteral("N");
+    case Variant::Kind::Boolean: return pValue.ToBool() ? QStringLiteral("B1") : QStringLiteral("B0");
+    case Variant::Kind::Long: return QLatin1Char('L') + QString::number(pValue.ToLong());
+    case Variant::Kind::Double: return number(QLatin1Char('D'), pValue.ToDouble());
+    case Variant::Kind::Date: return number(QLatin1Char('T'), pValue.ToSerialDate());
+    case Variant::Kind::String: return QLatin1Char('S') + pValue.ToString();
+    case Variant::Kind::Object:
+      return QLatin1Char('O') + QString::number(reinterpret_cast<quintptr>(pValue.ToObject().get()), 16);
+    case Variant::Kind::Array: {
+      QString key = QStringLiteral("A");
+      for (const Variant& item : pValue.ToArray()) {
+        const std::optional<QString> part = CellKey(item);
+        if (!part) return std::nullopt;
+        key += QString::number(part->size()) + QLatin1Char(':') + *part;
+      }
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
   return !DuplicatesInColumn(pGrid, pCol).empty();
 }
@@ -87,14 +126,17 @@ bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
 std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSpread& pGrid, int pCol) {
   std::vector<std::pair<int, int>> repeats;
   const int rows = pGrid.NrRows();
-  for (int j = 2; j <= rows; ++j) {
-    const Variant value = pGrid.Cell(pCol, j);
-    for (int i = 1; i < j; ++i) {
-      if (pGrid.Cell(pCol, i) == value) {
-        repeats.emplace_back(i, j);
-        break;
-      }
-    }
+  // The first row of each value: a repeat pairs with it.
+  QHash<QString, int> first;
+  first.reserve(rows);
+  for (int row = 1; row <= rows; ++row) {
+    const std::optional<QString> key = CellKey(pGrid.Cell(pCol, row));
+    if (!key) continue;
+    const auto it = first.constFind(*key);
+    if (it != first.constEnd())
+      repeats.emplace_back(it.value(), row);
+    else
+      first.insert(*key, row);
   }
   return repeats;
 }

@@ -26,6 +26,8 @@
 #include "platform/Desktop.h"
 #include "platform/ProgIdRegistry.h"
 #include "platform/UserPrompt.h"
+#include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/HolderDefinitionKeys.h"
 
 namespace {
 // The words a method stores, by mode.
@@ -570,6 +572,44 @@ void UCSamplePrep::SyncPositions() {
   }
 }
 
+void UCSamplePrep::TellHolderDiffersFromConfig() {
+  if (!mInstInfo) return;
+  // What the sampler would store is what it uses: the method's holder, or
+  // its built-in one when the method brings none.
+  auto used = std::make_shared<CMethAcquis>();
+  try {
+    if (StatusOf(SamplerCall(QStringLiteral("UpdateMethod"), Args{ObjArg(used)})) != 0) return;
+  } catch (const KvError&) {
+    return;
+  }
+  struct SKind {
+    QString Key;
+    const char* Text;
+  };
+  for (const SKind& kind : {SKind{HolderDefinitionKey::Tray(), "The run uses the method's tray, not the calibrated one:"},
+                            SKind{HolderDefinitionKey::Plate(), "The run uses the method's plate, not the calibrated one:"}}) {
+    const int32_t index = used->AccIndex(kind.Key);
+    const QString configured = mInstInfo->Prop(kind.Key).ToString();
+    if (index < 1 || configured.isEmpty()) continue;
+    // Compared as holders, so that two texts of the same places count as
+    // the same holder.
+    CHolder method;
+    CHolder calibrated;
+    try {
+      method.Define(used->AccValue(index).ToString());
+      calibrated.Define(configured);
+    } catch (const KvError&) {
+      continue;
+    }
+    if (method.Definition() == calibrated.Definition()) continue;
+    // Told before the first move: a text in the status bar would give way
+    // to the run's own at once.
+    CUserPrompt::MsgBox(CLocalizer::GetText(QString::fromLatin1(kind.Text)) + QLatin1Char(' ') + method.Name() +
+                            QStringLiteral(" / ") + calibrated.Name(),
+                        MsgButtons::OKOnly, MsgIcon::Information, QString(), this);
+  }
+}
+
 Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   const bool standards = pKind == EKind::Standards;
   auto findings = std::make_shared<CStringList>();
@@ -711,7 +751,7 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("ExportSampleList", list("ExportSampleList"));
   DefineMethod("InitalizeSampler", [=, this](Args&) { return status(InitalizeSampler()); });
   DefineMethod("ParkSampler", [this](Args&) { return SamplerCall(QStringLiteral("Park")); });
-  DefineMethod("PrepareSample",
-               [this](Args& a) { return SamplerCall(QStringLiteral("PrepareSample"), Args{ArgAt(a, 0)}); });
-  DefineMethod("ReleaseSample", [this](Args&) { return SamplerCall(QStringLiteral("ReleaseSample")); });
+  DefineMethod("PrepareSample", [=, this](Args& a) { return status(PrepareSample(KvTextArg(a, 0))); });
+  DefineMethod("ReleaseSample", [=, this](Args&) { return status(ReleaseSample()); });
+  DefineMethod("LeaveResultView", none([this](Args&) { LeaveResultView(); }));
 }

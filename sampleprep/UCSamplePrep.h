@@ -79,6 +79,14 @@ class UCSamplePrep : public CAxControl {
   int32_t PerformSamplePrep(int32_t& pSampleNr);
   int32_t PerformCorrectionPrep();
   int32_t InitalizeSampler();
+  // The sampler brings the item at pPosID into the beam, and gives back the
+  // item it holds; a release with no item held sends nothing.
+  int32_t PrepareSample(const QString& pPosID);
+  int32_t ReleaseSample();
+  // Back to the editing view with every standard and sample, its id,
+  // position and columns: the run that switched to the result view ended
+  // before anything went into a result.
+  void LeaveResultView();
 
   // The start-mode waits.
   int32_t WaitForTrigger();
@@ -131,6 +139,10 @@ class UCSamplePrep : public CAxControl {
   // The sampler prompts for each item's information.
   bool SamplerPrompts() const;
   void SyncPositions();
+  // Tells the user when the tray or plate the sampler uses (the method's)
+  // is not the one the instrument configuration keeps (the one last
+  // calibrated), so that the run's positions come as no surprise.
+  void TellHolderDiffersFromConfig();
   // The list's ImportStandardList or ImportSampleList, the positions
   // reconciled with the sampler, and one message naming what the sampler
   // or the list could not take as the text gave it. Answers the list's
@@ -140,7 +152,10 @@ class UCSamplePrep : public CAxControl {
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.
   std::shared_ptr<CParamSet> ListInfo(const QString& pMember, int32_t pNr) const;
-  void PrepareListed(const QString& pPosMember, int32_t pNr);
+  // Brings the listed item pNr into the beam; its position and id come
+  // from the list's members pPosMember and pIDMember, and the status bar
+  // names it after the text of pStatusKey.
+  void PrepareListed(const QString& pPosMember, const QString& pIDMember, const QString& pStatusKey, int32_t pNr);
   // A sample beyond the list: first the sampler's place for it, which a
   // sampler that takes none refuses ("member not found"), then the list's
   // row; pInfo, the sample's new information, takes the position the
@@ -172,5 +187,8 @@ class UCSamplePrep : public CAxControl {
   bool mLocked = false;
   bool mSamplesDeleted = false;
   bool mResultView = false;
+  // The sampler was asked to bring an item into the beam and has not given
+  // it back.
+  bool mHolding = false;
   std::shared_ptr<CInstInfo> mInstInfo;
 };

@@ -33,6 +33,10 @@ class CWaitStatus {
 int32_t PrepStatus(const Variant& pAnswer) { return pAnswer.IsEmpty() ? 0 : pAnswer.ToLong(); }
 
 int32_t GraceStopError() { return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::GraceStop); }
+
+// "The measurement was stopped": the operator or the Stop button ended the
+// run where it waited.
+int32_t StopError() { return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop); }
 }  // namespace
 
 std::shared_ptr<CParamSet> UCSamplePrep::ListInfo(const QString& pMember, int32_t pNr) const {
@@ -41,15 +45,42 @@ std::shared_ptr<CParamSet> UCSamplePrep::ListInfo(const QString& pMember, int32_
   return info;
 }
 
-void UCSamplePrep::PrepareListed(const QString& pPosMember, int32_t pNr) {
-  const Variant pos = ListCall(pPosMember, Args{Variant(pNr)});
-  CErrorService::Check(PrepStatus(SamplerCall(QStringLiteral("PrepareSample"), Args{pos})));
+void UCSamplePrep::PrepareListed(const QString& pPosMember, const QString& pIDMember, const QString& pStatusKey,
+                                 int32_t pNr) {
+  // The sampler may take a while (a sipper pumps, a needle travels): the
+  // status bar names the item it brings, not the one measured before.
+  CAppServices::ShowStatus(CLocalizer::GetText(pStatusKey) + QLatin1Char(' ') +
+                           ListCall(pIDMember, Args{Variant(pNr)}).ToString());
+  CErrorService::Check(PrepareSample(ListCall(pPosMember, Args{Variant(pNr)}).ToString()));
+}
+
+int32_t UCSamplePrep::PrepareSample(const QString& pPosID) {
+  // Held from the first command on: a sampler that fails half-way may
+  // already hold the item, which its release then returns.
+  mHolding = true;
+  return PrepStatus(SamplerCall(QStringLiteral("PrepareSample"), Args{Variant(pPosID)}));
+}
+
+int32_t UCSamplePrep::ReleaseSample() {
+  // Only an item the sampler took is given back: a second release would
+  // pump the autosampler's "return" at the rinse station, or purge the
+  // sipper again, with nothing to return.
+  if (!mHolding) return 0;
+  mHolding = false;
+  return PrepStatus(SamplerCall(QStringLiteral("ReleaseSample")));
 }
 
 int32_t UCSamplePrep::InitalizeSampler() {
+  mHolding = false;
   SetEditView(false);
   ListCall(QStringLiteral("SetResultView"), Args{Variant(true)});
+  TellHolderDiffersFromConfig();
   return PrepStatus(SamplerCall(QStringLiteral("Initialize")));
+}
+
+void UCSamplePrep::LeaveResultView() {
+  SetEditView(true);
+  ListCall(QStringLiteral("SetResultView"), Args{Variant(false)});
 }
 
 int32_t UCSamplePrep::SelectNextStd() { return ListCall(QStringLiteral("NextStd")).ToLong(); }
@@ -89,7 +120,7 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
         break;
       default: break;
     }
-    PrepareListed(QStringLiteral("StdPosID"), pStdNr);
+    PrepareListed(QStringLiteral("StdPosID"), QStringLiteral("StdID"), QStringLiteral("Prepare standard:"), pStdNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -110,14 +141,10 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
           prompt.SetupInfo(ListCall(QStringLiteral("UsedSampleIDs")).ToObjectAs<CStringList>(),
                            *ListInfo(QStringLiteral("SampleInfo"), pSampleNr));
           CModalDialog::Run(prompt);
-          if (!prompt.OK) {
-            // Declining a sample beyond the list ends the samples.
-            if (beyondList) {
-              pSampleNr = -1;
-              return 0;
-            }
-            CErrorService::Check(GraceStopError());
-          }
+          // A sample beyond the list is how an operator who inserts each
+          // sample by hand is asked for the next one: declining it ends the
+          // run as the Stop button does, and says so.
+          if (!prompt.OK) CErrorService::Check(beyondList ? StopError() : GraceStopError());
           info = prompt.UpdatedInfo();
           if (beyondList) placed = SamplerAddSample();
           obtained = true;
@@ -157,7 +184,8 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
       if (beyondList) AddListRow(pSampleNr, placed, *info);
       ListObject().Let(QStringLiteral("SampleInfo"), KvObjectArg(info), Args{Variant(pSampleNr)});
     }
-    PrepareListed(QStringLiteral("SamplePosID"), pSampleNr);
+    PrepareListed(QStringLiteral("SamplePosID"), QStringLiteral("SampleID"), QStringLiteral("Prepare sample:"),
+                  pSampleNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -206,7 +234,15 @@ int32_t UCSamplePrep::WaitForTrigger() {
   // The instrument answers when its contact closes; a stop or an abort
   // ends the wait through the emergency stop the proxy then sends.
   QString answer;
-  return proxy->ExecCommandAsynchGraceStop(QStringLiteral("Wait Trigger"), answer);
+  const int32_t ended = proxy->ExecCommandAsynchGraceStop(QStringLiteral("Wait Trigger"), answer);
+  // The instrument answers the emergency stop as an action it stopped; for
+  // the Stop button that is the measurement stopped, not a failure of the
+  // wait.
+  if (ended != 0 && CDataServices::StopRequested() && !CAppServices::AbortRequested()) {
+    CErrorService::SetContext(QString());
+    return StopError();
+  }
+  return ended;
 }
 
 int32_t UCSamplePrep::WaitForSampleInfoFile() {
@@ -218,7 +254,7 @@ int32_t UCSamplePrep::WaitForSampleInfoFile() {
     there = QFileInfo(path).isFile();
     stopped = CAppServices::AbortRequested() || CDataServices::StopRequested();
   } while (!there && !stopped);
-  return stopped ? SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop) : 0;
+  return stopped ? StopError() : 0;
 }
 
 bool UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,

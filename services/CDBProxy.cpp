@@ -190,17 +190,23 @@ int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRe
   QString path;
   try {
     const QString classID = ClassOf(pRecord);
+    const bool exported = pKind == SaveKind::Export || pKind == SaveKind::ExportNew;
     if (pKind != SaveKind::Forced) Require(classID, QStringLiteral("Create"), InvRightCreate);
-    path = pKind == SaveKind::Export ? pFileName : RecordPath(classID, pFileName);
-    if (pKind != SaveKind::Forced && CFileUtil::FileExists(path))
+    path = exported ? pFileName : RecordPath(classID, pFileName);
+    if (pKind != SaveKind::Forced && pKind != SaveKind::ExportNew && CFileUtil::FileExists(path))
       Require(classID, QStringLiteral("Modify"), InvRightModify);
-    // A file the user exports to may be a link of the user's own; inside
-    // the store a link is refused. Only its owner may read the user list.
-    const SafeFile::ELinks links = pKind == SaveKind::Export ? SafeFile::ELinks::Follow : SafeFile::ELinks::Refuse;
+    // Only its owner writes the user list, and others never read it.
     const SafeFile::EAccess access = TableOfClass(classID) == TableIndex(QStringLiteral("UserInfo"))
-                                         ? SafeFile::EAccess::OwnerOnly
+                                         ? SafeFile::EAccess::Private
                                          : SafeFile::EAccess::Shared;
-    CRecordFile::Save(path, *pRecord, links, access);
+    if (pKind == SaveKind::ExportNew) {
+      CRecordFile::SaveNew(path, *pRecord, access);
+    } else {
+      // A file the user exports to may be a link of the user's own; inside
+      // the store a link is refused.
+      const SafeFile::ELinks links = pKind == SaveKind::Export ? SafeFile::ELinks::Follow : SafeFile::ELinks::Refuse;
+      CRecordFile::Save(path, *pRecord, links, access);
+    }
     qCDebug(lcStore).noquote() << "saved" << path;
     return 0;
   } catch (const KvError& error) {
@@ -230,6 +236,10 @@ int32_t CDBProxy::ForceSaveRecord(const QString& pFileName, const CRecordRef& pR
 
 int32_t CDBProxy::ExportRecord(const QString& pFileName, const CRecordRef& pRecord) {
   return Save(SaveKind::Export, pFileName, pRecord);
+}
+
+int32_t CDBProxy::ExportNewRecord(const QString& pFileName, const CRecordRef& pRecord) {
+  return Save(SaveKind::ExportNew, pFileName, pRecord);
 }
 
 int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pRecord) {

@@ -114,6 +114,10 @@ class CDBProxy {
   int32_t SaveRecord(const QString& pFileName, const CRecordRef& pRecord);
   int32_t ForceSaveRecord(const QString& pFileName, const CRecordRef& pRecord);
   int32_t ExportRecord(const QString& pFileName, const CRecordRef& pRecord);
+  // An export to a file that must not exist yet (the automatic save of a
+  // result): whatever has the name (a file, or a link of any kind) stays,
+  // and the answer is FileExists (58).
+  int32_t ExportNewRecord(const QString& pFileName, const CRecordRef& pRecord);
   // pFileName may be a full path or a name with extension: only the record
   // name counts, and the file in the table folder is deleted.
   int32_t DeleteRecord(const QString& pFileName, const CRecordRef& pRecord);
@@ -159,7 +163,7 @@ class CDBProxy {
 
  private:
   enum class LoadKind { Checked, Forced, Import };
-  enum class SaveKind { Checked, Forced, Export };
+  enum class SaveKind { Checked, Forced, Export, ExportNew };
   int32_t LoadConfig(const QString& pPrefix, const QString& pOwnerID, const std::shared_ptr<CConfig>& pConfig);
   static QString ConfigName(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig);
   int32_t Load(LoadKind pKind, const QString& pFileName, const CRecordRef& pRecord);

@@ -80,6 +80,7 @@ QList<CAppMessage> ModMain::WorkbenchMessages() {
   return {
       {QStringLiteral("DataAcq"), QStringLiteral("NoResult"), QStringLiteral("No result available"), 0},
       {QStringLiteral("DataAcq"), QStringLiteral("InvApp"), QStringLiteral("Invalid method type"), 0},
+      {QStringLiteral("DataAcq"), QStringLiteral("NothingToMeasure"), QStringLiteral("Nothing left to measure"), 0},
       {QStringLiteral("AcqModule"), QStringLiteral("ErrInvSmplFileStruct"),
        QStringLiteral("Invalid structure of sample info file"), 1},
       {QStringLiteral("AcqModule"), QStringLiteral("ErrMissSmplInfo"),

@@ -1,5 +1,11 @@
 #include "StoreSetup.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +43,36 @@ const ModuleRow kModules[] = {
     {"KVPresent", "ModPresent", "KVPresent.UCReport", "Presentation", "KV Present"},
 };
 
+// The group's id for a store shared by a group; refused when there is no
+// such group or the caller may not give files to it.
+gid_t SharingGroup(const QString& pGroup) {
+  const group* found = ::getgrnam(pGroup.toLocal8Bit().constData());
+  if (!found) {
+    CErrorService::SetContext(pGroup);
+    CErrorService::Check(PlatformError::InvalidCall);
+  }
+  const gid_t gid = found->gr_gid;
+  if (::geteuid() == 0 || ::getegid() == gid) return gid;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[static_cast<size_t>(i)] == gid) return gid;
+  CErrorService::SetContext(pGroup);
+  CErrorService::Check(PlatformError::PermissionDenied);
+  return gid;
+}
+
+// Gives pFolder to the group: set-group-id, the group writing (pGroupWrites)
+// or only reading, others nothing.
+void ShareFolder(const QString& pFolder, gid_t pGroup, bool pGroupWrites) {
+  const QByteArray path = QFile::encodeName(pFolder);
+  if (::chown(path.constData(), static_cast<uid_t>(-1), pGroup) != 0 ||
+      ::chmod(path.constData(), pGroupWrites ? 02770 : 02750) != 0) {
+    CErrorService::SetContext(pFolder);
+    CErrorService::Check(PlatformError::PathFileAccess);
+  }
+}
+
 void WriteText(const QString& pPath, const QString& pText) {
   QSaveFile out(pPath);
   const QByteArray bytes = pText.toLocal8Bit();
@@ -48,9 +84,11 @@ void WriteText(const QString& pPath, const QString& pText) {
 
 }  // namespace
 
-int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFile) {
+int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFile, const QString& pGroup) {
   try {
     const QString base = CFileUtil::FullPath(pBaseDir);
+    const bool shared = !pGroup.isEmpty();
+    const gid_t group = shared ? SharingGroup(pGroup) : 0;
     // Set up over a store, the store would lose its system settings and
     // its default instrument's configuration: a store is only made anew.
     for (const char* area : {"System", "Data"}) {
@@ -63,6 +101,7 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
       CErrorService::SetContext(base);
       CErrorService::Check(PlatformError::PathFileAccess);
     }
+    if (shared) ShareFolder(base, group, true);
     // The proxy reads the base folder from an ini file: the caller's, or a
     // passing one inside the store when the caller wants none written.
     const QString cfg = pCfgFile.isEmpty() ? base + QStringLiteral("/.setup.cfg") : CFileUtil::FullPath(pCfgFile);
@@ -71,12 +110,18 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
     CDBProxy proxy(cfg);
     proxy.Setup(QString());
     if (pCfgFile.isEmpty()) QFile::remove(cfg);
+    const QString userFolder = proxy.Directory(QStringLiteral("UserInfo"));
     for (int32_t i = 1; i <= proxy.TableCount(); ++i) {
       const QString folder = proxy.Directory(proxy.Table(i).TableID);
       if (!QDir().mkpath(folder)) {
         CErrorService::SetContext(folder);
         CErrorService::Check(PlatformError::PathFileAccess);
       }
+      // The table's folder and those between it and the store's, before
+      // any record is written, so that the records are the group's too.
+      if (!shared) continue;
+      for (QString at = folder; at.size() > base.size() && at.startsWith(base + u'/'); at = QFileInfo(at).path())
+        ShareFolder(at, group, at != userFolder);
     }
 
     auto modules = std::make_shared<CModuleInfo>();

@@ -8,9 +8,20 @@
 // when pCfgFile is given, the ini file that points at the store. A folder
 // that holds a store already (its "System" or "Data" folder) is refused
 // with FileExists before anything is written; other files stay.
+//
+// With pGroup the store is one that the accounts of that group share: the
+// store folder and the folders of its tables belong to the group, carry
+// the set-group-id bit (so that what is made in them belongs to the group
+// too) and let the group write; others cannot enter them. The user list's
+// folder only lets the group read, so that only the account that makes
+// the store (the administrator's) changes who may do what. The caller must
+// be in the group (or be root); otherwise PermissionDenied (70), and an
+// unknown group gives InvalidCall (5), both before anything is made and
+// with the group as the error context.
 class CStoreSetup {
  public:
   // Returns 0 or an error number (the error context names the failing file).
-  static int32_t CreateStore(const QString& pBaseDir, const QString& pCfgFile = QString());
+  static int32_t CreateStore(const QString& pBaseDir, const QString& pCfgFile = QString(),
+                             const QString& pGroup = QString());
   static constexpr const char* kDefaultInstrument = "ZOLK#Default";
 };

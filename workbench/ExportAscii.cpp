@@ -257,7 +257,7 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex) {
 
 }  // namespace
 
-int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
+int32_t DataLines(const std::shared_ptr<CAcqData>& pData, CStringList& pLines) {
   try {
     if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
     CAsciiWriter writer(*pData);
@@ -269,7 +269,18 @@ int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& p
     // A table or block that failed part-way would leave a file that reads
     // as a whole export: nothing is written and the caller learns why.
     if (writer.Failure() != 0) return writer.Failure();
-    CFileUtil::WriteLines(pPath, writer.Lines());
+    pLines.CopyFrom(writer.Lines());
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
+  try {
+    CStringList lines;
+    CErrorService::Check(DataLines(pData, lines));
+    CFileUtil::WriteLines(pPath, lines);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -189,6 +189,8 @@ int32_t ISamplePrepModule::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData
 
 void ISamplePrepModule::RemoveSamples() const { Call(QStringLiteral("RemoveSamples")); }
 
+void ISamplePrepModule::LeaveResultView() const { Call(QStringLiteral("LeaveResultView")); }
+
 int32_t ISamplePrepModule::Validate() const { return Status(QStringLiteral("Validate")); }
 
 int32_t ISamplePrepModule::InitalizeSampler() const { return Status(QStringLiteral("InitalizeSampler")); }

@@ -109,6 +109,9 @@ class ISamplePrepModule : public IModuleControl {
   int32_t UpdateResultSampleInfo(const std::shared_ptr<CAcqData>& pData, bool& pHasChanged) const;
   int32_t LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) const;
   void RemoveSamples() const;
+  // Back from a run's result view to editing, every row kept: the run
+  // ended before anything went into a result.
+  void LeaveResultView() const;
 
   // The run, in the order the workbench calls them. A select member answers
   // the number of the next standard or sample, below 1 when there is none.

@@ -215,13 +215,20 @@ class frmMain : public QMainWindow {
   static void CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSource);
   // No result selected, or one without any stored point or correction.
   bool SelectedResultEmpty() const;
+  // The selected result holds more points or corrections than when the run
+  // began.
+  bool RunAddedData() const;
+  // The result this run made leaves the list when it is still empty; the
+  // sample list stays, back in its editing view.
+  void RemoveUnusedRunResult();
   int32_t InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod);
   // The crash copy "TempData.res" of the selected result; always 0.
   int32_t SaveTempResult();
   // The selected result as a record file and as text, as the options say,
-  // in the result folder; never raises, and never replaces a file.
+  // in the result folder, when the run added to it; never raises, and
+  // never replaces a file.
   void AutoSaveResult();
   // The result name from the mask's letters B, S, T and A; each part can
   // serve in a file name.
@@ -410,6 +417,12 @@ class frmMain : public QMainWindow {
   // Why the last run's end left the instrument as it did; "" when it
   // ended well.
   QString mRunEndError;
+  // The result the run under way made (none while it continues one), and
+  // the points and corrections its result held when it began.
+  std::shared_ptr<CResults> mRunResult;
+  int64_t mRunDataBefore = 0;
+  // A result the list clears leaves the sample list as it is.
+  bool mKeepSampleList = false;
   bool mCommandLineSet = false;
   std::shared_ptr<CProcess> mStoredProcess;
   std::shared_ptr<CProcess> mWorkingProcess;

@@ -273,7 +273,12 @@ void frmMain::ClearModuleData(bool pClearAcqData) {
     } catch (const KvError&) {
     }
   };
-  attempt([&] { SamplePrep().RemoveSamples(); });
+  attempt([&] {
+    if (mKeepSampleList)
+      SamplePrep().LeaveResultView();
+    else
+      SamplePrep().RemoveSamples();
+  });
   if (pClearAcqData) attempt([&] { DataAcq().ClearAcqData(); });
   if (DataCalc().Loaded()) attempt([&] { DataCalc().ClearResults(); });
   if (Report().Loaded()) {

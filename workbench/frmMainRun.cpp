@@ -1,8 +1,12 @@
 // The acquisition run: every standard and then every sample that sample
 // preparation hands out is measured by the acquisition module into the
 // selected result (continued or new), which is then saved automatically.
+#include <algorithm>
+#include <utility>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include "frmMain.h"
 #include "kvbase/AppClock.h"
@@ -18,12 +22,16 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CSignatureList.h"
+#include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
+#include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
+#include "services/ModMain.h"
 #include "workbench/ExportAscii.h"
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
@@ -69,6 +77,11 @@ void EndIfAborted() {
   if (CAppServices::AbortRequested()) CErrorService::Check(CAppServices::AbortErrorNumber());
 }
 
+// Stored records and corrections: what a run adds to its result.
+int64_t DataAmount(const CAcqData& pData) {
+  return int64_t(std::max(0, pData.RecordCount())) + std::max(0, pData.CorrectionCount());
+}
+
 QString ItemID(const std::shared_ptr<CParamSet>& pInfo) {
   return pInfo ? pInfo->ValueOf(CDataServices::SampleIDKey()).ToString() : QString();
 }
@@ -82,17 +95,36 @@ void Untested(F&& pStep) {
   }
 }
 
-// The auto-save path for pName and pStamp in pFolder: inside the folder,
-// and naming neither a record nor a text file that exists, so that no
-// earlier result is ever replaced. "" when no such path can be made.
-QString FreeResultBase(const QString& pFolder, const QString& pName, const QString& pStamp) {
+// A file system takes at most 255 bytes for a name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr int kMaxSaveCounter = 999;
+
+// The name the automatic save gives pName and pStamp before its counter
+// and extension: pName cut, by whole characters, so that the longest file
+// it can become still fits.
+QString ResultFileStem(const QString& pName, const QString& pStamp) {
+  const QString longest = pStamp + QLatin1Char('_') + QString::number(kMaxSaveCounter) + QStringLiteral(".res");
+  return CFileUtil::FitFileName(pName, kMaxFileNameBytes - QFile::encodeName(longest).size()) + pStamp;
+}
+
+// Whether anything has the name: a file, a folder, or a symbolic link,
+// also one that leads nowhere.
+bool NameTaken(const QString& pPath) {
+  const QFileInfo at(pPath);
+  return at.exists() || at.isSymLink();
+}
+
+// The automatic save's path (without extension) in pFolder for pStem and
+// the save's pCounter (1 for the first, then "_2", "_3", ...): inside the
+// folder, and naming neither a record nor a text file, so that no earlier
+// result is replaced. "" when no such path is left.
+QString FreeResultBase(const QString& pFolder, const QString& pStem, int& pCounter) {
   const QString folder = QDir::cleanPath(pFolder);
-  for (int counter = 1; counter < 1000; ++counter) {
-    const QString file = pName + pStamp + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter));
+  for (; pCounter <= kMaxSaveCounter; ++pCounter) {
+    const QString file = pStem + (pCounter == 1 ? QString() : QLatin1Char('_') + QString::number(pCounter));
     const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
     if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
-    if (!QFileInfo::exists(base + QStringLiteral(".res")) && !QFileInfo::exists(base + QStringLiteral(".txt")))
-      return base;
+    if (!NameTaken(base + QStringLiteral(".res")) && !NameTaken(base + QStringLiteral(".txt"))) return base;
   }
   return QString();
 }
@@ -107,10 +139,18 @@ void frmMain::StartAcquisition() {
   // A run starts from a new result when it cannot continue the selected
   // one; the list may rename it to keep names unique.
   const auto addNewResult = [this] {
-    const auto result = NewResultObject(MakeResultName(), mWorkingProcess);
-    mExpData->SetSelected(mExpData->AddResult(result));
+    mRunResult = NewResultObject(MakeResultName(), mWorkingProcess);
+    mExpData->SetSelected(mExpData->AddResult(mRunResult));
   };
   mRunEndError.clear();
+  mRunResult.reset();
+  mRunDataBefore = 0;
+  // What the status bar says from here on is this run's: a message, or the
+  // failing file or command, left by an earlier action or run would read as
+  // one of its own.
+  CErrorService::SetContext(QString());
+  CAppServices::ShowError(QString());
+  CAppServices::ShowStatus(QString());
   try {
     ShowTab(QStringLiteral("TabSetup"));
     // Pending edits of the acquisition module and of the sample list first.
@@ -135,15 +175,19 @@ void frmMain::StartAcquisition() {
       if (userConfig && userConfig->Values()->ValueOf(QStringLiteral("AutoClearResults")).ToBool())
         DataAcq().ClearAcqData();
     }
+    // Every standard and sample measured already: the instrument is not
+    // set up for nothing, and the result is not saved again unchanged.
+    if (!correction && SamplePrep().SelectNextStd() < 1 && SamplePrep().SelectNextSample() < 1)
+      CErrorService::Check(ModMain::ErrNumber(QStringLiteral("DataAcq"), QStringLiteral("NothingToMeasure")));
     ModAppFct::LogEvent(QStringLiteral("Started acquisition ") + SelectedResult()->Process()->Name());
 
     const auto data = SelectedResult()->AcqData(1);
+    mRunDataBefore = DataAmount(*data);
     CErrorService::Check(InitAcquisition(method, data));
     if (correction) CErrorService::Check(MeasureBaseline(method, data));
     CErrorService::Check(MeasureAllItems(method));
 
-    // Nothing measured: the result leaves the list.
-    if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+    RemoveUnusedRunResult();
     mExpData->DisplayTable();
     ModAppFct::LogEvent(QStringLiteral("Finished acquisiton"));
     SetAppState(StateReady);
@@ -151,7 +195,7 @@ void frmMain::StartAcquisition() {
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     Untested([&] {
-      if (SelectedResultEmpty()) mExpData->RemoveResult(mExpData->Selected());
+      RemoveUnusedRunResult();
       mExpData->DisplayTable();
     });
     ModAppFct::LogEvent(QStringLiteral("Stopped acquisiton: ") + text);
@@ -221,6 +265,22 @@ bool frmMain::SelectedResultEmpty() const {
   return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
 }
 
+bool frmMain::RunAddedData() const {
+  const auto result = SelectedResult();
+  return result && DataAmount(*result->AcqData(1)) > mRunDataBefore;
+}
+
+void frmMain::RemoveUnusedRunResult() {
+  const auto made = std::exchange(mRunResult, nullptr);
+  if (!made || SelectedResult() != made || !SelectedResultEmpty()) return;
+  // The list reports the removal as a cleared result, which empties the
+  // modules; the standards and samples the user typed for this run stay
+  // for the next Start, which is what a user who mends the cause of a
+  // refused start presses next.
+  const QScopedValueRollback keep(mKeepSampleList, true);
+  mExpData->RemoveResult(mExpData->Selected());
+}
+
 std::shared_ptr<CResults> frmMain::NewResultObject(const QString& pName, const std::shared_ptr<CProcess>& pProcess) {
   auto result = std::make_shared<CResults>();
   // Each step on its own: one that fails leaves the others.
@@ -287,6 +347,13 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (error != 0) mRunEndError = CErrorService::ErrorText(error);
     });
   };
+  // An item is under way from its preparation until its release: a run
+  // that fails meanwhile gives it back, and only then.
+  bool underWay = false;
+  const auto release = [&] {
+    underWay = false;
+    CErrorService::Check(sampler.ReleaseSample());
+  };
   try {
     // Standards: a stop is noticed once the next one is chosen, before it
     // is prepared.
@@ -295,6 +362,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (n < 1) break;
       EndIfAborted();
       StopIfRequested();
+      underWay = true;
       CErrorService::Check(sampler.PerformStdPrep(n));
       const auto info = sampler.StdInfo(n);
       if (!info) CErrorService::Check(PlatformError::ObjectRequired);
@@ -302,22 +370,26 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       CErrorService::Check(acquisition.MeasureSample(pMethod, kResStandard, item, info));
       sampler.SetStdMeasured(n, true);
       ModAppFct::LogEvent(QStringLiteral("Measured standard ") + ItemID(info));
-      CErrorService::Check(sampler.ReleaseSample());
+      release();
     }
     // Samples: a stop is noticed after each sample is released.
     for (;;) {
       int32_t n = sampler.SelectNextSample();
       if (n < 1) break;
       EndIfAborted();
+      underWay = true;
       CErrorService::Check(sampler.PerformSamplePrep(n));
-      if (n < 1) break;
+      if (n < 1) {
+        underWay = false;
+        break;
+      }
       const auto info = sampler.SampleInfo(n);
       if (!info) CErrorService::Check(PlatformError::ObjectRequired);
       const int32_t item = data()->AddSample(*info);
       CErrorService::Check(acquisition.MeasureSample(pMethod, kResSample, item, info));
       sampler.SetSampleMeasured(n, true);
       ModAppFct::LogEvent(QStringLiteral("Measured sample ") + ItemID(info));
-      CErrorService::Check(sampler.ReleaseSample());
+      release();
       StopIfRequested();
     }
     AutoSaveResult();
@@ -339,7 +411,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     AutoSaveResult();
     exitMeasurement();
     if (!aborted) {
-      Untested([&] { sampler.ReleaseSample(); });
+      if (underWay) Untested([&] { sampler.ReleaseSample(); });
       Untested([&] { sampler.ParkSampler(); });
     }
     return error.Number();
@@ -356,8 +428,10 @@ int32_t frmMain::SaveTempResult() {
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) return 0;
     const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
-    // A crash copy that cannot be written does not stop the run.
-    (void)CDataServices::SaveRecordFile(path, *SelectedResult());
+    // The crash copy belongs to the store: a link planted in its place is
+    // refused, never written through. A copy that cannot be written does
+    // not stop the run.
+    CRecordFile::Save(path, *SelectedResult(), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
   } catch (const KvError&) {
   }
   return 0;
@@ -366,27 +440,60 @@ int32_t frmMain::SaveTempResult() {
 void frmMain::AutoSaveResult() {
   QString name;
   try {
-    if (SelectedResultEmpty()) return;
+    // A run that added nothing leaves the result, and the files saved of
+    // it, as they were.
+    if (!RunAddedData()) return;
     const auto result = SelectedResult();
     const auto data = result->AcqData(1);
     name = result->Name();
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-    const QString stamp = CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
-    const QString base = FreeResultBase(ModAppFct::ResultDirectory(), MakeResultName(), stamp);
-    if (base.isEmpty()) {
-      CErrorService::SetContext(ModAppFct::ResultDirectory());
-      CErrorService::Check(PlatformError::BadFileName);
+    const bool binary = AppOption(QStringLiteral("AutoSaveBinary"), true);
+    const bool ascii = AppOption(QStringLiteral("AutoSaveAscii"), false);
+    // A text copy that cannot be made is reported once the record is
+    // saved, which it does not keep from being saved.
+    CStringList lines;
+    const int32_t textError = ascii ? ExportAscii::DataLines(data, lines) : 0;
+    const QByteArray text = CFileUtil::TextBytes(lines);
+    const QString folder = ModAppFct::ResultDirectory();
+    const QString stem =
+        ResultFileStem(MakeResultName(), CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)")));
+    // Each file is made only under a name nothing has: another workbench
+    // that saves into the folder in the same second takes the next name,
+    // and a link planted under one is never written through.
+    QString base;
+    int32_t textWrite = 0;
+    for (int counter = 1; base.isEmpty(); ++counter) {
+      const QString candidate = FreeResultBase(folder, stem, counter);
+      if (candidate.isEmpty()) {
+        CErrorService::SetContext(folder);
+        CErrorService::Check(PlatformError::BadFileName);
+      }
+      const QString record = candidate + QStringLiteral(".res");
+      if (binary) {
+        result->SetName(CFileUtil::StripDirectory(candidate));
+        const int32_t error = store->ExportNewRecord(record, result);
+        if (error == PlatformError::FileExists) continue;
+        CErrorService::Check(error);
+      }
+      if (ascii && textError == 0) {
+        textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);
+        if (textWrite == PlatformError::FileExists) {
+          // The text's name was taken meanwhile: the record just made
+          // moves on with it to the next name.
+          if (binary) QFile::remove(record);
+          continue;
+        }
+      }
+      base = candidate;
     }
-    if (AppOption(QStringLiteral("AutoSaveBinary"), true)) {
-      result->SetName(CFileUtil::StripDirectory(base));
+    if (binary) {
       name = result->Name();
-      CErrorService::Check(store->ExportRecord(base + QStringLiteral(".res"), result));
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
                           QStringLiteral(") => ") + base);
     }
-    if (AppOption(QStringLiteral("AutoSaveAscii"), false)) {
-      CErrorService::Check(ExportAscii::ExportDataAscii(base + QStringLiteral(".txt"), data));
+    if (ascii) {
+      CErrorService::Check(textError != 0 ? textError : textWrite);
       ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
     }
     mExpData->DisplayTable();

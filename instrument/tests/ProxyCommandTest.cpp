@@ -138,9 +138,9 @@ TEST_P(PollLoop, PollsUntilTheServerEndsTheCommand) {
   EXPECT_EQ(mScript->Count(QStringLiteral("Poll")), c.ExpectedPolls);
   EXPECT_EQ(mScript->Count(QStringLiteral("Stop")), c.ExpectedStops);
   EXPECT_EQ(TestClock().NowMs(), c.ExpectedMs);
-  // Each emergency stop follows a poll, the last poll included.
+  // The one emergency stop follows the first poll.
   if (c.ExpectedStops > 0) {
-    EXPECT_EQ(mScript->Log.last(), QStringLiteral("Stop"));
+    EXPECT_EQ(mScript->Log.mid(1, 2), QStringList({QStringLiteral("Poll"), QStringLiteral("Stop")}));
   }
   if (c.FinalKey) {
     EXPECT_EQ(CErrorService::Context(), command);
@@ -155,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                  300, nullptr},
         PollCase{"KeyedFinalResultIsReturned", {"*Busy*", "ScanErr:jammed"}, false, false, false, 2, 0, 100,
                  "ScanErr"},
-        PollCase{"AbortStopsAfterEveryPoll", {"*Busy*", "*Busy*", ""}, true, false, false, 3, 3, 200, nullptr},
-        PollCase{"AbortKeepsTheServersResult", {"*Busy*", "Stopped:by user"}, true, false, false, 2, 2, 100,
+        PollCase{"AbortStopsOnce", {"*Busy*", "*Busy*", ""}, true, false, false, 3, 1, 200, nullptr},
+        PollCase{"AbortKeepsTheServersResult", {"*Busy*", "Stopped:by user"}, true, false, false, 2, 1, 100,
                  "Stopped"},
         PollCase{"StopRequestIgnoredWithoutGrace", {"*Busy*", ""}, false, true, false, 2, 0, 100, nullptr},
-        PollCase{"StopRequestStopsWithGrace", {"*Busy*", "*Busy*", ""}, false, true, true, 3, 3, 200, nullptr},
-        PollCase{"AbortStopsWithGraceToo", {"*Busy*", ""}, true, false, true, 2, 2, 100, nullptr}),
+        PollCase{"StopRequestStopsOnceWithGrace", {"*Busy*", "*Busy*", ""}, false, true, true, 3, 1, 200, nullptr},
+        PollCase{"AbortStopsWithGraceToo", {"*Busy*", ""}, true, false, true, 2, 1, 100, nullptr}),
     [](const ::testing::TestParamInfo<PollCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST_F(ProxyCommands, EscapeDuringAWaitStopsTheInstrumentAfterThatWait) {
@@ -172,8 +172,7 @@ TEST_F(ProxyCommands, EscapeDuringAWaitStopsTheInstrumentAfterThatWait) {
   QString answer;
   EXPECT_EQ(mProxy.ExecCommandAsynch(QStringLiteral("SetM Wl=300.0;400.0"), answer), 0);
   EXPECT_EQ(mScript->Log, QStringList({QStringLiteral("Start SetM Wl=300.0;400.0"), QStringLiteral("Poll"),
-                                       QStringLiteral("Stop"), QStringLiteral("Poll"), QStringLiteral("Stop"),
-                                       QStringLiteral("Poll"), QStringLiteral("Stop")}));
+                                       QStringLiteral("Stop"), QStringLiteral("Poll"), QStringLiteral("Poll")}));
 }
 
 TEST_F(ProxyCommands, RefusedStartIsNotPolled) {

@@ -132,15 +132,54 @@ CParamSet ServerInfo() {
   return set;
 }
 
-TEST_F(ProxyTransfers, InstrumentInformationReplacesTheConfiguration) {
-  mScript->InstInfo = Saved(ServerInfo());
-  CInstInfo info = Configuration(1);
-  EXPECT_EQ(mProxy.GetInstInfo(info), 0);
-  EXPECT_EQ(info.InstType(), QStringLiteral("QR5"));
-  EXPECT_EQ(info.SerialNo(), QStringLiteral("QR5-0042"));
-  EXPECT_TRUE(info.Props()->IsEqual(ServerInfo()));
-  // The calibration tables are the workbench's, not the server's.
-  EXPECT_EQ(info.CalibCount(), 1);
+CParamSet ServerInfoWith(const QString& pSampleAcc) {
+  CParamSet set = ServerInfo();
+  set.SetValueOf(QStringLiteral("SampleAcc"), Variant(pSampleAcc));
+  return set;
+}
+
+// The server reports its identity and the configuration it holds: what it
+// reports is taken, a key it does not report stays as the host has it, and
+// an item it reports as at the last read does not undo the host's change
+// since.
+TEST_F(ProxyTransfers, InstrumentInformationTakesWhatTheServerReportsAndKeepsTheRest) {
+  const struct {
+    const char* Meaning;
+    const char* Earlier;       // the sample accessory of a read before; nullptr: none
+    bool InitialisedBetween;   // the server started over after that read
+    const char* HostNow;       // the host's sample accessory at the read
+    const char* Kept;
+  } cases[] = {
+      {"the first read: the server's", nullptr, false, "CellChanger", "Autosampler"},
+      {"the server's change since the last read", "CellChanger", false, "CellChanger", "Autosampler"},
+      {"reported as before: the host's change since", "Autosampler", false, "Tray", "Tray"},
+      {"the first read after a new start: the server's", "Autosampler", true, "Tray", "Autosampler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    mScript = std::make_shared<ServerScript>();
+    mScript->MessageTable = MessageTable({}, 0);
+    CZOLKProxy proxy(std::make_unique<ScriptedServer>(mScript));
+    CInstInfo info = Configuration(1);
+    if (c.Earlier) {
+      mScript->InstInfo = Saved(ServerInfoWith(QLatin1String(c.Earlier)));
+      ASSERT_EQ(proxy.GetInstInfo(info), 0);
+    }
+    if (c.InitialisedBetween) {
+      ASSERT_EQ(proxy.Initialize(info), 0);
+    }
+    info.SetProp(QStringLiteral("SampleAcc"), Variant(QLatin1String(c.HostNow)));
+    mScript->InstInfo = Saved(ServerInfo());
+    EXPECT_EQ(proxy.GetInstInfo(info), 0);
+    EXPECT_EQ(info.InstType(), QStringLiteral("QR5"));
+    EXPECT_EQ(info.SerialNo(), QStringLiteral("QR5-0042"));
+    EXPECT_EQ(info.Prop(QStringLiteral("InstSerial")).ToString(), QStringLiteral("QR5-0042"));
+    EXPECT_EQ(info.Prop(QStringLiteral("SampleAcc")).ToString(), QLatin1String(c.Kept));
+    EXPECT_EQ(info.Prop(QStringLiteral("InitLampOn")), Variant(true)) << "a key the server does not report stays";
+    EXPECT_EQ(info.PropCount(), 4);
+    // The calibration tables are the workbench's, not the server's.
+    EXPECT_EQ(info.CalibCount(), 1);
+  }
 }
 
 TEST_F(ProxyTransfers, IncompleteInformationLeavesTheConfigurationAsItWas) {

@@ -274,6 +274,39 @@ TEST_F(ManualModuleTest, AnInstrumentSwappedWhileOfflineLosesTheValidationDate) 
   EXPECT_TRUE(CConvert::IsNoValue(Info->ValidationDate(), 5));
 }
 
+// The simulated instrument reports back the configuration it was started
+// with; the Calibrate pages change only the host's. A tray loaded and
+// filters renamed there must outlive an offline spell, to be saved with the
+// next "save configuration".
+TEST_F(ManualModuleTest, CalibrateChangesOutliveAnOfflineSpell) {
+  const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings());
+  CInstrumentServerFactory::SetFactory(
+      [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
+  Connect();
+  ASSERT_EQ(ConnectAnswer, 0);
+  const QString tray = QStringLiteral("Tray 2\n2:-1:-1\nA:5:9:1:0:True\nB:5:1:1:0:True\n");
+  const QString filters = QStringLiteral("{Block;Clear;Pol 0;Pol 90;Blue;Shut}");
+  Panel().ConfigRef()->SetProp(QStringLiteral("ASTrayDef"), Variant(tray));
+  Panel().ConfigRef()->SetProp(QStringLiteral("ExFFA"), Variant(filters));
+  Panel().RaiseEvent(QStringLiteral("ConfigChanged"));
+
+  ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=1")}), QString());
+  Tick();
+  ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+  Tick();
+  ASSERT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")}) << "the information was read again";
+
+  Manual->KVPSaveConfig()->Clicked();
+  EXPECT_EQ(Events.last(), QStringLiteral("SaveInstConfig"));
+  // The host saves its own object, and a later change in the panel hands
+  // over the panel's copy: both still hold the changes.
+  for (const CInstInfo* config : {Info.get(), Panel().ConfigRef().get()}) {
+    EXPECT_EQ(config->Prop(QStringLiteral("ASTrayDef")).ToString(), tray);
+    EXPECT_EQ(config->Prop(QStringLiteral("ExFFA")).ToString(), filters);
+    EXPECT_EQ(config->SerialNo(), QStringLiteral("QR6-0001")) << "the identity is the server's";
+  }
+}
+
 TEST_F(ManualModuleTest, AFailingStatusReadIsShownOnceAndTheTimerGoesOn) {
   Connect();
   Script->Failing = {QStringLiteral("GetStatus")};

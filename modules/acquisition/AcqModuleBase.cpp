@@ -400,6 +400,12 @@ bool CAcqModuleBase::CurveSelected(const QString& pName) const {
   return false;
 }
 
+std::shared_ptr<CParamDef> CAcqModuleBase::ExportXDef() const {
+  const CAcqData& data = Data();
+  if (data.ScanDimCount() < 1 || data.SubAxisCount(1) < 1) return nullptr;
+  return data.AxisDef(1, 1);
+}
+
 std::shared_ptr<CCurve> CAcqModuleBase::NewExportCurve(const QString& pID) const {
   auto curve = std::make_shared<CCurve>();
   curve->SetID(pID);

@@ -230,8 +230,10 @@ class CAcqModuleBase : public CAxControl {
   // Shows the acquisition data (AcqData()) in the table and graph; 0 or
   // the error number.
   virtual int32_t ShowAcqData() = 0;
-  // The X definition of an exported curve.
-  virtual std::shared_ptr<CParamDef> ExportXDef() const = 0;
+  // The X definition of an exported curve: the data's own first axis, the
+  // scan that made the curves whatever the page shows now; none for data
+  // without an axis.
+  virtual std::shared_ptr<CParamDef> ExportXDef() const;
   // The name of an item's curve in the graph.
   virtual QString CurveName(const QString& pItemID) const;
   // Whether the graph's selection holds a curve of this name (letter case
@@ -268,6 +270,14 @@ class CAcqModuleBase : public CAxControl {
   void CapEntryAt(KVEntry* pEntry, KVEntry* pLimit);
   KVEntry* GainEntry() const { return mGainEntry; }
   KVEntry* AutoLampEntry() const { return mAutoLampEntry; }
+  // Asks the bound method entries and then pEntries whether their values
+  // hold, every one, so that each entry that does not shows its mark;
+  // raises "Invalid entry detected" naming the first refused entry
+  // (RefuseEntry). 424 for an entry that is not there.
+  void CheckEntries(const std::vector<KVEntry*>& pEntries);
+  // Marks pEntry as refused and raises pError with the entry's caption as
+  // the error's context, so the status text says which entry to mend.
+  static void RefuseEntry(KVEntry& pEntry, int32_t pError);
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
   // The flag auto lamp from the method's own switch (MethodAutoLamp), and

@@ -84,7 +84,8 @@ void CAcqModuleBase::CreateSurface() {
   mGraph->SetGridColour(QColor(224, 224, 224));
   mGraph->SetGridLines(false);
   mGraph->SetLegendPosition(2);
-  mGraph->SetCurveColours({QColor(0, 0, 255)});
+  // The curves take the graph's own colours in turn, blue first: the
+  // legend tells the items apart as every graph of the suite does.
   for (int axis = 1; axis <= 2; ++axis) {
     mGraph->SetAxisMin(axis, 0);
     mGraph->SetAxisMax(axis, 1);
@@ -208,6 +209,26 @@ void CAcqModuleBase::CapEntryAt(KVEntry* pEntry, KVEntry* pLimit) {
       if (value.IsNumeric() && most.IsNumeric() && value.ToDouble() > most.ToDouble()) entry->SetValue(most);
     });
   });
+}
+
+void CAcqModuleBase::CheckEntries(const std::vector<KVEntry*>& pEntries) {
+  KVEntry* refused = nullptr;
+  bool valid = mMethodEntries.ValidateEntries(&refused) == 0;
+  for (KVEntry* entry : pEntries) {
+    if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
+    if (entry->IsValid()) continue;
+    if (valid) refused = entry;
+    valid = false;
+  }
+  if (valid) return;
+  if (refused) RefuseEntry(*refused, CMethodEntries::InvalidEntryError());
+  CErrorService::Check(CMethodEntries::InvalidEntryError());
+}
+
+void CAcqModuleBase::RefuseEntry(KVEntry& pEntry, int32_t pError) {
+  pEntry.MarkRefused();
+  CErrorService::SetContext(pEntry.Caption());
+  CErrorService::Check(pError);
 }
 
 void CAcqModuleBase::TakeAutoLampFromEntry() {
@@ -386,6 +407,8 @@ void CAcqModuleBase::SaveTable() {
 
 void CAcqModuleBase::CopyMethod() {
   try {
+    // The status text names only what this copy refuses.
+    CErrorService::SetContext(QString());
     // Only entries that hold: a method copied from entries that do not
     // would carry values no run accepts (an interval of 0 into a point
     // count), and the clipboard would not say so.

@@ -4,9 +4,11 @@
 #include <cstddef>
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CVector.h"
@@ -80,6 +82,14 @@ int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_
   const size_t room = static_cast<size_t>(std::max(0, pGridCount - pValues.Count()));
   pValues.Append(std::vector<double>(pBatch.begin(), pBatch.begin() + static_cast<std::ptrdiff_t>(std::min(room, pBatch.size()))));
   return first;
+}
+
+QString ScannedKey(int32_t pScanType) { return pScanType == 2 ? QStringLiteral("EmWl") : QStringLiteral("ExWl"); }
+
+std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType) {
+  const QString id = ScannedKey(pScanType);
+  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, CLocalizer::GetText(id), QStringLiteral("nm"), 1,
+                                   QStringLiteral("0.0"), QString(), QString(), true, 0, 0);
 }
 
 }  // namespace FLUtils

@@ -1,18 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <QString>
 
 class CAcqData;
 class CInstInfo;
 class CMethAcquis;
+class CParamDef;
 class CParamSet;
 class CVector;
 
 // The plain routines every acquisition module shares: the method as text
 // on the clipboard, the instrument setup stored in a method, the emission
 // correction attached to acquisition data, the Gain choice against the
-// detector voltage, and an intensity vector filled up to its time vector.
+// detector voltage, an intensity vector filled up to its time vector, and
+// the wavelength axis of a scan type.
 // They keep no state and handle no failure: a failure reaches the caller.
 namespace FLUtils {
 
@@ -50,5 +53,12 @@ void PadMissingPoints(const CVector& pTime, CVector& pIntensity);
 // item's axis and go. Answers the number of the first new value (the
 // count + 1 when none was taken).
 int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_t pGridCount);
+
+// The setup key of the monochromator a scan type moves, by the type's
+// position in the scan lists: "EmWl" for 2 (Emission), "ExWl" for every
+// other (the synchronous scans are counted on the excitation side).
+QString ScannedKey(int32_t pScanType);
+// The wavelength axis (nm) of a scan type, named by its ScannedKey.
+std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType);
 
 }  // namespace FLUtils

@@ -125,11 +125,14 @@ int32_t CMethodEntries::MethodToEntries(const CMethAcquis& pMethod) {
   return last;
 }
 
-int32_t CMethodEntries::ValidateEntries() {
+int32_t CMethodEntries::ValidateEntries(KVEntry** pRefused) {
   bool valid = true;
+  if (pRefused) *pRefused = nullptr;
   for (const SRecord& record : mRecords) {
     // Every entry is asked, so each one that does not fit shows its mark.
-    if (!record.Entry || !record.Entry->IsValid()) valid = false;
+    if (record.Entry && record.Entry->IsValid()) continue;
+    if (valid && pRefused) *pRefused = record.Entry.data();
+    valid = false;
   }
   return valid ? 0 : InvalidEntryError();
 }

@@ -55,8 +55,10 @@ class CMethodEntries {
   // is returned.
   int32_t MethodToEntries(const CMethAcquis& pMethod);
   // Asks every bound entry whether it is valid, all of them; InvalidEntry's
-  // number when any is not, else 0. Raises nothing.
-  int32_t ValidateEntries();
+  // number when any is not, else 0. Raises nothing. pRefused, when given,
+  // receives the first entry that is not valid (nullptr when every entry
+  // is, or when the first refused one is gone).
+  int32_t ValidateEntries(KVEntry** pRefused = nullptr);
   CResultDefListRef ResultDefs() const { return mResultDefs; }
   // The first record (from 1) whose entry's ID equals pID in any letter
   // case; -1 when there is none.

@@ -1,5 +1,6 @@
 #include "OneDimResultView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,21 +47,25 @@ bool SameGridTime(double pA, double pB) {
 void FindBracket(const std::vector<double>& pX, double pT, int32_t& pLow, int32_t& pHigh) {
   pLow = pHigh = -1;
   const int32_t n = static_cast<int32_t>(pX.size());
-  for (int32_t i = 1; i <= n; ++i) {
-    // An old grid time is its own bracket, also when pT lies a hair below
-    // it and would otherwise be drawn from the row before.
-    if (SameGridTime(pX[i - 1], pT)) {
-      pLow = pHigh = i;
-      return;
-    }
-    if (i == n) break;
-    const double a = pX[i - 1];
-    const double b = pX[i];
-    if ((a <= pT && pT < b) || (b < pT && pT <= a)) {
-      pLow = SameGridTime(b, pT) ? i + 1 : i;
-      pHigh = i + 1;
-      return;
-    }
+  if (n == 0) return;
+  // The grid is searched by halves: a table re-sampled row by row would
+  // otherwise walk the old grid once for every new row, seconds for a full
+  // time drive.
+  const bool falling = pX[n - 1] < pX[0];
+  const auto past = std::upper_bound(pX.begin(), pX.end(), pT, [falling](double pTime, double pGridTime) {
+    return falling ? pGridTime < pTime : pTime < pGridTime;
+  });
+  // Old times 1 to k lie at or before pT along the grid.
+  const int32_t k = static_cast<int32_t>(past - pX.begin());
+  // An old grid time is its own bracket, also when pT lies a hair to
+  // either side of it and would otherwise be drawn from a neighbour.
+  if (k >= 1 && SameGridTime(pX[k - 1], pT)) {
+    pLow = pHigh = k;
+  } else if (k < n && SameGridTime(pX[k], pT)) {
+    pLow = pHigh = k + 1;
+  } else if (k >= 1 && k < n) {
+    pLow = k;
+    pHigh = k + 1;
   }
 }
 

@@ -26,7 +26,8 @@ bool SameGridTime(double pA, double pB);
 
 // The rows (from 1) of the old grid pX around pT: pLow = pHigh on an old
 // grid time; pLow = i, pHigh = i + 1 when pT lies between; both -1 before
-// the first or after the last time. Rising and falling grids alike.
+// the first or after the last time. Rising and falling grids alike, in
+// steps of log2 of the grid's length.
 void FindBracket(const std::vector<double>& pX, double pT, int32_t& pLow, int32_t& pHigh);
 // The old column's value at pT, on a straight line between its neighbours.
 double InterpolateAt(const std::vector<double>& pX, const std::vector<double>& pY, double pT);

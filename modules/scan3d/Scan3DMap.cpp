@@ -1,6 +1,6 @@
 // The 3D scan's map views: the table with one row per x wavelength and one
 // column per y step, the graph with one curve per y step, both laid out
-// from the entries; a stored map shown again.
+// from the entries; a stored map shown again on its own axes.
 #include "UCScan3D.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
+#include "modules/acquisition/FLUtils.h"
 
 namespace {
 
@@ -51,30 +52,49 @@ void UCScan3D::InitResultViews() {
 }
 
 void UCScan3D::LayOutMapTable() {
+  // Only entries that make a valid method are laid out: a range of a
+  // hundred thousand nanometres, or twenty thousand y steps, would hold the
+  // page for seconds over a map that no run measures. Each entry that does
+  // not hold shows its mark.
+  bool valid = true;
+  for (const char* name : {"KVEWLStart(1)", "KVEWLEnd(1)", "KVEWLStart(2)", "KVEWLEnd(2)", "KVEWLStep"}) {
+    KVEntry* entry = EntryOf(QLatin1String(name));
+    if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
+    valid = entry->IsValid() && valid;
+  }
+  if (!valid) {
+    LayOutMap({}, {});
+    return;
+  }
+  LayOutMap(EntryGrid(1), EntryGrid(2));
+}
+
+void UCScan3D::LayOutMap(const std::vector<double>& pX, const std::vector<double>& pY) {
   KVSpread& table = *Spread();
   table.SetNrRows(0);
-  const std::vector<double> y = EntryGrid(2);
-  const std::vector<double> x = EntryGrid(1);
-  table.SetNrCols(static_cast<int>(y.size()) + 1);
+  const int columns = static_cast<int>(pY.size()) + 1;
+  table.SetNrCols(columns);
   const QString intensity = CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int"));
-  for (int c = 2; c <= static_cast<int>(y.size()) + 1; ++c) {
+  for (int c = 2; c <= columns; ++c) {
     table.SetColDef(c, MapNumberColumnDef(QStringLiteral("Int") + QString::number(c),
                                           intensity + QLatin1Char('(') +
-                                              CConvert::FormatDouble(y[c - 2], QString(), CConvert::kDisplayForm) +
+                                              CConvert::FormatDouble(pY[c - 2], QString(), CConvert::kDisplayForm) +
                                               QLatin1Char(')'),
                                           QString(), QString()));
   }
-  table.SetNrRows(static_cast<int>(x.size()));
-  for (int r = 1; r <= static_cast<int>(x.size()); ++r) table.SetCell(1, r, Variant(x[r - 1]));
+  table.SetNrRows(static_cast<int>(pX.size()));
+  for (int r = 1; r <= static_cast<int>(pX.size()); ++r) table.SetCell(1, r, Variant(pX[r - 1]));
 }
 
-void UCScan3D::ClearResultGraph() {
+void UCScan3D::ResetGraph(const QString& pXAxisID) {
   KVGraph& graph = *Graph();
   graph.Clear();
-  graph.SetAxisCaption(1, CLocalizer::GetText(ScanTypes(1) == Excitation ? QStringLiteral("ExWl") : QStringLiteral("EmWl")));
+  graph.SetAxisCaption(1, CLocalizer::GetText(pXAxisID));
   graph.SetAxisMin(1, EntryNumber(QStringLiteral("KVEWLStart(1)")));
   graph.SetAxisMax(1, EntryNumber(QStringLiteral("KVEWLEnd(1)")));
 }
+
+void UCScan3D::ClearResultGraph() { ResetGraph(FLUtils::ScannedKey(ScanTypes(1))); }
 
 void UCScan3D::ClearResultViews() {
   LayOutMapTable();
@@ -101,17 +121,21 @@ int32_t UCScan3D::ShowMap(const CAcqData& pData, int32_t pResType, int32_t pInde
     if (pIndex < 1 || pIndex > count) return 0;
     CVector x;
     CMatrix map;
-    graph.SetRedraw(false);
     const QString id = pResType == CAcqData::ResStandard ? pData.StdID(pIndex) : pData.SampleID(pIndex);
     pData.Map(pResType, pIndex, 1, x, map);
+    const CParamDefRef xDef = pData.AxisDef(1, 1);
+    if (!xDef) CErrorService::Check(PlatformError::ObjectRequired);
+    std::vector<double> y(static_cast<size_t>(map.ColCount()));
+    for (int32_t i = 1; i <= map.ColCount(); ++i) y[static_cast<size_t>(i - 1)] = pData.AxisValue(2, 1, i);
+    // The map stands under the wavelengths it was measured at, whatever the
+    // entries say now (a result shown without its method).
+    LayOutMap(x.Values(), y);
+    graph.SetRedraw(false);
+    ResetGraph(xDef->ID());
     KVSpread& table = *Spread();
     for (int32_t i = 1; i <= map.ColCount(); ++i) {
       const CVector& column = *map.Column(i);
-      graph.SetCurveData(graph.AddCurve(MapCurveName(id, pData.AxisValue(2, 1, i))), x, column);
-      // The table keeps the layout of the entries: a map measured on a
-      // larger grid shows in the graph whole, in the table as far as it
-      // reaches.
-      if (i + 1 > table.NrCols()) continue;
+      graph.SetCurveData(graph.AddCurve(MapCurveName(id, y[static_cast<size_t>(i - 1)])), x, column);
       const int32_t rows = std::min<int32_t>(column.Count(), table.NrRows());
       for (int32_t j = 1; j <= rows; ++j) table.SetCell(i + 1, j, Variant(column.Item(j)));
     }

@@ -114,12 +114,6 @@ std::vector<double> UCScan3D::EntryGrid(int32_t pAxis) const {
   return AxisGrid(EntryNumber(AxisEntryName("KVEWLStart", pAxis)), EntryNumber(AxisEntryName("KVEWLEnd", pAxis)), step);
 }
 
-std::shared_ptr<CParamDef> UCScan3D::WavelengthAxisDef(int32_t pScanType) {
-  const QString id = pScanType == Emission ? QStringLiteral("EmWl") : QStringLiteral("ExWl");
-  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, CLocalizer::GetText(id), QStringLiteral("nm"), 1,
-                                   QStringLiteral("0.0"), QString(), QString(), true, 0, 0);
-}
-
 QString UCScan3D::MapCurveName(const QString& pItemID, double pY) {
   return pItemID + QLatin1Char('(') + CConvert::FormatDouble(pY, QString(), CConvert::kDisplayForm) + QLatin1Char(')');
 }
@@ -167,14 +161,23 @@ void UCScan3D::CreateEntries() {
 void UCScan3D::TakePanelStartWL(int32_t pAxis) {
   const std::shared_ptr<CParamSet> setup = PanelSetup();
   if (!setup) CErrorService::Check(PlatformError::ObjectRequired);
-  const QString key = ScanTypes(pAxis) == Emission ? QStringLiteral("EmWl") : QStringLiteral("ExWl");
-  StartEntry(pAxis)->SetValue(setup->ValueOf(key));
+  StartEntry(pAxis)->SetValue(setup->ValueOf(FLUtils::ScannedKey(ScanTypes(pAxis))));
+}
+
+void UCScan3D::TakeAxisRange(int32_t pAxis) {
+  const std::shared_ptr<CSetupDesc> desc = SetupDesc();
+  const int32_t index = desc ? desc->IndexOf(FLUtils::ScannedKey(ScanTypes(pAxis))) : -1;
+  if (index < 1) return;
+  const QString range = desc->Item(index)->Range();
+  StartEntry(pAxis)->SetRange(range);
+  EndEntry(pAxis)->SetRange(range);
 }
 
 void UCScan3D::ScanTypeChanged(int32_t pAxis) {
   try {
     KVEntry* entry = ScanTypeEntry(pAxis);
     mScanTypes.at(pAxis - 1) = CStringUtil::IndexOfItem(entry->Value().ToString(), entry->Range());
+    TakeAxisRange(pAxis);
     TakePanelStartWL(pAxis);
     // The y type is the user's free choice; only the x type moves y.
     if (pAxis != 1) return;
@@ -182,6 +185,7 @@ void UCScan3D::ScanTypeChanged(int32_t pAxis) {
     mScanTypes[1] = ScanTypes(1) == Excitation ? Emission : Excitation;
     KVEntry* yEntry = ScanTypeEntry(2);
     yEntry->SetValue(Variant(CStringUtil::ItemAt(ScanTypes(2), yEntry->Range())));
+    TakeAxisRange(2);
     Quietly("y start from the panel", [this] { TakePanelStartWL(2); });
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
@@ -191,8 +195,7 @@ void UCScan3D::ScanTypeChanged(int32_t pAxis) {
 void UCScan3D::StartChanged(int32_t pAxis) {
   try {
     const Variant value = StartEntry(pAxis)->Value();
-    const QString key = ScanTypes(pAxis) == Excitation ? QStringLiteral("ExWl") : QStringLiteral("EmWl");
-    PanelCall(QStringLiteral("DisplaySingleSetup"), Args{Variant(key), value});
+    PanelCall(QStringLiteral("DisplaySingleSetup"), Args{Variant(FLUtils::ScannedKey(ScanTypes(pAxis))), value});
     if (pAxis == 1) Graph()->SetAxisMin(1, value.ToDouble());
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
@@ -234,6 +237,7 @@ void UCScan3D::SetMethodDefaults() {
   for (int32_t axis = 1; axis <= 2; ++axis) {
     KVEntry* type = ScanTypeEntry(axis);
     type->SetValue(Variant(CStringUtil::ItemAt(ScanTypes(axis), type->Range())));
+    TakeAxisRange(axis);
     StartEntry(axis)->SetValue(Variant(int32_t(400)));
     EndEntry(axis)->SetValue(Variant(int32_t(600)));
   }
@@ -242,20 +246,22 @@ void UCScan3D::SetMethodDefaults() {
 }
 
 void UCScan3D::SetEntryRanges(const CSetupDesc& pDesc) {
-  // The slits take the description's ranges; the wavelengths none.
+  // The slits take the description's ranges, Start and End those of the
+  // monochromators their axes scan: a map reaches no further than the
+  // instrument does.
   CAcqModuleBase::SetEntryRanges(pDesc);
   Entry(QStringLiteral("KVEWLSpeed"))->SetRange(QStringLiteral("[10;1500]"));
   Entry(QStringLiteral("KVEWLStep"))->SetRange(QStringLiteral("[1;20]"));
+  for (int32_t axis = 1; axis <= 2; ++axis) TakeAxisRange(axis);
 }
 
 int32_t UCScan3D::ValidateControls() {
   try {
-    bool valid = MethodEntries().ValidateEntries() == 0;
-    // Every entry is asked, so that each invalid one marks itself.
+    std::vector<KVEntry*> entries;
     for (const char* name : {"KVEExSlit", "KVEEmSlit", "KVEWLStart(1)", "KVEWLEnd(1)", "KVEWLSpeed", "KVEWLStart(2)",
                              "KVEWLEnd(2)", "KVEWLStep"})
-      valid = EntryOf(QLatin1String(name))->IsValid() && valid;
-    if (!valid) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+      entries.push_back(EntryOf(QLatin1String(name)));
+    CheckEntries(entries);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -273,7 +279,7 @@ int32_t UCScan3D::ControlsToMethod(CMethAcquis& pMethod) {
       // axis takes a grid of no points.
       const std::vector<double> points = EntryGrid(axis);
       pMethod.SetSubAxisCount(axis, 1);
-      pMethod.SetAxisDef(axis, 1, WavelengthAxisDef(ScanTypes(axis)));
+      pMethod.SetAxisDef(axis, 1, FLUtils::WavelengthAxisDef(ScanTypes(axis)));
       pMethod.SetPointCount(axis, static_cast<int32_t>(points.size()));
       for (size_t k = 0; k < points.size(); ++k) pMethod.SetPointValue(axis, 1, static_cast<int32_t>(k) + 1, points[k]);
     }
@@ -293,6 +299,7 @@ int32_t UCScan3D::MethodToControls(const CMethAcquis& pMethod) {
     for (int32_t axis = 1; axis <= 2; ++axis) {
       KVEntry* type = ScanTypeEntry(axis);
       mScanTypes.at(axis - 1) = CStringUtil::IndexOfItem(type->Value().ToString(), type->Range());
+      TakeAxisRange(axis);
     }
     LayOutMapTable();
     ClearResultGraph();

@@ -6,8 +6,6 @@
 
 #include "modules/acquisition/AcqModuleBase.h"
 
-class CParamDef;
-
 // The 3D-scan module: excitation-emission maps. The x axis is scanned by
 // the instrument at 0.5 nm, the y axis stepped from its start to its end;
 // every y step gives one scanned curve, and the curves of a standard or
@@ -17,6 +15,7 @@ class CParamDef;
 // ("ScanType1", "WLStart1", "WLEnd1", "ScanType2", "WLStart2", "WLEnd2"),
 // the x speed ("WLSpeed1"), the y step ("WLStep2") and Auto Lamp. The
 // two scan types are coupled: choosing the x type gives y the other one.
+// Start and End of an axis take the range of the monochromator it scans.
 // The result table holds one row per x wavelength and one column per y
 // step, the graph one curve per y step: both show one map at a time.
 class UCScan3D : public CAcqModuleBase {
@@ -43,8 +42,6 @@ class UCScan3D : public CAcqModuleBase {
   static std::vector<double> AxisGrid(double pStart, double pEnd, double pStep);
   // The points of axis 1 or 2 as the entries give them.
   std::vector<double> EntryGrid(int32_t pAxis) const;
-  // A wavelength-axis definition: "EmWl" for emission, else "ExWl".
-  static std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType);
   // The name of a map curve: the item's ID and the y wavelength, "S1(410)".
   static QString MapCurveName(const QString& pItemID, double pY);
 
@@ -53,11 +50,14 @@ class UCScan3D : public CAcqModuleBase {
   void StartChanged(int32_t pAxis);
   void EndChanged(int32_t pAxis);
 
-  // The result views as the entries lay them out.
+  // The result views as the entries lay them out. Entries that do not
+  // make a valid method lay out no map: the table keeps its wavelength
+  // column alone.
   void LayOutMapTable();
   void ClearResultGraph();
-  // Shows the stored map of one item in the views as laid out; 0 or the
-  // error number. An index outside the data's items shows nothing.
+  // Shows the stored map of one item, the table laid out and the graph's x
+  // axis named from the data's own axes; 0 or the error number. An index
+  // outside the data's items shows nothing.
   int32_t ShowMap(const CAcqData& pData, int32_t pResType, int32_t pIndex);
 
  protected:
@@ -72,7 +72,6 @@ class UCScan3D : public CAcqModuleBase {
   void SetOnlineResult(CMethAcquis& pMethod) override;
   void ClearResultViews() override;
   int32_t ShowAcqData() override;
-  std::shared_ptr<CParamDef> ExportXDef() const override { return WavelengthAxisDef(ScanTypes(1)); }
   // Besides a curve named by the item's id, each selected map curve of the
   // item ("S1(410)") is handed out as that y step's curve, under its name.
   void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
@@ -89,6 +88,16 @@ class UCScan3D : public CAcqModuleBase {
   // The start entry of an axis takes the panel's current wavelength of the
   // axis's scan type; raises its failure.
   void TakePanelStartWL(int32_t pAxis);
+  // Start and End of an axis take the range the setup description gives
+  // the monochromator of the axis's scan type; a description without it
+  // leaves them as they are.
+  void TakeAxisRange(int32_t pAxis);
+  // The table: a row per x wavelength in pX and a column per y wavelength
+  // in pY.
+  void LayOutMap(const std::vector<double>& pX, const std::vector<double>& pY);
+  // The graph emptied, its x axis named after pXAxisID and spanning the x
+  // entries.
+  void ResetGraph(const QString& pXAxisID);
   // Scans the x axis once at the current y position: the points go into
   // pIntensity, table column pColumn and graph curve pCurve as they come.
   int32_t ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve, int32_t pColumn);

@@ -4,6 +4,7 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CMatrix.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CVector.h"
 #include "kvbase/KvNoValue.h"
@@ -77,7 +78,23 @@ std::vector<double> Smooth(const std::vector<double>& pValues, int32_t pPoints) 
   return smoothed;
 }
 
-std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, int32_t pSmoothing) {
+bool HoldsMaps(const CAcqData& pData) { return pData.ScanDimCount() >= 2; }
+
+void ItemCurve(const CAcqData& pData, int32_t pResType, int32_t pItem, int32_t pChannel, int32_t pYStep, CVector& pX,
+               CVector& pY) {
+  if (!HoldsMaps(pData)) {
+    pData.Curve(pResType, pItem, pChannel, pX, pY);
+    return;
+  }
+  // The curve of a map item over its first axis holds nothing: the points
+  // are stored per y step.
+  CMatrix map;
+  pData.Map(pResType, pItem, pChannel, pX, map);
+  KvCheckIndex(pYStep, map.ColCount());
+  pY.SetValues(map.Column(pYStep)->Values());
+}
+
+std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, int32_t pSmoothing, int32_t pYStep) {
   auto table = std::make_shared<CResultSet>();
   AddColumn(*table, "Type", 4, "Type", "");
   AddColumn(*table, "Item", 3, "Item", "0");
@@ -97,7 +114,7 @@ std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, i
     for (int32_t item = 1; item <= kind.Count; ++item) {
       CVector x;
       CVector y;
-      pData.Curve(kind.ResType, item, pChannel, x, y);
+      ItemCurve(pData, kind.ResType, item, pChannel, pYStep, x, y);
       const SItemResults results = Evaluate(x.Values(), Smooth(y.Values(), pSmoothing));
       const int32_t row = table->AddRow();
       table->SetValue(ColType, row, Variant(QString::fromLatin1(kind.Name)));

@@ -5,13 +5,15 @@
 
 class CAcqData;
 class CResultSet;
+class CVector;
 
 // What the calculation module computes: per standard and then per sample,
-// from one channel's curve over the scan axis, smoothed by a moving
-// average, the number of points read, the maximum and where it lies, the
-// mean and the area under the curve (trapezoids between neighbouring
-// points). Points not read (the missing-value marker) take no part; a value
-// that cannot be had (no point read) is the marker.
+// from one channel's curve over the scan axis (of a map, the curve of one
+// y step), smoothed by a moving average, the number of points read, the
+// maximum and where it lies, the mean and the area under the curve
+// (trapezoids between neighbouring points). Points not read (the
+// missing-value marker) take no part; a value that cannot be had (no point
+// read) is the marker.
 namespace KVCalc {
 
 // The columns of the results, in order.
@@ -23,8 +25,20 @@ enum EColumn : int32_t { ColType = 1, ColItem, ColSampleID, ColPoints, ColMaximu
 // missing.
 std::vector<double> Smooth(const std::vector<double>& pValues, int32_t pPoints);
 
-// The results of every item of pData for channel pChannel (1-based). A
-// channel the data does not have fails with 9 when there is an item.
-std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, int32_t pSmoothing);
+// Whether pData holds maps: a second, stepped axis, each of its points a
+// curve over the first.
+bool HoldsMaps(const CAcqData& pData);
+
+// The curve of an item that its results come from, channel pChannel over
+// the scan axis: of a map, the curve of y step pYStep (1-based), else the
+// item's one curve. A channel or y step the data does not have fails
+// with 9.
+void ItemCurve(const CAcqData& pData, int32_t pResType, int32_t pItem, int32_t pChannel, int32_t pYStep, CVector& pX,
+               CVector& pY);
+
+// The results of every item of pData for channel pChannel and, of maps,
+// y step pYStep (both 1-based). A channel or y step the data does not
+// have fails with 9 when there is an item.
+std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, int32_t pSmoothing, int32_t pYStep);
 
 }  // namespace KVCalc

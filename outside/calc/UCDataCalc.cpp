@@ -1,5 +1,6 @@
 #include "UCDataCalc.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -8,6 +9,7 @@
 
 #include "CalcStatistics.h"
 #include "kvbase/CAcqData.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CCurve.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CKeyedList.h"
@@ -40,8 +42,10 @@ UCDataCalc::UCDataCalc(QWidget* pParent)
       mTable(new KVSpread(mStack)),
       mChannel(new QSpinBox(this)),
       mSmoothing(new QSpinBox(this)),
+      mYStepLabel(new QLabel(QStringLiteral("Y Step"), this)),
+      mYStep(new QComboBox(this)),
       mMethod(std::make_shared<CMethCalc>()),
-      mResults(KVCalc::Calculate(CAcqData(), 1, 1)) {
+      mResults(KVCalc::Calculate(CAcqData(), 1, 1, 1)) {
   setObjectName(QStringLiteral("UCDataCalc"));
   auto* column = new QVBoxLayout(this);
   auto* entries = new QHBoxLayout;
@@ -59,6 +63,12 @@ UCDataCalc::UCDataCalc(QWidget* pParent)
   entries->addSpacing(16);
   entries->addWidget(smoothingLabel);
   entries->addWidget(mSmoothing);
+  mYStepLabel->setObjectName(QStringLiteral("LblYStep"));
+  mYStep->setObjectName(QStringLiteral("KVEYStep"));
+  mYStep->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  entries->addSpacing(16);
+  entries->addWidget(mYStepLabel);
+  entries->addWidget(mYStep);
   entries->addStretch(1);
   column->addLayout(entries);
   mViews->setObjectName(QStringLiteral("TabViews"));
@@ -68,6 +78,9 @@ UCDataCalc::UCDataCalc(QWidget* pParent)
   mGraph->setObjectName(QStringLiteral("KVGCalc"));
   mGraph->SetPopupCode(kGraphMenuCode);
   mGraph->SetSelectionMode(KVGraph::Selection::Multiple);
+  // The intensity axis grows to the highest point and leaves room above
+  // it, so the outer curves never lie on the frame.
+  mGraph->SetAutoMax(2, true);
   mTable->setObjectName(QStringLiteral("KVSCalc"));
   mTable->SetPopupCode(kTableMenuCode);
   mStack->addWidget(mGraph);
@@ -80,6 +93,7 @@ UCDataCalc::UCDataCalc(QWidget* pParent)
   });
   connect(mChannel, &QSpinBox::valueChanged, this, [this] { OnParameterEdited(); });
   connect(mSmoothing, &QSpinBox::valueChanged, this, [this] { OnParameterEdited(); });
+  connect(mYStep, &QComboBox::currentIndexChanged, this, [this] { OnParameterEdited(); });
   // The grid and the graph ask their host to answer their set-up and
   // view requests.
   connect(mGraph, &KVGraph::RequestA, mGraph, &KVGraph::AnswerRequestA);
@@ -90,6 +104,7 @@ UCDataCalc::UCDataCalc(QWidget* pParent)
 
   mMethod->SetModuleTag(kModuleTag);
   ShowResults();
+  ShowYSteps();
   ShowMethod();
   DefineMembers();
 }
@@ -112,19 +127,46 @@ void UCDataCalc::RaiseViewEvents() {
 void UCDataCalc::UpdateEntries() {
   mChannel->setEnabled(mMayEdit && !mLocked);
   mSmoothing->setEnabled(mMayEdit && !mLocked);
+  mYStep->setEnabled(mMayEdit && !mLocked);
 }
 
 void UCDataCalc::ShowMethod() {
   mShowing = true;
   mChannel->setValue(ParamOf(*mMethod, kChannelKey, 1));
   mSmoothing->setValue(ParamOf(*mMethod, kSmoothingKey, 1));
+  SelectYStep();
   mShowing = false;
+}
+
+void UCDataCalc::ShowYSteps() {
+  const bool showing = mShowing;
+  mShowing = true;
+  mYStep->clear();
+  const bool maps = mData && KVCalc::HoldsMaps(*mData);
+  if (maps) {
+    const auto axis = mData->AxisDef(2, 1);
+    const QString unit = axis ? QLatin1Char(' ') + axis->Unit() : QString();
+    for (int32_t i = 1; i <= mData->PointCount(2); ++i)
+      mYStep->addItem(CConvert::FormatDouble(mData->AxisValue(2, 1, i), QString(), CConvert::kDisplayForm) + unit);
+  }
+  mYStepLabel->setVisible(maps);
+  mYStep->setVisible(maps);
+  SelectYStep();
+  mShowing = showing;
+}
+
+void UCDataCalc::SelectYStep() {
+  // A step the maps do not have shows none; its results are not calculated.
+  const int32_t step = ParamOf(*mMethod, kYStepKey, 1);
+  mYStep->setCurrentIndex(step >= 1 && step <= mYStep->count() ? step - 1 : -1);
 }
 
 void UCDataCalc::OnParameterEdited() {
   if (mShowing) return;
   mMethod->SetParamValueOf(QString::fromLatin1(kChannelKey), 3, Variant(int32_t(mChannel->value())));
   mMethod->SetParamValueOf(QString::fromLatin1(kSmoothingKey), 3, Variant(int32_t(mSmoothing->value())));
+  if (mYStep->currentIndex() >= 0)
+    mMethod->SetParamValueOf(QString::fromLatin1(kYStepKey), 3, Variant(int32_t(mYStep->currentIndex() + 1)));
   // A channel the data do not have leaves the results as they were.
   if (Recalculate() == 0) RaiseEvent(QStringLiteral("NewDataAvail"));
 }
@@ -133,7 +175,7 @@ int32_t UCDataCalc::Recalculate() {
   try {
     const CAcqData empty;
     mResults = KVCalc::Calculate(mData ? *mData : empty, ParamOf(*mMethod, kChannelKey, 1),
-                                 ParamOf(*mMethod, kSmoothingKey, 1));
+                                 ParamOf(*mMethod, kSmoothingKey, 1), ParamOf(*mMethod, kYStepKey, 1));
     ShowResults();
     return 0;
   } catch (const KvError& error) {
@@ -147,25 +189,32 @@ void UCDataCalc::ShowResults() {
   mTable->SetNrRows(mResults->RowCount());
   for (int32_t row = 1; row <= mResults->RowCount(); ++row)
     for (int32_t col = 1; col <= mResults->ColCount(); ++col) mTable->SetCell(col, row, mResults->Value(col, row));
+  // Each column as wide as its caption or its widest value: a caption such
+  // as "Position of Maximum" is not cut to what a default width holds.
+  mTable->AnswerRequest();
 
   mGraph->SetRedraw(false);
   mGraph->Clear();
   mCurveItems.clear();
   const int32_t channel = ParamOf(*mMethod, kChannelKey, 1);
   const int32_t smoothing = ParamOf(*mMethod, kSmoothingKey, 1);
+  const int32_t yStep = ParamOf(*mMethod, kYStepKey, 1);
   for (int32_t row = 1; mData && row <= mResults->RowCount(); ++row) {
     const bool standard = mResults->Value(KVCalc::ColType, row).ToString() == QLatin1String("Standard");
     const int32_t resType = standard ? CAcqData::ResStandard : CAcqData::ResSample;
     const int32_t item = mResults->Value(KVCalc::ColItem, row).ToLong();
     CVector x;
     CVector y;
-    mData->Curve(resType, item, channel, x, y);
+    KVCalc::ItemCurve(*mData, resType, item, channel, yStep, x, y);
     const int curve = mGraph->AddCurve(mResults->Value(KVCalc::ColSampleID, row).ToString());
     mGraph->SetCurveData(curve, x.Values(), KVCalc::Smooth(y.Values(), smoothing));
     mCurveItems.emplace_back(resType, item);
   }
-  // The axes span the data shown.
-  for (QString scale : {QStringLiteral("AutoScaleX"), QStringLiteral("AutoScaleY")}) mGraph->DoCommand(scale);
+  // The x axis spans the data shown; the intensity axis runs from 0 to its
+  // automatic maximum.
+  QString scaleX = QStringLiteral("AutoScaleX");
+  mGraph->DoCommand(scaleX);
+  mGraph->SetAxisMin(2, 0);
   mGraph->SetRedraw(true);
 }
 
@@ -246,6 +295,7 @@ void UCDataCalc::DefineMembers() {
     return AnswerStatus([&] {
       mData = ArgAt(pArgs, 0).ToObjectAs<CAcqData>();
       if (!mData) CErrorService::Check(PlatformError::TypeMismatch);
+      ShowYSteps();
       return Variant(int32_t(0));
     });
   });
@@ -253,6 +303,7 @@ void UCDataCalc::DefineMembers() {
   DefineProperty(QStringLiteral("DataRef"), [this](Args&) { return Variant(Variant::ObjectRef(mResults)); });
   DefineMethod(QStringLiteral("ClearResults"), [this](Args&) {
     mData.reset();
+    ShowYSteps();
     Recalculate();
     return Variant();
   });

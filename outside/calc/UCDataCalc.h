@@ -9,15 +9,19 @@ class CMethCalc;
 class CResultSet;
 class KVGraph;
 class KVSpread;
+class QComboBox;
+class QLabel;
 class QSpinBox;
 class QStackedWidget;
 
-// The calculation module: it keeps its method (the channel to evaluate and
-// the points of a moving average), takes the acquisition data of a result,
-// computes per standard and sample the maximum, its position, the mean and
-// the area (CalcStatistics.h), and shows the smoothed curves in a graph and
-// the results in a table. The results are its DataRef, the data the
-// presentation module reports.
+// The calculation module: it keeps its method (the channel to evaluate,
+// the points of a moving average and, for maps, the y step whose curves
+// count), takes the acquisition data of a result, computes per standard
+// and sample the maximum, its position, the mean and the area
+// (CalcStatistics.h), and shows the smoothed curves in a graph and the
+// results in a table. The results are its DataRef, the data the
+// presentation module reports. The y step is offered only while the data
+// hold maps, by its wavelength.
 //
 // Members the workbench calls by name: SetupModule, LocalizeControl,
 // DisplayPage, HandleMenuCommand ("Graph", "Table"), Terminate,
@@ -32,6 +36,7 @@ class UCDataCalc : public CAxControl {
   // The method keys and their defaults.
   static constexpr const char* kChannelKey = "Channel";
   static constexpr const char* kSmoothingKey = "Smoothing";
+  static constexpr const char* kYStepKey = "YStep";
   static constexpr int32_t kGraphMenuCode = 121;  // Setup, Copy, scaling, cursors
   static constexpr int32_t kTableMenuCode = 9;    // Setup, Copy
 
@@ -42,6 +47,7 @@ class UCDataCalc : public CAxControl {
   std::shared_ptr<CResultSet> Results() const { return mResults; }
   KVGraph* Graph() const { return mGraph; }
   KVSpread* Table() const { return mTable; }
+  QComboBox* YStepList() const { return mYStep; }
   // 1 the graph, 2 the results table.
   int32_t ShownView() const;
   void ShowView(int32_t pView);
@@ -54,6 +60,10 @@ class UCDataCalc : public CAxControl {
   void ShowResults();
   void RaiseViewEvents();
   void UpdateEntries();
+  // The y steps of the data's maps in the list, the method's chosen; the
+  // list shows only for data that hold maps.
+  void ShowYSteps();
+  void SelectYStep();
 
   C1Tab* mViews;
   QStackedWidget* mStack;
@@ -61,6 +71,8 @@ class UCDataCalc : public CAxControl {
   KVSpread* mTable;
   QSpinBox* mChannel;
   QSpinBox* mSmoothing;
+  QLabel* mYStepLabel;
+  QComboBox* mYStep;
   std::shared_ptr<CMethCalc> mMethod;
   std::shared_ptr<CAcqData> mData;
   std::shared_ptr<CResultSet> mResults;

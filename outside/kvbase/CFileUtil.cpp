@@ -82,11 +82,16 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
   SplitTrimmedLines(bytes, pLines);
 }
 
+QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
+  QByteArray bytes;
+  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
+  return bytes;
+}
+
 void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
   QSaveFile file(pPath);
   if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-  QByteArray bytes;
-  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
+  const QByteArray bytes = TextBytes(pLines);
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     CErrorService::Check(PlatformError::DeviceIO);
@@ -129,11 +134,25 @@ QString CFileUtil::FitFileName(const QString& pName, qsizetype pMaxBytes) {
 QString CFileUtil::SafeFileName(const QString& pName) {
   // The name is typed freely, yet decides a path: the copy keeps no
   // separator, reserved character, control character or run of dots, and
-  // cannot start with a dot.
+  // cannot start with a dot. Format characters (a right-to-left override
+  // among them) go: in a listing they would show the name as another.
   static const QString reserved = QStringLiteral("/\\:*?\"<>|");
-  QString name = pName;
-  for (QChar& c : name)
-    if (reserved.contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+  QString name;
+  name.reserve(pName.size());
+  for (qsizetype i = 0; i < pName.size(); ++i) {
+    const QChar c = pName.at(i);
+    const bool pair = c.isHighSurrogate() && i + 1 < pName.size() && pName.at(i + 1).isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(c, pName.at(i + 1)) : c.unicode();
+    if (QChar::category(code) != QChar::Other_Format) {
+      if (reserved.contains(c) || c.category() == QChar::Other_Control) {
+        name += QLatin1Char('_');
+      } else {
+        name += c;
+        if (pair) name += pName.at(i + 1);
+      }
+    }
+    if (pair) ++i;
+  }
   const QString typed = name;
   auto dotAt = [&typed](qsizetype pIndex) {
     return pIndex >= 0 && pIndex < typed.size() && typed.at(pIndex) == QLatin1Char('.');

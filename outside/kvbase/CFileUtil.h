@@ -41,6 +41,9 @@ class KVBASE_EXPORT CFileUtil {
   // The lines of a text file's content as ReadTrimmedLines reads them; an
   // empty content gives no line (and raises nothing).
   static void SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines);
+  // The bytes of a text file of pLines: the local 8-bit encoding, every
+  // line (the last one too) ended by CR LF.
+  static QByteArray TextBytes(const CStringList& pLines);
   // Where the lines of a text file's content lie, in bytes: each starts at
   // Start, holds Length bytes before its line end (CR LF, CR or LF; the last
   // line may have none), and the next line starts at Next. These are the
@@ -60,7 +63,9 @@ class KVBASE_EXPORT CFileUtil {
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that
-  // starts the name or stands next to another dot; "" becomes "_".
+  // starts the name or stands next to another dot; format characters (such
+  // as U+202E, which turns the rest of a name around) are left out; ""
+  // becomes "_".
   static QString SafeFileName(const QString& pName);
   // pName cut at its end so that its file-system form (QFile::encodeName)
   // takes at most pMaxBytes bytes; a character is never split. A file

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/Rounding.h"
+
 // The small numeric helpers the callers name; kept inline because they are
-// called in per-point loops. Header-only, so the platform layer's variant
-// conversions use the same rounding without linking the base library.
+// called in per-point loops.
 class CMathUtil {
  public:
   static double Max(double pA, double pB) { return pA < pB ? pB : pA; }
@@ -23,17 +24,9 @@ class CMathUtil {
     pB = t;
   }
 
-  // To the nearest whole number, halves to the even neighbour (2.5 -> 2,
-  // 3.5 -> 4), whatever rounding mode the floating-point unit is in: how
-  // numbers become whole numbers and how point counts are taken.
-  static double RoundHalfEven(double pValue) {
-    if (!std::isfinite(pValue)) return pValue;
-    const double floor = std::floor(pValue);
-    const double diff = pValue - floor;
-    if (diff < 0.5) return floor;
-    if (diff > 0.5) return floor + 1;
-    return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-  }
+  // To the nearest whole number, halves to the even neighbour; the rule
+  // is the platform's (Rounding::HalfEven), by which a Double becomes a Long.
+  static double RoundHalfEven(double pValue) { return Rounding::HalfEven(pValue); }
 
   // The points of a scan or time grid: the span over the interval, halves
   // to even, plus one. Kept in a double so that a grid asking for billions

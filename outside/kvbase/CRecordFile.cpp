@@ -182,6 +182,10 @@ void CRecordFile::Save(const QString& pPath, const CRecord& pRecord, SafeFile::E
   CErrorService::Check(SafeFile::Replace(pPath, bytes, pLinks, pAccess));
 }
 
+void CRecordFile::SaveNew(const QString& pPath, const CRecord& pRecord, SafeFile::EAccess pAccess) {
+  CErrorService::Check(SafeFile::Create(pPath, Bytes(pRecord), pAccess));
+}
+
 void CRecordFile::Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
   QByteArray bytes;
   CErrorService::Check(SafeFile::ReadRegular(pPath, bytes));

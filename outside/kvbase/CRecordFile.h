@@ -39,6 +39,9 @@ class KVBASE_EXPORT CRecordFile {
 
   // Writes the file whole or not at all (see SafeFile::Replace).
   static void Save(const QString& pPath, const CRecord& pRecord, SafeFile::ELinks pLinks, SafeFile::EAccess pAccess);
+  // Writes the file whole as a new one, never in place of anything (see
+  // SafeFile::Create): a name that is taken fails with FileExists (58).
+  static void SaveNew(const QString& pPath, const CRecord& pRecord, SafeFile::EAccess pAccess);
   // Reads a regular file (a symbolic link to one is followed): 53 when
   // nothing is at the path, 75 for a folder, a device or a dangling link.
   static void Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord);

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CParamDef.h"
@@ -296,6 +298,8 @@ void KVEntry::FillList() {
   if (mRange.GetKind() == KVRange::Kind::List)
     for (const QString& item : mRange.Items()) mCombo->addItem(CLocalizer::GetText(item));
   mFilling = false;
+  // Other items may want another width of the field.
+  LayOut();
 }
 
 void KVEntry::CommitField() {
@@ -457,7 +461,18 @@ void KVEntry::LayOut() {
 
 int KVEntry::FieldWidthWanted() const {
   if (mCtrlType == CtrlCheckBox) return 0;
-  if (IsList()) return mCombo->sizeHint().width();
+  if (IsList()) {
+    // The widest item inside the list's frame and arrow, measured now: the
+    // list keeps the size it first worked out until it is shown, often
+    // before its items came, and "SynchEnergy" would show as "SynchEnerg".
+    const QFontMetrics metrics = mCombo->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < mCombo->count(); ++i) widest = std::max(widest, metrics.boundingRect(mCombo->itemText(i)).width());
+    QStyleOptionComboBox option;
+    option.initFrom(mCombo);
+    option.editable = mCombo->isEditable();
+    return mCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), mCombo).width();
+  }
   // Room for five digits inside the field's frame.
   return mEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -33,7 +34,7 @@ TEST(LocalService, TheSocketLivesInTheUsersRuntimeFolderUnlessAPathIsGiven) {
             CRuntimeFolder::Path() + QStringLiteral("/tavrix-calc"));
 }
 
-// A socket's path holds 107 bytes, and the start-up report's socket sits
+// A socket's path holds 106 bytes, and the start-up report's socket sits
 // beside the service's: both must fit, or the name is refused with its
 // own message before anything is started.
 TEST(LocalService, SocketPathsThatDoNotFitAreRefusedWithTheirLength) {
@@ -44,10 +45,10 @@ TEST(LocalService, SocketPathsThatDoNotFitAreRefusedWithTheirLength) {
     bool Fits;
   };
   const Case cases[] = {
-      {"deep folder, the service's own name", 90, 16, true},
-      {"name exactly at the limit", 80, 26, true},
-      {"name one byte over", 80, 27, false},
-      {"short name, but no room for the report beside it", 94, 4, false},
+      {"deep folder, the service's own name", 90, 15, true},
+      {"name exactly at the limit", 80, 25, true},
+      {"name one byte over", 80, 26, false},
+      {"short name, but no room for the report beside it", 93, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -61,13 +62,35 @@ TEST(LocalService, SocketPathsThatDoNotFitAreRefusedWithTheirLength) {
     } else {
       EXPECT_EQ(problem, LocalService::NameProblem::TooLong);
       EXPECT_TRUE(detail.startsWith(QLatin1Char('"') + name + QStringLiteral("\" needs "))) << detail.toStdString();
-      EXPECT_TRUE(detail.contains(QStringLiteral("where a local socket holds 107"))) << detail.toStdString();
+      EXPECT_TRUE(detail.contains(QStringLiteral("where a local socket holds 106"))) << detail.toStdString();
       qint64 pid = 1;
       CountingPause pause;
       EXPECT_FALSE(LocalService::StartAndAwaitReady(QCoreApplication::applicationFilePath(), name, {}, pause.Fn(), pid));
       EXPECT_EQ(pid, 0) << "nothing is started under a name that cannot be used";
     }
   }
+}
+
+// The longest name the check lets through is one a server listens under
+// and a client reaches: no name passes the check only to fail at the
+// listen with a bare "Cannot create object".
+TEST(LocalService, AServerListensUnderTheLongestNameTheCheckPasses) {
+  QTemporaryDir root;
+  ASSERT_LT(root.path().size(), 60);
+  const QString folder = root.path() + QLatin1Char('/') + QString(59 - root.path().size(), QLatin1Char('d'));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString longest = folder + QLatin1Char('/') + QString(LocalService::kMaxPathBytes - 61, QLatin1Char('s'));
+  ASSERT_EQ(QFile::encodeName(longest).size(), LocalService::kMaxPathBytes);
+  QString detail;
+  ASSERT_EQ(LocalService::CheckName(longest, detail), LocalService::NameProblem::None) << detail.toStdString();
+  QLocalServer server;
+  bool other = true;
+  ASSERT_TRUE(LocalService::Listen(server, longest, other)) << server.errorString().toStdString();
+  QLocalSocket client;
+  client.connectToServer(longest);
+  EXPECT_TRUE(client.waitForConnected(1000));
+  client.abort();
+  EXPECT_EQ(LocalService::CheckName(longest + QLatin1Char('s'), detail), LocalService::NameProblem::TooLong);
 }
 
 TEST(LocalService, FramesComeOffWholeAndImpossibleCountsAreBad) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <sstream>
 #include <QDateTime>
 
 #include "platform/AutoObject.h"
 #include "platform/PlatformErrors.h"
+#include "platform/Rounding.h"
 #include "platform/Variant.h"
 
 namespace {
@@ -25,6 +27,19 @@ std::string Converted(Fn pConvert) {
 
 std::string Error(int32_t pNumber) { return "error " + std::to_string(pNumber); }
 }  // namespace
+
+TEST(Rounding, HalvesGoToTheEvenNeighbourInEveryRoundingMode) {
+  struct Case {
+    double Value;
+    double Rounded;
+  };
+  const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.4999, 1}, {1.5001, 2}, {-0.2, -0.0}};
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(mode);
+    for (const Case& c : cases) EXPECT_EQ(Rounding::HalfEven(c.Value), c.Rounded) << c.Value << " mode " << mode;
+  }
+  std::fesetround(FE_TONEAREST);
+}
 
 TEST(VariantConversion, ToLongRoundsToEvenAndReportsOverflowAndMismatch) {
   struct Case {

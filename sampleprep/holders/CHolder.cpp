@@ -276,24 +276,19 @@ int32_t CHolder::Import(const QString& pName, const CStringList& pLines,
 }
 
 namespace {
-// Insertion from a copy of the list: each position goes before the first
-// sorted one that lies further on (pMajor), or on the same line and not
-// before it (pMinor), so positions on the same spot end in reverse order.
+// By pMajor, then pMinor, both rising; positions on the same spot end in
+// reverse order, as inserting each before the first sorted one on or after
+// its spot leaves them. A stable sort of the reversed list gives that order
+// without moving the list once per position (a plate of 32,761 wells read
+// from its bottom row took seconds).
 void SortPositions(std::vector<HolderPosition>& pPositions, int32_t pCount, double HolderPosition::* pMajor,
                    double HolderPosition::* pMinor) {
   if (pCount <= 1) return;
-  const std::vector<HolderPosition> input(pPositions.begin(), pPositions.begin() + pCount);
-  for (int32_t i = 0; i < pCount; ++i) {
-    const HolderPosition& pos = input[static_cast<size_t>(i)];
-    int32_t at = 0;
-    while (at < i) {
-      const HolderPosition& sorted = pPositions[static_cast<size_t>(at)];
-      if (sorted.*pMajor > pos.*pMajor || (sorted.*pMajor == pos.*pMajor && sorted.*pMinor >= pos.*pMinor)) break;
-      ++at;
-    }
-    for (int32_t k = i; k > at; --k) pPositions[static_cast<size_t>(k)] = pPositions[static_cast<size_t>(k - 1)];
-    pPositions[static_cast<size_t>(at)] = pos;
-  }
+  const auto end = pPositions.begin() + pCount;
+  std::reverse(pPositions.begin(), end);
+  std::stable_sort(pPositions.begin(), end, [pMajor, pMinor](const HolderPosition& pA, const HolderPosition& pB) {
+    return pA.*pMajor < pB.*pMajor || (pA.*pMajor == pB.*pMajor && pA.*pMinor < pB.*pMinor);
+  });
 }
 }  // namespace
 

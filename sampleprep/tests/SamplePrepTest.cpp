@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ const char* const kPlateReader = "WPR";
 const char* const kAutosampler = "Autosampler";
 
 int32_t GraceStopNumber() { return SamplePrepFct::ErrNumber(SamplePrepFct::Msg::GraceStop); }
+// "The measurement was stopped", as every stopped wait of a run says.
+int32_t StopNumber() { return CDataServices::StopErrorNumber(); }
 
 // The module's children come from this test's own classes, not from the
 // control library, so the test sees them as the classes they are.
@@ -463,9 +468,11 @@ TEST_F(SamplePrepModule, TheFileGivesEachSampleItsRecordAndEndsTheSamples) {
   EXPECT_EQ(List().SampleID(1), "First");
   EXPECT_EQ(List().SamplePosID(1), "1") << "the sample beyond the list got a position";
   EXPECT_EQ(dynamic_cast<UCCellHolder&>(*mModule->Sampler()).NrSamples(), 1);
-  ASSERT_GE(status.Texts.size(), 2);
+  // The wait's text goes with the wait; the sample then comes in under its
+  // own name.
+  ASSERT_EQ(status.Texts.size(), 3);
   EXPECT_TRUE(status.Texts.first().startsWith("Waiting for file: "));
-  EXPECT_EQ(status.Texts.last(), "");
+  EXPECT_EQ(status.Texts.mid(1), (QStringList{"", "Prepare sample: First"}));
   List().SetSampleMeasured(1, true);
   EXPECT_EQ(PrepareSample(SelectNextSample()), std::make_pair(0, 2));
   EXPECT_EQ(List().SampleID(2), "Second");
@@ -692,7 +699,9 @@ TEST_F(SamplePrepModule, TheOperatorPromptFillsTheItemOrStops) {
     prompt.HandleKey(start ? Qt::Key_Return : Qt::Key_Escape);
   });
   EXPECT_EQ(PrepareSample(1), std::make_pair(GraceStopNumber(), 1)) << "a listed sample the operator stops";
-  EXPECT_EQ(PrepareSample(2), std::make_pair(0, -1)) << "declining a sample beyond the list ends the samples";
+  // Declining a sample beyond the list ends the run as the Stop button
+  // does, and says so.
+  EXPECT_EQ(PrepareSample(2).first, StopNumber());
   start = true;
   EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
   EXPECT_EQ(List().SampleID(1), "Typed");
@@ -706,16 +715,142 @@ TEST_F(SamplePrepModule, TheRemoteStartWaitsForTheContactThroughTheInstrument) {
   mInstruments.Script->Polls = {"*Busy*", "*Busy*", ""};
   EXPECT_EQ(PrepareSample(1).first, 0);
   EXPECT_TRUE(mInstruments.Script->Log.contains("Start Wait Trigger"));
-  EXPECT_EQ(status.Texts.first(), "Waiting for external contact...");
-  EXPECT_EQ(status.Texts.last(), "");
+  ASSERT_GE(status.Texts.size(), 2);
+  EXPECT_EQ(status.Texts.mid(0, 2), (QStringList{"Waiting for external contact...", ""}));
 
+  // The Stop button ends the wait through one emergency stop; the run
+  // reports the measurement stopped, not the instrument's answer to it.
   mInstruments.Script->Log.clear();
   mInstruments.Script->Polls = {"*Busy*", "*Busy*", "*Busy*", "Stopped:Wait ended"};
   mInstruments.Script->OnPoll = [] { CDataServices::SetStopRequested(true); };
   const int32_t answer = PrepareSample(1).first;
-  EXPECT_NE(answer, 0);
-  EXPECT_TRUE(mInstruments.Script->Log.contains("Stop")) << "a stop ends the wait through the emergency stop";
+  CDataServices::SetStopRequested(false);
+  EXPECT_EQ(answer, StopNumber());
+  EXPECT_EQ(CErrorService::ErrorText(answer), CErrorService::ErrorText(StopNumber())) << "no command named";
+  EXPECT_EQ(mInstruments.Script->Count("Stop"), 1);
+  EXPECT_FALSE(mInstruments.Script->Log.contains("Start Set AS.Up"));
 }
+
+TEST_F(SamplePrepModule, AnItemIsReleasedOnceAndOnlyWhenTheSamplerTookIt) {
+  Make(kAutosampler);
+  auto method = Method("None", "Trigger");
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos", "Required"}, {{"A", "1", "True"}, {"B", "2", "True"}});
+  method->AccParams()->SetValueOf(QStringLiteral("PurgeTime"), Variant(2.0));
+  method->AccParams()->SetValueOf(QStringLiteral("RinseTime"), Variant(3.0));
+  Load(method);
+  const auto releases = [this] {
+    int count = 0;
+    for (const QString& entry : mInstruments.Script->Log) count += entry.endsWith(QLatin1String(";Purge")) ? 1 : 0;
+    return count;
+  };
+  const auto release = [this] { return mModule->Call(QStringLiteral("ReleaseSample")).ToLong(); };
+  ASSERT_EQ(mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(), 0);
+  ASSERT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(release(), 0);
+  EXPECT_EQ(releases(), 1);
+  mInstruments.Script->Log.clear();
+  EXPECT_EQ(release(), 0) << "the run's clean-up after the item's own release";
+  EXPECT_TRUE(mInstruments.Script->Log.isEmpty()) << "no second return and rinse";
+
+  // A wait the Stop button ended took nothing: nothing to give back.
+  mInstruments.Script->Polls = {"*Busy*", "Stopped:Wait ended"};
+  mInstruments.Script->OnPoll = [] { CDataServices::SetStopRequested(true); };
+  EXPECT_EQ(PrepareSample(2).first, StopNumber());
+  CDataServices::SetStopRequested(false);
+  mInstruments.Script->OnPoll = nullptr;
+  mInstruments.Script->Log.clear();
+  EXPECT_EQ(release(), 0);
+  EXPECT_TRUE(mInstruments.Script->Log.isEmpty());
+
+  // A sampler that fails half-way may hold the item: it is given back.
+  mInstruments.Script->Start[QStringLiteral("Run AS.Pump=100;5;Pump")] = QStringLiteral("AccOffline:AS");
+  EXPECT_NE(PrepareSample(2).first, 0);
+  EXPECT_EQ(release(), 0);
+  EXPECT_EQ(releases(), 1);
+}
+
+TEST_F(SamplePrepModule, TheStatusBarNamesTheItemTheSamplerBrings) {
+  Make(kPlateReader);
+  auto method = Method("References", "Trigger");
+  FillTable(*method->StdTable(), {"SampleID", "SamplePos"}, {{"Std1", "A1"}});
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos", "Required"}, {{"S1", "B1", "True"}, {"S2", "B2", "True"}});
+  Load(method);
+  CStatusTexts status;
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformStdPrep"), Args{Variant(int32_t(1))}).ToLong(), 0);
+  EXPECT_EQ(PrepareSample(2), std::make_pair(0, 2));
+  // Each wait for the contact is shown while it lasts; the plate then moves
+  // under the item's name, not the name of the item measured before.
+  EXPECT_EQ(status.Texts, (QStringList{"Waiting for external contact...", "", "Prepare standard: Std1",
+                                       "Waiting for external contact...", "", "Prepare sample: S2"}));
+}
+
+TEST_F(SamplePrepModule, LeavingTheResultViewKeepsEveryRow) {
+  Make(kPlateReader);
+  auto method = Method("None", "Keyboard");
+  FillTable(*method->SampleTable(), {"SampleID", "SamplePos", "Required"},
+            {{"P1", "A1", "True"}, {"P2", "A2", "True"}, {"P3", "C7", "False"}});
+  Load(method);
+  const auto rows = [this] {
+    QStringList texts;
+    for (int32_t r = 1; r <= List().NrSamples(); ++r) texts << List().SampleID(r) + QLatin1Char('@') + List().SamplePosID(r);
+    return texts;
+  };
+  const QStringList typed = rows();
+  ASSERT_EQ(typed, (QStringList{"P1@A1", "P2@A2", "P3@C7"}));
+  ASSERT_EQ(mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(), 0);
+  ASSERT_TRUE(mModule->ResultView());
+  ASSERT_TRUE(List().ResultView());
+
+  mModule->Call(QStringLiteral("LeaveResultView"));
+  EXPECT_FALSE(mModule->ResultView());
+  EXPECT_FALSE(List().ResultView());
+  EXPECT_FALSE(mModule->ImportButton()->isHidden());
+  EXPECT_FALSE(mModule->ExportButton()->isHidden());
+  EXPECT_TRUE(mModule->DelExcludedButton()->isHidden());
+  EXPECT_EQ(rows(), typed) << "ids, positions and the row not required all stay";
+  CStringList positions;
+  dynamic_cast<UCPlateReader&>(*mModule->Sampler()).GetSamplePositions(positions);
+  EXPECT_EQ(positions.ToStringList(), (QStringList{"A1", "A2", "C7"})) << "the plate keeps its wells";
+}
+
+TEST_F(SamplePrepModule, ARunOnATrayOtherThanTheCalibratedOneSaysSoAtItsStart) {
+  struct Case {
+    const char* Meaning;
+    const char* Accessory;
+    const char* Key;
+    QString Configured;  // the configuration's holder
+    QString Method;      // the method's holder, "" for none
+    const char* Told;    // nullptr: nothing
+  };
+  const QString builtInTray = UCAutosampler::DefaultTrayDefinition();
+  const QString ownTray = QStringLiteral("Calibrated\n2:-1:-1\nrinse:9:13:5:145:False\n1:6:43:15:140:True\n");
+  const QString ownPlate = QStringLiteral("MyPlate\n1:1:1\nA1:14:11:3:-1:True\n");
+  const Case cases[] = {
+      {"the method's tray is the calibrated one", kAutosampler, "ASTrayDef", ownTray, ownTray, nullptr},
+      {"the method brings another tray", kAutosampler, "ASTrayDef", ownTray, builtInTray,
+       "The run uses the method's tray, not the calibrated one: TrayG63 / Calibrated"},
+      {"the method brings none: the built-in tray", kAutosampler, "ASTrayDef", ownTray, QString(),
+       "The run uses the method's tray, not the calibrated one: TrayG63 / Calibrated"},
+      {"nothing calibrated", kAutosampler, "ASTrayDef", QString(), builtInTray, nullptr},
+      {"the plate reader's plate", kPlateReader, "WPRPlateDef", ownPlate, QString(),
+       "The run uses the method's plate, not the calibrated one: ZQ96 / MyPlate"},
+      {"a tray means nothing to the plate reader", kPlateReader, "ASTrayDef", ownTray, QString(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+    Make(c.Accessory);
+    mInfo->SetProp(QString::fromLatin1(c.Key), Variant(c.Configured));
+    auto method = Method("None", "Keyboard");
+    if (!c.Method.isEmpty()) method->AccParams()->SetValueOf(QString::fromLatin1(c.Key), Variant(c.Method));
+    Load(method);
+    EXPECT_TRUE(prompt.MessageTexts().isEmpty()) << "loading a method asks nothing";
+    if (c.Told) prompt.AnswerMessageBox(MsgAnswer::OK);
+    EXPECT_EQ(mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(), 0);
+    EXPECT_EQ(prompt.MessageTexts(), c.Told ? QStringList{QString::fromLatin1(c.Told)} : QStringList());
+  }
+}
+
 
 TEST_F(SamplePrepModule, TheBaselinePromptComesBeforeThePosition) {
   Make(kCellHolder);
@@ -762,3 +897,38 @@ TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {
       << "a status member answers the failure";
 }
 }  // namespace
+
+// The duplicate test compares the cells as the grid holds them (texts in a
+// text column, numbers in a number column): equal only of one value,
+// letter case counting.
+TEST(SamplePrepFunctions, ADuplicateIsAPairOfEqualCells) {
+  const double notANumber = std::nan("");
+  const struct {
+    const char* Meaning;
+    int32_t Type;
+    std::vector<Variant> Cells;
+    bool Duplicate;
+  } cases[] = {
+      {"1, 2, 1", CParamDef::TypeText, {Variant("1"), Variant("2"), Variant("1")}, true},
+      {"letter case differs", CParamDef::TypeText, {Variant("Sample"), Variant("sample")}, false},
+      {"the same id far apart", CParamDef::TypeText, {Variant("A"), Variant("B"), Variant("C"), Variant("A")}, true},
+      {"two empty ids", CParamDef::TypeText, {Variant(), Variant("x"), Variant("")}, true},
+      {"one row", CParamDef::TypeText, {Variant("only")}, false},
+      {"no rows", CParamDef::TypeText, {}, false},
+      {"numbers of one value", CParamDef::TypeNumber, {Variant(int32_t(7)), Variant(7.0)}, true},
+      {"zero and minus zero", CParamDef::TypeNumber, {Variant(0.0), Variant(-0.0)}, true},
+      {"two numbers that are not numbers", CParamDef::TypeNumber, {Variant(notANumber), Variant(notANumber)}, false},
+      {"numbers apart in the last digit", CParamDef::TypeNumber, {Variant(0.1 + 0.2), Variant(0.3)}, false},
+      {"two missing numbers", CParamDef::TypeNumber, {Variant(), Variant(1.0), Variant()}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    KVSpread grid;
+    grid.AddColumn(CParamDef::Make(QStringLiteral("SampleID"), c.Type, QString(), QString(), 1, QString(), QString(),
+                                   QString(), true, 0, 0),
+                   0);
+    grid.SetNrRows(static_cast<int>(c.Cells.size()));
+    for (size_t row = 0; row < c.Cells.size(); ++row) grid.SetCell(1, static_cast<int>(row) + 1, c.Cells[row]);
+    EXPECT_EQ(SamplePrepFct::HasDuplicateInColumn(grid, 1), c.Duplicate);
+  }
+}

@@ -1,8 +1,9 @@
-// tavrix-setup <store folder> [<ini file>] [--admin <login>]
+// tavrix-setup <store folder> [<ini file>] [--admin <login>] [--group <group>]
 // Creates a fresh record store in the folder and, when an ini file is
 // named, writes it so that it points at the store. --admin also creates
 // the first administrator, whose password is read from the terminal or as
 // one line of standard input, and switches the store to password login.
+// --group makes a store the accounts of that group share (CStoreSetup).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -45,24 +46,31 @@ int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin, const QStrin
   return result;
 }
 
+// Takes "pName <value>" out of pArgs into pValue. False when the option is
+// there without a value.
+bool TakeOption(QStringList& pArgs, const QString& pName, QString& pValue) {
+  const qsizetype at = pArgs.indexOf(pName);
+  if (at < 0) return true;
+  if (at + 1 >= pArgs.size() || pArgs[at + 1].isEmpty()) return false;
+  pValue = pArgs[at + 1];
+  pArgs.remove(at, 2);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   QString admin;
-  const qsizetype adminAt = args.indexOf(QStringLiteral("--admin"));
-  if (adminAt >= 0) {
-    if (adminAt + 1 >= args.size() || args[adminAt + 1].isEmpty()) args.clear();
-    else {
-      admin = args[adminAt + 1];
-      args.remove(adminAt, 2);
-    }
-  }
+  QString group;
+  if (!TakeOption(args, QStringLiteral("--admin"), admin) || !TakeOption(args, QStringLiteral("--group"), group))
+    args.clear();
   // "--help" and the like are no folder names: no store called "--help".
   const bool option = std::any_of(args.cbegin(), args.cend(), [](const QString& pArg) { return pArg.startsWith(u'-'); });
   if (args.size() < 1 || args.size() > 2 || option) {
-    std::fprintf(stderr, "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>]\n");
+    std::fprintf(stderr,
+                 "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>] [--group <group>]\n");
     return 2;
   }
   // The password first: without it no store is made, rather than one
@@ -81,9 +89,18 @@ int main(int argc, char** argv) {
     }
     password = *entered;
   }
-  const int32_t result = CStoreSetup::CreateStore(args[0], args.size() > 1 ? args[1] : QString());
+  const int32_t result = CStoreSetup::CreateStore(args[0], args.size() > 1 ? args[1] : QString(), group);
   if (result == PlatformError::FileExists) {
     std::fprintf(stderr, "tavrix-setup: %s holds a record store already; nothing was changed\n", qPrintable(args[0]));
+    return 1;
+  }
+  if (result == PlatformError::InvalidCall && !group.isEmpty()) {
+    std::fprintf(stderr, "tavrix-setup: there is no group %s; no store was made\n", qPrintable(group));
+    return 1;
+  }
+  if (result == PlatformError::PermissionDenied && !group.isEmpty()) {
+    std::fprintf(stderr, "tavrix-setup: only a member of %s (or root) can make a store for it; no store was made\n",
+                 qPrintable(group));
     return 1;
   }
   if (result != 0) return Fail(result);

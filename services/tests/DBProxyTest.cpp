@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -344,16 +346,60 @@ TEST_F(StoreTest, SavesInTheStoreNeverWriteThroughALinkPlantedThere) {
   EXPECT_TRUE(QFileInfo(mDir.path() + "/shortcut.cfg").isSymLink());
 }
 
-TEST_F(StoreTest, OnlyItsOwnerMayReadTheUserList) {
+// A new user list is its owner's alone; a rewrite keeps the group and the
+// mode it was given (a store shared by a group lets the group read it), but
+// never lets others read it or the group write it.
+TEST_F(StoreTest, TheUserListKeepsItsModeButNeverGoesToOthers) {
   const QString list = Path("System/User/UserInfo.cfg");
-  WriteAll(list, "");
-  ASSERT_TRUE(QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  const mode_t previous = ::umask(022);
   ASSERT_EQ(mProxy->SaveUserInfo(std::make_shared<CTestRecord>("CUserInfo")), 0);
-  EXPECT_EQ(QFileInfo(list).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-            QFile::Permissions());
+  EXPECT_EQ(QFileInfo(list).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner);
+  const struct {
+    const char* Meaning;
+    QFile::Permissions Before;
+    QFile::Permissions After;
+  } cases[] = {
+      {"read by the group", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup,
+       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+      {"read by everybody", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
+       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+      {"written by the group", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup,
+       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_TRUE(QFile::setPermissions(list, c.Before));
+    ASSERT_EQ(mProxy->SaveUserInfo(std::make_shared<CTestRecord>("CUserInfo")), 0);
+    EXPECT_EQ(QFileInfo(list).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), c.After);
+  }
   // Other records keep what the umask allows.
   ASSERT_EQ(mProxy->SaveRecord("Mine", ConfigWith("Colour", "blue")), 0);
-  EXPECT_TRUE(QFileInfo(Path("System/Config/Mine.cfg")).permissions() & QFile::ReadOwner);
+  EXPECT_TRUE(QFileInfo(Path("System/Config/Mine.cfg")).permissions() & QFile::ReadOther);
+  ::umask(previous);
+}
+
+// The automatic save's export makes a new file or nothing: whatever has
+// the name stays as it is.
+TEST_F(StoreTest, AnExportToANewFileLeavesWhatHasTheName) {
+  const QString outside = mDir.path() + "/outside.cfg";
+  WriteAll(outside, "not the store's");
+  const QString folder = Path("Data/Results/");
+  WriteAll(folder + "taken.cfg", "earlier");
+  ASSERT_TRUE(QFile::link(outside, folder + "link.cfg"));
+  ASSERT_TRUE(QFile::link(mDir.path() + "/nowhere.cfg", folder + "dangling.cfg"));
+  for (const char* name : {"taken.cfg", "link.cfg", "dangling.cfg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(mProxy->ExportNewRecord(folder + name, ConfigWith("Colour", "red")), PlatformError::FileExists);
+    EXPECT_EQ(CErrorService::Context(), folder + name);
+  }
+  EXPECT_EQ(ReadAll(outside), "not the store's");
+  EXPECT_EQ(ReadAll(folder + "taken.cfg"), "earlier");
+  EXPECT_FALSE(QFileInfo::exists(mDir.path() + "/nowhere.cfg"));
+  ASSERT_EQ(mProxy->ExportNewRecord(folder + "new.cfg", ConfigWith("Colour", "red")), 0);
+  auto read = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->ImportRecord(folder + "new.cfg", read), 0);
+  EXPECT_EQ(read->GetText("Colour"), "red");
 }
 
 TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {

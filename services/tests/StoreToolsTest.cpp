@@ -1,5 +1,10 @@
 // The store's command-line tools as an administrator runs them: exit
 // status, message, and what is left on disk.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,6 +39,25 @@ QStringList Entries(const QString& pFolder) {
   return QDir(pFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// A group this process may give its files, other than its own one where
+// it has another.
+const group* SharingGroup() {
+  std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[static_cast<size_t>(i)] != ::getegid()) return ::getgrgid(groups[static_cast<size_t>(i)]);
+  if (::geteuid() == 0)
+    for (const char* name : {"users", "daemon", "nogroup"})
+      if (const group* found = ::getgrnam(name)) return found;
+  return ::getgrgid(::getegid());
+}
+
+struct stat Stat(const QString& pPath) {
+  struct stat info {};
+  EXPECT_EQ(::stat(QFile::encodeName(pPath).constData(), &info), 0) << qPrintable(pPath);
+  return info;
+}
+
 }  // namespace
 
 TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
@@ -51,6 +75,8 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
       {{}, "", 2, "usage"},
       {{"--help"}, "", 2, "usage"},
       {{"-h", "store"}, "", 2, "usage"},
+      {{"store", "--group"}, "", 2, "usage"},
+      {{"store", "--group", "no-such-group-here"}, "", 1, "there is no group no-such-group-here"},
   };
   for (const auto& c : cases) {
     const SToolRun run = RunTool(TAVRIX_SETUP_BIN, c.Args, c.Input, dir.path());
@@ -136,4 +162,43 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   }
   EXPECT_EQ(Entries(dir.path()), before);
   EXPECT_EQ(Entries(dir.filePath("empty")), QStringList{"Tavrix.Cfg"});
+}
+
+// A store for a group: every folder the group's, set-group-id and
+// group-writable, but the user list's folder only read by the group; the
+// user list read by the group and no one else. The programs' later saves
+// keep it so (SafeFile), as does the users tool's.
+TEST(StoreToolsTest, SetupMakesAStoreTheAccountsOfAGroupShare) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const group* lab = SharingGroup();
+  ASSERT_NE(lab, nullptr);
+  const gid_t gid = lab->gr_gid;
+  const QString store = dir.filePath("store");
+  const QString cfg = store + "/Tavrix.Cfg";
+  const SToolRun setup =
+      RunTool(TAVRIX_SETUP_BIN, {"store", cfg, "--admin", "boss", "--group", QString::fromLocal8Bit(lab->gr_name)},
+              "secret\n", dir.path());
+  ASSERT_EQ(setup.Status, 0) << qPrintable(setup.Err);
+
+  const QStringList writable{"", "/System", "/System/Config", "/System/Instruments", "/System/Setup", "/System/Temp",
+                             "/Data", "/Data/Results", "/Data/Methods", "/Data/Protocol", "/Data/Exchange"};
+  for (const QString& folder : writable) {
+    const struct stat info = Stat(store + folder);
+    EXPECT_EQ(info.st_gid, gid) << qPrintable(folder);
+    EXPECT_EQ(info.st_mode & 07777, 02770u) << qPrintable(folder);
+  }
+  EXPECT_EQ(Stat(store + "/System/User").st_mode & 07777, 02750u);
+  EXPECT_EQ(Stat(store + "/System/User").st_gid, gid);
+  const QString list = store + "/System/User/UserInfo.cfg";
+  EXPECT_EQ(Stat(list).st_mode & 07777, 0640u);
+  EXPECT_EQ(Stat(list).st_gid, gid);
+  const QString system = store + "/System/Config/System.cfg";
+  EXPECT_EQ(Stat(system).st_gid, gid);
+  EXPECT_EQ(Stat(system).st_mode & 0060, 0060u) << "the group writes what the programs make";
+
+  // A change of the user list keeps it so.
+  ASSERT_EQ(RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", "bob"}, "", dir.path()).Status, 0);
+  EXPECT_EQ(Stat(list).st_mode & 07777, 0640u);
+  EXPECT_EQ(Stat(list).st_gid, gid);
 }

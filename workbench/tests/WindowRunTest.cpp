@@ -159,14 +159,15 @@ TEST_F(WindowRunTest, StopAndAbort) {
   const SCase cases[] = {
       // The standard under way is finished; the stop shows once the third
       // standard has been chosen.
+      // The released standard is not released again before the park.
       {"stop during standard 2 of 3", 3, 0, 1, 2, false, false, 2, 0,
        "Sampler.SelectNextStd Sampler.PerformStdPrep Sampler.StdInfo AcqA.MeasureSample Sampler.StdMeasured "
-       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+       "Sampler.ReleaseSample Sampler.SelectNextStd AcqA.ExitMeasurement Sampler.ParkSampler"},
       // Stopped during the last standard, the first sample is still
-      // measured and released.
+      // measured and released, once.
       {"stop during the last standard", 1, 2, 1, 1, false, false, 1, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
-       "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ReleaseSample Sampler.ParkSampler"},
+       "Sampler.SampleMeasured Sampler.ReleaseSample AcqA.ExitMeasurement Sampler.ParkSampler"},
       // An abort leaves the sampler where it is.
       {"abort during a sample", 0, 2, 3, 1, true, false, 0, 1,
        "Sampler.SelectNextSample Sampler.PerformSamplePrep Sampler.SampleInfo AcqA.MeasureSample "
@@ -291,25 +292,167 @@ TEST_F(WindowRunTest, AxisTablesOfAnotherShapeAreAnotherMethod) {
   EXPECT_FALSE(frmMain::AcqMethodsEqual(method(2, 300), method(1, 300)));
 }
 
-TEST_F(WindowRunTest, AnEmptyListOrADeclinedFirstSampleEndsTheRunNormally) {
-  for (bool declined : {false, true}) {
-    SCOPED_TRACE(declined ? "declined" : "empty");
+TEST_F(WindowRunTest, AFirstSampleThatIsNotThereAfterAllEndsTheRunNormally) {
+  frmMain& window = StartRunWindow(0, 1);
+  const QStringList filesBefore = ResultFiles();
+  CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
+    pArgs[0] = Variant(int32_t(-1));
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 0) << "the empty result left the list";
+  EXPECT_EQ(ResultFiles(), filesBefore);
+  EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
+  EXPECT_FALSE(CTestModule::TakeJournal().contains("AcqA.MeasureSample"));
+}
+
+TEST_F(WindowRunTest, NothingLeftToMeasureSetsNothingUpAndSavesNothing) {
+  struct SCase {
+    const char* Meaning;
+    int32_t Standards, Samples;
+    bool MeasureFirst;  // a run measures the list, then Start is pressed again
+  };
+  const SCase cases[] = {{"an empty list", 0, 0, false}, {"every item measured", 1, 1, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Meaning);
     TearDown();
     SetUp();
-    frmMain& window = StartRunWindow(0, declined ? 1 : 0);
+    frmMain& window = StartRunWindow(c.Standards, c.Samples);
+    if (c.MeasureFirst) window.StartAcquisition();
     const QStringList filesBefore = ResultFiles();
-    if (declined) {
-      CTestModule::SetScript("Sampler", "PerformSamplePrep", [](CTestModule&, Args& pArgs) {
-        pArgs[0] = Variant(int32_t(-1));
-        return Variant(int32_t(0));
-      });
+    const int rowsBefore = window.ExpData()->Grid()->NrRows();
+    const QString nameBefore = rowsBefore > 0 ? window.SelectedResult()->Name() : QString();
+    CTestModule::TakeJournal();
+    window.OnMainToolbar("Start", "");
+
+    const QStringList calls = CTestModule::TakeJournal();
+    for (const char* step : {"Sampler.InitalizeSampler", "AcqA.InitMeasurement", "AcqA.ExitMeasurement",
+                             "Sampler.ParkSampler"})
+      EXPECT_FALSE(calls.contains(step)) << step;
+    EXPECT_EQ(window.StatusPanel(2)->text(), "Nothing left to measure");
+    EXPECT_EQ(ResultFiles(), filesBefore);
+    EXPECT_EQ(window.ExpData()->Grid()->NrRows(), rowsBefore);
+    if (rowsBefore > 0) {
+      EXPECT_EQ(window.SelectedResult()->Name(), nameBefore);
     }
-    window.StartAcquisition();
+    EXPECT_EQ(window.AppState(), frmMain::StateReady);
+  }
+}
+
+TEST_F(WindowRunTest, ARunThatEndsBeforeItsFirstItemKeepsTheSampleList) {
+  // Where and how the run ends; the list has a standard and two samples,
+  // or two samples only.
+  enum class EHow { Fails, Esc, Stop };
+  struct SCase {
+    const char* Name;
+    const char* Member;  // of the sampler, or "AcqA.<member>"
+    EHow How;
+    int32_t Standards;
+  };
+  const SCase cases[] = {
+      {"a refused start (accessory offline)", "InitalizeSampler", EHow::Fails, 1},
+      {"a failed set-up", "AcqA.InitMeasurement", EHow::Fails, 1},
+      {"Esc at the remote-start wait", "PerformStdPrep", EHow::Esc, 1},
+      {"Esc at the temperature wait", "InitalizeSampler", EHow::Esc, 1},
+      {"Stop at the temperature wait", "InitalizeSampler", EHow::Stop, 1},
+      {"Stop at the keyboard prompt", "PerformSamplePrep", EHow::Stop, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    frmMain& window = StartRunWindow(c.Standards, 2);
+    const QStringList filesBefore = ResultFiles();
+    const QString member = QString::fromLatin1(c.Member);
+    const QString label = member.startsWith("AcqA.") ? "AcqA" : "Sampler";
+    const QString name = member.mid(member.indexOf('.') + 1);
+    const EHow how = c.How;
+    CTestModule::SetScript(label, name, [&window, how](CTestModule&, Args&) -> Variant {
+      if (how == EHow::Esc) CAppServices::SetAbortRequested(true);
+      if (how == EHow::Stop) window.OnMainToolbar("Stop", "");
+      return Variant(int32_t(PlatformError::DeviceIO));
+    });
+    CTestModule::TakeJournal();
+    window.OnMainToolbar("Start", "");
+
+    EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
     EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 0) << "the empty result left the list";
     EXPECT_EQ(ResultFiles(), filesBefore);
-    EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
-    EXPECT_FALSE(CTestModule::TakeJournal().contains("AcqA.MeasureSample"));
+    const QStringList calls = CTestModule::TakeJournal();
+    EXPECT_FALSE(calls.contains("Sampler.RemoveSamples")) << "the list the user typed stays";
+    EXPECT_TRUE(calls.contains("Sampler.LeaveResultView")) << "and is shown for editing again";
+
+    // The user mends the cause and presses Start again: the list is
+    // measured.
+    CTestModule::SetScript(label, name, nullptr);
+    window.OnMainToolbar("Start", "");
+    ASSERT_EQ(window.ExpData()->Grid()->NrRows(), 1);
+    EXPECT_EQ(SelectedData()->StdCount(), c.Standards);
+    EXPECT_EQ(SelectedData()->SampleCount(), 2);
   }
+}
+
+TEST_F(WindowRunTest, AnItemWhosePreparationFailedIsGivenBackOnce) {
+  frmMain& window = StartRunWindow(2, 0);
+  CTestModule::SetScript("Sampler", "PerformStdPrep", [](CTestModule&, Args& pArgs) -> Variant {
+    return Variant(int32_t(pArgs[0].ToLong() == 2 ? PlatformError::DeviceIO : 0));
+  });
+  CTestModule::TakeJournal();
+  window.StartAcquisition();
+  const QStringList calls = RunCalls();
+  EXPECT_EQ(calls.mid(calls.lastIndexOf("Sampler.PerformStdPrep")),
+            (QStringList{"Sampler.PerformStdPrep", "AcqA.ExitMeasurement", "Sampler.ReleaseSample",
+                         "Sampler.ParkSampler"}));
+}
+
+TEST_F(WindowRunTest, ARunThatAddsNothingSavesNothing) {
+  frmMain& window = StartRunWindow(1, 0);
+  window.StartAcquisition();
+  const QStringList filesBefore = ResultFiles();
+  const QString name = window.SelectedResult()->Name();
+  ASSERT_EQ(filesBefore.size(), 1);
+  // Another standard for the same result, cancelled at its first prompt.
+  Module("Sampler").SetList(1, 0);
+  CTestModule::SetFailure("Sampler", "PerformStdPrep", PlatformError::DeviceIO);
+  window.StartAcquisition();
+  EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 1);
+  EXPECT_EQ(ResultFiles(), filesBefore);
+  EXPECT_EQ(window.SelectedResult()->Name(), name);
+  EXPECT_EQ(window.ExpData()->Grid()->Cell(1, 1).ToString(), name);
+}
+
+TEST_F(WindowRunTest, TheStatusBarShowsThisRunsMessagesOnly) {
+  frmMain& window = StartRunWindow(1, 0);
+  // A message of an earlier action is gone once the run starts, and so is
+  // the command it named.
+  CAppServices::ShowError("Type mismatch (BadTray, line 2)");
+  CErrorService::SetContext("BadTray, line 2");
+  QStringList shownDuringTheRun;
+  CTestModule::SetScript("Sampler", "InitalizeSampler", [&](CTestModule&, Args&) {
+    shownDuringTheRun << window.StatusPanel(2)->text() << CErrorService::Context();
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  EXPECT_EQ(shownDuringTheRun, (QStringList{"", ""}));
+  CTestModule::SetScript("Sampler", "InitalizeSampler", nullptr);
+
+  // The failure that ended the run is shown, with the command that failed,
+  // not a failure of the clean-up after it.
+  Module("Sampler").SetList(1, 0);
+  SetGain("Another");
+  CTestModule::SetScript("Sampler", "PerformStdPrep", [](CTestModule&, Args&) {
+    CErrorService::SetContext("Run AS.Pump=100;5;Pump");
+    return Variant(int32_t(PlatformError::DeviceIO));
+  });
+  CTestModule::SetScript("Sampler", "ParkSampler", [](CTestModule&, Args&) {
+    CErrorService::SetContext("Park AS");
+    return Variant(int32_t(PlatformError::DeviceIO));
+  });
+  window.StartAcquisition();
+  CErrorService::SetContext(QString());
+  const QString ended = CErrorService::ErrorText(PlatformError::DeviceIO) + " (Run AS.Pump=100;5;Pump)";
+  EXPECT_EQ(window.StatusPanel(2)->text(), ended);
+  EXPECT_EQ(EventTexts().last(), "Stopped acquisiton: " + ended);
 }
 
 TEST_F(WindowRunTest, TheResultNameFollowsTheMask) {
@@ -372,6 +515,84 @@ TEST_F(WindowRunTest, AutomaticSavingNeverReplacesAFileAndStaysInTheResultFolder
   expected.sort();
   EXPECT_EQ(ResultFiles(), expected);
   EXPECT_EQ(window.SelectedResult()->Name(), "Result");
+}
+
+// The automatic save and the crash copy write into folders of the store: a
+// link planted there under the name they would write is never written
+// through; the save takes the next free name, the crash copy is not made.
+TEST_F(WindowRunTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
+  frmMain& window = StartRunWindow(1, 0);
+  SetAppText("AutoSaveBinary", "True");
+  SetAppText("AutoSaveAscii", "True");
+  const QString outside = mDir.filePath("outside.txt");
+  QFile file(outside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not the store's");
+  file.close();
+  const QDir results(ModAppFct::ResultDirectory());
+  const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
+  ASSERT_TRUE(QFile::link(outside, crashFile));
+  ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026).res")));
+  ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026)_2.txt")));
+  ASSERT_TRUE(QFile::link(mDir.filePath("nowhere.res"), results.filePath("Result(14.05.09_13.12.2026)_3.res")));
+  CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule& pModule, Args& pArgs) -> Variant {
+    window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
+    pModule.RaiseEvent("NewDataAvail");
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+
+  QFile read(outside);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.readAll(), "not the store's");
+  EXPECT_FALSE(QFileInfo::exists(mDir.filePath("nowhere.res")));
+  for (const QString& link : {crashFile, results.filePath("Result(14.05.09_13.12.2026).res"),
+                              results.filePath("Result(14.05.09_13.12.2026)_2.txt"),
+                              results.filePath("Result(14.05.09_13.12.2026)_3.res")})
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << qPrintable(link);
+  EXPECT_EQ(window.SelectedResult()->Name(), "Result(14.05.09_13.12.2026)_4");
+  EXPECT_TRUE(QFileInfo(results.filePath("Result(14.05.09_13.12.2026)_4.res")).isFile());
+  EXPECT_TRUE(QFileInfo(results.filePath("Result(14.05.09_13.12.2026)_4.txt")).isFile());
+  EXPECT_EQ(window.StatusPanel(2)->text(), "");
+}
+
+// A batch name or sample id is cut, by whole characters, to what a file
+// name holds with the stamp, the counter and the extension; format
+// characters that would show the name as another are left out.
+TEST_F(WindowRunTest, LongOrDisguisedNamesStillSave) {
+  const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // 4 bytes in a file name
+  const struct {
+    const char* Meaning;
+    QString Batch;
+    QString Start;  // what the file name starts with
+  } cases[] = {
+      {"261 bytes", QString(261, QLatin1Char('B')), QString(200, QLatin1Char('B'))},
+      {"two-byte characters", QString(200, QChar(0xB5)), QString(100, QChar(0xB5))},
+      {"four-byte characters", QString(80, QLatin1Char('x')) + clef.repeated(60), QString(80, QLatin1Char('x')) + clef},
+      {"a right-to-left override", QString::fromUtf8("invoice\xE2\x80\xAEgpj.exe"), "invoicegpj.exe("},
+  };
+  frmMain& window = StartRunWindow(0, 0);
+  SetAppText("AutoSaveBinary", "True");
+  SetAppText("ResultNameMask", "B");
+  int gain = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QStringList before = ResultFiles();
+    Module("Sampler").SetBatch(c.Batch, "");
+    Module("Sampler").SetList(1, 0);
+    SetGain(QString::number(++gain));
+    window.StartAcquisition();
+    EXPECT_EQ(window.StatusPanel(2)->text(), "");
+    QStringList added = ResultFiles();
+    for (const QString& name : before) added.removeOne(name);
+    ASSERT_EQ(added.size(), 1);
+    const QString saved = added.first();
+    EXPECT_TRUE(saved.startsWith(c.Start)) << qPrintable(saved);
+    EXPECT_TRUE(saved.endsWith("(14.05.09_13.12.2026).res")) << qPrintable(saved);
+    EXPECT_LE(QFile::encodeName(saved).size(), 255);
+    EXPECT_FALSE(saved.contains(QChar(0x202E)));
+    EXPECT_EQ(window.SelectedResult()->Name() + ".res", saved);
+  }
 }
 
 TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {

@@ -22,14 +22,16 @@
 class HostedModuleTest : public StartupTest {
  protected:
   // The store's module list holds the acquisition module pID (pProgID),
-  // "TESTSampler" and "TESTManual", its instrument is "TEST#1", and the
-  // simulated instrument is ready.
-  void SetUpHosting(const QString& pID, const QString& pProgID) {
+  // "TESTSampler" (the test sample preparation, or the one of
+  // pSamplePrepProgID) and "TESTManual", its instrument is "TEST#1", and
+  // the simulated instrument is ready.
+  void SetUpHosting(const QString& pID, const QString& pProgID,
+                    const QString& pSamplePrepProgID = QStringLiteral("WbTestModules.UCSampler")) {
     CTestModule::ResetScripts();
     auto modules = std::make_shared<CModuleInfo>();
     const QString rows[][3] = {
         {pID, QStringLiteral("ModAcq"), pProgID},
-        {QStringLiteral("TESTSampler"), QStringLiteral("Control"), QStringLiteral("WbTestModules.UCSampler")},
+        {QStringLiteral("TESTSampler"), QStringLiteral("Control"), pSamplePrepProgID},
         {QStringLiteral("TESTManual"), QStringLiteral("Control"), QStringLiteral("WbTestModules.UCManual")},
     };
     for (const auto& row : rows) modules->AddModule(row[0], row[1], row[2], row[0], true, QString(), QString());

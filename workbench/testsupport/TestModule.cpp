@@ -333,7 +333,12 @@ void CTestModule::DefineKindMembers() {
       Member("ParkSampler", zero);
       Member("BatchName", [this](Args&) { return Variant(mBatchName); });
       Member("SampleID", [this](Args&) { return Variant(mFirstSampleID); });
-      Member("RemoveSamples", none);
+      // The list goes with its samples, as the real module's does.
+      Member("RemoveSamples", [this](Args&) -> Variant {
+        SetList(0, 0);
+        return Variant();
+      });
+      Member("LeaveResultView", none);
       Member("LoadSampleInfo", keep("LoadSampleInfo"));
       Member("UpdateResultSampleInfo", [this](Args& pArgs) -> Variant {
         RequireArgs(pArgs, 2);

@@ -267,17 +267,12 @@ void UCRead::SetMethodDefaults() {
 
 int32_t UCRead::ValidateControls() {
   try {
-    bool valid = MethodEntries().ValidateEntries() == 0;
-    // Every entry is asked, so that each invalid one marks itself.
     QStringList names{QStringLiteral("KVEExWL"), QStringLiteral("KVEEmWL"), QStringLiteral("KVEExSlit"),
                       QStringLiteral("KVEEmSlit")};
     names << BackgroundEntries(mReadMode);
-    for (const QString& name : names) {
-      KVEntry* entry = Entry(name);
-      if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
-      valid = entry->IsValid() && valid;
-    }
-    if (!valid) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+    std::vector<KVEntry*> entries;
+    for (const QString& name : names) entries.push_back(Entry(name));
+    CheckEntries(entries);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -209,13 +209,46 @@ TEST_F(AcqSetupPageTest, CopyMethodPutsTheValidMethodOnTheClipboard) {
   EXPECT_EQ(text.count(QLatin1Char('\n')), method->ParamCount());
   EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 
-  // Entries that do not hold copy nothing and say why.
+  // Entries that do not hold copy nothing and say which.
   CDesktop::SetClipboardText(QStringLiteral("untouched"));
   CAppServices::ShowError(QString());
   EntryOf("KVEInterval").SetValue(Variant(0.0));
   module.CopyMethod();
   EXPECT_EQ(CDesktop::ClipboardText(), QStringLiteral("untouched"));
-  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(CMethodEntries::InvalidEntryError()));
+  EXPECT_EQ(CAppServices::ErrorShown(), QStringLiteral("Invalid entry detected (Interval)"));
+  EXPECT_TRUE(EntryOf("KVEInterval").IsMarked());
+
+  // A copy that goes through says nothing of an earlier failure.
+  EntryOf("KVEInterval").SetValue(Variant(1.0));
+  CErrorService::SetContext(QStringLiteral("Interval"));
+  module.CopyMethod();
+  EXPECT_NE(CDesktop::ClipboardText(), QStringLiteral("untouched"));
+  EXPECT_EQ(CErrorService::Context(), QString());
+}
+
+// The method is refused with the entry to mend named in the status text
+// (the error's context), and every entry that does not hold is marked.
+TEST_F(AcqSetupPageTest, AnEntryThatDoesNotHoldIsMarkedAndNamed) {
+  UCAcqTest& module = Module();
+  const struct {
+    const char* Meaning;
+    std::vector<std::pair<const char*, double>> Values;
+    const char* Named;
+  } cases[] = {
+      {"a bound method entry", {{"KVEReads", 0}}, "Reads"},
+      {"one of the module's own entries", {{"KVEIntTime", -1}}, "Int. Time"},
+      {"of two, the first asked", {{"KVEIntTime", -1}, {"KVEReads", 101}}, "Reads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    module.ClearMethod();
+    CErrorService::SetContext(QString());
+    for (const auto& [entry, value] : c.Values) EntryOf(entry).SetValue(Variant(value));
+    const int32_t refused = module.UpdateMethod(std::make_shared<CMethAcquis>());
+    ASSERT_EQ(refused, CMethodEntries::InvalidEntryError());
+    EXPECT_EQ(CErrorService::ErrorText(refused), QStringLiteral("Invalid entry detected (%1)").arg(QLatin1String(c.Named)));
+    for (const auto& [entry, value] : c.Values) EXPECT_TRUE(EntryOf(entry).IsMarked()) << entry;
+  }
 }
 
 TEST_F(AcqSetupPageTest, TheRightButtonOnTheSetupPanelOpensThePopup) {
@@ -232,6 +265,22 @@ TEST_F(AcqSetupPageTest, TheRightButtonOnTheSetupPanelOpensThePopup) {
   ASSERT_EQ(module.PopupMenu()->actions().size(), 1);
   EXPECT_EQ(module.PopupMenu()->actions()[0]->text(), QStringLiteral("Copy Method"));
   module.PopupMenu()->hide();
+}
+
+// Every item's curve has its own colour, from the palette every graph of
+// the suite draws with (blue first): the legend tells Blank from W1.
+TEST_F(AcqSetupPageTest, EachItemsCurveTakesItsOwnColourFromTheSharedPalette) {
+  UCAcqTest& module = Module();
+  auto method = std::make_shared<CMethAcquis>();
+  ASSERT_EQ(module.UpdateMethod(method), 0);
+  ASSERT_EQ(module.LoadAcqData(MeasuredData(*method, {QStringLiteral("Blank")}, {QStringLiteral("W1"), QStringLiteral("W2")})), 0);
+  const KVGraph& graph = *module.Graph();
+  ASSERT_EQ(graph.CurveCount(), 3);
+  const KVGraph anyGraph;
+  EXPECT_EQ(graph.CurveColour(1), QColor(0, 0, 255));
+  for (int curve = 1; curve <= 3; ++curve) EXPECT_EQ(graph.CurveColour(curve), anyGraph.CurveColour(curve)) << curve;
+  EXPECT_NE(graph.CurveColour(1), graph.CurveColour(2));
+  EXPECT_NE(graph.CurveColour(2), graph.CurveColour(3));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <QComboBox>
+#include <QFrame>
 #include <QStringList>
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConfig.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
@@ -96,12 +99,15 @@ class AcqFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CLocalizer::Reset();
+    CErrorService::SetContext(QString());
     InstallInstrument(SLumSimSettings());
   }
   void TearDown() override {
     mModule.reset();
     CInstrumentServerFactory::SetFactory({});
     CLocalizer::Reset();
+    // What a refused entry named stays with its failure only.
+    CErrorService::SetContext(QString());
   }
 
   void InstallInstrument(const SLumSimSettings& pSettings) {
@@ -149,3 +155,14 @@ class AcqFrameTest : public ::testing::Test {
   std::unique_ptr<UCAcqTest> mModule;
   QStringList mEvents;
 };
+
+// Every choice list on the page, as shown, is wide enough for its longest
+// item: none is cut ("SynchEnerg").
+inline void ExpectListsShowTheirItems(CAcqModuleBase& pModule) {
+  pModule.show();
+  for (KVEntry* entry : pModule.PnlSetup()->findChildren<KVEntry*>()) {
+    if (!entry->List()->isVisibleTo(entry)) continue;
+    EXPECT_GE(entry->List()->width(), entry->List()->sizeHint().width()) << entry->objectName().toStdString();
+  }
+  pModule.hide();
+}

@@ -88,10 +88,15 @@ void UCAcqTest::SetMethodDefaults() {
 }
 
 int32_t UCAcqTest::ValidateControls() {
-  bool valid = MethodEntries().ValidateEntries() == 0;
-  for (const char* name : {"KVEExWL", "KVEEmWL", "KVEExSlit", "KVEEmSlit", "KVEIntTime"})
-    valid = Entry(QLatin1String(name))->IsValid() && valid;
-  return valid ? 0 : CMethodEntries::InvalidEntryError();
+  try {
+    std::vector<KVEntry*> entries;
+    for (const char* name : {"KVEExWL", "KVEEmWL", "KVEExSlit", "KVEEmSlit", "KVEIntTime"})
+      entries.push_back(Entry(QLatin1String(name)));
+    CheckEntries(entries);
+    return 0;
+  } catch (const KvError& error) {
+    return error.Number();
+  }
 }
 
 int32_t UCAcqTest::ControlsToMethod(CMethAcquis& pMethod) {

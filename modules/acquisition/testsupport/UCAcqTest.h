@@ -35,7 +35,6 @@ class UCAcqTest : public CAcqModuleBase {
   void SetOnlineResult(CMethAcquis& pMethod) override;
   void ClearResultViews() override;
   int32_t ShowAcqData() override;
-  std::shared_ptr<CParamDef> ExportXDef() const override { return TimeAxisDef(); }
   int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) override;
   int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
                       const std::shared_ptr<CParamSet>& pSampleInfo) override;

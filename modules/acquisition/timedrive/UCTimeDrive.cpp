@@ -217,12 +217,11 @@ void UCTimeDrive::SetEntryRanges(const CSetupDesc& pDesc) {
 
 int32_t UCTimeDrive::ValidateControls() {
   try {
-    bool valid = MethodEntries().ValidateEntries() == 0;
-    // Every entry is asked, so that each invalid one marks itself.
+    std::vector<KVEntry*> entries;
     for (const char* name : {"KVEExWL", "KVEEmWL", "KVEExSlit", "KVEEmSlit", "KVEDuration", "KVEInterval",
                              mSingleRead ? "KVEIntTime" : "KVEResponse"})
-      valid = Entry(QLatin1String(name))->IsValid() && valid;
-    if (!valid) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+      entries.push_back(Entry(QLatin1String(name)));
+    CheckEntries(entries);
     // Exactly 10000 intervals pass: 10001 points.
     if (EntryNumber("KVEDuration") / EntryNumber("KVEInterval") > kMaxIntervals)
       CErrorService::Check(TooManyPointsError(), QStringLiteral("*"));
@@ -244,7 +243,7 @@ int32_t UCTimeDrive::ControlsToMethod(CMethAcquis& pMethod) {
     // gets no grid from an interval of 0 or of millions of points.
     const double duration = EntryNumber("KVEDuration");
     const double interval = EntryNumber("KVEInterval");
-    if (!(interval > 0)) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+    if (!(interval > 0)) RefuseEntry(*Entry(QStringLiteral("KVEInterval")), CMethodEntries::InvalidEntryError());
     if (duration / interval > kMaxIntervals) CErrorService::Check(TooManyPointsError(), QStringLiteral("*"));
     pMethod.SetPointCount(1, OneDimResultView::GridCount(duration, interval));
     for (int32_t j = 1; j <= pMethod.PointCount(1); ++j) pMethod.SetPointValue(1, 1, j, (j - 1) * interval);

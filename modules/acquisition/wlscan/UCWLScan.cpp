@@ -76,11 +76,6 @@ constexpr int32_t kSynchEnergyScan = 4;
 
 const char* const kSpeedRange = "[10;1500]";
 
-// The monochromator a scan-type position scans: its setup key.
-QString ScannedKey(int32_t pScanType) {
-  return pScanType == kEmissionScan ? QStringLiteral("EmWl") : QStringLiteral("ExWl");
-}
-
 }  // namespace
 
 UCWLScan::UCWLScan(QWidget* pParent) : CAcqModuleBase(WLScanTraits(), pParent) { ScanRangeError(); }
@@ -94,12 +89,6 @@ int32_t UCWLScan::ScanRangeError() {
                                  QStringLiteral("Scan start wl >= scan end wl"), 0, handle);
   });
   return CErrorService::ErrNumber(handle);
-}
-
-std::shared_ptr<CParamDef> UCWLScan::WavelengthAxisDef(int32_t pScanType) {
-  const QString id = ScannedKey(pScanType);
-  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, CLocalizer::GetText(id), QStringLiteral("nm"), 1,
-                                   QStringLiteral("0.0"), QString(), QString(), true, 0, 0);
 }
 
 KVEntry* UCWLScan::FixedEntry(int32_t pScanType) const {
@@ -190,7 +179,7 @@ void UCWLScan::ScanTypeChosen() {
 void UCWLScan::StartChanged() {
   try {
     PanelCall(QStringLiteral("DisplaySingleSetup"),
-              Args{Variant(ScannedKey(mScanTypeIndex)), Entry(QStringLiteral("KVEWLStart"))->Value()});
+              Args{Variant(FLUtils::ScannedKey(mScanTypeIndex)), Entry(QStringLiteral("KVEWLStart"))->Value()});
     Graph()->SetAxisMin(1, EntryNumber("KVEWLStart"));
     RegridTable();
   } catch (const KvError& error) {
@@ -267,11 +256,9 @@ void UCWLScan::SetEntryRanges(const CSetupDesc& pDesc) {
 
 int32_t UCWLScan::ValidateControls() {
   try {
-    bool valid = MethodEntries().ValidateEntries() == 0;
-    // Every entry is asked, so that each invalid one marks itself.
-    for (const char* name : {"KVEExSlit", "KVEEmSlit"}) valid = Entry(QLatin1String(name))->IsValid() && valid;
-    if (KVEntry* fixed = FixedEntry(mScanTypeIndex)) valid = fixed->IsValid() && valid;
-    if (!valid) CErrorService::Check(CMethodEntries::InvalidEntryError(), QStringLiteral("*"));
+    std::vector<KVEntry*> entries{Entry(QStringLiteral("KVEExSlit")), Entry(QStringLiteral("KVEEmSlit"))};
+    if (KVEntry* fixed = FixedEntry(mScanTypeIndex)) entries.push_back(fixed);
+    CheckEntries(entries);
     if (EntryNumber("KVEWLStart") >= EntryNumber("KVEWLEnd")) CErrorService::Check(ScanRangeError(), QStringLiteral("*"));
     return 0;
   } catch (const KvError& error) {
@@ -289,7 +276,7 @@ int32_t UCWLScan::ControlsToMethod(CMethAcquis& pMethod) {
     FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
     pMethod.SetAxisCount(1);
     pMethod.SetSubAxisCount(1, 1);
-    pMethod.SetAxisDef(1, 1, WavelengthAxisDef(mScanTypeIndex));
+    pMethod.SetAxisDef(1, 1, FLUtils::WavelengthAxisDef(mScanTypeIndex));
     // The grid runs upward from Start whichever way the range points.
     const double start = EntryNumber("KVEWLStart");
     pMethod.SetPointCount(1, ScanGridCount());

@@ -4,7 +4,6 @@
 
 #include "modules/acquisition/AcqModuleBase.h"
 
-class CParamDef;
 
 // The wavelength-scan module: one spectrum per standard and sample, the
 // instrument driving one monochromator (or both, in the synchronous scans)
@@ -32,9 +31,6 @@ class UCWLScan : public CAcqModuleBase {
   // 1-based position of the Scan type entry's value in its list; 0 when the
   // value is not one of them.
   int32_t ScanTypeIndex() const { return mScanTypeIndex; }
-  // The scan axis for a scan-type position: "EmWl" for an emission scan,
-  // "ExWl" for every other (nm).
-  static std::shared_ptr<CParamDef> WavelengthAxisDef(int32_t pScanType);
   // The entry that holds the fixed value of a scan-type position; nullptr
   // for a position outside the list.
   KVEntry* FixedEntry(int32_t pScanType) const;
@@ -58,7 +54,6 @@ class UCWLScan : public CAcqModuleBase {
   void SetOnlineResult(CMethAcquis& pMethod) override;
   void ClearResultViews() override;
   int32_t ShowAcqData() override;
-  std::shared_ptr<CParamDef> ExportXDef() const override { return WavelengthAxisDef(mScanTypeIndex); }
   int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) override;
   int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
                       const std::shared_ptr<CParamSet>& pSampleInfo) override;

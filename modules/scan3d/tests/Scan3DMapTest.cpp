@@ -81,21 +81,39 @@ TEST_F(Scan3DTest, AStoredResultShowsTheMapOfItsLastSampleElseItsLastStandard) {
   EXPECT_TRUE(graph.RedrawEnabled());
 }
 
-TEST_F(Scan3DTest, AStoredMapLargerThanTheLayoutStaysWithinTheTable) {
+// A result shown without its method: the map stands under the wavelengths
+// it was measured at, not under those the entries give now.
+TEST_F(Scan3DTest, AStoredMapIsLaidOutOnItsOwnAxes) {
   SetAxis(1, 400, 402);
-  SetAxis(2, 400, 430);
+  SetAxis(2, 300, 330);
   const auto method = Method();
-  // The entries now lay out a smaller map than the one stored.
-  SetAxis(1, 400, 401);
-  SetAxis(2, 400, 410);
+  // The page now holds another method: x on the other monochromator, a
+  // smaller map at other wavelengths.
+  ChooseScanType(1, "Excitation");
+  SetAxis(1, 500, 501);
+  SetAxis(2, 600, 610);
   m3D->ClearAcqData();
   ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {}, {"S1"})), 0);
   const KVSpread& table = *m3D->Spread();
-  EXPECT_EQ(table.NrRows(), 3);
-  EXPECT_EQ(table.NrCols(), 3);
-  EXPECT_EQ(table.Cell(3, 3).ToDouble(), 1023);
-  // The graph shows the whole map.
-  EXPECT_EQ(m3D->Graph()->CurveCount(), 4);
+  ASSERT_EQ(table.NrRows(), 5);
+  ASSERT_EQ(table.NrCols(), 5);
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(table.Cell(1, r).ToDouble(), 400 + 0.5 * (r - 1)) << "row " << r;
+  for (int c = 2; c <= 5; ++c) {
+    EXPECT_EQ(table.ColDef(c)->Caption(), QStringLiteral("Int(%1)").arg(300 + 10 * (c - 2))) << "column " << c;
+    // 1000 for the item, 10 per y step, 1 per x point.
+    EXPECT_EQ(table.Cell(c, 5).ToDouble(), 1000 + 10 * (c - 1) + 5) << "column " << c;
+  }
+  const KVGraph& graph = *m3D->Graph();
+  ASSERT_EQ(graph.CurveCount(), 4);
+  EXPECT_EQ(graph.CurveID(4), QStringLiteral("S1(330)"));
+  EXPECT_EQ(graph.Data().Curve(4).X, (std::vector<double>{400, 400.5, 401, 401.5, 402}));
+  // The x axis names the emission side that was scanned.
+  EXPECT_EQ(graph.Data().Axis(1).Caption, QStringLiteral("EmWl"));
+
+  // Shown again, the map replaces the one before.
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {"R1"}, {})), 0);
+  EXPECT_EQ(graph.CurveCount(), 4);
+  EXPECT_EQ(graph.CurveID(1), QStringLiteral("R1(300)"));
 }
 
 // The graph names a map's curves by item and y step; a selected one goes
@@ -112,6 +130,10 @@ TEST_F(Scan3DTest, SelectedMapCurvesAreHandedOutAsTheirYStepsCurves) {
   m3D->GetSelectedCurves(infos, curves);
   EXPECT_EQ(curves->Count(), 0);
 
+  // The page now scans x on the other side; the curves still are what was
+  // measured.
+  ChooseScanType(1, "Excitation");
+  ASSERT_EQ(m3D->LoadAcqData(StoredMaps(*method, {"R1"}, {"S1", "S2"})), 0);
   // The map's graph selects one curve at a time.
   graph.SelectCurve(3);
   m3D->GetSelectedCurves(infos, curves);
@@ -123,7 +145,7 @@ TEST_F(Scan3DTest, SelectedMapCurvesAreHandedOutAsTheirYStepsCurves) {
   const auto second = curves->Item(2).ToObjectAs<CCurve>();
   EXPECT_EQ(first->ID(), QStringLiteral("S2(420)"));
   EXPECT_EQ(second->ID(), QStringLiteral("S2(400)"));
-  EXPECT_EQ(second->XDef()->ID(), QStringLiteral("EmWl"));  // the x scan type of a new method
+  EXPECT_EQ(second->XDef()->ID(), QStringLiteral("EmWl"));  // the data's own x axis
   EXPECT_EQ(second->X()->Values(), (std::vector<double>{400, 400.5, 401}));
   EXPECT_EQ(second->Y()->Values(), (std::vector<double>{2011, 2012, 2013}));
   EXPECT_EQ(first->Y()->Values(), (std::vector<double>{2031, 2032, 2033}));

@@ -164,3 +164,80 @@ TEST_F(Scan3DTest, ASpeedOrStepOutsideItsRangeIsRefused) {
     }
   }
 }
+
+// Start and End reach as far as the monochromator their axis scans: the
+// simulated instrument's excitation side runs 200 to 800 nm, its emission
+// side 200 to 900 nm.
+TEST_F(Scan3DTest, StartAndEndTakeTheRangeOfTheMonochromatorTheirAxisScans) {
+  const struct {
+    const char* XType;
+    const char* XRange;
+    const char* YRange;
+  } types[] = {{"Emission", "[200;900]", "[200;800]"}, {"Excitation", "[200;800]", "[200;900]"}};
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.XType);
+    ChooseScanType(1, t.XType);
+    for (int32_t axis = 1; axis <= 2; ++axis) {
+      const QLatin1String range(axis == 1 ? t.XRange : t.YRange);
+      EXPECT_EQ(m3D->StartEntry(axis)->Range(), range) << "axis " << axis;
+      EXPECT_EQ(m3D->EndEntry(axis)->Range(), range) << "axis " << axis;
+    }
+  }
+  // A stored method brings its own scan types, and with them the ranges.
+  ChooseScanType(1, "Emission");
+  ChooseScanType(2, "Emission");
+  const auto method = Method();
+  m3D->ClearMethod();
+  EXPECT_EQ(m3D->EndEntry(2)->Range(), QStringLiteral("[200;800]"));
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  EXPECT_EQ(m3D->EndEntry(2)->Range(), QStringLiteral("[200;900]"));
+}
+
+// A range the instrument cannot scan is refused, and no map is laid out
+// for it: x up to 100,000 nm would be 199,201 rows, y 400 to 20,400 nm at
+// 1 nm 20,001 columns.
+TEST_F(Scan3DTest, AnAxisBeyondTheInstrumentIsRefusedAndLaysOutNoMap) {
+  const struct {
+    const char* Name;
+    int32_t Axis;
+    double Start, End;
+    double Step;
+    const char* Refused;  // the entry the status text names
+  } cases[] = {
+      {"x end beyond emission", 1, 400, 100000, 10, "End"},
+      {"y end beyond excitation at 1 nm", 2, 400, 20400, 1, "End"},
+      {"x start below emission", 1, 150, 600, 10, "Start"},
+      {"x over the whole emission side", 1, 200, 900, 10, nullptr},
+      {"y over the whole excitation side", 2, 200, 800, 20, nullptr},
+  };
+  const KVSpread& table = *m3D->Spread();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool valid = !c.Refused;
+    m3D->ClearMethod();
+    SetAxis(c.Axis, c.Start, c.End);
+    E("KVEWLStep").SetValue(Variant(c.Step));
+    auto method = std::make_shared<CMethAcquis>();
+    const int32_t result = m3D->UpdateMethod(method);
+    EXPECT_EQ(result, valid ? 0 : CMethodEntries::InvalidEntryError());
+    if (!valid) {
+      EXPECT_EQ(CErrorService::ErrorText(result), QStringLiteral("Invalid entry detected (%1)").arg(QLatin1String(c.Refused)));
+    }
+    m3D->ClearAcqData();
+    const std::vector<double> x = UCScan3D::AxisGrid(c.Axis == 1 ? c.Start : 400, c.Axis == 1 ? c.End : 600, 0.5);
+    const std::vector<double> y = UCScan3D::AxisGrid(c.Axis == 2 ? c.Start : 400, c.Axis == 2 ? c.End : 600, c.Step);
+    EXPECT_EQ(table.NrRows(), valid ? int(x.size()) : 0);
+    EXPECT_EQ(table.NrCols(), valid ? int(y.size()) + 1 : 1);
+    EXPECT_EQ(m3D->EndEntry(c.Axis)->IsMarked() || m3D->StartEntry(c.Axis)->IsMarked(), !valid);
+  }
+  // A stored method of such a range loads without its map.
+  m3D->ClearMethod();
+  auto wide = Method();
+  wide->SetParamValueOf(QStringLiteral("WLEnd1"), CParamDef::TypeNumber, Variant(100000.0));
+  ASSERT_EQ(m3D->LoadMethod(wide), 0);
+  EXPECT_EQ(m3D->EndEntry(1)->Value().ToDouble(), 100000);
+  EXPECT_EQ(table.NrRows(), 0);
+  EXPECT_TRUE(m3D->EndEntry(1)->IsMarked());
+}
+
+TEST_F(Scan3DTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*m3D); }

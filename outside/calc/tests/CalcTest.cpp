@@ -2,7 +2,11 @@
 // reaches it, made by its ProgID and called by name.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QSpinBox>
+#include <QTableView>
 
 #include "calc/CalcStatistics.h"
 #include "calc/UCDataCalc.h"
@@ -18,39 +22,71 @@
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/QtPrinters.h"
 #include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVSpread.h"
 #include "platform/ProgIdRegistry.h"
 
 namespace {
 
 constexpr double kNo = kNoValueNumber;
 
-// Data over an axis 10, 20, 30, 40 with one channel: a standard "S1" and
-// two samples, "A" with a missing point and "B" with none read.
+// Axis pAxis of pMethod: one sub-axis, pID in nm, over pPoints.
+void SetAxis(CMethAcquis& pMethod, int32_t pAxis, const char* pID, const std::vector<double>& pPoints) {
+  pMethod.SetSubAxisCount(pAxis, 1);
+  pMethod.SetAxisDef(pAxis, 1, CAppServices::NewParamDef(pID, 2, pID, "nm", 0, "0.0", "", "", true, 0, 0));
+  pMethod.SetPointCount(pAxis, static_cast<int32_t>(pPoints.size()));
+  for (size_t p = 0; p < pPoints.size(); ++p) pMethod.SetPointValue(pAxis, 1, static_cast<int32_t>(p) + 1, pPoints[p]);
+}
+
+// Data of pMethod with one channel and standards and samples of these IDs,
+// nothing stored yet.
+std::shared_ptr<CAcqData> DataOf(CMethAcquis& pMethod, const QStringList& pStds, const QStringList& pSamples) {
+  pMethod.SetResultDefCount(1);
+  pMethod.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Intensity", "", "0.00"));
+  auto data = std::make_shared<CAcqData>();
+  data->SetMethod(pMethod);
+  data->SetupFromMethod();
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "ID", "", 0, "", "", "", true, 0, 0), Variant(QString()));
+  for (const QString& id : pStds) {
+    info.SetValueOf("SampleID", Variant(id));
+    data->AddStd(info);
+  }
+  for (const QString& id : pSamples) {
+    info.SetValueOf("SampleID", Variant(id));
+    data->AddSample(info);
+  }
+  return data;
+}
+
+// Data over an axis 10, 20, 30, 40: a standard "S1" and two samples, "A"
+// with a missing point and "B" with none read.
 std::shared_ptr<CAcqData> Data() {
   CMethAcquis method;
   method.SetAxisCount(1);
-  method.SetSubAxisCount(1, 1);
-  auto axis = CAppServices::NewParamDef("WL", 2, "Wavelength", "nm", 0, "0.0", "", "", true, 0, 0);
-  method.SetAxisDef(1, 1, axis);
-  method.SetPointCount(1, 4);
-  for (int p = 1; p <= 4; ++p) method.SetPointValue(1, 1, p, 10.0 * p);
-  method.SetResultDefCount(1);
-  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Intensity", "", "0.00"));
-  auto data = std::make_shared<CAcqData>();
-  data->SetMethod(method);
-  data->SetupFromMethod();
-  CParamSet info;
-  info.Add(CAppServices::NewParamDef("SampleID", 4, "ID", "", 0, "", "", "", true, 0, 0), Variant("S1"));
-  const int32_t std1 = data->AddStd(info);
-  info.SetValueOf("SampleID", Variant("A"));
-  const int32_t a = data->AddSample(info);
-  info.SetValueOf("SampleID", Variant("B"));
-  data->AddSample(info);
+  SetAxis(method, 1, "WL", {10, 20, 30, 40});
+  auto data = DataOf(method, {"S1"}, {"A", "B"});
   const double standard[] = {1, 3, 2, 4};
-  for (int p = 1; p <= 4; ++p) data->StoreValues(std1, p, CAcqData::ResStandard, CVector({standard[p - 1]}), 0);
-  data->StoreValues(a, 1, CAcqData::ResSample, CVector({2}), 0);
-  data->StoreValues(a, 2, CAcqData::ResSample, CVector({6}), 0);
-  data->StoreValues(a, 4, CAcqData::ResSample, CVector({4}), 0);
+  for (int p = 1; p <= 4; ++p) data->StoreValues(1, p, CAcqData::ResStandard, CVector({standard[p - 1]}), 0);
+  data->StoreValues(1, 1, CAcqData::ResSample, CVector({2}), 0);
+  data->StoreValues(1, 2, CAcqData::ResSample, CVector({6}), 0);
+  data->StoreValues(1, 4, CAcqData::ResSample, CVector({4}), 0);
+  return data;
+}
+
+// Maps of a 3D scan: x 400, 410, 420 (emission), y steps 300 and 310
+// (excitation); standard "R1" and sample "S1", each point 100 x item + 10 x
+// y step + x point, the sample counting as item 2.
+std::shared_ptr<CAcqData> MapData() {
+  CMethAcquis method;
+  method.SetAxisCount(2);
+  SetAxis(method, 1, "EmWl", {400, 410, 420});
+  SetAxis(method, 2, "ExWl", {300, 310});
+  auto data = DataOf(method, {"R1"}, {"S1"});
+  for (int32_t resType : {CAcqData::ResStandard, CAcqData::ResSample}) {
+    const double item = resType == CAcqData::ResStandard ? 1 : 2;
+    for (int32_t i = 1; i <= 2; ++i)
+      for (int32_t j = 1; j <= 3; ++j) data->StoreMapValues(1, j, i, resType, CVector({100 * item + 10 * i + j}));
+  }
   return data;
 }
 
@@ -71,7 +107,7 @@ TEST(CalcStatistics, SmoothingTakesTheNeighboursThereAre) {
 }
 
 TEST(CalcStatistics, ResultsPerStandardAndSample) {
-  const auto table = KVCalc::Calculate(*Data(), 1, 1);
+  const auto table = KVCalc::Calculate(*Data(), 1, 1, 1);
   ASSERT_EQ(table->RowCount(), 3);
   struct SRow {
     const char* Type;
@@ -99,7 +135,29 @@ TEST(CalcStatistics, ResultsPerStandardAndSample) {
     EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColArea, r).ToDouble(), row.Area);
   }
   // A channel the data do not have.
-  EXPECT_EQ(ErrorOf([] { KVCalc::Calculate(*Data(), 2, 1); }), 9);
+  EXPECT_EQ(ErrorOf([] { KVCalc::Calculate(*Data(), 2, 1, 1); }), 9);
+}
+
+// Of a map, each item's values come from the curve of the chosen y step.
+TEST(CalcStatistics, MapsGiveTheResultsOfTheChosenYStep) {
+  const struct {
+    int32_t YStep;
+    double StdMaximum, SampleMean;
+  } cases[] = {{1, 113, 212}, {2, 123, 222}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.YStep);
+    const auto table = KVCalc::Calculate(*MapData(), 1, 1, c.YStep);
+    ASSERT_EQ(table->RowCount(), 2);
+    EXPECT_EQ(table->Value(KVCalc::ColPoints, 1).ToLong(), 3);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColMaximum, 1).ToDouble(), c.StdMaximum);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColXAtMax, 1).ToDouble(), 420);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColMean, 2).ToDouble(), c.SampleMean);
+    EXPECT_DOUBLE_EQ(table->Value(KVCalc::ColArea, 2).ToDouble(), 20 * c.SampleMean);
+  }
+  // A y step the maps do not have.
+  EXPECT_EQ(ErrorOf([] { KVCalc::Calculate(*MapData(), 1, 1, 3); }), 9);
+  // A one-axis result has no y steps to choose from: the step is not asked.
+  EXPECT_EQ(KVCalc::Calculate(*Data(), 1, 1, 3)->RowCount(), 3);
 }
 
 // The module made as the workbench makes it.
@@ -189,6 +247,60 @@ TEST_F(CalcModuleTest, SelectedCurvesPairTheirInformationByItemNumber) {
   EXPECT_EQ(infos->Key(1), "1");
   EXPECT_EQ(curves->Key(1), "1");
   EXPECT_EQ(infos->Item(1).ToObjectAs<CParamSet>()->ValueOf("SampleID").ToString(), "A");
+}
+
+TEST_F(CalcModuleTest, AMapResultOffersItsYStepsAndCalculatesTheChosenOne) {
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  mControl->Call("ClearMethod");
+  QComboBox& steps = *calc->YStepList();
+  EXPECT_TRUE(steps.isHidden());
+
+  EXPECT_EQ(Status("LoadAcqData", {Obj(MapData())}), 0);
+  EXPECT_EQ(Status("ReCalculate"), 0);
+  EXPECT_FALSE(steps.isHidden());
+  ASSERT_EQ(steps.count(), 2);
+  EXPECT_EQ(steps.itemText(0), "300 nm");
+  EXPECT_EQ(steps.itemText(1), "310 nm");
+  EXPECT_EQ(steps.currentIndex(), 0);
+  auto results = [&] { return mControl->Get("DataRef").ToObjectAs<CGenericList>(); };
+  EXPECT_DOUBLE_EQ(results()->Value(KVCalc::ColMaximum, 2).ToDouble(), 213);
+  EXPECT_EQ(calc->Graph()->Data().Curve(2).Y, (std::vector<double>{211, 212, 213}));
+
+  mEvents.clear();
+  steps.setCurrentIndex(1);
+  EXPECT_EQ(mEvents, QStringList{"NewDataAvail"});
+  EXPECT_DOUBLE_EQ(results()->Value(KVCalc::ColMaximum, 2).ToDouble(), 223);
+  EXPECT_EQ(calc->Graph()->Data().Curve(2).Y, (std::vector<double>{221, 222, 223}));
+  auto collected = std::make_shared<CMethCalc>();
+  mControl->Call("UpdateMethod", {Obj(collected)});
+  EXPECT_EQ(collected->ParamValueOf("YStep", Variant()).ToLong(), 2);
+
+  // A one-axis result has none to offer.
+  EXPECT_EQ(Status("LoadAcqData", {Obj(Data())}), 0);
+  EXPECT_TRUE(steps.isHidden());
+  EXPECT_EQ(Status("ReCalculate"), 0);
+  EXPECT_EQ(results()->RowCount(), 3);
+}
+
+// What the user sees: captions in full, and room above the highest curve.
+TEST_F(CalcModuleTest, CaptionsShowInFullAndTheCurvesStayOffTheFrame) {
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  calc->resize(900, 600);
+  calc->show();
+  mControl->Call("LoadAcqData", {Obj(Data())});
+  mControl->Call("ReCalculate");
+  QTableView& view = *calc->Table()->View();
+  const QFontMetrics header(view.horizontalHeader()->font());
+  for (int col = 0; col < view.model()->columnCount(); ++col) {
+    const QString caption = view.model()->headerData(col, Qt::Horizontal).toString();
+    EXPECT_GT(view.columnWidth(col), header.horizontalAdvance(caption)) << caption.toStdString();
+  }
+  double low = 0;
+  double high = 0;
+  calc->Graph()->Data().PresentEnds(2, low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_GT(high, 6);  // above the highest point, sample A's
+  calc->hide();
 }
 
 }  // namespace

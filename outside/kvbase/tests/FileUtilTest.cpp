@@ -46,6 +46,13 @@ TEST(FileUtil, SafeFileNamesStayInTheirFolder) {
       {"a...b", "a___b"},
       {"tab\there\x01(1)", "tab_here_(1)"},
       {"", "_"},
+      // Format characters are left out: a right-to-left override would show
+      // "invoice<U+202E>gpj.exe" as "invoiceexe.jpg".
+      {"invoice\xE2\x80\xAEgpj.exe", "invoicegpj.exe"},
+      {"a\xE2\x80\x8B.\xEF\xBB\xBF.b", "a__b"},          // zero-width space and byte-order mark between dots
+      {"tag\xF3\xA0\x81\x81ged", "tagged"},                // a tag character, beyond the 16-bit range
+      {"\xE2\x80\xAE", "_"},
+      {"cl\xF0\x9D\x84\x9E" "ef", "cl\xF0\x9D\x84\x9E" "ef"},  // a symbol beyond the 16-bit range stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

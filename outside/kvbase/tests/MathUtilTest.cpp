@@ -1,22 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <limits>
 
 #include "kvbase/CMathUtil.h"
-
-TEST(MathUtil, HalvesGoToTheEvenNeighbourInEveryRoundingMode) {
-  struct Case {
-    double Value;
-    double Rounded;
-  };
-  const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.4999, 1}, {1.5001, 2}, {-0.2, -0.0}};
-  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-    std::fesetround(mode);
-    for (const Case& c : cases) EXPECT_EQ(CMathUtil::RoundHalfEven(c.Value), c.Rounded) << c.Value << " mode " << mode;
-  }
-  std::fesetround(FE_TONEAREST);
-}
 
 TEST(MathUtil, GridPointCountIsSpanOverIntervalPlusOne) {
   struct Case {

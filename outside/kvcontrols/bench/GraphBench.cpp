@@ -13,22 +13,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "kvbase/testsupport/BenchReport.h"
 #include "kvcontrols/KVGraph.h"
 
 namespace {
 constexpr int kCurves = 50;
 constexpr int kPoints = 10000;
 constexpr int kRounds = 15;
-
-double Median(std::vector<double> pValues) {
-  std::sort(pValues.begin(), pValues.end());
-  return pValues[pValues.size() / 2];
-}
-
-void Report(const char* pWhat, const std::vector<double>& pTimes) {
-  std::printf("%-52s median %6.2f ms (min %6.2f, max %6.2f)\n", pWhat, Median(pTimes),
-              *std::min_element(pTimes.begin(), pTimes.end()), *std::max_element(pTimes.begin(), pTimes.end()));
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +89,7 @@ int main(int argc, char** argv) {
   Report("graph, full redraw", full);
   Report("graph, full redraw after a new x range", rescaled);
   Report("reference, the thinned curves drawn directly", reference);
-  std::printf("%-52s        %6.2f\n", "graph / reference", Median(full) / Median(reference));
+  std::printf("%-52s          %6.2f\n", "graph / reference", Median(full) / Median(reference));
 
   // A growing curve: the whole x grid known, y arriving in batches of 20.
   const int growing = graph.AddCurve("Growing");

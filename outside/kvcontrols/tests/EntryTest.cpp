@@ -341,6 +341,23 @@ TEST(Entry, ANarrowEntryGivesItsFieldTheLabelsSpareRoom) {
   }
 }
 
+// A page places its entries before it shows them, and a list's items may
+// come after its place: the list still gets the label's spare room for its
+// longest item ("SynchEnergy", not "SynchEnerg").
+TEST(Entry, AListPlacedBeforeItsItemsCameGetsTheRoomTheyNeed) {
+  QWidget page;
+  auto* entry = new KVEntry(&page);
+  entry->SetCaption("Scan type");
+  entry->SetLabelBold(true);
+  entry->SetLabelWidth(1250);
+  entry->setGeometry(0, 0, KVEntry::TwipsToPixels(2790), 22);
+  Design(*entry, 4, KVEntry::CtrlChoiceList, "{Excitation;Emission;SynchWL;SynchEnergy}", Variant("SynchEnergy"));
+  page.show();
+  QComboBox& list = *entry->List();
+  ASSERT_LT(KVEntry::TwipsToPixels(2790 - 1250), list.sizeHint().width()) << "the case needs the label's room";
+  EXPECT_GE(list.width(), list.sizeHint().width());
+}
+
 TEST(Entry, AValueSetByTheProgramShowsItsFirstDigits) {
   KVEntry entry;
   entry.resize(60, 22);

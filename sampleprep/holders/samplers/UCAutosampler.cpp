@@ -11,11 +11,10 @@
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/HolderDefinitionKeys.h"
 #include "sampleprep/holders/UCHolder.h"
 
 namespace {
-const QString kTrayKey = QStringLiteral("ASTrayDef");
-
 // The method keys of the pump and their defaults, in the order they are
 // stored.
 struct STrayPumpKey {
@@ -120,7 +119,7 @@ int32_t UCAutosampler::DisplayMethod(const CMethAcquis& pMethod) {
     KVEntry* entries[] = {mPumpSpeed, mPumpTime, mDelayTime, mPurgeTime, mRinseTime, mDryTime};
     for (size_t i = 0; i < std::size(entries); ++i)
       SamplePrepFct::LoadEntryFromMethod(pMethod, QString::fromLatin1(kTrayPumpKeys[i].Key), *entries[i], false);
-    DefineFromMethod(pMethod, kTrayKey, mTrayID);
+    DefineFromMethod(pMethod, HolderDefinitionKey::Tray(), mTrayID);
   });
 }
 
@@ -128,7 +127,7 @@ int32_t UCAutosampler::UpdateMethod(CMethAcquis& pMethod) {
   KVEntry* entries[] = {mPumpSpeed, mPumpTime, mDelayTime, mPurgeTime, mRinseTime, mDryTime};
   for (size_t i = 0; i < std::size(entries); ++i)
     SamplePrepFct::StoreEntryToMethod(pMethod, QString::fromLatin1(kTrayPumpKeys[i].Key), *entries[i], false);
-  SamplePrepFct::StoreTextToMethod(pMethod, kTrayKey, Holder().HolderDefinition());
+  SamplePrepFct::StoreTextToMethod(pMethod, HolderDefinitionKey::Tray(), Holder().HolderDefinition());
   return 0;
 }
 

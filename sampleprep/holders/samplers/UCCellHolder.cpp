@@ -320,6 +320,12 @@ int32_t UCCellHolder::SetCellTemperature(double pSetPoint, bool pWait) {
       stop = CDataServices::StopRequested();
       abort = CAppServices::AbortRequested();
     } while (std::abs(current - pSetPoint) > kTempTolerance && !stop && !abort);
+    // Only the wait ends: the Peltier goes on towards the set point it was
+    // sent, which the message that ends the run says along with the stop.
+    if (abort || stop)
+      CErrorService::SetContext(CLocalizer::GetText(QStringLiteral("Peltier still set to")) + QLatin1Char(' ') +
+                                CConvert::FormatDouble(pSetPoint, shown, CConvert::kDisplayForm) +
+                                QStringLiteral(" °C"));
     if (abort) CErrorService::Check(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop));
     if (stop) CErrorService::Check(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::GraceStop));
   });

@@ -68,7 +68,8 @@ class UCCellHolder : public CSamplerControl {
   // Sends the set point (nothing for the no-value marker) and, with pWait,
   // reads the cell's temperature every 0.5 s until it is within the
   // tolerance; the stop request ends the wait with "GraceStop", the abort
-  // flag with "Stop". The error number.
+  // flag with "Stop", both naming the set point the Peltier stays at as
+  // their context. The error number.
   int32_t SetCellTemperature(double pSetPoint, bool pWait);
 
   int32_t NrStds() const;

@@ -10,11 +10,10 @@
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/holders/CHolder.h"
+#include "sampleprep/holders/HolderDefinitionKeys.h"
 #include "sampleprep/holders/UCHolder.h"
 
 namespace {
-const QString kPlateKey = QStringLiteral("WPRPlateDef");
-
 // Rounded to the tenth, as the plate's places are given.
 double PlateTenth(double pValue) { return std::round(pValue * 10) / 10; }
 }  // namespace
@@ -69,11 +68,11 @@ int32_t UCPlateReader::ClearMethod() {
 }
 
 int32_t UCPlateReader::DisplayMethod(const CMethAcquis& pMethod) {
-  return SamplePrepFct::Trapped([&] { DefineFromMethod(pMethod, kPlateKey, mPlateID); });
+  return SamplePrepFct::Trapped([&] { DefineFromMethod(pMethod, HolderDefinitionKey::Plate(), mPlateID); });
 }
 
 int32_t UCPlateReader::UpdateMethod(CMethAcquis& pMethod) {
-  SamplePrepFct::StoreTextToMethod(pMethod, kPlateKey, Holder().HolderDefinition());
+  SamplePrepFct::StoreTextToMethod(pMethod, HolderDefinitionKey::Plate(), Holder().HolderDefinition());
   return 0;
 }
 

@@ -155,13 +155,13 @@ TEST(ValidReport, RecordFileNamesStayInTheirFolder) {
   EXPECT_EQ(ValidReport::RecordFileName("../x(1)", now), "___x(1)_2024.03.05_14.07.09");
   EXPECT_EQ(ValidReport::RecordFileName("", now), "__2024.03.05_14.07.09");
   // A name typed far too long is cut before the serial number, so that the
-  // file with ".vld" and the store's temporary suffix fits 255 bytes.
+  // file with ".vld" fits 255 bytes.
   for (const QString& instrument : {QString(300, 'N'), QString(200, QChar(0xB5))}) {
     const QString file = ValidReport::RecordFileName(ValidReport::RecordName(instrument, "QR6-0001"), now);
     EXPECT_TRUE(file.endsWith("(QR6-0001)_2024.03.05_14.07.09")) << file.toStdString();
     EXPECT_TRUE(file.startsWith(instrument.left(10)));
-    EXPECT_LE(QFile::encodeName(file + ".vld").size() + 8, 255);
-    EXPECT_GE(QFile::encodeName(file + ".vld").size() + 8, 254);
+    EXPECT_LE(QFile::encodeName(file + ".vld").size(), 255);
+    EXPECT_GE(QFile::encodeName(file + ".vld").size(), 254);
   }
 }
 

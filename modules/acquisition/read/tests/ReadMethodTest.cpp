@@ -257,3 +257,5 @@ TEST_F(ReadTest, CopyMethodCopiesThePageWithoutAskingTheEntries) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("Read Mode\tPolarization\n"))) << text.toStdString();
   EXPECT_EQ(CAppServices::ErrorShown(), QString());
 }
+
+TEST_F(ReadTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mRead); }

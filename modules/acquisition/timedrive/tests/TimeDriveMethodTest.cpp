@@ -264,3 +264,5 @@ TEST_F(TimeDriveTest, AFailedBackgroundReadIsTheFailureReported) {
   EXPECT_EQ(shown, CErrorService::ErrorText(PlatformError::ServerUnavailable) + QStringLiteral(" (Get Int)"));
   EXPECT_EQ(script->Count(QStringLiteral("Exec Set Lamp=Off")), 0);
 }
+
+TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }

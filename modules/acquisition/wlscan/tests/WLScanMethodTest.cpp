@@ -62,6 +62,8 @@ TEST_F(WLScanTest, TheScanGridRunsFromStartInHalfNanometresAndStartMustLieBelowE
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, 1), c.Start);
     EXPECT_DOUBLE_EQ(method->PointValue(1, 1, c.Points), c.Last);
   }
+  // The speed refused last named itself; the next action starts without.
+  CErrorService::SetContext(QString());
   EXPECT_EQ(CErrorService::ErrorText(range), QStringLiteral("Scan start wl >= scan end wl"));
 }
 
@@ -216,4 +218,9 @@ TEST_F(WLScanTest, ALoadedMethodComesBackWithItsScanTypeAndTheFixedValueFromItsS
   EXPECT_EQ(mWL->Graph()->AxisMin(1), 350);
   EXPECT_EQ(mWL->Spread()->NrRows(), 141);
   EXPECT_EQ(mWL->Graph()->CurveCount(), 0);
+}
+
+TEST_F(WLScanTest, TheScanTypeListShowsSynchEnergyWhole) {
+  ChooseScanType("SynchEnergy");
+  ExpectListsShowTheirItems(*mWL);
 }

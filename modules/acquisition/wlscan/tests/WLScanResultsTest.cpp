@@ -3,7 +3,9 @@
 #include "WLScanTestSupport.h"
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CCurve.h"
 #include "kvbase/CGenericList.h"
+#include "kvbase/CKeyedList.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVGraphAxes.h"
@@ -117,4 +119,26 @@ TEST_F(WLScanTest, StoredDataShowTheirOwnGridWhileTheAxisFollowsTheEntries) {
   EXPECT_EQ(mWL->Graph()->AxisMin(1), 300);
   EXPECT_EQ(mWL->Graph()->AxisMax(1), 700);
   EXPECT_TRUE(mWL->Graph()->RedrawEnabled());
+}
+
+// The curves handed to the calculator are what the scan measured: an
+// emission spectrum stays one after the page turned to excitation scans.
+TEST_F(WLScanTest, HandedOutCurvesKeepTheAxisOfTheScanThatMadeThem) {
+  SetRange(400, 401);
+  const auto method = Method();
+  ASSERT_EQ(method->AxisDef(1, 1)->ID(), QStringLiteral("EmWl"));
+  auto data = RunData(*method, {}, {QStringLiteral("S1")});
+  for (int32_t j = 1; j <= 3; ++j)
+    data->StoreValues(1, j, CAcqData::ResSample, CVector(std::vector<double>{double(20 + j)}), 0);
+  ChooseScanType("Excitation");
+  ASSERT_EQ(mWL->LoadAcqData(data), 0);
+  mWL->Graph()->SelectCurve(1);
+  auto infos = std::make_shared<CKeyedList>();
+  auto curves = std::make_shared<CKeyedList>();
+  mWL->GetSelectedCurves(infos, curves);
+  ASSERT_EQ(curves->Count(), 1);
+  const auto curve = curves->Item(1).ToObjectAs<CCurve>();
+  EXPECT_EQ(curve->XDef()->ID(), QStringLiteral("EmWl"));
+  EXPECT_EQ(curve->X()->Values(), (std::vector<double>{400, 400.5, 401}));
+  EXPECT_EQ(curve->Y()->Values(), (std::vector<double>{21, 22, 23}));
 }

@@ -5,6 +5,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CStringList.h"
@@ -128,8 +129,13 @@ TEST_F(CellHolder, TemperatureWaitEndsOnStopOrAbort) {
         CAppServices::SetAbortRequested(c.Abort);
       }
     };
+    CErrorService::SetContext(QString());
     EXPECT_EQ(mHolder.SetCellTemperature(30, true), c.Expected);
     EXPECT_EQ(reads, 3);
+    // The wait is over, the Peltier goes on heating: the message that ends
+    // the run says so.
+    EXPECT_TRUE(CErrorService::ErrorText(c.Expected).endsWith(QStringLiteral(" (Peltier still set to 30.0 °C)")))
+        << qPrintable(CErrorService::ErrorText(c.Expected));
     CDataServices::SetStopRequested(false);
     CAppServices::SetAbortRequested(false);
   }

@@ -1,0 +1,236 @@
+// Whole-file writes: a new file never in place of anything, the
+// temporaries a killed save leaves, and the group and mode a store shared
+// by several accounts keeps.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <latch>
+#include <thread>
+#include <vector>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+QByteArray FileBytes(const QString& pPath) {
+  QFile file(pPath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void PutFile(const QString& pPath, const QByteArray& pBytes) {
+  QFile file(pPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pBytes);
+}
+
+struct stat LinkStat(const QString& pPath) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(QFile::encodeName(pPath).constData(), &info), 0) << qPrintable(pPath);
+  return info;
+}
+
+mode_t ModeOf(const QString& pPath) { return LinkStat(pPath).st_mode & 07777; }
+
+// A group this process may give its files other than the one they get by
+// default; 0 when it has none (then the group checks are left out).
+gid_t OtherGroup() {
+  if (::geteuid() == 0) return ::getegid() == 4242 ? 4243 : 4242;
+  std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[static_cast<size_t>(i)] != ::getegid()) return groups[static_cast<size_t>(i)];
+  return 0;
+}
+
+QStringList FolderEntries(const QString& pFolder) {
+  return QDir(pFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class SafeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    mPrevious = ::umask(022);
+  }
+  void TearDown() override { ::umask(mPrevious); }
+  QString Path(const QString& pName) const { return mDir.filePath(pName); }
+
+  QTemporaryDir mDir;
+  mode_t mPrevious = 022;
+};
+
+TEST_F(SafeFileTest, CreateNeverTakesANameSomethingHas) {
+  const QString outside = Path("outside.txt");
+  PutFile(outside, "not the store's");
+  ASSERT_TRUE(QDir().mkdir(Path("folder.res")));
+  PutFile(Path("file.res"), "earlier result");
+  ASSERT_TRUE(QFile::link(outside, Path("link.res")));
+  ASSERT_TRUE(QFile::link(Path("nowhere.txt"), Path("dangling.res")));
+  for (const char* name : {"file.res", "folder.res", "link.res", "dangling.res"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SafeFile::Create(Path(name), "new", SafeFile::EAccess::Shared), PlatformError::FileExists);
+  }
+  EXPECT_EQ(FileBytes(Path("file.res")), "earlier result");
+  EXPECT_EQ(FileBytes(outside), "not the store's");
+  EXPECT_FALSE(QFileInfo::exists(Path("nowhere.txt")));
+  EXPECT_TRUE(QFileInfo(Path("dangling.res")).isSymLink());
+
+  EXPECT_EQ(SafeFile::Create(Path("free.res"), "new", SafeFile::EAccess::Shared), 0);
+  EXPECT_EQ(FileBytes(Path("free.res")), "new");
+  EXPECT_EQ(SafeFile::Create(Path("free.res"), "second", SafeFile::EAccess::Shared), PlatformError::FileExists);
+  EXPECT_EQ(FileBytes(Path("free.res")), "new");
+  EXPECT_EQ(SafeFile::Create(Path("missing/x.res"), "new", SafeFile::EAccess::Shared), PlatformError::PathNotFound);
+}
+
+// Writers that save into one folder at the same moment, each taking the
+// first of the names "R", "R_2", ... that it can create: every save gets a
+// name of its own, and none replaces another's file. (Threads, whose opens
+// and locks meet as those of separate programs do.)
+TEST_F(SafeFileTest, WritersCreatingTheSameNamesAtOnceEachGetTheirOwn) {
+  constexpr int kWriters = 6;
+  std::latch start(kWriters);
+  std::vector<int> outcome(kWriters, -1);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      start.arrive_and_wait();
+      for (int counter = 1; counter <= kWriters; ++counter) {
+        const QString name = Path(counter == 1 ? QStringLiteral("R") : QStringLiteral("R_%1").arg(counter));
+        const int32_t error = SafeFile::Create(name, QByteArray::number(w), SafeFile::EAccess::Shared);
+        outcome[static_cast<size_t>(w)] = error;
+        if (error != PlatformError::FileExists) return;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(outcome, std::vector<int>(kWriters, 0)) << "a save found no name of its own";
+  QStringList contents;
+  for (const QString& name : FolderEntries(mDir.path())) contents << QString::fromLatin1(FileBytes(Path(name)));
+  contents.sort();
+  EXPECT_EQ(contents, (QStringList{"0", "1", "2", "3", "4", "5"}));
+}
+
+// A save killed half-way leaves its temporary ".tavrix-save-<random>"; a
+// save that still writes holds it locked. The next save into the folder
+// removes the first and leaves everything else, files that merely look
+// alike among them.
+TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporariesOfKilledSavesOnly) {
+  const QStringList notOurs{".tavrix-save-", ".tavrix-save-ABC", ".tavrix-save-a.b", "Result.res.k3j2h1",
+                            "tavrix-save-abc"};
+  for (const QString& name : notOurs) PutFile(Path(name), "someone's");
+  PutFile(Path(".tavrix-save-dead1"), "half a record");
+  PutFile(Path("outside"), "outside");
+  ASSERT_TRUE(QFile::link(Path("outside"), Path(".tavrix-save-link1")));
+  // A live writer: its lock is held by another open of the file.
+  PutFile(Path(".tavrix-save-live1"), "being written");
+  const int held = ::open(QFile::encodeName(Path(".tavrix-save-live1")).constData(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_EQ(SafeFile::Replace(Path("Saved.res"), "whole", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+  QStringList expected = notOurs;
+  expected << ".tavrix-save-link1" << ".tavrix-save-live1" << "Saved.res" << "outside";
+  expected.sort();
+  EXPECT_EQ(FolderEntries(mDir.path()), expected);
+  EXPECT_EQ(FileBytes(Path("outside")), "outside");
+  ::close(held);
+
+  // Once the writer has gone, its temporary goes too; so do Create's.
+  PutFile(Path(".tavrix-save-dead2"), "");
+  EXPECT_EQ(SafeFile::Create(Path("New.res"), "whole", SafeFile::EAccess::Shared), 0);
+  EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-live1")));
+  EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-dead2")));
+  EXPECT_EQ(SafeFile::RemoveStaleTemporaries(mDir.path()), 0) << "a finished save leaves no temporary";
+}
+
+// A name of the full 255 bytes has room: the temporary's name does not
+// grow with it.
+TEST_F(SafeFileTest, ANameOfTheFullLengthIsWritten) {
+  const QString name = Path(QString(251, QLatin1Char('n')) + ".res");
+  EXPECT_EQ(SafeFile::Replace(name, "a", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+  EXPECT_EQ(SafeFile::Replace(name, "b", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+  EXPECT_EQ(FileBytes(name), "b");
+  EXPECT_EQ(SafeFile::Create(Path(QString(251, QLatin1Char('m')) + ".txt"), "c", SafeFile::EAccess::Shared), 0);
+}
+
+// A rewrite keeps what the file had; a private file (the user list) never
+// goes to others, and its group may only read it.
+TEST_F(SafeFileTest, ARewriteKeepsTheGroupAndModeAFileHad) {
+  const struct {
+    const char* Meaning;
+    SafeFile::EAccess Access;
+    mode_t Before;
+    mode_t After;
+  } cases[] = {
+      {"shared, group-writable", SafeFile::EAccess::Shared, 0664, 0664},
+      {"shared, owner only", SafeFile::EAccess::Shared, 0600, 0600},
+      {"private, read by the group", SafeFile::EAccess::Private, 0640, 0640},
+      {"private, owner only", SafeFile::EAccess::Private, 0600, 0600},
+      {"private, open to everybody", SafeFile::EAccess::Private, 0666, 0640},
+  };
+  const gid_t other = OtherGroup();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString path = Path("file.cfg");
+    PutFile(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.Before), 0);
+    if (other != 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), other), 0);
+    }
+    ASSERT_EQ(SafeFile::Replace(path, "new", SafeFile::ELinks::Refuse, c.Access), 0);
+    EXPECT_EQ(FileBytes(path), "new");
+    EXPECT_EQ(ModeOf(path), c.After);
+    if (other != 0) {
+      EXPECT_EQ(LinkStat(path).st_gid, other);
+    }
+  }
+}
+
+// A folder with the set-group-id bit is shared with its group: a new file
+// there gives the group what the folder gives it (a private one only
+// reading); elsewhere a new file is as the umask makes it.
+TEST_F(SafeFileTest, ANewFileIsSharedAsItsFolderIs) {
+  const struct {
+    const char* Meaning;
+    mode_t Folder;
+    SafeFile::EAccess Access;
+    mode_t File;
+  } cases[] = {
+      {"shared folder, shared file", 02770, SafeFile::EAccess::Shared, 0664},
+      {"shared folder only read by its group", 02750, SafeFile::EAccess::Shared, 0644},
+      {"shared folder, private file", 02770, SafeFile::EAccess::Private, 0640},
+      {"private folder, shared file", 0700, SafeFile::EAccess::Shared, 0644},
+      {"private folder, private file", 0700, SafeFile::EAccess::Private, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString folder = Path(QString::number(c.Folder, 8) + (c.Access == SafeFile::EAccess::Private ? "p" : "s"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.Folder), 0);
+    ASSERT_EQ(SafeFile::Replace(folder + "/replaced.cfg", "x", SafeFile::ELinks::Refuse, c.Access), 0);
+    EXPECT_EQ(ModeOf(folder + "/replaced.cfg"), c.File);
+    ASSERT_EQ(SafeFile::Create(folder + "/created.cfg", "x", c.Access), 0);
+    EXPECT_EQ(ModeOf(folder + "/created.cfg"), c.File);
+    if (c.Access == SafeFile::EAccess::Shared) {
+      // Files written in place (the event counter, an appended log) too.
+      ASSERT_EQ(SafeFile::Append(folder + "/appended.txt", "x"), 0);
+      EXPECT_EQ(ModeOf(folder + "/appended.txt"), c.File);
+      // An existing file keeps its mode.
+      ASSERT_EQ(::chmod(QFile::encodeName(folder + "/appended.txt").constData(), 0600), 0);
+      ASSERT_EQ(SafeFile::Append(folder + "/appended.txt", "y"), 0);
+      EXPECT_EQ(ModeOf(folder + "/appended.txt"), 0600u);
+    }
+  }
+}
+
+}  // namespace
