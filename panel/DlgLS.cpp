@@ -9,6 +9,7 @@
 #include "panel/PanelInst.h"
 #include "panel/UCZOLK.h"
 #include "platform/Desktop.h"
+#include <QGroupBox>
 
 namespace {
 

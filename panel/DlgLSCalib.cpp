@@ -1,5 +1,6 @@
 #include "DlgLSCalib.h"
 
+#include <QGroupBox>
 #include <algorithm>
 #include <QHeaderView>
 #include <QTableView>

@@ -8,6 +8,7 @@
 #include "panel/DlgAccCalib.h"
 #include "panel/DlgLS.h"
 #include "panel/DlgLSCalib.h"
+#include "panel/UCZOLK.h"
 #include "platform/ModalDialog.h"
 
 namespace PanelDialogs {

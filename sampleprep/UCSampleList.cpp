@@ -21,6 +21,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/KvMemberTable.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 #include "platform/Desktop.h"
 #include "platform/ProgIdRegistry.h"
 

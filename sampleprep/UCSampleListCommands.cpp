@@ -15,6 +15,7 @@
 #include "platform/Desktop.h"
 #include "platform/ModalDialog.h"
 #include "services/DlgFile.h"
+#include <QLabel>
 
 namespace {
 const QString kMeasuredColumnID = QStringLiteral("Measured");

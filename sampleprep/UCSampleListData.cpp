@@ -8,11 +8,13 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSetupDesc.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 
 namespace {
 const QString kMeasuredID = QStringLiteral("Measured");

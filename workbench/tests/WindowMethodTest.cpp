@@ -15,7 +15,9 @@
 #include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
 #include "workbench/DlgLoadModule.h"
+#include "workbench/controls/TBReport.h"
 #include "workbench/controls/UCNavBar.h"
+#include "workbench/controls/UCResults.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // on the simulated instrument, as a lab runs them: a run that ends before
 // its first item leaves the Samples tab as the user typed it, and says why
 // it ended.
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // entries that write it.
 #include "WLScanTestSupport.h"
 
+#include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CMathUtil.h"
 #include "kvbase/COnlineResult.h"
