@@ -9,6 +9,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
@@ -63,6 +64,13 @@ constexpr int kDesignHeight = kButtonTop + kButtonHeight + 60;
 const QString kOfflineSerial = QStringLiteral("~");
 
 bool KnownSerial(const QString& pSerial) { return !pSerial.isEmpty() && pSerial != kOfflineSerial; }
+
+// The information as its record holds it.
+QByteArray RecordBytes(const CInstInfo& pInfo) {
+  CDataBuffer buffer;
+  pInfo.Save(buffer);
+  return buffer.GetBytes();
+}
 
 // Runs pDo and answers the number of its failure, 0 when it ran through; a
 // failure of another kind than the system's counts as an automation error.
@@ -402,12 +410,15 @@ void UCManual::StatusTimerTick() {
     mLastStatus = status;
     // Back from offline: the instrument may have changed meanwhile. The
     // host is told only between its commands; a command that waits (a run)
-    // must not see its modules set up again under it.
+    // must not see its modules set up again under it. It is told only of
+    // a change: setting its modules up again drops the samples typed for
+    // the next run and leaves the selected result, for nothing when the
+    // same instrument came back as it was.
     if (status > kStatusInitialising && !mInfoLoaded && !CBusyGuard::Busy()) {
-      ReadInstInfo(*proxy);
+      const bool changed = ReadInstInfo(*proxy);
       if (!mDirectAccess) GiveDirectAccess(proxy);
       UpdateConfigDisplay();
-      RaiseEvent(QStringLiteral("InstConfigChanged"));
+      if (changed) RaiseEvent(QStringLiteral("InstConfigChanged"));
     }
   });
   if (number == 0) {
@@ -440,7 +451,8 @@ Variant UCManual::PanelCall(const QString& pMember, Args&& pArgs) const {
   return panel->Call(pMember, pArgs);
 }
 
-void UCManual::ReadInstInfo(CZOLKProxy& pProxy) {
+bool UCManual::ReadInstInfo(CZOLKProxy& pProxy) {
+  const QByteArray before = RecordBytes(*mInstInfo);
   // The proxy fills the host's object only from a complete read; a failed
   // one leaves it as it was and is reported, not taken for loaded.
   CErrorService::Check(pProxy.GetInstInfo(*mInstInfo));
@@ -448,10 +460,12 @@ void UCManual::ReadInstInfo(CZOLKProxy& pProxy) {
   const QString serial = mInstInfo->SerialNo();
   // An offline instrument names no serial number: it may still be the
   // validated one.
-  if (!KnownSerial(serial)) return;
-  if (!mKnownSerial.isEmpty() && serial.compare(mKnownSerial, Qt::CaseInsensitive) != 0)
-    mInstInfo->SetValidationDate(CConvert::NoValue(5));
-  mKnownSerial = serial;
+  if (KnownSerial(serial)) {
+    if (!mKnownSerial.isEmpty() && serial.compare(mKnownSerial, Qt::CaseInsensitive) != 0)
+      mInstInfo->SetValidationDate(CConvert::NoValue(5));
+    mKnownSerial = serial;
+  }
+  return RecordBytes(*mInstInfo) != before;
 }
 
 void UCManual::GiveDirectAccess(const std::shared_ptr<CZOLKProxy>& pProxy) {

@@ -29,8 +29,9 @@ class QFrame;
 // configuration dialog's choices and the panel's configuration changes.
 // Events, by name and without arguments: InstConfigChanged (the
 // information changed: after a confirmed configuration that connected
-// again, and when the instrument is back from offline and its information
-// was read again) and SaveInstConfig (the user asks for the save).
+// again, and when the instrument is back from offline and the information
+// read again differs from what it was) and SaveInstConfig (the user asks
+// for the save).
 //
 // Every member is callable by name. Action members answer 0 or the error
 // number and show their failure in the status bar; the status timer and
@@ -115,8 +116,8 @@ class UCManual : public CKVControl {
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   // Reads the instrument's information into the host's object; only a
   // complete read changes it. A different instrument loses the
-  // validation date.
-  void ReadInstInfo(CZOLKProxy& pProxy);
+  // validation date. Answers whether the object changed.
+  bool ReadInstInfo(CZOLKProxy& pProxy);
   void ShowInstStatus(CZOLKProxy& pProxy, int32_t pStatus, double pIntensity, double pTemp);
   // Hands the proxy to the panel, with the right to calibrate when the
   // user may modify.

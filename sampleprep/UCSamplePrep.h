@@ -156,6 +156,9 @@ class UCSamplePrep : public CAxControl {
   // from the list's members pPosMember and pIDMember, and the status bar
   // names it after the text of pStatusKey.
   void PrepareListed(const QString& pPosMember, const QString& pIDMember, const QString& pStatusKey, int32_t pNr);
+  // The status bar names the item about to be prepared: the text of
+  // pStatusKey and pID.
+  static void ShowPreparing(const QString& pStatusKey, const QString& pID);
   // A sample beyond the list: first the sampler's place for it, which a
   // sampler that takes none refuses ("member not found"), then the list's
   // row; pInfo, the sample's new information, takes the position the

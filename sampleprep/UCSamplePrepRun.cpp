@@ -49,9 +49,12 @@ void UCSamplePrep::PrepareListed(const QString& pPosMember, const QString& pIDMe
                                  int32_t pNr) {
   // The sampler may take a while (a sipper pumps, a needle travels): the
   // status bar names the item it brings, not the one measured before.
-  CAppServices::ShowStatus(CLocalizer::GetText(pStatusKey) + QLatin1Char(' ') +
-                           ListCall(pIDMember, Args{Variant(pNr)}).ToString());
+  ShowPreparing(pStatusKey, ListCall(pIDMember, Args{Variant(pNr)}).ToString());
   CErrorService::Check(PrepareSample(ListCall(pPosMember, Args{Variant(pNr)}).ToString()));
+}
+
+void UCSamplePrep::ShowPreparing(const QString& pStatusKey, const QString& pID) {
+  CAppServices::ShowStatus(CLocalizer::GetText(pStatusKey) + QLatin1Char(' ') + pID);
 }
 
 int32_t UCSamplePrep::PrepareSample(const QString& pPosID) {
@@ -104,8 +107,11 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
       case StartKeyboard:
         if (SamplerPrompts()) {
           DlgAddSample prompt(this);
-          prompt.SetupInfo(ListCall(QStringLiteral("UsedStdIDs")).ToObjectAs<CStringList>(),
-                           *ListInfo(QStringLiteral("StdInfo"), pStdNr));
+          const auto proposed = ListInfo(QStringLiteral("StdInfo"), pStdNr);
+          prompt.SetupInfo(ListCall(QStringLiteral("UsedStdIDs")).ToObjectAs<CStringList>(), *proposed);
+          // While the operator is asked for it, the status bar names this
+          // standard, not the item measured before.
+          ShowPreparing(QStringLiteral("Prepare standard:"), proposed->ValueOf(CDataServices::SampleIDKey()).ToString());
           CModalDialog::Run(prompt);
           if (!prompt.OK) CErrorService::Check(GraceStopError());
           info = prompt.UpdatedInfo();
@@ -138,8 +144,9 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
       case StartKeyboard:
         if (SamplerPrompts()) {
           DlgAddSample prompt(this);
-          prompt.SetupInfo(ListCall(QStringLiteral("UsedSampleIDs")).ToObjectAs<CStringList>(),
-                           *ListInfo(QStringLiteral("SampleInfo"), pSampleNr));
+          const auto proposed = ListInfo(QStringLiteral("SampleInfo"), pSampleNr);
+          prompt.SetupInfo(ListCall(QStringLiteral("UsedSampleIDs")).ToObjectAs<CStringList>(), *proposed);
+          ShowPreparing(QStringLiteral("Prepare sample:"), proposed->ValueOf(CDataServices::SampleIDKey()).ToString());
           CModalDialog::Run(prompt);
           // A sample beyond the list is how an operator who inserts each
           // sample by hand is asked for the next one: declining it ends the

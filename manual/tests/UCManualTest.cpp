@@ -270,11 +270,37 @@ TEST_F(ManualModuleTest, TheTimerReadsTheInformationAgainOnlyAfterTheInstrumentW
     Connect();
     ASSERT_EQ(ConnectAnswer, 0);
     for (size_t i = 0; i < c.EventsAfter.size(); ++i) {
+      // Each tick the instrument would report another serial number: a
+      // read is news, and the host hears of it.
+      Script->InstInfo = ServerInfoBytes(QStringLiteral("QR6-%1").arg(i + 2));
       Tick();
       EXPECT_EQ(Events.size(), c.EventsAfter[i]) << "after tick " << i + 1;
     }
     Manual->Terminate();
   }
+}
+
+// Setting the modules up again drops the samples typed for the next run
+// and leaves the selected result: the host hears of an offline spell only
+// when the instrument came back other than it was.
+TEST_F(ManualModuleTest, TheSameInstrumentBackAsItWasIsNoNews) {
+  // A tick that reads the information again refreshes the display, which
+  // reads one more status.
+  Script->Statuses = {2, 2, 0, 2, 2, 0, 2};
+  Connect();
+  ASSERT_EQ(ConnectAnswer, 0);
+  const QByteArray loaded = SavedBytes(*Info);
+  Tick();
+  Tick();
+  EXPECT_TRUE(Events.isEmpty());
+  EXPECT_EQ(SavedBytes(*Info), loaded);
+  EXPECT_TRUE(Panel().isEnabled());
+  // Back with another sample accessory: the configuration changed.
+  Script->InstInfo = ServerInfoBytes(QStringLiteral("QR6-0001"), QStringLiteral("{Autosampler}"));
+  Tick();
+  Tick();
+  EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_EQ(Info->Prop(QStringLiteral("SampleAcc")).ToString(), QStringLiteral("{Autosampler}"));
 }
 
 TEST_F(ManualModuleTest, AnInstrumentSwappedWhileOfflineLosesTheValidationDate) {
@@ -305,21 +331,32 @@ TEST_F(ManualModuleTest, CalibrateChangesOutliveAnOfflineSpell) {
   Panel().ConfigRef()->SetProp(QStringLiteral("ExFFA"), Variant(filters));
   Panel().RaiseEvent(QStringLiteral("ConfigChanged"));
 
-  ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=1")}), QString());
-  Tick();
-  ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
-  Tick();
+  const auto offlineSpell = [&](const QString& pModelBack) {
+    ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=1")}), QString());
+    Tick();
+    ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=0"), QStringLiteral("Model=") + pModelBack}),
+              QString());
+    Tick();
+  };
+  const auto saved = [&](const QString& pSerial) {
+    Manual->KVPSaveConfig()->Clicked();
+    EXPECT_EQ(Events.last(), QStringLiteral("SaveInstConfig"));
+    // The host saves its own object, and a later change in the panel hands
+    // over the panel's copy: both still hold the changes.
+    for (const CInstInfo* config : {Info.get(), Panel().ConfigRef().get()}) {
+      EXPECT_EQ(config->Prop(QStringLiteral("ASTrayDef")).ToString(), tray);
+      EXPECT_EQ(config->Prop(QStringLiteral("ExFFA")).ToString(), filters);
+      EXPECT_EQ(config->SerialNo(), pSerial) << "the identity is the server's";
+    }
+  };
+  offlineSpell(QStringLiteral("QR6"));
+  EXPECT_TRUE(Events.isEmpty()) << "the same instrument came back as it was";
+  saved(QStringLiteral("QR6-0001"));
+  // Another model back: read again and told, the changes still kept.
+  Events.clear();
+  offlineSpell(QStringLiteral("QR4"));
   ASSERT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")}) << "the information was read again";
-
-  Manual->KVPSaveConfig()->Clicked();
-  EXPECT_EQ(Events.last(), QStringLiteral("SaveInstConfig"));
-  // The host saves its own object, and a later change in the panel hands
-  // over the panel's copy: both still hold the changes.
-  for (const CInstInfo* config : {Info.get(), Panel().ConfigRef().get()}) {
-    EXPECT_EQ(config->Prop(QStringLiteral("ASTrayDef")).ToString(), tray);
-    EXPECT_EQ(config->Prop(QStringLiteral("ExFFA")).ToString(), filters);
-    EXPECT_EQ(config->SerialNo(), QStringLiteral("QR6-0001")) << "the identity is the server's";
-  }
+  saved(QStringLiteral("QR4-0001"));
 }
 
 TEST_F(ManualModuleTest, AFailingStatusReadIsShownOnceAndTheTimerGoesOn) {
@@ -335,21 +372,26 @@ TEST_F(ManualModuleTest, AFailingStatusReadIsShownOnceAndTheTimerGoesOn) {
   Tick();
   EXPECT_EQ(CAppServices::ErrorShown(), QStringLiteral("other"));
   EXPECT_TRUE(Manual->Timer()->IsActive());
-  // Seen as offline: back, it is read again.
+  // Seen as offline: back, it is read again, and what it reports anew is
+  // told.
+  Script->InstInfo = ServerInfoBytes(QStringLiteral("QR6-0001"), QStringLiteral("{Autosampler}"));
   Script->Failing.clear();
   Tick();
   EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});
+  EXPECT_EQ(Info->Prop(QStringLiteral("SampleAcc")).ToString(), QStringLiteral("{Autosampler}"));
   EXPECT_TRUE(Panel().isEnabled());
 }
 
 TEST_F(ManualModuleTest, WhileACommandWaitsTheInformationIsReadOnlyAfterIt) {
   Script->Statuses = {2, 2, 0, 2};
   Connect();
+  Script->InstInfo = ServerInfoBytes(QStringLiteral("QR6-0001"), QStringLiteral("{Autosampler}"));
   Tick();
   {
     const CBusyGuard busy;
     Tick();
     EXPECT_TRUE(Events.isEmpty());
+    EXPECT_EQ(Info->Prop(QStringLiteral("SampleAcc")).ToString(), QStringLiteral("{CellHolder}"));
   }
   Tick();
   EXPECT_EQ(Events, QStringList{QStringLiteral("InstConfigChanged")});

@@ -784,6 +784,26 @@ TEST_F(SamplePrepModule, TheStatusBarNamesTheItemTheSamplerBrings) {
                                        "Waiting for external contact...", "", "Prepare sample: S2"}));
 }
 
+TEST_F(SamplePrepModule, WhileTheOperatorIsAskedForAnItemTheStatusBarNamesIt) {
+  Make(kCellHolder);
+  auto method = Method("Blank", "Keyboard");
+  FillTable(*method->StdTable(), {"SampleID"}, {{"Blank1"}});
+  FillTable(*method->SampleTable(), {"SampleID", "Required"}, {{"S1", "True"}, {"S2", "True"}});
+  Load(method);
+  // The item measured before is what the bar said when the prompt came.
+  CAppServices::ShowStatus(QStringLiteral("Measure sample: S1"));
+  QStringList shownWhileAsked;
+  CDialogScript prompts([&shownWhileAsked](QDialog& pDialog) {
+    shownWhileAsked << CAppServices::StatusShown();
+    dynamic_cast<DlgAddSample&>(pDialog).HandleKey(Qt::Key_Return);
+  });
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformStdPrep"), Args{Variant(int32_t(1))}).ToLong(), 0);
+  EXPECT_EQ(PrepareSample(2), std::make_pair(0, 2));
+  // Beyond the list, the prompt proposes the next id, and the bar names it.
+  EXPECT_EQ(PrepareSample(3), std::make_pair(0, 3));
+  EXPECT_EQ(shownWhileAsked, (QStringList{"Prepare standard: Blank1", "Prepare sample: S2", "Prepare sample: S3"}));
+}
+
 TEST_F(SamplePrepModule, LeavingTheResultViewKeepsEveryRow) {
   Make(kPlateReader);
   auto method = Method("None", "Keyboard");
