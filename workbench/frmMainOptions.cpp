@@ -134,6 +134,15 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
       // The measurement's own failure is the one to report.
     }
   }
+  // As after a run, the sampler is parked, unless the user aborted: then
+  // everything stays where it stopped.
+  if (!CAppServices::AbortRequested()) {
+    try {
+      SamplePrep().ParkSampler();
+    } catch (const KvError&) {
+      // A sampler that cannot park leaves the baseline measured.
+    }
+  }
   if (newResult) {
     const auto data = newResult->AcqData(1);
     if (data->RecordCount() > 0 || data->CorrectionCount() > 0) {
