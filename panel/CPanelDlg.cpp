@@ -210,7 +210,9 @@ void CPanelDlg::ArrangePage() {
   }
   ArrangeStep([&] { mWindowHeight = std::max(frameTwips.height() + 530, 1350); });
   ArrangeStep([&] { mWindowWidth = okTwips.width() + frameTwips.width() + traits.WidthExtra; });
-  setFixedSize(DialogTwipRect(0, 0, mWindowWidth - kNonClientWidth, mWindowHeight - kNonClientHeight).size());
+  const QSize client = DialogTwipRect(0, 0, mWindowWidth - kNonClientWidth, mWindowHeight - kNonClientHeight).size();
+  // A narrow page leaves the title bar too little room for the caption.
+  setFixedSize(std::max(client.width(), TitleBarWidth(windowTitle())), client.height());
 }
 
 void CPanelDlg::SetBusy(bool pEnable) {

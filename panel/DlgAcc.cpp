@@ -243,7 +243,9 @@ void DlgAcc::LoadValues() {
       defineHolder(kTrayDefKey, *mTrayID, *mTrayPos);
       const std::pair<KVEntry*, double> defaults[] = {{mASPumpSpeed, 100}, {mASPumpTime, 5}, {mASDelayTime, 0},
                                                       {mASPurgeTime, 0},   {mASRinseTime, 0}, {mASDryTime, 0}};
-      for (const auto& [entry, value] : defaults) AccAssign([&] { entry->SetValue(Variant(value)); });
+      // A pair, not a structured binding, goes into the lambda: the fuzz
+      // build's compiler cannot capture a binding.
+      for (const auto& item : defaults) AccAssign([&item] { item.first->SetValue(Variant(item.second)); });
       break;
     }
     case 6: defineHolder(kPlateDefKey, *mPlateID, *mPlatePos); break;

@@ -427,6 +427,8 @@ void DlgAccCalib::LoadHolderFile(bool pPlate) {
     // this dialog. Only the holder changes: OK stores its definition.
     if (!PanelHolderFile::Load(pPlate ? EKind::Plate : EKind::Tray, pPlate ? this : nullptr, Holder())) return;
     (pPlate ? mPlateID : mTrayID)->SetValue(Variant(Holder().Name()));
+    // The alignment works on the new plate's wells from now on.
+    if (pPlate) SeedWells();
   } catch (const KvError& e) {
     CAppServices::ShowError(CErrorService::ErrorText(e.Number()));
   }

@@ -64,6 +64,9 @@ class DlgAccCalib : public CPanelDlg {
 
   // The alignment (DlgAccCalibAlign.cpp).
   void PrepareAlignment();
+  // The well buttons' tool tips and both wells' start positions from the
+  // current plate and the shown correction.
+  void SeedWells();
   void ShowXYCorr(const QString& pText);
   int32_t RestoreXYCorr();
   void WellClick(int32_t pWell);

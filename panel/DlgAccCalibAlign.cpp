@@ -73,19 +73,23 @@ void DlgAccCalib::PrepareAlignment() {
   mSelWell = 0;
   mAlign[1]->SetSelected(false);
   mAlign[0]->SetSelected(false);
-  const int32_t wells = Holder().NrPos();
-  mAlign[0]->setToolTip(wells > 0 ? Holder().PosID(1) : QString());
-  mAlign[1]->setToolTip(wells > 0 ? Holder().PosID(wells) : QString());
   const double steps[] = {0.2, 1, 5};
   for (size_t i = 0; i < mOptStep.size(); ++i)
     mOptStep[i]->setText(CConvert::FormatDouble(steps[i], QString(), CConvert::kDisplayForm) + QStringLiteral(" mm"));
   mOptStep[0]->setChecked(true);
+  SeedWells();
+}
+
+void DlgAccCalib::SeedWells() {
+  const int32_t wells = Holder().NrPos();
+  mAlign[0]->setToolTip(wells > 0 ? Holder().PosID(1) : QString());
+  mAlign[1]->setToolTip(wells > 0 ? Holder().PosID(wells) : QString());
   // Both wells start where the shown correction puts them on this plate,
   // so that aligning the last well first never works from a position
   // left over from another plate or use.
-  if (Holder().NrPos() > 0) {
+  if (wells > 0) {
     mWellPos[0] = Corrected(1);
-    mWellPos[1] = Corrected(Holder().NrPos());
+    mWellPos[1] = Corrected(wells);
   }
 }
 

@@ -1,11 +1,13 @@
 #include "Desktop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
@@ -120,6 +122,20 @@ void CTwips::Place(QWidget* pWidget, int pLeft, int pTop, int pWidth, int pHeigh
 
 int CTwips::ToPixels(double pTwips, double pTwipsPerPixel) {
   return static_cast<int>(std::lround(pTwips / pTwipsPerPixel));
+}
+
+int TitleBarWidth(const QString& pTitle) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  // A bar's height: the text and a margin above and below it. Beside the
+  // title: the icon, three buttons and the frame's margins on both sides.
+  const int bar = metrics.height() + 8;
+  return metrics.horizontalAdvance(pTitle) + 6 * bar;
+}
+
+int TwipsWidthForTitle(int pDesignTwips, const QString& pTitle) {
+  return std::max(pDesignTwips, static_cast<int>(std::ceil(CTwips::FromPixelsX(TitleBarWidth(pTitle)))));
 }
 
 QFont CDesignFont::Of(const QString& pFamily, double pPoints, bool pBold) {

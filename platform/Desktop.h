@@ -83,6 +83,17 @@ class CTwips {
   static int ToPixels(double pTwips, double pTwipsPerPixel);
 };
 
+// The width in pixels a window needs for its title bar to show pTitle
+// whole: the title in the bold form of the application's font, beside
+// room for the window's icon, three buttons as wide as the bar is high
+// (window managers draw them whatever buttons the window asks for) and
+// the frame's margins. A
+// dialog laid out for a smaller title font is made at least this wide.
+int TitleBarWidth(const QString& pTitle);
+// A design width in twips, or the width in twips that TitleBarWidth asks
+// for pTitle where that is more.
+int TwipsWidthForTitle(int pDesignTwips, const QString& pTitle);
+
 // The design's fonts where the machine has them, else Liberation Sans (the
 // project's package list installs it), whose narrow letters keep the texts
 // inside the places the layouts give them.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -161,8 +162,35 @@ std::optional<QString> CQtUserPrompt::OpenFile(const FileDialogRequest& pRequest
   return RunFileDialog(dialog, pRequest);
 }
 
+namespace {
+// A save dialog that asks the request's check before it asks to replace an
+// existing file: a file the user may not replace is refused in the dialog,
+// which stays open, instead of being refused after the user said Yes.
+class CSaveFileDialog : public QFileDialog {
+ public:
+  explicit CSaveFileDialog(const FileDialogRequest& pRequest)
+      : QFileDialog(OwnerWindow(pRequest.Owner), pRequest.Title, pRequest.InitialFolder),
+        mRefusal(pRequest.ReplaceRefusal) {}
+
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (mRefusal && !chosen.isEmpty() && QFileInfo(chosen.first()).isFile()) {
+      const QString refusal = mRefusal(chosen.first());
+      if (!refusal.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), refusal);
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::function<QString(const QString&)> mRefusal;
+};
+}  // namespace
+
 std::optional<QString> CQtUserPrompt::SaveFile(const FileDialogRequest& pRequest) {
-  QFileDialog dialog(OwnerWindow(pRequest.Owner), pRequest.Title, pRequest.InitialFolder);
+  CSaveFileDialog dialog(pRequest);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!(pRequest.Flags & FileDialogFlag::OverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);

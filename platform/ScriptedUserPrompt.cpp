@@ -1,6 +1,7 @@
 #include "ScriptedUserPrompt.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 QString PromptKindName(CScriptedUserPrompt::Kind pKind) {
   using Kind = CScriptedUserPrompt::Kind;
@@ -106,7 +107,19 @@ std::optional<QString> CScriptedUserPrompt::OpenFile(const FileDialogRequest& pR
 
 std::optional<QString> CScriptedUserPrompt::SaveFile(const FileDialogRequest& pRequest) {
   Note(Kind::SaveFile).File = pRequest;
-  return TakeText(Kind::SaveFile, QStringLiteral("save file dialog \"%1\"").arg(pRequest.Title));
+  const QString what = QStringLiteral("save file dialog \"%1\"").arg(pRequest.Title);
+  std::optional<QString> chosen = TakeText(Kind::SaveFile, what);
+  // As the real dialog: an existing file the request refuses is shown as
+  // refused and the dialog stays open, for the next scripted choice or,
+  // without one, the user's Cancel.
+  while (chosen && pRequest.ReplaceRefusal && QFileInfo(*chosen).isFile()) {
+    const QString refusal = pRequest.ReplaceRefusal(*chosen);
+    if (refusal.isEmpty()) break;
+    mAsked.last().Refusals << refusal;
+    if (mScript.empty() || mScript.front().PromptKind != Kind::SaveFile) return std::nullopt;
+    chosen = TakeText(Kind::SaveFile, what);
+  }
+  return chosen;
 }
 
 std::optional<QString> CScriptedUserPrompt::BrowseFolder(QWidget* pOwner, const QString& pTitle, const QString& pInitialFolder) {

@@ -26,6 +26,7 @@ class CScriptedUserPrompt : public IUserPrompt {
     Kind PromptKind = Kind::MessageBox;
     MessageBoxRequest Message;  // MessageBox
     FileDialogRequest File;     // OpenFile, SaveFile; BrowseFolder fills Title and InitialFolder
+    QStringList Refusals;       // SaveFile: the refusals of existing files the dialog showed
     TextInputRequest Input;     // InputText
   };
 
@@ -39,6 +40,8 @@ class CScriptedUserPrompt : public IUserPrompt {
   // The script: answers in the order the prompts are expected.
   void AnswerMessageBox(int32_t pAnswer);
   void AnswerOpenFile(std::optional<QString> pPath);  // nothing: cancelled
+  // A file the request's replace check refuses is refused in the dialog,
+  // which then takes the next save-file answer, or is cancelled.
   void AnswerSaveFile(std::optional<QString> pPath);
   void AnswerBrowseFolder(std::optional<QString> pFolder);
   // Accepts the print dialog, letting pSetup choose the printer's set-up

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <QList>
 #include <QPoint>
@@ -64,6 +65,11 @@ struct FileDialogRequest {
   QString FileName;          // initial file name, may be empty
   QString DefaultExtension;  // with or without the leading "."
   uint32_t Flags = 0;
+  // Save dialogs: asked for a chosen file that exists, before the dialog
+  // asks whether to replace it. A text is why it may not be replaced: the
+  // dialog shows it instead of the question and stays open for another
+  // choice. Empty (or no check): the file may be replaced.
+  std::function<QString(const QString& pPath)> ReplaceRefusal;
 };
 
 // One display text and its patterns, as a filter text lists them.

@@ -141,7 +141,7 @@ void DlgAddSample::SetupInfo(std::shared_ptr<CStringList> pUsedIDs, const CParam
     }
     // The frame is outside the size set here, so the outer and the inner
     // width are the same.
-    mWidth = std::max(3500, total + 360);
+    mWidth = TwipsWidthForTitle(std::max(3500, total + 360), windowTitle());
     setFixedSize(CTwips::ToPixelsX(mWidth), CTwips::ToPixelsY(1545));
     static_cast<CSeparatorLine*>(mSep)->PlaceAt(places, -30, mWidth, 870);
   } catch (const KvError& error) {
@@ -203,7 +203,7 @@ DlgBaseline::DlgBaseline(const QString& pName, const QString& pCaption, QWidget*
   grey->setProperty(CLocalizer::kIndexProperty, QStringLiteral("1"));
   grey->PlaceAt(places, 0, 5880, 660);
   AddButtons(150, 1800, 1575, 750);
-  setFixedSize(CTwips::ToPixelsX(3615), CTwips::ToPixelsY(1395));
+  setFixedSize(CTwips::ToPixelsX(TwipsWidthForTitle(3615, windowTitle())), CTwips::ToPixelsY(1395));
   CLocalizer::LocalizeForm(this);
 }
 

@@ -110,7 +110,9 @@ void UCSamplePrep::BuildSurface() {
     e.Entry->SetCtrlType(KVEntry::CtrlChoiceList);
     e.Entry->SetRange(QString::fromLatin1(e.Items));
     e.Entry->SetValidate(true);
-    mPlaces.Set(e.Entry, 90, e.Top, 2685, 345);
+    // Wider than the design's 2685 twips: its list field held "Sample Info
+    // File" only in the design's narrower font.
+    mPlaces.Set(e.Entry, 90, e.Top, 3045, 345);
   }
   connect(mCalibType, &KVEntry::ItemChosen, this, &UCSamplePrep::CalibEntryChanged);
   connect(mStartOn, &KVEntry::ItemChosen, this, &UCSamplePrep::StartEntryChanged);

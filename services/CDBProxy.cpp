@@ -349,12 +349,24 @@ int32_t CDBProxy::DlgLoadRecord(const QString& pTitle, const QString& pClassID, 
   return result;
 }
 
+QString CDBProxy::ReplaceRefusal(const QString& pClassID, const QString& pPath) const {
+  int32_t number = CheckRight(pClassID, QStringLiteral("Create"), InvRightCreate);
+  if (number == 0) number = CheckRight(pClassID, QStringLiteral("Modify"), InvRightModify);
+  if (number == 0) return QString();
+  // The refusal names the file as the save's own would; the context of
+  // whatever failed before stays.
+  const CErrorContextKeeper before;
+  CErrorService::SetContext(pPath);
+  return CErrorService::ErrorText(number);
+}
+
 int32_t CDBProxy::DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName) {
   const int32_t index = TableOfClass(pClassID);
   int32_t result = -1;
   if (index > 0) {
     const QString ext = Table(index).Extension;
-    result = DlgFile::ShowSaveDialog(mOwner, pTitle, ext, Directory(Table(index).TableID), ext, pFName);
+    result = DlgFile::ShowSaveDialog(mOwner, pTitle, ext, Directory(Table(index).TableID), ext, pFName,
+                                     [this, pClassID](const QString& pPath) { return ReplaceRefusal(pClassID, pPath); });
   }
   pFName = CFileUtil::StripExtension(CFileUtil::StripDirectory(pFName));
   return result;
@@ -366,8 +378,16 @@ int32_t CDBProxy::DlgImportRecord(const QString& pTitle, const QString& pFilter,
 }
 
 int32_t CDBProxy::DlgExportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath,
-                                  const QString& pExtn, QString& pFName) {
-  return DlgFile::ShowSaveDialog(mOwner, pTitle, pFilter, pPath, pExtn, pFName);
+                                  const QString& pExtn, QString& pFName, const QString& pClassID) {
+  DlgFile::ReplaceCheck check;
+  if (!pClassID.isEmpty()) {
+    const QString extension = pExtn.startsWith(QLatin1Char('.')) ? pExtn.mid(1) : pExtn;
+    check = [this, pClassID, extension](const QString& pChosen) {
+      const bool record = CFileUtil::Extension(pChosen).compare(extension, Qt::CaseInsensitive) == 0;
+      return record ? ReplaceRefusal(pClassID, pChosen) : QString();
+    };
+  }
+  return DlgFile::ShowSaveDialog(mOwner, pTitle, pFilter, pPath, pExtn, pFName, check);
 }
 
 // Text files.

@@ -122,13 +122,18 @@ class CDBProxy {
   // name counts, and the file in the table folder is deleted.
   int32_t DeleteRecord(const QString& pFileName, const CRecordRef& pRecord);
 
-  // Record dialogs: 0 when a file was chosen, -1 otherwise.
+  // Record dialogs: 0 when a file was chosen, -1 otherwise. The save
+  // dialogs check the rights a save over an existing record file needs
+  // before they ask whether to replace it, and refuse the file in the
+  // dialog when a right is missing: DlgSaveRecord for its class, and
+  // DlgExportRecord, given pClassID, for a chosen file with the extension
+  // pExtn (the dialog may offer other file types, which need no right).
   int32_t DlgLoadRecord(const QString& pTitle, const QString& pClassID, QString& pFName);
   int32_t DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName);
   int32_t DlgImportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath, const QString& pExtn,
                           QString& pFName);
   int32_t DlgExportRecord(const QString& pTitle, const QString& pFilter, const QString& pPath, const QString& pExtn,
-                          QString& pFName);
+                          QString& pFName, const QString& pClassID = QString());
 
   // Text files: one entry per line, CR LF. Reading trims the blanks around
   // each line (tabs stay); an existing empty file gives 62.
@@ -166,6 +171,10 @@ class CDBProxy {
   // Raises what CheckRight answers.
   void Require(const QString& pClassID, const QString& pAction, Message pMessage) const;
   int32_t CheckRight(const QString& pClassID, const QString& pAction, Message pMessage) const;
+  // Why the existing file pPath may not be replaced by a record of
+  // pClassID: the text of the first right a save over it lacks ("Create",
+  // then "Modify"), naming the file; "" when the user holds both.
+  QString ReplaceRefusal(const QString& pClassID, const QString& pPath) const;
   // The path of a record name in the table of a class; raises 9 for a class
   // without table and "DBInvRecID" for a name that could leave the folder.
   QString RecordPath(const QString& pClassID, const QString& pFileName) const;

@@ -87,7 +87,7 @@ std::optional<QRect> DlgFile::CentreDialogHook(const QRect& pOwnerFrame, const Q
 
 int32_t DlgFile::ShowFileDialog(QWidget* pOwner, const QString& pMode, const QString& pTitle, uint32_t pFlags,
                                 const QString& pFileTypes, const QString& pInitDir, const QString& pDefExt,
-                                QString& pFileName) {
+                                QString& pFileName, const ReplaceCheck& pReplaceRefusal) {
   try {
     const int mode = pMode.trimmed().toInt();
     if (mode != 1 && mode != 2) {
@@ -108,6 +108,7 @@ int32_t DlgFile::ShowFileDialog(QWidget* pOwner, const QString& pMode, const QSt
     request.FileName = pFileName;
     request.DefaultExtension = pDefExt;
     request.Flags = pFlags | kCommonFlags;
+    request.ReplaceRefusal = pReplaceRefusal;
     IUserPrompt& prompt = CUserPrompt::Instance();
     const std::optional<QString> chosen = mode == 1 ? prompt.OpenFile(request) : prompt.SaveFile(request);
     if (!chosen) return -1;
@@ -128,6 +129,8 @@ int32_t DlgFile::ShowOpenDialog(QWidget* pOwner, const QString& pTitle, const QS
 }
 
 int32_t DlgFile::ShowSaveDialog(QWidget* pOwner, const QString& pTitle, const QString& pFileTypes,
-                                const QString& pInitDir, const QString& pDefExt, QString& pFileName) {
-  return ShowFileDialog(pOwner, QStringLiteral("2"), pTitle, kSaveFlags, pFileTypes, pInitDir, pDefExt, pFileName);
+                                const QString& pInitDir, const QString& pDefExt, QString& pFileName,
+                                const ReplaceCheck& pReplaceRefusal) {
+  return ShowFileDialog(pOwner, QStringLiteral("2"), pTitle, kSaveFlags, pFileTypes, pInitDir, pDefExt, pFileName,
+                        pReplaceRefusal);
 }

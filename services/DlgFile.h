@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <QRect>
 #include <QString>
@@ -22,12 +23,16 @@ class DlgFile {
   // logged).
   static int32_t ShowOpenDialog(QWidget* pOwner, const QString& pTitle, const QString& pFileTypes,
                                 const QString& pInitDir, const QString& pDefExt, QString& pFileName);
+  // pReplaceRefusal: why a chosen existing file may not be replaced, asked
+  // before the dialog's question whether to replace it ("" or none: it may).
+  using ReplaceCheck = std::function<QString(const QString& pPath)>;
   static int32_t ShowSaveDialog(QWidget* pOwner, const QString& pTitle, const QString& pFileTypes,
-                                const QString& pInitDir, const QString& pDefExt, QString& pFileName);
+                                const QString& pInitDir, const QString& pDefExt, QString& pFileName,
+                                const ReplaceCheck& pReplaceRefusal = {});
   // The common worker; pMode "1" opens, "2" saves, anything else gives -1.
   static int32_t ShowFileDialog(QWidget* pOwner, const QString& pMode, const QString& pTitle, uint32_t pFlags,
                                 const QString& pFileTypes, const QString& pInitDir, const QString& pDefExt,
-                                QString& pFileName);
+                                QString& pFileName, const ReplaceCheck& pReplaceRefusal = {});
 
   // The list a dialog works with: an empty list stands for the default
   // extension's item followed by all files (all files alone without one).

@@ -152,7 +152,9 @@ frmAddSample::frmAddSample(QWidget* pParent)
   mSampleID->SetRange(QStringLiteral("*"));
   mSampleID->SetLocked(true);
   CTwips::Place(mSampleID, 120, 120, 3345, 360);
-  AddSeparator(this, QStringLiteral("Delim1"), 570, 3705);
+  // The design width, or what the title bar needs for the whole caption.
+  const int width = TwipsWidthForTitle(3705, windowTitle());
+  AddSeparator(this, QStringLiteral("Delim1"), 570, width);
 
   struct SButton {
     KVPicButton* Button;
@@ -168,7 +170,7 @@ frmAddSample::frmAddSample(QWidget* pParent)
   }
   connect(mStart, &KVPicButton::Clicked, this, &COkDialog::OnOK);
   connect(mStop, &KVPicButton::Clicked, this, &COkDialog::OnCancel);
-  SetFixedTwips(this, 3705, 1335);
+  SetFixedTwips(this, width, 1335);
   CLocalizer::LocalizeForm(this);
 
   // The window sees Enter and Esc before any of its controls, so that Enter

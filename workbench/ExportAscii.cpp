@@ -10,6 +10,7 @@
 #include "kvbase/CMatrix.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringList.h"
+#include "kvbase/CStringUtil.h"
 #include "platform/PlatformErrors.h"
 
 namespace ExportAscii {
@@ -33,10 +34,14 @@ class CAsciiWriter {
   void WriteMultiDimData();
 
  private:
-  void KeyLine(const QString& pKey, const QString& pValue) { mLines.Add(pKey + kTab + pValue); }
+  // Every text is a field of one line: a TAB, CR or LF in a sample id, an
+  // info value or a name would split its cell or break the row.
+  void KeyLine(const QString& pKey, const QString& pValue) {
+    mLines.Add(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
+  }
   void TableLine(const QStringList& pCells) {
     QString line;
-    for (const QString& cell : pCells) line += cell + kTab;
+    for (const QString& cell : pCells) line += CStringUtil::TabField(cell) + kTab;
     mLines.Add(line);
   }
   template <class F> void Guarded(F pStep) {
@@ -99,8 +104,7 @@ void CAsciiWriter::WriteInfoSection() {
   for (int32_t i = 1; i <= mData.InstInfoCount(); ++i) {
     const CParamSetRef inst = mData.InstInfo(i);
     if (!inst) CErrorService::Check(PlatformError::ObjectRequired);
-    mLines.Add(inst->ValueOf(CDataServices::InstNameKey()).ToString() + kTab +
-               inst->ValueOf(CDataServices::InstIDKey()).ToString());
+    KeyLine(inst->ValueOf(CDataServices::InstNameKey()).ToString(), inst->ValueOf(CDataServices::InstIDKey()).ToString());
   }
   KeyLine(QStringLiteral("NoStds"), Count(mData.StdCount()));
   KeyLine(QStringLiteral("NoSamples"), Count(mData.SampleCount()));
@@ -205,7 +209,7 @@ void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
   const bool sample = pResType == CAcqData::ResSample;
   const QString id = ItemID(pResType, pIndex);
   mLines.Add(QString());
-  mLines.Add(QString(29, QLatin1Char('-')) + " " + id + " " + QString(54, QLatin1Char('-')));
+  mLines.Add(QString(29, QLatin1Char('-')) + " " + CStringUtil::TabField(id) + " " + QString(54, QLatin1Char('-')));
   mLines.Add(QString());
   mLines.Add((sample ? QStringLiteral("[SampleInfo ") : QStringLiteral("[StandardInfo ")) + Count(pIndex) + "]");
   KeyLine(QStringLiteral("SampleID"), id);

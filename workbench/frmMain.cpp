@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
@@ -328,8 +329,11 @@ void frmMain::ConnectControls() {
   });
   const QList<std::pair<CAxControl*, QString>> context = {
       {mTBGraphic, QStringLiteral("Graph")}, {mTBTable, QStringLiteral("Table")}, {mTBReport, QStringLiteral("Report")}};
-  for (const auto& [toolbar, type] : context) {
-    toolbar->SetEventSink([this, status, type](const QString& pName, Args& pArgs) {
+  // A plain variable, not a structured binding, goes into the lambda: the
+  // fuzz build's compiler cannot capture a binding.
+  for (const auto& entry : context) {
+    const QString type = entry.second;
+    entry.first->SetEventSink([this, status, type](const QString& pName, Args& pArgs) {
       if (pName == QLatin1String("StatusChanged")) OnContextToolbar(type, status(pArgs, 0), status(pArgs, 1));
     });
   }
@@ -478,13 +482,13 @@ bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
     OnStatusPanelClick();
   } else if (pEvent->type() == QEvent::Resize && pWatched == centralWidget()) {
     ArrangeForm();
-  } else if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType() && !mUnloaded) {
-    // A key travels from the focused control up to the window; the window
-    // takes it once, where it starts, and leaves it to the control.
-    auto* widget = static_cast<QWidget*>(pWatched);
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* first = focus && focus->window() == this ? focus : this;
-    if (widget == first) HandleKey(static_cast<QKeyEvent*>(pEvent)->key());
+  } else if (pEvent->type() == QEvent::KeyPress && pWatched == windowHandle() && !mUnloaded) {
+    // A key the user presses reaches the window's platform window once,
+    // before it goes on to the focused control (which still gets it). The
+    // window takes it there: among the controls the key travels up from
+    // the focus, and an action that moves the focus (a prompt, a locked
+    // tab strip) would make a later stop on that way look like a new key.
+    HandleKey(static_cast<QKeyEvent*>(pEvent)->key());
   }
   return QMainWindow::eventFilter(pWatched, pEvent);
 }
@@ -492,8 +496,13 @@ bool frmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
 void frmMain::HandleKey(int pKey) {
   BeginAction();
   try {
-    // Asked at any time, also without a run.
-    if (pKey == Qt::Key_Escape) ModAppFct::AskInterruptMeasurement();
+    // Asked at any time, also without a run. Yes while nothing runs or
+    // waits has nothing to stop: the flag goes again, as after a refused
+    // close, or it would stop the next command of the instrument.
+    if (pKey == Qt::Key_Escape) {
+      ModAppFct::AskInterruptMeasurement();
+      if (mAppState != StateRunning && !CAppServices::Busy()) CAppServices::SetAbortRequested(false);
+    }
     // F2 to F12 are the function keys; F1 and the rest do nothing here.
     if (pKey >= Qt::Key_F2 && pKey <= Qt::Key_F12) ExecuteFunctionKey(pKey - Qt::Key_F1 + 1);
   } catch (const KvError& error) {

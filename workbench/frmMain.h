@@ -129,7 +129,8 @@ class frmMain : public QMainWindow {
   int32_t SelectInstrument(const QString& pInstID);
   // Loads the module pID of a kind: an id equal to the current one changes
   // nothing; otherwise the current module goes and the new one is created
-  // and set up. 0 or the error; on failure the kind has no module.
+  // and set up. 0 or the error; on failure the kind has no module, and a
+  // tab that shows only with a module is left for the acquisition tab.
   int32_t LoadModule(EModule pKind, const QString& pID);
   int32_t LoadAcqModule(const QString& pID) { return LoadModule(EModule::Acq, pID); }
   int32_t LoadCalcModule(const QString& pID) { return LoadModule(EModule::Calc, pID); }
@@ -137,6 +138,9 @@ class frmMain : public QMainWindow {
   int32_t LoadManualModule(const QString& pID) { return LoadModule(EModule::Manual, pID); }
   int32_t LoadSamplePrepModule(const QString& pID) { return LoadModule(EModule::SamplePrep, pID); }
   void UnloadModule(EModule pKind);
+  // The acquisition tab becomes current when the kind's tab is, but hidden
+  // for want of a module.
+  void LeaveHiddenTab(EModule pKind);
   void UnloadAcqModule() { UnloadModule(EModule::Acq); }
   void UnloadCalcModule() { UnloadModule(EModule::Calc); }
   void UnloadReportModule() { UnloadModule(EModule::Report); }

@@ -118,7 +118,7 @@ void frmMain::LoadMethodFile() {
 void frmMain::SaveMethodFile() {
   QString path = mWorkingProcess->Name() + QStringLiteral(".mth");
   if (ModAppFct::Store().DlgExportRecord(Text("Save Method"), QString(), ModAppFct::MethodDirectory(), QStringLiteral("mth"),
-                              path) != 0)
+                              path, QStringLiteral("CProcess")) != 0)
     return;
   const CHourglass hourglass;
   try {

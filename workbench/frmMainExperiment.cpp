@@ -81,7 +81,7 @@ void frmMain::LoadExperimentFile() {
 void frmMain::SaveExperimentFile() {
   QString path;
   if (ModAppFct::Store().DlgExportRecord(Text("Save Experiment"), QString(), ModAppFct::ResultDirectory(),
-                                         QStringLiteral("exp"), path) != 0)
+                                         QStringLiteral("exp"), path, QStringLiteral("CExperiment")) != 0)
     return;
   const CHourglass hourglass;
   const auto experiment = Experiment();

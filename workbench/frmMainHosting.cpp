@@ -170,7 +170,10 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
     if (SameId(pID, current)) return 0;
     if (pID.isEmpty() && kind.EmptyKeepsModule) return 0;
     if (!current.isEmpty()) UnloadModule(pKind);
-    if (pID.isEmpty() || (kind.NoneRemoves && SameId(pID, QStringLiteral("None")))) return 0;
+    if (pID.isEmpty() || (kind.NoneRemoves && SameId(pID, QStringLiteral("None")))) {
+      LeaveHiddenTab(pKind);
+      return 0;
+    }
 
     const auto& modules = ModAppFct::State().ModuleInfo;
     const int32_t row = modules ? modules->ModuleIndex(pID, QString::fromLatin1(kind.TypeKey)) : -1;
@@ -231,6 +234,7 @@ int32_t frmMain::LoadModule(EModule pKind, const QString& pID) {
     // that did not take its set-up.
     if (mSlots[KindIndex(pKind)]) UnloadModule(pKind);
     current.clear();
+    LeaveHiddenTab(pKind);
     if (pKind == EModule::Acq) {
       CUserPrompt::MsgBox(QStringLiteral("Invalid Module(") + pID + QLatin1Char(')'), MsgButtons::OKOnly,
                           MsgIcon::None, QString(), this);
@@ -248,6 +252,13 @@ void frmMain::UnloadModule(EModule pKind) {
   if (KindOf(pKind).HidesTab) mNavBar->SetTabVisible(tab, false);
   mSlots[KindIndex(pKind)].clear();
   mModuleIds[KindIndex(pKind)].clear();
+}
+
+void frmMain::LeaveHiddenTab(EModule pKind) {
+  // A tab hidden while it is shown would leave the bar on an empty page
+  // that no toolbar command reaches, while the strip marks another tab.
+  if (!KindOf(pKind).HidesTab || mSlots[KindIndex(pKind)] || !SameId(mNavBar->SelectedTab(), TabOf(pKind))) return;
+  ShowTab(QStringLiteral("TabSetup"));
 }
 
 void frmMain::HookModuleEvents(EModule pKind, CExtender* pExtender) {

@@ -49,18 +49,31 @@ void TakeSubMethod(CProcess& pProcess, int32_t pEntry, const std::shared_ptr<CSu
   }
 }
 
-// The calculation or presentation sub-method of a module into its entry,
-// appended when the method has none.
+// The entry of pProcess that holds its sub-method of class TMethod, appended
+// when the method has none. Found by class in the method itself: a
+// result's method need not number its entries as the working method does
+// (a calculator chosen after the measurement is in the working method
+// only).
+template <class TMethod>
+int32_t EntryOfKind(CProcess& pProcess) {
+  int32_t entry = pProcess.LastEntryOf(TMethod().ClassID());
+  if (entry < 1) {
+    pProcess.SetEntryCount(pProcess.EntryCount() + 1);
+    entry = pProcess.EntryCount();
+    pProcess.SetEntry(entry, std::make_shared<TMethod>(), 0);
+  }
+  return entry;
+}
+
+// A module's sub-method of class TMethod into its entry of pProcess;
+// answers the entry.
 template <class TMethod, class TModule>
-void CollectSubMethod(CProcess& pProcess, int32_t& pEntry, const TModule& pModule) {
+int32_t CollectSubMethod(CProcess& pProcess, const TModule& pModule) {
   auto collected = std::make_shared<TMethod>();
   CErrorService::Check(pModule.UpdateMethod(collected));
-  if (pEntry < 1) {
-    pProcess.SetEntryCount(pProcess.EntryCount() + 1);
-    pEntry = pProcess.EntryCount();
-    pProcess.SetEntry(pEntry, std::make_shared<TMethod>(), 0);
-  }
-  TakeSubMethod(pProcess, pEntry, collected);
+  const int32_t entry = EntryOfKind<TMethod>(pProcess);
+  TakeSubMethod(pProcess, entry, collected);
+  return entry;
 }
 
 }  // namespace
@@ -101,10 +114,6 @@ int32_t frmMain::LoadMethodModules(const QString& pAcqID, const QString& pCalcID
     CErrorService::Check(LoadAcqModule(pAcqID));
     CErrorService::Check(LoadCalcModule(pCalcID));
     CErrorService::Check(LoadReportModule(pReportID));
-    const QString tab = mNavBar->SelectedTab();
-    if (SameId(tab, QStringLiteral("TabCalc")) && pCalcID.isEmpty()) mNavBar->SelectTab(QStringLiteral("TabSetup"));
-    if (SameId(mNavBar->SelectedTab(), QStringLiteral("TabReport")) && pReportID.isEmpty())
-      mNavBar->SelectTab(QStringLiteral("TabSetup"));
     UpdateCaption(mWorkingProcess->Name());
     return 0;
   } catch (const KvError& error) {
@@ -147,6 +156,9 @@ int32_t frmMain::PushMethodToModules() {
 
 int32_t frmMain::CollectMethodFromModules(const std::shared_ptr<CProcess>& pProcess, bool pWithAcquisition) {
   try {
+    // The window's entry numbers are those of its working method; another
+    // method (a result's) is written by the classes of its own entries.
+    const bool working = pProcess == mWorkingProcess;
     if (pWithAcquisition) {
       // Sample preparation and the acquisition module write into the same
       // sub-method, in this order.
@@ -155,25 +167,24 @@ int32_t frmMain::CollectMethodFromModules(const std::shared_ptr<CProcess>& pProc
       CErrorService::Check(DataAcq().UpdateMethod(collected));
       // A method without an acquisition part gets one after its other
       // entries, which keep their numbers.
-      if (mAcqEntry < 1) {
-        pProcess->SetEntryCount(pProcess->EntryCount() + 1);
-        mAcqEntry = pProcess->EntryCount();
-        pProcess->SetEntry(mAcqEntry, std::make_shared<CMethAcquis>(), 0);
-      }
-      TakeSubMethod(*pProcess, mAcqEntry, collected);
+      const int32_t entry = EntryOfKind<CMethAcquis>(*pProcess);
+      TakeSubMethod(*pProcess, entry, collected);
+      if (working) mAcqEntry = entry;
       pProcess->SetInstType(DataAcq().UsedInstType(1));
     }
     // A kind without module leaves its entry in the method, but the
     // method no longer names it.
     if (ModuleId(EModule::Calc).isEmpty()) {
-      mCalcEntry = -1;
+      if (working) mCalcEntry = -1;
     } else {
-      CollectSubMethod<CMethCalc>(*pProcess, mCalcEntry, DataCalc());
+      const int32_t entry = CollectSubMethod<CMethCalc>(*pProcess, DataCalc());
+      if (working) mCalcEntry = entry;
     }
     if (ModuleId(EModule::Report).isEmpty()) {
-      mPresentEntry = -1;
+      if (working) mPresentEntry = -1;
     } else {
-      CollectSubMethod<CMethPresent>(*pProcess, mPresentEntry, Report());
+      const int32_t entry = CollectSubMethod<CMethPresent>(*pProcess, Report());
+      if (working) mPresentEntry = entry;
     }
     return 0;
   } catch (const KvError& error) {

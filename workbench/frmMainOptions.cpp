@@ -128,10 +128,12 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
     CErrorService::Check(DataAcq().ExitMeasurement(method));
   } catch (const KvError& failure) {
     error = failure.Number();
+    // The measurement's own failure is the one to report, with the command
+    // that failed, not one of the clean-up's.
+    const CErrorContextKeeper firstFailure;
     try {
       DataAcq().ExitMeasurement(method);
     } catch (const KvError&) {
-      // The measurement's own failure is the one to report.
     }
   }
   // As after a run, the sampler is parked, unless the user aborted: then
@@ -154,7 +156,12 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
       }
     }
   }
-  SetAppState(modeBefore);
+  {
+    // The modules shown again in the old mode begin actions of their own;
+    // the failure keeps its context for the message.
+    const CErrorContextKeeper failure;
+    SetAppState(modeBefore);
+  }
   return error;
 }
 

@@ -63,7 +63,8 @@ void frmMain::ExportResult() {
   QString path = oldName;
   if (ModAppFct::Store().DlgExportRecord(Text("Export Result"),
                                     QStringLiteral("Binary Data;res,Ascii Data;txt,ZQ Spectrum;sp,ZQ Timedrive;td"),
-                                    ModAppFct::ResultDirectory(), QStringLiteral("res"), path) != 0)
+                                    ModAppFct::ResultDirectory(), QStringLiteral("res"), path,
+                                    QStringLiteral("CResults")) != 0)
     return;
   const CHourglass hourglass;
   try {

@@ -410,9 +410,10 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     CAppServices::SetAbortRequested(false);
     return 0;
   } catch (const KvError& error) {
-    // The clean-up's own commands name themselves when they fail; the run
-    // reports the command that ended it.
-    const QString context = CErrorService::Context();
+    // The clean-up below talks to an instrument that may be gone as well;
+    // the message names the failure that ended the run, not the last step
+    // of the clean-up.
+    const CErrorContextKeeper firstFailure;
     // After an abort the sampler stays where it is: the user wanted
     // everything to stop at once.
     const bool aborted = CAppServices::AbortRequested();
@@ -423,7 +424,6 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (underWay) Untested([&] { sampler.ReleaseSample(); });
       Untested([&] { sampler.ParkSampler(); });
     }
-    CErrorService::SetContext(context);
     return error.Number();
   }
 }

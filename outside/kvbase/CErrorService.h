@@ -47,3 +47,18 @@ class KVBASE_EXPORT CErrorService {
   // The first number handed out; numbers count up from here.
   static constexpr int32_t kFirstNumber = static_cast<int32_t>(0x80040000u) + 512 + 1;
 };
+
+// Keeps the error context as it is for its own life: a step whose failure
+// is passed over (the clean-up after a failure, a lamp switched off whatever
+// happened) must not put its command into the message of the failure that
+// is reported, which names the first one.
+class CErrorContextKeeper {
+ public:
+  CErrorContextKeeper() : mContext(CErrorService::Context()) {}
+  ~CErrorContextKeeper() { CErrorService::SetContext(mContext); }
+  CErrorContextKeeper(const CErrorContextKeeper&) = delete;
+  CErrorContextKeeper& operator=(const CErrorContextKeeper&) = delete;
+
+ private:
+  QString mContext;
+};

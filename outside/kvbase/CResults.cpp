@@ -11,6 +11,11 @@ CResults::CResults()
     : mProcess(std::make_shared<CProcess>()),
       mAcqData{std::make_shared<CAcqData>()} {}
 
+void CResults::SetName(const QString& pName) {
+  mName = pName;
+  for (const CAcqDataRef& data : mAcqData) data->SetName(pName);
+}
+
 void CResults::SetProcess(const CProcessRef& pProcess) {
   if (!pProcess) CErrorService::Check(PlatformError::ObjectRequired);
   mProcess = pProcess;

@@ -10,6 +10,9 @@ class KVBASE_EXPORT CResults : public CStampedRecord {
  public:
   CResults();
   QString ClassID() const override { return QStringLiteral("CResults"); }
+  // The acquisition data take the result's name too: the spectrum files,
+  // the export event and the modules' curve names show it.
+  void SetName(const QString& pName) override;
   QString Comment() const { return mComment; }
   void SetComment(const QString& pComment) { mComment = pComment; }
 

@@ -8,7 +8,8 @@ class KVBASE_EXPORT CStampedRecord : public CRecord {
  public:
   CStampedRecord();
   QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
+  // Virtual: a result names its acquisition data with it.
+  virtual void SetName(const QString& pName) { mName = pName; }
   QString Identity() const { return mIdentity; }
   void SetIdentity(const QString& pIdentity) { mIdentity = pIdentity; }
   CSignatureListRef Stamps() const { return mStamps; }

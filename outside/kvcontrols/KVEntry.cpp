@@ -430,6 +430,13 @@ void KVEntry::resizeEvent(QResizeEvent* pEvent) {
   LayOut();
 }
 
+void KVEntry::changeEvent(QEvent* pEvent) {
+  CKVControl::changeEvent(pEvent);
+  // Another font needs other widths: a unit laid out for the old one would
+  // be cut ("°C" after the Peltier page's larger font).
+  if (pEvent->type() == QEvent::FontChange) LayOut();
+}
+
 void KVEntry::LayOut() {
   const int h = height();
   int labelWidth = std::min(width(), TwipsToPixels(mLabelWidth));

@@ -131,6 +131,7 @@ class KVEntry : public CKVControl {
 
  protected:
   void resizeEvent(class QResizeEvent* pEvent) override;
+  void changeEvent(class QEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, class QEvent* pEvent) override;
 
  private:

@@ -305,6 +305,38 @@ TEST(DlgAccCalibTest, TheLastWellFirstStartsFromThisPlate) {
   EXPECT_EQ(f.Correction()[1], QStringLiteral("0.4000"));
 }
 
+// A plate loaded in the dialog is the one the alignment works on: both
+// wells start from it under the shown correction, on an instrument's first
+// alignment (no plate stored) as after another plate.
+TEST(DlgAccCalibTest, APlateLoadedInTheDialogIsTheOneAligned) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  const auto align = [&prompt](CalibFixture& f) {
+    const QString plate = f.Bench.WriteFile(QStringLiteral("Two.wpc"),
+                                            QStringLiteral("Two\n1\n2\n3.2\n20 30 A1\n120 80 B1\n"));
+    prompt.AnswerOpenFile(plate);
+    f.Button("KVBLoadPlate").click();
+    ASSERT_EQ(f.Entry("KVEPlateID").ValueText(), QStringLiteral("Two"));
+    EXPECT_EQ(f.Indexed<KVPicButton>("KVPAlign", 1).toolTip(), QStringLiteral("A1"));
+    EXPECT_EQ(f.Indexed<KVPicButton>("KVPAlign", 2).toolTip(), QStringLiteral("B1"));
+    f.ClickWell(2);
+    f.Step(3);
+    EXPECT_EQ(f.ReaderSent(), QStringList({"SetM WPR.POS=120.0;80.0", "SetM WPR.POS=120.2;80.0"}));
+    EXPECT_EQ(f.Correction(), QStringList({"1.002000", "-0.0400", "1.000000", "0.0000"}));
+    f.Dialog.OKClick();
+    const QString stored = f.Bench.Config().Prop(QStringLiteral("WPRXYCorr")).ToString();
+    EXPECT_EQ(f.ReaderSent(), QStringList({QStringLiteral("Set WPR.XYCorr=") + stored}));
+    const QStringList parts = stored.split(QLatin1Char(';'));
+    ASSERT_EQ(parts.size(), 4);
+    const double expected[] = {1.002, -0.04, 1, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(parts[i].toDouble(), expected[i], 1e-9) << stored.toStdString();
+  };
+  CalibFixture first;
+  ASSERT_EQ(first.Open(QStringLiteral("WPR")), 0);
+  align(first);
+  PlateFixture other;
+  align(other);
+}
+
 TEST(DlgAccCalibTest, AZeroSpanIsRefusedAndTheCorrectionStays) {
   for (const QStringList& plate : {QStringList{QStringLiteral("A1:14.4:11:0")},
                                    QStringList{QStringLiteral("A1:14.4:11:0"), QStringLiteral("A2:60:11:0")}}) {

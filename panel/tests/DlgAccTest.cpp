@@ -5,6 +5,7 @@
 #include "kvbase/CStringUtil.h"
 #include "panel/DlgAcc.h"
 #include "panel/tests/AccDlgTestSupport.h"
+#include "platform/testsupport/CaptionFit.h"
 
 // The accessory dialog: which accessory opens which page, what the pages
 // start with, the description files, and the commands of every action.
@@ -43,6 +44,19 @@ TEST(DlgAccTest, AccessoryKeysOpenTheirPagesWithCase) {
     EXPECT_EQ(dialog.Setup(&bench.Ui(), QLatin1String(key), bench.Panel.Panel->ConfigRef()), 0) << key;
     EXPECT_EQ(dialog.Page(), page);
     EXPECT_TRUE(dialog.Dlg(page)->isVisibleTo(&dialog));
+  }
+}
+
+// The title stands whole in the title bar on the narrowest page, and every
+// page's captions and choices fit the places they are laid out in.
+TEST(DlgAccTest, EveryCaptionShowsWholeAtTheDesignSize) {
+  AccBench bench(QStringLiteral("{Autosampler}"));
+  DlgAcc dialog;
+  for (const char* key : {"BioKin", "CellChanger4", "Sipper", "Peltier", "AS", "WPR"}) {
+    ASSERT_EQ(dialog.Setup(&bench.Ui(), QLatin1String(key), bench.Panel.Panel->ConfigRef()), 0) << key;
+    QStringList cut = CutCaptions(*dialog.Dlg(dialog.Page()));
+    if (dialog.width() < TitleBarWidth(dialog.windowTitle())) cut << dialog.windowTitle();
+    EXPECT_EQ(cut, QStringList()) << key;
   }
 }
 

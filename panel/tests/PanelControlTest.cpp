@@ -132,6 +132,16 @@ TEST(PanelControlTest, ConfigurationWithoutAccessoryPropertiesStillShowsIdentity
   // The panel keeps its own copy.
   info.SetName(QStringLiteral("Changed"));
   EXPECT_EQ(panel.ConfigRef()->Name(), QStringLiteral("Bench"));
+
+  // The name typed in the configuration dialog wins over the record's.
+  info.SetProp(QStringLiteral("InstName"), Variant(QStringLiteral("Lab 3 reader")));
+  panel.InitConfig(info);
+  panel.DisplayConfig();
+  EXPECT_EQ(LabelText(panel, "LblInstName"), QStringLiteral("Lab 3 reader"));
+  info.SetProp(QStringLiteral("InstName"), Variant(QString()));
+  panel.InitConfig(info);
+  panel.DisplayConfig();
+  EXPECT_EQ(LabelText(panel, "LblInstName"), QStringLiteral("Changed"));
 }
 
 TEST(PanelControlTest, ClearWritesTheDefaultSetup) {

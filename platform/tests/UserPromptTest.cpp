@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "platform/QtUserPrompt.h"
 #include "platform/ScriptedUserPrompt.h"
@@ -134,6 +136,32 @@ TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
   EXPECT_EQ(prompt.Asked()[2].File.InitialFolder, "/home");
   EXPECT_EQ(prompt.Asked()[3].Input.Echo, InputEcho::Password);
   EXPECT_EQ(prompt.Unanswered(), 0);
+}
+
+TEST(ScriptedPrompt, ASaveDialogRefusesAFileTheRequestMayNotReplaceAndStaysOpen) {
+  QTemporaryDir dir;
+  const QString kept = QDir(dir.path()).filePath("kept.mth");
+  const QString other = QDir(dir.path()).filePath("other.mth");
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  FileDialogRequest request;
+  request.ReplaceRefusal = [](const QString& pPath) -> QString { return "refused " + QFileInfo(pPath).fileName(); };
+  CScriptedUserPrompt prompt(FailPromptTest);
+  // Refused, then another name: the dialog gives that one.
+  prompt.AnswerSaveFile(kept);
+  prompt.AnswerSaveFile(other);
+  EXPECT_EQ(CUserPrompt::Instance().SaveFile(request), std::optional<QString>(other));
+  ASSERT_EQ(prompt.Asked().size(), 1);
+  EXPECT_EQ(prompt.Asked()[0].Refusals, QStringList{"refused kept.mth"});
+  // Refused and no other choice: cancelled.
+  prompt.AnswerSaveFile(kept);
+  EXPECT_EQ(CUserPrompt::Instance().SaveFile(request), std::nullopt);
+  // A file that is not there yet is never asked about.
+  request.ReplaceRefusal = [](const QString&) { return QString("refused"); };
+  prompt.AnswerSaveFile(other + ".new");
+  EXPECT_EQ(CUserPrompt::Instance().SaveFile(request), std::optional<QString>(other + ".new"));
+  EXPECT_TRUE(prompt.Asked().last().Refusals.isEmpty());
 }
 
 TEST(FileFilterText, PairsBecomeDisplayTextsAndPatterns) {
@@ -281,6 +309,53 @@ TEST(QtPrompt, ANameWithoutExtensionTakesTheTypeTheUserPicked) {
     request.DefaultExtension = "res";
     EXPECT_EQ(prompt.SaveFile(request), std::optional<QString>(QDir(folder).filePath(c.Expected)));
   }
+}
+
+// A file the caller may not replace is refused in the dialog, which stays
+// open, before the dialog asks whether to replace it; a file it may replace
+// gets the question.
+TEST(QtPrompt, AFileThatMayNotBeReplacedIsRefusedBeforeTheQuestion) {
+  CQtUserPrompt prompt;
+  QTemporaryDir dir;
+  const QString kept = QDir(dir.path()).filePath("kept.mth");
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  FileDialogRequest request;
+  request.InitialFolder = dir.path();
+  request.Flags = FileDialogFlag::OverwritePrompt;
+  QString refusal = "No right to replace kept.mth";
+  request.ReplaceRefusal = [&refusal](const QString& pPath) { return pPath.endsWith("kept.mth") ? refusal : QString(); };
+
+  QStringList boxes;
+  bool stayedOpen = false;
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.selectFile(kept);
+    OnModal<QMessageBox>([&](QMessageBox& box) {
+      boxes << box.text();
+      box.accept();
+    });
+    QMetaObject::invokeMethod(&dialog, "accept");
+    stayedOpen = dialog.isVisible();
+    dialog.reject();
+  });
+  EXPECT_EQ(prompt.SaveFile(request), std::nullopt);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(boxes, QStringList{refusal});
+
+  refusal.clear();
+  boxes.clear();
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.selectFile(kept);
+    OnModal<QMessageBox>([&](QMessageBox& box) {
+      boxes << box.text();
+      box.button(QMessageBox::Yes)->click();
+    });
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  EXPECT_EQ(prompt.SaveFile(request), std::optional<QString>(kept));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.first().contains("already exists")) << boxes.first().toStdString();
 }
 
 TEST(QtPrompt, CancelledDialogsGiveNothing) {

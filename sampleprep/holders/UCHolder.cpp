@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -426,19 +427,32 @@ void UCHolder::DrawPosState(int32_t pIndex) {
     disc(pos.Radius - 3 * ring, sampleColour);
 }
 
-// On a state just drawn, the label is drawn only over that disc: the rest of
-// it still stands from DisplayHolder, and smoothed text drawn over itself
-// would grow darker with every redraw.
+// On a state just drawn, the labels are drawn only over that disc: the rest
+// of them still stands from DisplayHolder, and smoothed text drawn over
+// itself would grow darker with every redraw. Every label that reaches into
+// the disc is drawn there again: the position's own, and a neighbour's that
+// runs onto it (the tray's "rinse" beside a cell), which the disc covered.
 void UCHolder::DrawPosLabel(int32_t pIndex, bool pOnState) {
   if (mHolder->HasRows() || pIndex <= 0 || pIndex > mHolder->NrPos()) return;
   const HolderPosition& pos = mHolder->Position(pIndex);
-  const QPointF centre(pos.X + mOffsetX, pos.Y + mOffsetY);
-  QPainterPath clip;
-  if (pOnState) {
-    if (!pos.AllowSample || pos.Radius - RingWidth() <= 0) return;
-    clip.addEllipse(centre, pos.Radius - RingWidth(), pos.Radius - RingWidth());
+  if (!pOnState) {
+    DrawText(pos.ID, LabelAt(pos).x(), LabelAt(pos).y());
+    return;
   }
-  DrawText(pos.ID, centre.x() - pos.Radius / 2, centre.y() - pos.Radius / 2, clip);
+  const double radius = pos.Radius - RingWidth();
+  if (!pos.AllowSample || radius <= 0) return;
+  QPainterPath clip;
+  clip.addEllipse(QPointF(pos.X + mOffsetX, pos.Y + mOffsetY), radius, radius);
+  for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
+    const HolderPosition& other = mHolder->Position(i);
+    const QPointF at = LabelAt(other);
+    if (i == pIndex || TextRect(other.ID, at.x(), at.y()).intersects(clip.boundingRect()))
+      DrawText(other.ID, at.x(), at.y(), clip);
+  }
+}
+
+QPointF UCHolder::LabelAt(const HolderPosition& pPos) const {
+  return QPointF(pPos.X + mOffsetX - pPos.Radius / 2, pPos.Y + mOffsetY - pPos.Radius / 2);
 }
 
 double UCHolder::RingWidth() const { return mScaleX * kRingTwips / CTwips::FromPixelsX(mImage.width()); }
@@ -470,6 +484,23 @@ std::vector<UCHolder::SCaption> UCHolder::RowColCaptions() const {
   return captions;
 }
 
+QFont UCHolder::TextFont() const {
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setBold(true);
+  // Grids caption rows and columns in a size that grows with the view;
+  // other holders label their positions small.
+  const double height = CTwips::FromPixelsY(this->height());
+  font.setPointSizeF(!mHolder->HasRows() ? 7 : height < 3300 ? 8 : height <= 4000 ? 9 : 10);
+  return font;
+}
+
+QRectF UCHolder::TextRect(const QString& pText, double pX, double pY) const {
+  if (mImage.isNull() || pText.isEmpty()) return QRectF();
+  const QSizeF pixels = QFontMetricsF(TextFont(), &mImage).size(0, pText);
+  return QRectF(pX, pY, pixels.width() * mScaleX / mImage.width(), pixels.height() * mScaleY / mImage.height());
+}
+
 // Text is drawn in pixels, with its top left corner at a user point.
 void UCHolder::DrawText(const QString& pText, double pX, double pY, const QPainterPath& pClip) {
   if (mImage.isNull() || pText.isEmpty()) return;
@@ -478,14 +509,7 @@ void UCHolder::DrawText(const QString& pText, double pX, double pY, const QPaint
   QPainter painter(&mImage);
   painter.setRenderHint(QPainter::Antialiasing);
   if (!pClip.isEmpty()) painter.setClipPath(toPixels.map(pClip));
-  QFont font(QStringLiteral("Arial"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setBold(true);
-  // Grids caption rows and columns in a size that grows with the view;
-  // other holders label their positions small.
-  const double height = CTwips::FromPixelsY(this->height());
-  font.setPointSizeF(!mHolder->HasRows() ? 7 : height < 3300 ? 8 : height <= 4000 ? 9 : 10);
-  painter.setFont(font);
+  painter.setFont(TextFont());
   painter.setPen(Qt::black);
   painter.drawText(QRectF(at, QSizeF(mImage.width() + 1000, mImage.height() + 1000)), Qt::AlignLeft | Qt::AlignTop,
                    pText);

@@ -135,6 +135,11 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   void DrawPosState(int32_t pIndex);
   void DrawPosLabel(int32_t pIndex, bool pOnState);
   void DrawText(const QString& pText, double pX, double pY, const QPainterPath& pClip = QPainterPath());
+  // Where a position's label stands (its top left corner, user units).
+  QPointF LabelAt(const HolderPosition& pPos) const;
+  QFont TextFont() const;
+  // The box a text drawn at a user point covers, in user units.
+  QRectF TextRect(const QString& pText, double pX, double pY) const;
   double RingWidth() const;
   void LayOut();
   QPointF UserPoint(const QPointF& pPixel) const;

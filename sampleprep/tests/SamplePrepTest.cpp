@@ -28,6 +28,7 @@
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ProgIdRegistry.h"
 #include "platform/ScriptedUserPrompt.h"
+#include "platform/testsupport/CaptionFit.h"
 #include "sampleprep/ModMain.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
@@ -176,6 +177,18 @@ class SamplePrepModule : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Set-up
 // ---------------------------------------------------------------------------
+
+// The calibration and start-mode lists show their captions and every
+// choice whole ("Sample Info File" among them).
+TEST_F(SamplePrepModule, TheModeListsShowTheirChoicesWhole) {
+  Make("{Autosampler}");
+  mModule->show();
+  for (const char* name : {"KVECalibType", "KVEStartOn"}) {
+    auto* entry = mModule->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(CutCaptions(*entry), QStringList()) << name;
+  }
+}
 
 TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
   Make(kCellHolder);

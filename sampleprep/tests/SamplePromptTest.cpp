@@ -7,6 +7,8 @@
 #include "kvbase/CStringList.h"
 #include "kvcontrols/KVPicButton.h"
 #include "kvcontrols/KVSpread.h"
+#include "platform/Desktop.h"
+#include "platform/testsupport/CaptionFit.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/SamplePrompts.h"
 
@@ -42,7 +44,22 @@ TEST(SamplePrompt, TheGridShowsTheInformationButItsPosition) {
   bare.SetupInfo(std::make_shared<CStringList>(), position);
   EXPECT_EQ(bare.Grid()->NrCols(), 0);
   EXPECT_EQ(bare.GridWidthTwips(), 70);
-  EXPECT_EQ(bare.WidthTwips(), 3500);
+  EXPECT_EQ(bare.WidthTwips(), TwipsWidthForTitle(3500, "Please insert sample:"));
+}
+
+// The prompts' titles stand whole in their title bars, also over the
+// narrowest grid.
+TEST(SamplePrompt, EveryTitleShowsWhole) {
+  DlgAddSample narrow;
+  CParamSet position;
+  position.Add(SpDef("SamplePos", 4, "Pos", 600), Variant("1"));
+  narrow.SetupInfo(std::make_shared<CStringList>(), position);
+  EXPECT_EQ(CutCaptions(narrow), QStringList());
+  EXPECT_GE(narrow.width(), TitleBarWidth("Please insert sample:"));
+  DlgBaseline baseline;
+  EXPECT_EQ(CutCaptions(baseline), QStringList());
+  DlgAutozero autozero;
+  EXPECT_EQ(CutCaptions(autozero), QStringList());
 }
 
 TEST(SamplePrompt, StartRefusesAnIdentifierAlreadyUsedAndAnInvalidGrid) {

@@ -10,6 +10,7 @@
 #include "kvbase/CGuiResource.h"
 #include "kvbase/CProjectGroups.h"
 #include "kvbase/CStringList.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "services/StoreConfig.h"
@@ -421,6 +422,46 @@ TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {
   EXPECT_EQ(CErrorService::Context(), file);
   EXPECT_EQ(mProxy->ImportAscii(mDir.path() + "/missing.txt", in), Err(CDBProxy::DBNoRecord));
   EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathFileAccess);
+}
+
+// Saving over a record needs Create and Modify: a user without them is
+// refused in the save dialog, before it asks whether to replace the file.
+TEST_F(StoreTest, SaveDialogsRefuseARecordTheUserMayNotReplaceBeforeAsking) {
+  ASSERT_EQ(mProxy->SaveRecord("Run7", std::make_shared<CTestRecord>("CResults")), 0);
+  const QString stored = Path("Data/Results/Run7.res");
+  const QString text = mDir.path() + QStringLiteral("/Run7.txt");
+  const QString exported = mDir.path() + QStringLiteral("/Run7.res");
+  WriteAll(text, "keep");
+  WriteAll(exported, "keep");
+  auto analyst = std::make_shared<CUser>();
+  analyst->Rights()->SetRights("CResults", CAppServices::ParseRights("Load;Create"));
+  mProxy->Login(analyst);
+  CErrorService::SetContext("before");
+
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+  prompt.AnswerSaveFile(stored);
+  QString name = "Run7";
+  EXPECT_EQ(mProxy->DlgSaveRecord("Save Result", "CResults", name), -1);
+  EXPECT_EQ(prompt.Asked().last().Refusals,
+            QStringList{"User has no permission to modify record (" + stored + ")"});
+  // An export checks files of the record's own type only.
+  prompt.AnswerSaveFile(exported);
+  prompt.AnswerSaveFile(text);
+  name.clear();
+  EXPECT_EQ(mProxy->DlgExportRecord("Export Result", "Binary Data;res,Ascii Data;txt", mDir.path(), "res", name,
+                                    "CResults"),
+            0);
+  EXPECT_EQ(name, text);
+  EXPECT_EQ(prompt.Asked().last().Refusals,
+            QStringList{"User has no permission to modify record (" + exported + ")"});
+  // Without the record's class nothing is checked; nor with both rights.
+  prompt.AnswerSaveFile(exported);
+  EXPECT_EQ(mProxy->DlgExportRecord("Export", QString(), mDir.path(), "res", name), 0);
+  analyst->Rights()->SetRights("CResults", CAppServices::ParseRights("Load;Create;Modify"));
+  prompt.AnswerSaveFile(exported);
+  EXPECT_EQ(mProxy->DlgExportRecord("Export", QString(), mDir.path(), "res", name, "CResults"), 0);
+  EXPECT_TRUE(prompt.Asked().last().Refusals.isEmpty());
+  EXPECT_EQ(CErrorService::Context(), "before");
 }
 
 TEST_F(StoreTest, RecordDialogsHandBackTheRecordNameEvenAfterCancel) {

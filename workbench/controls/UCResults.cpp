@@ -257,9 +257,9 @@ void UCResults::OnCellChanged(int pCol, int pRow) {
   const QString text = mGrid->Cell(pCol, pRow).ToString();
   const Variant::ObjectRef result = ResultRef(pRow);
   if (pCol == kNameCol) {
-    // Typed names are taken as they are, not made unique.
+    // Typed names are taken as they are, not made unique; the result names
+    // its data with it.
     result->Let(QStringLiteral("Name"), Variant(text));
-    ObjectOf(result->Get(QStringLiteral("AcqData"), Args{Variant(int32_t(1))}))->Let(QStringLiteral("Name"), Variant(text));
     // The host reloads the selected result under its new name.
     if (pRow == mSelected) RaiseIndexEvent("ResultSelected", pRow);
   } else if (pCol == kCommentCol) {

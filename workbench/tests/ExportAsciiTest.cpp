@@ -172,6 +172,47 @@ TEST_F(ExportAsciiTest, ReadingsWithoutAScanGoIntoOneRow) {
       << text.toStdString();
 }
 
+// Every line of a table holds as many cells as its header, and no text
+// starts a line of its own.
+TEST_F(ExportAsciiTest, TabsAndLineBreaksInTextsStayInsideTheirCell) {
+  const auto cellCounts = [](const QByteArray& pText, const QByteArray& pSection) {
+    QList<int> counts;
+    const qsizetype at = pText.indexOf(pSection);
+    if (at < 0) return counts;
+    for (const QByteArray& line : pText.mid(at).split('\n').mid(1)) {
+      if (line == "\r" || line.isEmpty() || line.startsWith('[')) break;
+      counts << static_cast<int>(line.count('\t'));
+    }
+    return counts;
+  };
+  // One dimension: the info table and the data table's header.
+  CAcqData data = MakeData({{"Time", 2}}, {"Int"});
+  CParamSet info = ItemInfo("S\t1", 1);
+  info.Add(InfoColumn("Note", 4, "Note\nof the lab"), Variant("first\r\nsecond"));
+  data.AddStd(info);
+  data.AddSample(ItemInfo("P\n1", 2));
+  CParamSet inst;
+  inst.Add(InfoColumn(CDataServices::InstNameKey(), 4, "Name"), Variant("QR5\tlab 2"));
+  inst.Add(InfoColumn(CDataServices::InstIDKey(), 4, "ID"), Variant("QR5-0042"));
+  data.SetInstInfo(1, inst);
+  data.StoreValues(1, 1, CAcqData::ResStandard, CVector({11.0}), 0);
+  const QByteArray text = ReadAsciiExport(Export(data));
+  EXPECT_TRUE(text.contains("\r\nQR5 lab 2\tQR5-0042\r\n")) << text.toStdString();
+  EXPECT_EQ(cellCounts(text, "[Standard Info]"), QList<int>({2, 2, 2})) << text.toStdString();
+  EXPECT_TRUE(text.contains("\r\nNote of the lab\tfirst  second\t\r\n")) << text.toStdString();
+  EXPECT_EQ(cellCounts(text, "[SampleData]"), QList<int>({3, 3, 3})) << text.toStdString();
+  EXPECT_TRUE(text.contains("\tI(S 1)\tI(P 1)\t\r\n")) << text.toStdString();
+  EXPECT_EQ(text.count('\n'), text.count("\r\n"));
+
+  // A map: the item's heading and its key lines.
+  CAcqData map = MakeData({{"ExWl", 1}, {"EmWl", 1}}, {"Int"});
+  map.AddStd(info);
+  const QByteArray blocks = ReadAsciiExport(Export(map));
+  EXPECT_TRUE(blocks.contains(" S 1 ---")) << blocks.toStdString();
+  EXPECT_TRUE(blocks.contains("\r\nSampleID\tS 1\r\n")) << blocks.toStdString();
+  EXPECT_TRUE(blocks.contains("\r\nNote of the lab\tfirst  second\r\n")) << blocks.toStdString();
+}
+
 TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   const QString path = mDir.filePath("out.txt");
   QFile old(path);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTabBar>
 
 #include "WorkbenchTestSupport.h"
+#include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
+#include "kvcontrols/C1Tab.h"
+#include "kvcontrols/KVSpread.h"
 #include "platform/Desktop.h"
 #include "workbench/controls/CElidedLabel.h"
 #include "workbench/controls/TBGraphic.h"
@@ -100,24 +104,113 @@ TEST_F(WindowFrameTest, ALongStatusMessageNeitherWidensTheWindowNorIsLost) {
 
 TEST_F(WindowFrameTest, EscAsksToInterruptAndTheKeyStillReachesTheControl) {
   frmMain& window = StartWindow();
+  // Yes without a run has nothing to stop: no flag is left for the next
+  // command of the instrument.
   mPrompt.AnswerMessageBox(MsgAnswer::Yes);
   PressKey(Qt::Key_Escape);
   EXPECT_EQ(mPrompt.Asked().size(), 1);
-  EXPECT_TRUE(CAppServices::AbortRequested());
+  EXPECT_FALSE(CAppServices::AbortRequested());
   // F1 does nothing; a focused entry still gets what is typed.
   auto* entry = new QLineEdit(window.centralWidget());
   entry->show();
-  window.activateWindow();
   entry->setFocus();
   PressKey(Qt::Key_F1);
-  QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-  QApplication::sendEvent(entry, &typed);
+  PressKey(Qt::Key_A, "a");
   EXPECT_EQ(entry->text(), "a");
   mPrompt.AnswerMessageBox(MsgAnswer::No);
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(entry, &escape);
-  // One question per key, however far the key travels.
+  PressKey(Qt::Key_Escape);
   EXPECT_EQ(mPrompt.Asked().size(), 2);
+}
+
+// What a real prompt does to the focus: it takes it while it is open and
+// leaves the window without a focused control when it closes.
+class CFocusTakingPrompt : public IUserPrompt {
+ public:
+  CFocusTakingPrompt() : mInner(CUserPrompt::Set(this)) {}
+  ~CFocusTakingPrompt() override { CUserPrompt::Set(mInner); }
+  int32_t MessageBox(const MessageBoxRequest& pRequest) override {
+    const int32_t answer = mInner->MessageBox(pRequest);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus && ModAppFct::State().MainWindow) focus = ModAppFct::State().MainWindow->focusWidget();
+    if (focus) focus->clearFocus();
+    return answer;
+  }
+  std::optional<QString> OpenFile(const FileDialogRequest& pRequest) override { return mInner->OpenFile(pRequest); }
+  std::optional<QString> SaveFile(const FileDialogRequest& pRequest) override { return mInner->SaveFile(pRequest); }
+  std::optional<QString> BrowseFolder(QWidget* pOwner, const QString& pTitle, const QString& pFolder) override {
+    return mInner->BrowseFolder(pOwner, pTitle, pFolder);
+  }
+  bool PrintSetup(QWidget* pOwner, QPrinter& pPrinter) override { return mInner->PrintSetup(pOwner, pPrinter); }
+  std::optional<QString> InputText(const TextInputRequest& pRequest) override { return mInner->InputText(pRequest); }
+
+ private:
+  IUserPrompt* mInner;
+};
+
+// One press, one action: the key travels up from the focused control, and
+// neither a prompt nor a run that locks the focused control makes a later
+// stop on its way a second press.
+TEST_F(WindowFrameTest, OneKeyPressRunsItsActionOnceWhereverTheFocusIs) {
+  frmMain& window = StartWindow();
+  ModAppFct::State().AppConfig->SetText("KeyF2", "Baseline:Method:Baseline");
+  int baselines = 0;
+  CTestModule::SetScript("AcqA", "MeasureCorrection", [&](CTestModule&, Args& pArgs) {
+    ++baselines;
+    pArgs[1].ToObjectAs<CAcqData>()->SetCorrectionCount(1);
+    return Variant(int32_t(0));
+  });
+  const CFocusTakingPrompt prompt;
+  struct SFocus {
+    const char* Meaning;
+    std::function<QWidget*()> Control;
+  };
+  const SFocus places[] = {
+      {"the tab bar", [&] { return window.NavBar()->Strip()->findChild<QTabBar*>(); }},
+      {"the result list", [&] { return static_cast<QWidget*>(window.ExpData()->Grid()); }},
+      {"nothing, after a prompt closed", [] { return static_cast<QWidget*>(nullptr); }},
+  };
+  for (const SFocus& place : places) {
+    SCOPED_TRACE(place.Meaning);
+    const auto focusOn = [&] {
+      QWidget* control = place.Control();
+      if (control) {
+        control->setFocus();
+        ASSERT_TRUE(window.focusWidget() == control || control->isAncestorOf(window.focusWidget()));
+      } else if (QWidget* focus = window.focusWidget()) {
+        focus->clearFocus();
+      }
+    };
+    focusOn();
+    const qsizetype asked = mPrompt.Asked().size();
+    mPrompt.AnswerMessageBox(MsgAnswer::No);
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(mPrompt.Asked().size(), asked + 1);
+
+    focusOn();
+    baselines = 0;
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(baselines, 1);
+    EXPECT_EQ(window.AppState(), frmMain::StateReady);
+  }
+}
+
+// During a run Esc asks once, and Yes leaves the flag that stops it.
+TEST_F(WindowFrameTest, EscDuringARunAsksOnceAndStopsIt) {
+  frmMain& window = StartWindow();
+  Module("Sampler").SetList(1, 0);
+  const CFocusTakingPrompt prompt;
+  bool abortAfterTheKey = false;
+  CTestModule::SetScript("AcqA", "MeasureSample", [&](CTestModule&, Args&) {
+    window.ExpData()->Grid()->setFocus();
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    PressKey(Qt::Key_Escape);
+    abortAfterTheKey = CAppServices::AbortRequested();
+    return Variant(int32_t(0));
+  });
+  window.StartAcquisition();
+  EXPECT_EQ(mPrompt.MessageTexts(), QStringList{"Do you really want to interrupt the measurement?"});
+  EXPECT_TRUE(abortAfterTheKey);
+  EXPECT_FALSE(CAppServices::AbortRequested());
 }
 
 TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderInTheFileManager) {

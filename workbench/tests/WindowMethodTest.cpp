@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QTableView>
 
 #include "WorkbenchTestSupport.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CSignatureList.h"
+#include "kvbase/CUser.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVSpread.h"
 #include "platform/ModalDialog.h"
@@ -219,13 +222,40 @@ TEST_F(WindowMethodTest, ChoosingACalculatorOrPresentation) {
             (QStringList{"Report.ClearMethod", "Report.SetupFromAcquisMethod", "Report.SetupFromCalcMethod",
                          "Report.UpdateMethod", "Report.LoadCalcData"}));
 
-  // "None" while the calculation tab is shown removes the module and hides
-  // its tab.
+  // "None" while the calculation or presentation tab is shown removes the
+  // module, hides its tab and goes to the acquisition tab, where the bar and
+  // the strip agree and the toolbars reach the acquisition module.
+  struct SNone {
+    const char* Tab;
+    int List;
+    void (frmMain::*Select)();
+    frmMain::EModule Kind;
+    int Position;
+  };
+  for (const SNone& c : {SNone{"TabCalc", 1, &frmMain::SelectCalculator, frmMain::EModule::Calc, 2},
+                         SNone{"TabReport", 2, &frmMain::SelectPresentation, frmMain::EModule::Report, 3}}) {
+    SCOPED_TRACE(c.Tab);
+    window.ShowTab(c.Tab);
+    window.ShowReportToolbar(7);
+    Choose(c.List, "None");
+    (window.*c.Select)();
+    EXPECT_EQ(window.ModuleId(c.Kind), "");
+    EXPECT_FALSE(window.NavBar()->Strip()->TabVisible(c.Position));
+    EXPECT_EQ(window.NavBar()->SelectedTab(), "TabSetup");
+    EXPECT_EQ(window.NavBar()->Strip()->CurrTab(), 1);
+    EXPECT_TRUE(window.ReportToolbar()->isHidden());
+    CTestModule::TakeJournal(true);
+    window.RouteToolbarCommand("Graph", "Zoom");
+    EXPECT_EQ(CTestModule::TakeJournal(true), QStringList{"AcqA.HandleMenuCommand(Graph,Zoom)"});
+  }
+  EXPECT_EQ(EventTexts().last(), "Selected new report ");
+  Choose(2, "TestReport");
+  window.SelectPresentation();
+  Choose(1, "TestCalc");
+  window.SelectCalculator();
   window.ShowTab("TabCalc");
   Choose(1, "None");
   window.SelectCalculator();
-  EXPECT_EQ(window.ModuleId(frmMain::EModule::Calc), "");
-  EXPECT_FALSE(window.NavBar()->Strip()->TabVisible(2)) << "TabCalc";
   EXPECT_EQ(EventTexts().last(), "Selected new calculator ");
 
   // Cancelled: nothing.
@@ -234,6 +264,96 @@ TEST_F(WindowMethodTest, ChoosingACalculatorOrPresentation) {
   window.SelectPresentation();
   EXPECT_EQ(window.ModuleId(frmMain::EModule::Report), "TestReport");
   EXPECT_EQ(EventTexts(), events);
+}
+
+// Measure first, pick a calculator and a presentation second: the result's
+// own method has no entries for them, and saving, leaving or switching the
+// result writes them into it by their class.
+TEST_F(WindowMethodTest, ModulesChosenAfterTheMeasurementGoIntoTheResultsMethod) {
+  frmMain& window = StartWindow();
+  Module("Sampler").SetList(1, 0);
+  window.StartAcquisition();
+  const auto measured = window.SelectedResult();
+  ASSERT_NE(measured, nullptr);
+  ASSERT_NE(measured->Process(), window.WorkingProcess());
+  ASSERT_EQ(measured->Process()->EntryCount(), 1);
+  Choose(1, "TestCalc");
+  window.SelectCalculator();
+  Choose(2, "TestReport");
+  window.SelectPresentation();
+  ASSERT_EQ(window.CalcEntry(), 2);
+  ASSERT_EQ(window.PresentEntry(), 3);
+
+  const QString path = ModAppFct::ResultDirectory() + "/Calculated.res";
+  mPrompt.AnswerSaveFile(path);
+  window.ExportResult();
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Result saved successfully");
+  auto saved = std::make_shared<CResults>();
+  ASSERT_EQ(mProxy->ImportRecord(path, saved), 0);
+  const CProcess& method = *saved->Process();
+  EXPECT_EQ(method.EntryCount(), 3);
+  EXPECT_EQ(method.LastEntryOf("CMethAcquis"), 1);
+  EXPECT_EQ(method.LastEntryOf("CMethCalc"), 2);
+  EXPECT_EQ(method.LastEntryOf("CMethPresent"), 3);
+  // The window's entries stay those of its working method.
+  EXPECT_EQ(window.CalcEntry(), 2);
+  EXPECT_EQ(window.PresentEntry(), 3);
+  EXPECT_EQ(window.WorkingProcess()->EntryCount(), 3);
+
+  // A calculator chosen for a result whose method has none, then that
+  // result left from the Samples tab: its sample information edits are
+  // taken and its method gains the calculation.
+  auto plain = Result("Plain", Method("Plain", {AcqMethod("TestAcqA", "Acq")}));
+  window.ExpData()->SelectResult(window.ExpData()->AddResult(plain));
+  ASSERT_EQ(window.ModuleId(frmMain::EModule::Calc), "");
+  Choose(1, "TestCalc");
+  window.SelectCalculator();
+  ASSERT_EQ(window.CalcEntry(), 2);
+  window.ShowTab("TabSamples");
+  Module("Sampler").SetSampleInfoChanged(true);
+  CTestModule::TakeJournal();
+  window.StatusPanel(2)->clear();
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Data restored successfully");
+  EXPECT_TRUE(CTestModule::TakeJournal().contains("Sampler.UpdateResultSampleInfo"));
+  EXPECT_EQ(plain->Process()->EntryCount(), 2);
+  EXPECT_EQ(plain->Process()->LastEntryOf("CMethCalc"), 2);
+}
+
+// An Analyst may write new methods but not change stored ones: saving over
+// one is refused in the file dialog, before it asks whether to replace the
+// file, and the dialog then takes another name.
+TEST_F(WindowMethodTest, SavingOverAMethodWithoutTheRightIsRefusedBeforeTheQuestion) {
+  frmMain& window = StartWindow();
+  const QString kept = ModAppFct::MethodDirectory() + "/Kept.mth";
+  mPrompt.AnswerSaveFile(kept);
+  window.SaveMethodFile();
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  auto analyst = std::make_shared<CUser>(User("analyst", {}));
+  analyst->Rights()->SetRights("CProcess", CAppServices::ParseRights("Load;Create"));
+  ModAppFct::Store().Login(analyst);
+  Module("AcqA").EditMethod([](CRecord& pMethod) { static_cast<CMethAcquis&>(pMethod).SetName("Changed"); });
+  const QString other = ModAppFct::MethodDirectory() + "/Other.mth";
+  mPrompt.AnswerSaveFile(kept);
+  mPrompt.AnswerSaveFile(other);
+  window.SaveMethodFile();
+  EXPECT_EQ(mPrompt.Asked().last().Refusals,
+            QStringList{"User has no permission to modify record (" + kept + ")"});
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_TRUE(QFile::exists(other));
+  EXPECT_EQ(EventTexts().last().left(19), "Saved method Other ");
+
+  // Cancelled after the refusal: nothing saved, nothing shown as failed.
+  mPrompt.AnswerSaveFile(kept);
+  window.StatusPanel(2)->clear();
+  window.SaveMethodFile();
+  EXPECT_EQ(mPrompt.Asked().last().Refusals.size(), 1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "");
 }
 
 }  // namespace

@@ -124,6 +124,19 @@ TEST_P(WindowModuleRunTest, ARunMeasuresTheStandardAndTheSampleAndSavesThemAsRec
   ASSERT_GT(firstRow.size(), filled);
   for (const QByteArray& cell : firstRow.mid(0, filled)) EXPECT_NE(cell, "~") << lines[table + 2].data();
 
+  // A scan saved as a spectrum or time-drive file is named after the result.
+  if (hosted.ScanDims == 1) {
+    const QString name = QStringLiteral("Named");
+    const char* extension = QByteArray(hosted.ClassName) == "UCTimeDrive" ? ".td" : ".sp";
+    const QString path = QDir(ModAppFct::ResultDirectory()).filePath(name + QLatin1String(extension));
+    mPrompt.AnswerSaveFile(path);
+    mWindow->ExportResult();
+    QFile spectrum(path);
+    ASSERT_TRUE(spectrum.open(QIODevice::ReadOnly)) << CAppServices::ErrorShown().toStdString();
+    EXPECT_TRUE(spectrum.readAll().contains("\r\nName\tNamed\r\n"));
+    EXPECT_EQ(data->Name(), name);
+  }
+
   // The saved record comes back into the list and the module shows it.
   ASSERT_EQ(mWindow->ImportResultRecord(QDir(ModAppFct::ResultDirectory()).filePath(records.first())), 0);
   EXPECT_EQ(mWindow->PushResultToModules(), 0);

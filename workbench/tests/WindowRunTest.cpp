@@ -13,6 +13,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CUser.h"
@@ -629,6 +630,9 @@ TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOn
   window.ExportResult();
   EXPECT_TRUE(QFile::exists(dir + "/AsText.txt"));
   EXPECT_EQ(window.SelectedResult()->Name(), "AsText");
+  // The data carry the result's name, for the spectrum files and the
+  // export event.
+  EXPECT_EQ(SelectedData()->Name(), "AsText");
 
   // An extension no writer knows: nothing written, the name kept, no success.
   mPrompt.AnswerSaveFile(dir + "/Other.xyz");
@@ -642,12 +646,41 @@ TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOn
   window.LoadResultFile();
   EXPECT_EQ(EventTexts().last().left(19), "Loaded result Kept ");
   EXPECT_TRUE(window.SelectedResult()->Name().startsWith("Kept"));
+  EXPECT_EQ(SelectedData()->Name(), window.SelectedResult()->Name());
 
   // Under a record name in the result table.
   mPrompt.AnswerSaveFile(mProxy->Directory("Results") + "/Stored.res");
   window.SaveResultToDatabase();
   EXPECT_EQ(window.SelectedResult()->Name(), "Stored");
   EXPECT_EQ(EventTexts().last(), "Saved result Stored (" + window.SelectedResult()->Identity() + ") => Stored");
+}
+
+// A server that fails mid-run: every later command fails as well, and the
+// message names the command that ended the run, not the last clean-up step.
+TEST_F(WindowRunTest, TheFailureThatEndedTheRunIsTheOneNamed) {
+  frmMain& window = StartRunWindow(1, 0);
+  const auto failWith = [](const char* pCommand) {
+    return [pCommand](CTestModule&, Args&) -> Variant {
+      CErrorService::SetContext(QString::fromLatin1(pCommand));
+      return Variant(PlatformError::ServerUnavailable);
+    };
+  };
+  CTestModule::SetScript("AcqA", "MeasureSample", failWith("Get Int"));
+  CTestModule::SetScript("AcqA", "ExitMeasurement", failWith("Set Lamp=Off"));
+  CTestModule::SetScript("Sampler", "ReleaseSample", failWith("Release"));
+  CTestModule::SetScript("Sampler", "ParkSampler", failWith("Park"));
+  window.StartAcquisition();
+  const QString shown = window.StatusPanel(2)->text();
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(shown, CErrorService::ErrorText(PlatformError::ServerUnavailable) + " (Get Int)");
+
+  // So does a baseline whose measurement failed.
+  ModAppFct::State().AppConfig->SetText("KeyF2", "Baseline:Method:Baseline");
+  CTestModule::SetScript("AcqA", "MeasureCorrection", failWith("Get Base"));
+  window.ExecuteFunctionKey(2);
+  const QString baseline = window.StatusPanel(2)->text();
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(baseline, CErrorService::ErrorText(PlatformError::ServerUnavailable) + " (Get Base)");
 }
 
 TEST_F(WindowRunTest, WithoutResultDataNoSaveDialogOpens) {

@@ -102,12 +102,14 @@ TEST_F(WindowStateTest, ContextToolbarCommandsGoToTheModuleOfTheCurrentTab) {
       EXPECT_TRUE(calls.isEmpty()) << qPrintable(calls.join('|'));
     }
   }
-  // No module on the calculation tab: dropped without a word.
+  // The calculator removed while its tab is shown: the window goes to the
+  // acquisition tab, whose module takes the command.
   window.ShowTab("TabCalc");
   ASSERT_EQ(window.LoadCalcModule(""), 0);
+  EXPECT_EQ(window.NavBar()->SelectedTab(), "TabSetup");
   CTestModule::TakeJournal();
   window.RouteToolbarCommand("Table", "Paste");
-  EXPECT_TRUE(CTestModule::TakeJournal().isEmpty());
+  EXPECT_EQ(CTestModule::TakeJournal(true), QStringList{"AcqA.HandleMenuCommand(Table,Paste)"});
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
   // A module that fails the command: its text in the error panel.
   window.ShowTab("TabSetup");

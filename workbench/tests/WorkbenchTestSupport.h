@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QWindow>
 
 #include "kvbase/CConfig.h"
 #include "kvbase/CInstInfo.h"
@@ -133,20 +134,24 @@ class WorkbenchTest : public StartupTest {
     EXPECT_EQ(mProxy->ExportRecord(path, pRecord), 0);
     return path;
   }
-  // A result of a method, with one measured standard.
+  // A result measured with a method: it keeps its own copy, as a run's
+  // result does, so later changes of the window's working method stay out
+  // of it.
   static std::shared_ptr<CResults> Result(const QString& pName, const std::shared_ptr<CProcess>& pProcess) {
     auto result = std::make_shared<CResults>();
     result->SetName(pName);
     result->SetIdentity(QStringLiteral("{R-") + pName + QLatin1Char('}'));
-    result->SetProcess(pProcess);
+    auto own = std::make_shared<CProcess>();
+    own->CopyFrom(*pProcess);
+    result->SetProcess(own);
     return result;
   }
 
-  // A key as the user presses it: to the focused control, or the window.
-  void PressKey(int pKey) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : mWindow.get();
-    QKeyEvent event(QEvent::KeyPress, pKey, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+  // A key as the user presses it: to the window's platform window, which
+  // hands it to the focused control.
+  void PressKey(int pKey, const QString& pText = QString()) {
+    QKeyEvent event(QEvent::KeyPress, pKey, Qt::NoModifier, pText);
+    QApplication::sendEvent(mWindow->windowHandle(), &event);
   }
 
   std::unique_ptr<frmMain> mWindow;

@@ -169,8 +169,12 @@ void UCTimeDrive::ReadBackground() {
     QString answer;
     const int32_t read = setUp == 0 ? proxy.ReadProperty(QStringLiteral("Int"), answer) : setUp;
     // The setup may have switched the lamp on, also when a later item of it
-    // failed: with auto lamp it goes off again whatever happened.
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    // failed: with auto lamp it goes off again whatever happened, and the
+    // failure stays the one the message names.
+    if (AutoLamp()) {
+      const CErrorContextKeeper failure;
+      proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    }
     CErrorService::Check(read);
     Entry(QStringLiteral("KVEBG"))->SetValue(Variant(CConvert::ParseDouble(CStringUtil::GetToken(answer, QStringLiteral(",")))));
   } catch (const KvError& error) {

@@ -366,6 +366,19 @@ TEST(Results, ProcessGivesTheDataItsMethodUntilPointsAreStored) {
   EXPECT_EQ(ErrorOf([&] { result.AcqData(2); }), PlatformError::SubscriptOutOfRange);
 }
 
+TEST(Results, TheDataCarryTheResultsName) {
+  // Named in code and by member name, as the result list names it.
+  CResults result;
+  result.SetName("Run 7");
+  EXPECT_EQ(result.AcqData(1)->Name(), "Run 7");
+  result.Let("Name", Variant(QStringLiteral("Lab batch")));
+  EXPECT_EQ(result.Name(), "Lab batch");
+  EXPECT_EQ(result.AcqData(1)->Name(), "Lab batch");
+  CStampedRecord& stamped = result;
+  stamped.SetName("Renamed");
+  EXPECT_EQ(result.AcqData(1)->Name(), "Renamed");
+}
+
 TEST(Results, ExperimentRoundTripAndDamagedInput) {
   auto process = std::make_shared<CProcess>();
   process->SetName("Method A");

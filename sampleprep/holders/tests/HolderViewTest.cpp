@@ -309,6 +309,32 @@ TEST_F(HolderView, PositionsShowWhatTheyHold) {
   EXPECT_EQ(ColourAt(75, 60), kGreen);
 }
 
+// A label that runs onto a neighbour's disc stays readable when that disc
+// shows what it holds: the tray's "rinse" beside cell 7.
+TEST_F(HolderView, ALabelReachingIntoANeighboursDiscIsDrawnOverItsState) {
+  Define(QStringLiteral("Rinse\n2:-1:-1\nrinse:30:30:3:145:False\n7:44:30:10:145:True\n"));
+  // The label's black where it runs into the cell, left of the cell's own.
+  const auto blackPixels = [this] {
+    int black = 0;
+    const QImage picture = mView->Picture();
+    for (int x = Px(35, 0).x(); x <= Px(38, 0).x(); ++x) {
+      for (int y = Px(0, 28.5).y(); y <= Px(0, 33).y(); ++y) {
+        const QRgb pixel = picture.pixel(x, y);
+        black += qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80 ? 1 : 0;
+      }
+    }
+    return black;
+  };
+  ASSERT_EQ(ColourAt(36, 35), kWhite);
+  const int empty = blackPixels();
+  ASSERT_GT(empty, 4) << "the label does not reach into the cell";
+  mView->InsertSample(2, false);
+  ASSERT_EQ(ColourAt(44, 36), kBlue);
+  EXPECT_GE(blackPixels(), empty * 3 / 4);
+  mView->SetSampleMeasured("7", true);
+  EXPECT_GE(blackPixels(), empty * 3 / 4);
+}
+
 TEST_F(HolderView, GridsAreCaptionedByRowLetterAndColumnNumber) {
   QString plate = QStringLiteral("ZQ96\n96:12:8\n");
   for (int c = 1; c <= 12; ++c) {

@@ -9,6 +9,7 @@
 
 #include "kvbase/CLocalizer.h"
 #include "platform/Desktop.h"
+#include "platform/testsupport/CaptionFit.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVPicButton.h"
 #include "validation/ValidDialogs.h"
@@ -36,6 +37,13 @@ TEST(ValidDialogs, InputSetupLocalisesFirstAndKeepsTheCaption) {
     EXPECT_EQ(dialog.findChild<QPushButton*>("OKButton")->text(), "Ja");
   }
   CLocalizer::Reset();
+}
+
+// The sample prompt's title stands whole in its title bar.
+TEST(ValidDialogs, TheSamplePromptsTitleShowsWhole) {
+  frmAddSample prompt;
+  EXPECT_EQ(prompt.windowTitle(), "Please insert sample:");
+  EXPECT_EQ(CutCaptions(prompt), QStringList());
 }
 
 TEST(ValidDialogs, OkAndCancelSetTheFlagAndHide) {

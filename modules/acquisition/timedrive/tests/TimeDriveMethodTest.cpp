@@ -3,6 +3,7 @@
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVGraph.h"
@@ -237,6 +238,31 @@ TEST_F(TimeDriveTest, BackgroundReadTakesTheFirstFieldAndLeavesTheLampOffWhateve
   EXPECT_EQ(script->Count(QStringLiteral("Start Get Int")), 0);
   EXPECT_TRUE(CAppServices::ErrorShown().startsWith(QStringLiteral("gate too long"))) << CAppServices::ErrorShown().toStdString();
   EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 1.0);
+}
+
+// The message names the read that failed, not the lamp switched off after
+// it, whether the instrument refused the read or its server went away.
+TEST_F(TimeDriveTest, AFailedBackgroundReadIsTheFailureReported) {
+  auto script = Script();
+  script->Start[QStringLiteral("Get Int")] = QStringLiteral("ReadErr:jammed");
+  script->Exec[QStringLiteral("Set Lamp=Off")] = {QStringLiteral("LampErr:broken"), QString()};
+  mTD->ReadBackground();
+  EXPECT_TRUE(CAppServices::ErrorShown().endsWith(QStringLiteral("(Get Int)"))) << CAppServices::ErrorShown().toStdString();
+
+  script->Start.clear();
+  script->Exec.clear();
+  script->Log.clear();
+  // The server goes away during the read, after the setup.
+  script->OnPoll = [&script] {
+    if (!script->Log.contains(QStringLiteral("Start Get Int"))) return;
+    script->Failing = {QStringLiteral("PollCommand"), QStringLiteral("ExecCommand"), QStringLiteral("StartCommand")};
+    throw KvError(PlatformError::ServerUnavailable);
+  };
+  mTD->ReadBackground();
+  const QString shown = CAppServices::ErrorShown();
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(shown, CErrorService::ErrorText(PlatformError::ServerUnavailable) + QStringLiteral(" (Get Int)"));
+  EXPECT_EQ(script->Count(QStringLiteral("Exec Set Lamp=Off")), 0);
 }
 
 TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }
