@@ -137,8 +137,9 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
     }
   }
   // As after a run, the sampler is parked, unless the user aborted: then
-  // everything stays where it stopped.
+  // everything stays where it stopped. A failure keeps its context.
   if (!CAppServices::AbortRequested()) {
+    const CErrorContextKeeper failure;
     try {
       SamplePrep().ParkSampler();
     } catch (const KvError&) {

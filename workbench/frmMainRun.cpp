@@ -331,11 +331,10 @@ int32_t frmMain::MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, co
     CErrorService::Check(SamplePrep().ReleaseSample());
     return 0;
   } catch (const KvError& error) {
-    // The release names itself when it fails; the answer is the step that
-    // ended the correction.
-    const QString context = CErrorService::Context();
+    // The message names the step that ended the correction, not the
+    // release after it.
+    const CErrorContextKeeper firstFailure;
     if (!CAppServices::AbortRequested()) Untested([&] { SamplePrep().ReleaseSample(); });
-    CErrorService::SetContext(context);
     return error.Number();
   }
 }
