@@ -224,9 +224,9 @@ int32_t UCSamplePrep::PerformCorrectionPrep() {
     CModalDialog::Run(prompt);
     if (!prompt.OK) answer = GraceStopError();
   }
-  if (answer == 0)
-    CErrorService::Check(
-        PrepStatus(SamplerCall(QStringLiteral("PrepareSample"), Args{SamplerGet(QStringLiteral("BaseCorrPosID"))})));
+  // Prepared as an item is, so that the host's release gives back what
+  // the sampler brought for the correction.
+  if (answer == 0) CErrorService::Check(PrepareSample(SamplerGet(QStringLiteral("BaseCorrPosID")).ToString()));
   return answer;
 }
 

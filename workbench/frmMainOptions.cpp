@@ -136,6 +136,16 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
     } catch (const KvError&) {
     }
   }
+  // As after a run, the sampler is parked, unless the user aborted: then
+  // everything stays where it stopped. A failure keeps its context.
+  if (!CAppServices::AbortRequested()) {
+    const CErrorContextKeeper failure;
+    try {
+      SamplePrep().ParkSampler();
+    } catch (const KvError&) {
+      // A sampler that cannot park leaves the baseline measured.
+    }
+  }
   if (newResult) {
     const auto data = newResult->AcqData(1);
     if (data->RecordCount() > 0 || data->CorrectionCount() > 0) {

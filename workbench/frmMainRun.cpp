@@ -320,12 +320,21 @@ int32_t frmMain::InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, co
 }
 
 int32_t frmMain::MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData) {
+  // What the sampler brought for the correction (the autosampler's first
+  // vial pumped into the cell, the sipper's filling) is given back as each
+  // item is, also when the correction fails; after an abort the sampler
+  // stays where it is.
   try {
     CErrorService::Check(SamplePrep().PerformCorrectionPrep());
     CErrorService::Check(DataAcq().MeasureCorrection(pMethod, pData));
     ModAppFct::LogEvent(QStringLiteral("Measured Baseline"));
+    CErrorService::Check(SamplePrep().ReleaseSample());
     return 0;
   } catch (const KvError& error) {
+    // The message names the step that ended the correction, not the
+    // release after it.
+    const CErrorContextKeeper firstFailure;
+    if (!CAppServices::AbortRequested()) Untested([&] { SamplePrep().ReleaseSample(); });
     return error.Number();
   }
 }

@@ -892,6 +892,21 @@ TEST_F(SamplePrepModule, TheBaselineGoesToTheSamplersBaseCorrectionPlace) {
       << mInstruments.Script->Log.join(QLatin1Char(',')).toStdString();
 }
 
+// What the sampler brought for the correction (the autosampler's first
+// vial, pumped into the cell) is given back by the host's release, once.
+TEST_F(SamplePrepModule, WhatTheBaselineBroughtIsReleasedOnce) {
+  Make(kAutosampler);
+  auto method = Method("None", "Trigger");
+  method->AccParams()->SetValueOf(QStringLiteral("PurgeTime"), Variant(2.0));
+  Load(method);
+  ASSERT_EQ(mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(), 0);
+  ASSERT_EQ(mModule->Call(QStringLiteral("PerformCorrectionPrep")).ToLong(), 0);
+  EXPECT_TRUE(mInstruments.Script->Log.contains(QStringLiteral("Start Set AS.Pos=6;43")));
+  EXPECT_EQ(mModule->Call(QStringLiteral("ReleaseSample")).ToLong(), 0);
+  EXPECT_EQ(mModule->Call(QStringLiteral("ReleaseSample")).ToLong(), 0);
+  EXPECT_EQ(mInstruments.Script->Count(QStringLiteral("Start Run AS.Pump=100;2;Purge")), 1);
+}
+
 // The host hands a holder description to the sampler; one whose layout is
 // fixed refuses it, and the refusal reaches the host.
 TEST_F(SamplePrepModule, TheSamplerConfigurationReplacesAPlate) {

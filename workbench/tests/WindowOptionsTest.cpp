@@ -318,8 +318,11 @@ TEST_F(WindowOptionsTest, BaselineMeasuresTheCorrectionIntoANewResultInTheRunnin
   PressKey(Qt::Key_F2);
   QStringList calls = CTestModule::TakeJournal();
   calls.removeIf([](const QString& pCall) { return pCall.contains(".DisplayPage"); });
+  // What the sampler brought for the correction is given back, and the
+  // sampler parks as after a run.
   EXPECT_EQ(calls, (QStringList{"AcqA.UpdateMethod", "Sampler.InitalizeSampler", "AcqA.InitMeasurement",
-                                "Sampler.PerformCorrectionPrep", "AcqA.MeasureCorrection", "AcqA.ExitMeasurement"}));
+                                "Sampler.PerformCorrectionPrep", "AcqA.MeasureCorrection", "Sampler.ReleaseSample",
+                                "AcqA.ExitMeasurement", "Sampler.ParkSampler"}));
   EXPECT_EQ(modeDuring, frmMain::StateRunning);
   EXPECT_EQ(window.AppState(), frmMain::StateReady);
   ASSERT_EQ(window.ExpData()->Selected(), 1);
@@ -336,12 +339,26 @@ TEST_F(WindowOptionsTest, AFailingBaselineEndsTheMeasurementAndLeavesNoEmptyResu
   window.ExecuteFunctionKey(2);
   QStringList calls = CTestModule::TakeJournal();
   calls.removeIf([](const QString& pCall) { return pCall.contains(".DisplayPage"); });
-  // The second command is not run after the first failed.
+  // The second command is not run after the first failed; the sampler
+  // gives back whatever it took and parks all the same.
   EXPECT_EQ(calls, (QStringList{"AcqA.UpdateMethod", "Sampler.InitalizeSampler", "AcqA.InitMeasurement",
-                                "Sampler.PerformCorrectionPrep", "AcqA.ExitMeasurement"}));
+                                "Sampler.PerformCorrectionPrep", "Sampler.ReleaseSample", "AcqA.ExitMeasurement",
+                                "Sampler.ParkSampler"}));
   EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::MemberNotFound));
   EXPECT_EQ(window.ExpData()->Grid()->NrRows(), before);
   EXPECT_EQ(window.AppState(), frmMain::StateReady);
+
+  // Esc during the correction leaves the sampler where it is.
+  CTestModule::SetScript("Sampler", "PerformCorrectionPrep", nullptr);
+  CTestModule::SetScript("AcqA", "MeasureCorrection", [](CTestModule&, Args&) {
+    CAppServices::SetAbortRequested(true);
+    return Variant(CAppServices::AbortErrorNumber());
+  });
+  CTestModule::TakeJournal();
+  EXPECT_EQ(window.ExecuteMethodCommand("Baseline"), CAppServices::AbortErrorNumber());
+  calls = CTestModule::TakeJournal();
+  EXPECT_FALSE(calls.contains("Sampler.ReleaseSample")) << calls.join(", ").toStdString();
+  EXPECT_FALSE(calls.contains("Sampler.ParkSampler")) << calls.join(", ").toStdString();
 }
 
 TEST_F(WindowOptionsTest, AFailingBaselineKeepsTheSelectedResult) {

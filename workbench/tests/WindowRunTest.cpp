@@ -265,9 +265,11 @@ TEST_F(WindowRunTest, ARunContinuesTheSelectedResultOnlyWhenTheMethodIsTheSame) 
   window.StartAcquisition();
   EXPECT_EQ(window.ExpData()->Grid()->NrRows(), 3);
   calls = RunCalls();
-  EXPECT_EQ(calls.mid(0, 5), (QStringList{"Sampler.InitalizeSampler", "AcqA.InitMeasurement",
+  // The sampler gives back what it brought for the correction before the
+  // first standard.
+  EXPECT_EQ(calls.mid(0, 6), (QStringList{"Sampler.InitalizeSampler", "AcqA.InitMeasurement",
                                            "Sampler.PerformCorrectionPrep", "AcqA.MeasureCorrection",
-                                           "Sampler.SelectNextStd"}));
+                                           "Sampler.ReleaseSample", "Sampler.SelectNextStd"}));
   EXPECT_TRUE(EventTexts().contains("Measured Baseline"));
 }
 
