@@ -28,9 +28,6 @@ const bool gMessagesRegistered = (CZOLKProxy::RegisterMessages(), true);
 // A status below this is not ready: 0 offline, 1 initialising.
 constexpr int32_t kStatusOffline = 0;
 constexpr int32_t kStatusInitialising = 1;
-// Seconds between two status reads while the instrument initialises.
-constexpr double kInitPollSeconds = 1.0;
-
 // Bytes of the smallest message record: three empty strings and the flag.
 constexpr int32_t kMinMessageBytes = 4 * 4;
 

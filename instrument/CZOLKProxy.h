@@ -49,6 +49,11 @@ class CZOLKProxy : public CAutoObject {
   static void RegisterMessages();
   static int32_t InstOfflineError();
   static int32_t InstBusyError();
+  // Seconds between two status reads while the instrument initialises
+  // (WaitInitialized, and whoever polls the status itself): short beside
+  // the instrument's own initialisation, so that it is taken as ready
+  // soon after it is.
+  static constexpr double kInitPollSeconds = 0.05;
 
   // --- object, initialisation, status, lock, emergency stop ---
   IInstrumentServer* Server() const { return mServer.get(); }

@@ -36,9 +36,7 @@ const QString kPanelProgID = QStringLiteral("ZOLKUI.UCZOLK");
 // Instrument status: 0 offline, 1 initialising, 2 and above ready.
 constexpr int32_t kStatusOffline = 0;
 constexpr int32_t kStatusInitialising = 1;
-// Seconds between two status reads while the instrument initialises, and
-// milliseconds between two status displays.
-constexpr double kInitPollSeconds = 1.0;
+// Milliseconds between two status displays.
 constexpr int64_t kStatusIntervalMs = 1000;
 
 // The surface, in twips. The panel keeps its design height and takes the
@@ -271,7 +269,7 @@ int32_t UCManual::ConnectInstrument() {
       // Offline ends the wait as a ready instrument does; only the abort
       // ends an initialisation that does not end.
       if (status != kStatusInitialising || CAppServices::AbortRequested()) break;
-      CAppServices::Wait(kInitPollSeconds);
+      CAppServices::Wait(CZOLKProxy::kInitPollSeconds);
     }
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Loading instrument configuration...")));
     ReadInstInfo(*proxy);

@@ -62,15 +62,19 @@ gid_t SharingGroup(const QString& pGroup) {
   return gid;
 }
 
-// Gives pFolder to the group: set-group-id, the group writing (pGroupWrites)
-// or only reading, others nothing.
-void ShareFolder(const QString& pFolder, gid_t pGroup, bool pGroupWrites) {
-  const QByteArray path = QFile::encodeName(pFolder);
-  if (::chown(path.constData(), static_cast<uid_t>(-1), pGroup) != 0 ||
-      ::chmod(path.constData(), pGroupWrites ? 02770 : 02750) != 0) {
-    CErrorService::SetContext(pFolder);
+// Gives pPath to the group with pMode (others get nothing).
+void GiveToGroup(const QString& pPath, gid_t pGroup, mode_t pMode) {
+  const QByteArray path = QFile::encodeName(pPath);
+  if (::chown(path.constData(), static_cast<uid_t>(-1), pGroup) != 0 || ::chmod(path.constData(), pMode) != 0) {
+    CErrorService::SetContext(pPath);
     CErrorService::Check(PlatformError::PathFileAccess);
   }
+}
+
+// Gives pFolder to the group: set-group-id, the group writing (pGroupWrites)
+// or only reading and entering it.
+void ShareFolder(const QString& pFolder, gid_t pGroup, bool pGroupWrites) {
+  GiveToGroup(pFolder, pGroup, pGroupWrites ? 02770 : 02750);
 }
 
 void WriteText(const QString& pPath, const QString& pText) {
@@ -101,12 +105,18 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
       CErrorService::SetContext(base);
       CErrorService::Check(PlatformError::PathFileAccess);
     }
-    if (shared) ShareFolder(base, group, true);
+    // The group enters the store folder but cannot rename or replace what
+    // is in it: a member who could would swap the ini file or the system
+    // area, and with them the user list, for one of their own.
+    if (shared) ShareFolder(base, group, false);
     // The proxy reads the base folder from an ini file: the caller's, or a
     // passing one inside the store when the caller wants none written.
     const QString cfg = pCfgFile.isEmpty() ? base + QStringLiteral("/.setup.cfg") : CFileUtil::FullPath(pCfgFile);
     QDir().mkpath(QFileInfo(cfg).absolutePath());
     WriteText(cfg, CStoreConfig::CfgText(base));
+    // Every account of the group reads the ini file to find the store,
+    // whatever the administrator's umask; only the administrator changes it.
+    if (shared && !pCfgFile.isEmpty()) GiveToGroup(cfg, group, 0640);
     CDBProxy proxy(cfg);
     proxy.Setup(QString());
     if (pCfgFile.isEmpty()) QFile::remove(cfg);
@@ -119,9 +129,13 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
       }
       // The table's folder and those between it and the store's, before
       // any record is written, so that the records are the group's too.
+      // The group writes in the table's folder only (the user list's
+      // excepted): a folder between holds folders, and one the group could
+      // write to would let a member put a folder of their own in place of
+      // the user list's.
       if (!shared) continue;
       for (QString at = folder; at.size() > base.size() && at.startsWith(base + u'/'); at = QFileInfo(at).path())
-        ShareFolder(at, group, at != userFolder);
+        ShareFolder(at, group, at == folder && at != userFolder);
     }
 
     auto modules = std::make_shared<CModuleInfo>();

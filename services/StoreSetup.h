@@ -12,9 +12,11 @@
 // With pGroup the store is one that the accounts of that group share: the
 // store folder and the folders of its tables belong to the group, carry
 // the set-group-id bit (so that what is made in them belongs to the group
-// too) and let the group write; others cannot enter them. The user list's
-// folder only lets the group read, so that only the account that makes
-// the store (the administrator's) changes who may do what. The caller must
+// too); others cannot enter them. The group writes in the folders of the
+// tables, but only reads the user list's folder, the store folder and the
+// folders between (System, Data), and the ini file pCfgFile (0640), so
+// that only the account that makes the store (the administrator's)
+// changes who may do what, or which store it is. The caller must
 // be in the group (or be root); otherwise PermissionDenied (70), and an
 // unknown group gives InvalidCall (5), both before anything is made and
 // with the group as the error context.

@@ -31,6 +31,7 @@
 #include "kvbase/CUser.h"
 #include "instrument/CZOLKProxy.h"
 #include "platform/Desktop.h"
+#include "platform/Hourglass.h"
 #include "FrmParams.h"
 #include "kvcontrols/KVGraph.h"
 #include "services/ModAppFct.h"
@@ -395,6 +396,10 @@ void frmMain::Load() {
 
     show();
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("MsgStartInst"), QStringLiteral("Starting instrument...")));
+    // The window shows at once; the instrument (a server to start, its
+    // initialisation) follows under the hourglass.
+    CAppServices::PaintNow(*this);
+    const CHourglass hourglass;
 
     mProxy = std::make_unique<CZOLKProxy>();
     mInstInfo = std::make_shared<CInstInfo>();

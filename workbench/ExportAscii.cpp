@@ -8,6 +8,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CMatrix.h"
+#include "kvbase/CParamDef.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/CStringUtil.h"
@@ -18,6 +19,30 @@ namespace {
 
 constexpr int32_t kShown = CConvert::kDisplayForm;
 const QString kTab = QStringLiteral("\t");
+
+// How the values of one column are written, shown by its definition: a
+// number column by its format, read once for the whole column; any other
+// type as its definition shows it. A missing value is "~" whatever the
+// column's type: a Boolean column would read the marker as True.
+class CColumnText {
+ public:
+  explicit CColumnText(CParamDefRef pDef)
+      : mDef(std::move(pDef)),
+        mNumbers(mDef && mDef->DataType() == CParamDef::TypeNumber),
+        mFormat(mDef ? mDef->Format() : QString(), kShown) {}
+  void Append(QString& pLine, double pValue) const {
+    if (mNumbers || CConvert::IsNoValue(pValue))
+      mFormat.AppendTo(pLine, pValue);
+    else
+      pLine += CConvert::FormatByDef(Variant(pValue), mDef, kShown);
+    pLine += QLatin1Char('\t');
+  }
+
+ private:
+  CParamDefRef mDef;
+  bool mNumbers;
+  CNumberFormat mFormat;
+};
 
 // Gathers the lines of one export. A table or block that fails stops at
 // the failing step; the first failure is kept so that the export as a
@@ -52,16 +77,16 @@ class CAsciiWriter {
     }
   }
   static QString Count(int32_t pCount) { return CConvert::FormatLong(pCount, QString()); }
-  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
+  // The axis values are shown by the axis's display definition.
+  CColumnText AxisColumn(int32_t pAxis, int32_t pSubAxis) const {
     const CParamDefRef def = mData.AxisDef(pAxis, pSubAxis);
-    return CConvert::FormatByDef(mData.AxisValue(pAxis, pSubAxis, pPoint), def ? def->DisplayDef() : nullptr,
-                                 kShown);
+    return CColumnText(def ? def->DisplayDef() : nullptr);
   }
-  QString ChannelText(int32_t pChannel, double pValue) const {
-    // A cell no record set stays marked missing whatever the channel's
-    // type: a Boolean channel would read the marker as True.
-    if (CConvert::IsNoValue(pValue)) return CConvert::FormatDouble(pValue, QString(), kShown);
-    return CConvert::FormatByDef(pValue, mData.ChannelDef(pChannel), kShown);
+  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
+    QString text;
+    AxisColumn(pAxis, pSubAxis).Append(text, mData.AxisValue(pAxis, pSubAxis, pPoint));
+    text.chop(1);
+    return text;
   }
   static QString InfoText(const CParamDefRef& pDef, const Variant& pValue) {
     return CConvert::FormatByDef(pValue, pDef ? pDef->DisplayDef() : nullptr, kShown);
@@ -85,8 +110,15 @@ class CAsciiWriter {
   void WriteItemInfoTable(int32_t pResType);
   void WriteSampleDataTable();
   void WriteItemHeader(int32_t pResType, int32_t pIndex);
-  void WriteItemData(int32_t pResType, int32_t pIndex);
-  void FillItemMatrix(int32_t pResType, int32_t pIndex, CMatrix& pMatrix) const;
+  // The map of one item (x rows, y columns), and why its reading stopped
+  // short (0 when it did not).
+  struct SItemMap {
+    CMatrix Matrix;
+    int32_t Failure = 0;
+  };
+  // The maps of the standards and then of the samples.
+  std::vector<SItemMap> ItemMaps() const;
+  void WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap);
 
   const CAcqData& mData;
   CStringList mLines;
@@ -187,20 +219,30 @@ void CAsciiWriter::WriteSampleDataTable() {
     for (int32_t j = 1; j <= samples; ++j) header << channel->Caption() + "(" + mData.SampleID(j) + ")";
   }
   TableLine(header);
+  std::vector<CColumnText> axisColumns;
+  for (int32_t a = 1; a <= axes; ++a) axisColumns.push_back(AxisColumn(1, a));
+  std::vector<CColumnText> channelColumns;
+  for (int32_t k = 1; k <= channels; ++k) channelColumns.emplace_back(mData.ChannelDef(k));
+  qsizetype rowLength = 0;
   for (int32_t p = 1; p <= points; ++p) {
-    QStringList row;
-    for (int32_t a = 1; a <= axes; ++a) row << AxisText(1, a, p);
+    // Rows are about as long as the one before.
+    QString row;
+    row.reserve(rowLength + 64);
+    for (int32_t a = 1; a <= axes; ++a) axisColumns[static_cast<size_t>(a - 1)].Append(row, mData.AxisValue(1, a, p));
     for (int32_t col = 1; col <= channels * items; ++col)
-      row << ChannelText((col - 1) / items + 1, matrix.Item(col, p));
-    TableLine(row);
+      channelColumns[static_cast<size_t>((col - 1) / items)].Append(row, matrix.Item(col, p));
+    rowLength = row.size();
+    mLines.Add(row);
   }
 }
 
 void CAsciiWriter::WriteMultiDimData() {
+  std::vector<SItemMap> maps = ItemMaps();
+  auto map = maps.begin();
   for (const int32_t type : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
-    for (int32_t i = 1; i <= ItemCount(type); ++i) {
+    for (int32_t i = 1; i <= ItemCount(type); ++i, ++map) {
       Guarded([&] { WriteItemHeader(type, i); });
-      Guarded([&] { WriteItemData(type, i); });
+      Guarded([&] { WriteItemData(type, i, *map); });
     }
   }
 }
@@ -223,34 +265,68 @@ void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
   mLines.Add(QString());
 }
 
-void CAsciiWriter::FillItemMatrix(int32_t pResType, int32_t pIndex, CMatrix& pMatrix) const {
-  pMatrix.Init(mData.PointCount(2), mData.PointCount(1));
+std::vector<CAsciiWriter::SItemMap> CAsciiWriter::ItemMaps() const {
+  const int32_t stds = mData.StdCount();
+  const int32_t samples = mData.SampleCount();
+  std::vector<SItemMap> maps(static_cast<size_t>(stds + samples));
+  for (SItemMap& map : maps) {
+    try {
+      map.Matrix.Init(mData.PointCount(2), mData.PointCount(1));
+    } catch (const KvError& error) {
+      map.Failure = error.Number();
+    }
+  }
+  // One pass over the points for all items.
   for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
     const CAcqRecord& record = mData.MapRecord(r);
-    if (record.Item != pIndex || record.ResType != pResType) continue;
-    if (record.Values.empty()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-    pMatrix.SetItem(record.Point2, record.Point, record.Values.front());
+    const bool sample = record.ResType == CAcqData::ResSample;
+    if ((!sample && record.ResType != CAcqData::ResStandard) || record.Item < 1 ||
+        record.Item > (sample ? samples : stds))
+      continue;
+    SItemMap& map = maps[static_cast<size_t>((sample ? stds : 0) + record.Item - 1)];
+    if (map.Failure != 0) continue;
+    try {
+      if (record.Values.empty()) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+      map.Matrix.SetItem(record.Point2, record.Point, record.Values.front());
+    } catch (const KvError& error) {
+      map.Failure = error.Number();
+    }
   }
+  return maps;
 }
 
-void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex) {
+void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap) {
   mLines.Add((pResType == CAcqData::ResSample ? QStringLiteral("[SampleData ") : QStringLiteral("[StdData ")) +
              Count(pIndex) + "]");
-  CMatrix matrix;
-  // A record outside the map stops the reading; the block still shows the
-  // cells read so far, and the export reports the failure.
-  Guarded([&] { FillItemMatrix(pResType, pIndex, matrix); });
-  if (matrix.ColCount() != mData.PointCount(2)) matrix.Init(mData.PointCount(2), mData.PointCount(1));
+  // A record outside the map stopped the reading; the block still shows
+  // the cells read so far, and the export reports the failure.
+  if (pMap.Failure != 0 && mFailure == 0) mFailure = pMap.Failure;
+  CMatrix empty;
+  const CMatrix* matrix = &pMap.Matrix;
+  if (matrix->ColCount() != mData.PointCount(2)) {
+    empty.Init(mData.PointCount(2), mData.PointCount(1));
+    matrix = &empty;
+  }
+  // The columns' values, looked up once for all rows.
+  std::vector<const std::vector<double>*> columns;
+  for (int32_t q = 1; q <= matrix->ColCount(); ++q) columns.push_back(&matrix->Column(q)->Values());
   const CParamDefRef axis = mData.AxisDef(1, 1);
   const CResultDefRef channel = mData.ChannelDef(1);
   if (!axis || !channel) CErrorService::Check(PlatformError::ObjectRequired);
   QStringList header{axis->ID()};
   for (int32_t q = 1; q <= mData.PointCount(2); ++q) header << channel->ID() + "[" + AxisText(2, 1, q) + "]";
   TableLine(header);
+  const CColumnText axisColumn = AxisColumn(1, 1);
+  const CColumnText channelColumn(channel);
+  qsizetype rowLength = 0;
   for (int32_t p = 1; p <= mData.PointCount(1); ++p) {
-    QStringList row{AxisText(1, 1, p)};
-    for (int32_t q = 1; q <= mData.PointCount(2); ++q) row << ChannelText(1, matrix.Item(q, p));
-    TableLine(row);
+    // Rows are about as long as the one before.
+    QString row;
+    row.reserve(rowLength + 64);
+    axisColumn.Append(row, mData.AxisValue(1, 1, p));
+    for (const std::vector<double>* column : columns) channelColumn.Append(row, (*column)[static_cast<size_t>(p - 1)]);
+    rowLength = row.size();
+    mLines.Add(row);
   }
   mLines.Add(QString());
 }

@@ -1,6 +1,7 @@
 // The workbench window: its controls and their layout, the splitter, the
 // menus, the keys, the caption, the context toolbars and closing.
 #include "frmMain.h"
+#include "CrashCopy.h"
 #include "WorkbenchText.h"
 
 #include <QAction>

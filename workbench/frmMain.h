@@ -9,6 +9,7 @@
 #include "workbench/ModuleContracts.h"
 
 class CAcqData;
+class CCrashCopy;
 class CExtender;
 class CKeyedList;
 class CMethAcquis;
@@ -224,7 +225,8 @@ class frmMain : public QMainWindow {
   int32_t InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod);
-  // The crash copy "TempData.res" of the selected result; always 0.
+  // The crash copy "TempData.res" of the selected result, brought up to
+  // the points measured so far; always 0.
   int32_t SaveTempResult();
   // The selected result as a record file and as text, as the options say,
   // in the result folder, when the run added to it; never raises, and
@@ -417,6 +419,7 @@ class frmMain : public QMainWindow {
   // Why the last run's end left the instrument as it did; "" when it
   // ended well.
   QString mRunEndError;
+  std::unique_ptr<CCrashCopy> mCrashCopy;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began.
   std::shared_ptr<CResults> mRunResult;

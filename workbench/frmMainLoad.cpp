@@ -16,6 +16,7 @@
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CUser.h"
+#include "platform/Hourglass.h"
 #include "services/AppOptions.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
@@ -128,6 +129,10 @@ void frmMain::Load() {
     ModAppOptions::RestoreWindowPos(this);
     show();
     ArrangeForm();
+    // The window shows at once; the method, the instrument and its modules
+    // (a server to start, libraries to load) follow under the hourglass.
+    CAppServices::PaintNow(*this);
+    const CHourglass hourglass;
 
     // The method to begin with: a result named on the command line, else a
     // method named there, else the method last used.

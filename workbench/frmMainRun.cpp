@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 
 #include "frmMain.h"
+#include "CrashCopy.h"
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
@@ -22,7 +23,6 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
-#include "kvbase/CRecordFile.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CSignatureList.h"
@@ -429,10 +429,12 @@ int32_t frmMain::SaveTempResult() {
     if (!store) return 0;
     const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
     // The crash copy belongs to the store: a link planted in its place is
-    // refused, never written through. A copy that cannot be written does
-    // not stop the run.
-    CRecordFile::Save(path, *SelectedResult(), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+    // refused, never written through (CCrashCopy writes and appends to the
+    // regular file only).
+    if (!mCrashCopy) mCrashCopy = std::make_unique<CCrashCopy>();
+    mCrashCopy->Update(path, SelectedResult());
   } catch (const KvError&) {
+    // A crash copy that cannot be written does not stop the run.
   }
   return 0;
 }

@@ -200,6 +200,23 @@ TEST(ProxyOnOfflineSimulator, WaitReportsTheInstrumentOffline) {
   CInstrumentServerFactory::SetFactory({});
 }
 
+// An instrument that runs twenty times faster than real time is initialised
+// after 0.15 s: the proxy takes it as ready one short poll after that, not
+// at the next whole second.
+TEST(ProxyOnFastSimulator, ReadyWithinAPollOfTheInstrumentsOwnInitialisation) {
+  SLumSimSettings settings;
+  settings.TimeScale = 0.05;
+  CLumServerObject::InstallInProcess(std::make_shared<CLumInstrument>(settings));
+  CZOLKProxy proxy;
+  const int64_t start = TestClock().NowMs();
+  ASSERT_EQ(proxy.Initialize(CInstInfo()), 0);
+  ASSERT_EQ(proxy.WaitInitialized(), 0);
+  const int64_t own = std::llround(CLumInstrument::kInitSeconds * settings.TimeScale * 1000);
+  EXPECT_GE(TestClock().NowMs() - start, own);
+  EXPECT_LE(TestClock().NowMs() - start, own + 200);
+  CInstrumentServerFactory::SetFactory({});
+}
+
 // The same session through the lumserver program, started on demand by the
 // proxy's instrument object. The instrument runs a million times faster than
 // real time, so its moves and acquisitions are over by the next poll.

@@ -16,14 +16,14 @@ struct InitWaitCase {
   std::deque<int32_t> Statuses;
   bool Abort;
   bool StatusFails;
-  int64_t ExpectedMs;
+  int Waits;  // status polls waited out before the answer
   int32_t (*Expected)();
 };
 void PrintTo(const InitWaitCase& pCase, std::ostream* pOut) { *pOut << pCase.Name; }
 
 class InitWait : public ::testing::TestWithParam<InitWaitCase> {};
 
-TEST_P(InitWait, PollsTheStatusEverySecondWhileInitialising) {
+TEST_P(InitWait, PollsTheStatusInShortStepsWhileInitialising) {
   const InitWaitCase& c = GetParam();
   auto script = std::make_shared<ServerScript>();
   script->Statuses = c.Statuses;
@@ -31,15 +31,15 @@ TEST_P(InitWait, PollsTheStatusEverySecondWhileInitialising) {
   CAppServices::SetAbortRequested(c.Abort);
   CZOLKProxy proxy(std::make_unique<ScriptedServer>(script));
   EXPECT_EQ(proxy.WaitInitialized(), c.Expected());
-  EXPECT_EQ(TestClock().NowMs(), c.ExpectedMs);
+  EXPECT_EQ(TestClock().NowMs(), std::llround(c.Waits * CZOLKProxy::kInitPollSeconds * 1000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InitWait,
     ::testing::Values(
         InitWaitCase{"OfflineAtOnce", {0}, false, false, 0, &CZOLKProxy::InstOfflineError},
-        InitWaitCase{"ReadyAfterThreeWaits", {1, 1, 1, 2}, false, false, 3000, [] { return 0; }},
-        InitWaitCase{"OfflineAfterInitialising", {1, 0}, false, false, 1000, &CZOLKProxy::InstOfflineError},
+        InitWaitCase{"ReadyAfterThreeWaits", {1, 1, 1, 2}, false, false, 3, [] { return 0; }},
+        InitWaitCase{"OfflineAfterInitialising", {1, 0}, false, false, 1, &CZOLKProxy::InstOfflineError},
         InitWaitCase{"AbortWinsOverReady", {2}, true, false, 0, &CAppServices::AbortErrorNumber},
         InitWaitCase{"AbortEndsTheWait", {1}, true, false, 0, &CAppServices::AbortErrorNumber},
         InitWaitCase{"BrokenStatusCall", {2}, false, true, 0, [] { return PlatformError::ServerUnavailable; }}),

@@ -123,6 +123,19 @@ TEST_F(ManualModuleTest, ConnectingAReadyInstrumentLoadsItsInformationAndGivesTh
   EXPECT_TRUE(Events.isEmpty());
 }
 
+TEST_F(ManualModuleTest, ConnectingAnInitialisingInstrumentPollsItsStatusInShortSteps) {
+  // Three reads of "initialising", then ready; the display reads one more.
+  Script->Statuses = {1, 1, 1, 2, 2};
+  const int64_t start = TestClock().NowMs();
+  Connect();
+  EXPECT_EQ(ConnectAnswer, 0);
+  // Ready is seen within a fifth of a second of the instrument, not a
+  // whole second later.
+  EXPECT_EQ(TestClock().NowMs() - start, std::llround(3 * CZOLKProxy::kInitPollSeconds * 1000));
+  EXPECT_LE(CZOLKProxy::kInitPollSeconds, 0.2);
+  EXPECT_TRUE(Manual->InfoLoaded());
+}
+
 TEST_F(ManualModuleTest, OnlyAnotherKnownSerialNumberClearsTheValidationDate) {
   const struct {
     const char* Name;
@@ -175,8 +188,9 @@ TEST_F(ManualModuleTest, OnlyTheAbortEndsAnInitialisationThatDoesNotEnd) {
   const int32_t answer = Manual->ConnectInstrument();
   CAppServices::SetAbortRequested(false);
   EXPECT_EQ(answer, 0);
-  // Polled once a second until the abort.
-  EXPECT_EQ(TestClock().NowMs() - start, 4000);
+  // Polled in short steps until the abort: the next poll ends the wait.
+  EXPECT_GE(TestClock().NowMs() - start, 3500);
+  EXPECT_LE(TestClock().NowMs() - start, 3500 + std::llround(CZOLKProxy::kInitPollSeconds * 1000));
   EXPECT_FALSE(tickedDuringWait);
   EXPECT_EQ(PanelStatusText(Panel()).left(24), QStringLiteral("Connecting to instrument"));
   EXPECT_TRUE(Panel().InstAccessEnabled());

@@ -1,22 +1,89 @@
 #include "CAcqData.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "CDataBuffer.h"
 #include "CDataServices.h"
 #include "CErrorService.h"
+#include "CKeyedList.h"
 #include "KvMemberTable.h"
 #include "KvNoValue.h"
 
 KV_REGISTER_RECORD(CResultSet)
 KV_REGISTER_RECORD(CAcqData)
+KV_REGISTER_RECORD(CAcqDataGrowth)
 
 namespace {
 void CheckResType(int32_t pResType) {
   if (pResType != CAcqData::ResStandard && pResType != CAcqData::ResSample)
     CErrorService::Check(PlatformError::InvalidCall);
 }
+
+// A stored point as the data and its growth write it: the values as a
+// vector of doubles is written.
+void WriteAcqRecord(CDataBuffer& pBuffer, const CAcqRecord& pRecord) {
+  pBuffer.WriteLong(pRecord.Item);
+  pBuffer.WriteLong(pRecord.Point);
+  pBuffer.WriteLong(pRecord.Point2);
+  pBuffer.WriteLong(pRecord.ResType);
+  KvWriteCount(pBuffer, pRecord.Values.size());
+  for (double value : pRecord.Values) pBuffer.WriteDouble(value);
+  pBuffer.WriteDouble(pRecord.Extra);
+}
+
+CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
+  CAcqRecord record;
+  record.Item = pBuffer.ReadLong();
+  record.Point = pBuffer.ReadLong();
+  record.Point2 = pBuffer.ReadLong();
+  record.ResType = pBuffer.ReadLong();
+  record.Values.resize(static_cast<size_t>(pBuffer.ReadCount(8)));
+  for (double& value : record.Values) value = pBuffer.ReadDouble();
+  record.Extra = pBuffer.ReadDouble();
+  return record;
+}
+
+// Four Longs, the value count and the further value.
+constexpr int32_t kMinAcqRecordBytes = 28;
+
+uint8_t PackFlags(bool pMeasured, bool pExcluded) { return uint8_t((pMeasured ? 1 : 0) | (pExcluded ? 2 : 0)); }
 }  // namespace
+
+void CAcqValues::Assign(const double* pValues, size_t pCount) {
+  resize(pCount);
+  std::copy(pValues, pValues + pCount, data());
+}
+
+void CAcqValues::resize(size_t pCount) {
+  if (pCount == mSize) return;
+  Release();
+  if (pCount > kInline) {
+    mHeap = new double[pCount]();
+  } else {
+    mInline[0] = 0;
+    mInline[1] = 0;
+  }
+  mSize = pCount;
+}
+
+void CAcqValues::Take(CAcqValues& pOther) noexcept {
+  mSize = pOther.mSize;
+  if (mSize > kInline) {
+    mHeap = pOther.mHeap;
+  } else {
+    mInline[0] = pOther.mInline[0];
+    mInline[1] = pOther.mInline[1];
+  }
+  pOther.mSize = 0;
+}
+
+void CAcqValues::Release() noexcept {
+  if (mSize > kInline) delete[] mHeap;
+  mSize = 0;
+  mInline[0] = 0;
+  mInline[1] = 0;
+}
 
 CAcqData::CAcqData()
     : mMethod(std::make_shared<CMethAcquis>()),
@@ -134,6 +201,7 @@ void CAcqData::DeleteExcluded() {
     mRecords = std::move(kept);
   }
   IndexRecords();
+  ++mRewrites;
 }
 
 int32_t CAcqData::PointCount(int32_t pAxis) const {
@@ -144,23 +212,45 @@ double CAcqData::AxisValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) cons
   return mMethod->PointValue(pAxis, pSubAxis, pPoint);
 }
 
-size_t CAcqData::PointKeyHash::operator()(const PointKey& pKey) const {
-  // Item and point numbers stay far below 2^21; the mix only has to spread.
-  const uint64_t packed = (uint64_t(uint32_t(pKey.Point)) << 32 | uint32_t(pKey.Point2)) * 0x9E3779B97F4A7C15ull;
-  return size_t(packed ^ (uint64_t(uint32_t(pKey.Item)) << 2 | uint32_t(pKey.ResType & 3)));
+size_t CAcqData::SlotOf(const PointKey& pKey) const {
+  // Fibonacci hashing: the top bits of the product mix every bit of the
+  // key, whichever of its numbers runs through a batch of points.
+  const uint64_t key = (uint64_t(uint32_t(pKey.Point)) << 32 | uint32_t(pKey.Point2)) ^
+                       (uint64_t(uint32_t(pKey.Item)) << 20) ^ uint64_t(uint32_t(pKey.ResType));
+  const size_t mask = mRecordSlots.size() - 1;
+  size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (mRecordSlots[slot] != 0 && !(KeyOf(mRecords[mRecordSlots[slot] - 1]) == pKey)) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void CAcqData::ReserveIndex(size_t pRecords) {
+  if (pRecords * 2 <= mRecordSlots.size()) return;
+  if (pRecords >= UINT32_MAX / 2) CErrorService::Check(PlatformError::OutOfMemory);
+  size_t size = 16;
+  while (size < pRecords * 2) size *= 2;
+  mRecordSlots.assign(size, 0);
+  for (size_t i = 0; i < mRecords.size(); ++i) {
+    uint32_t& slot = mRecordSlots[SlotOf(KeyOf(mRecords[i]))];
+    // A point held twice (data of old) keeps its later record.
+    slot = static_cast<uint32_t>(i + 1);
+  }
 }
 
 void CAcqData::Store(CAcqRecord pRecord) {
-  const auto [at, added] = mRecordIndex.try_emplace(KeyOf(pRecord), mRecords.size());
-  if (added)
+  ReserveIndex(mRecords.size() + 1);
+  uint32_t& slot = mRecordSlots[SlotOf(KeyOf(pRecord))];
+  if (slot == 0) {
     mRecords.push_back(std::move(pRecord));
-  else
-    mRecords[at->second] = std::move(pRecord);
+    slot = static_cast<uint32_t>(mRecords.size());
+  } else {
+    mRecords[slot - 1] = std::move(pRecord);
+    ++mRewrites;
+  }
 }
 
 void CAcqData::IndexRecords() {
-  mRecordIndex.clear();
-  for (size_t i = 0; i < mRecords.size(); ++i) mRecordIndex.emplace(KeyOf(mRecords[i]), i);
+  mRecordSlots.clear();
+  ReserveIndex(mRecords.size());
 }
 
 void CAcqData::StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra) {
@@ -236,13 +326,183 @@ CCurveRef CAcqData::Correction(int32_t pIndex) const {
   return mCorrections[static_cast<size_t>(pIndex - 1)];
 }
 
-void CAcqData::WriteItems(CDataBuffer& pBuffer) const {
+// ---------------------------------------------------------------------------
+// Growth since a written copy
+// ---------------------------------------------------------------------------
+
+void CAcqData::WriteFrame(CDataBuffer& pBuffer) const {
+  WriteHeadItems(pBuffer);
+  KvWriteRecords(pBuffer, mCorrections);
+  mResults->Save(pBuffer);
+}
+
+namespace {
+// The definitions of a table's columns, as bytes.
+QByteArray ColumnBytes(const CGenericList& pTable) {
+  CDataBuffer bytes;
+  for (int32_t c = 1; c <= pTable.ColCount(); ++c) pTable.ColDef(c)->Save(bytes);
+  return bytes.TakeBytes();
+}
+}  // namespace
+
+CAcqData::STableMark CAcqData::TableMark(int32_t pResType) const {
+  const CGenericList& table = *TableOf(pResType);
+  STableMark mark;
+  mark.Columns = table.ColCount();
+  mark.ColumnBytes = ColumnBytes(table);
+  mark.Rows = table.RowCount();
+  mark.Flags.resize(static_cast<size_t>(mark.Rows));
+  for (int32_t row = 1; row <= mark.Rows; ++row) {
+    const Flags flags = FlagsAt(pResType, row);
+    mark.Flags[static_cast<size_t>(row - 1)] = PackFlags(flags.Measured, flags.Excluded);
+  }
+  return mark;
+}
+
+CAcqData::SMark CAcqData::Mark() const {
+  SMark mark;
+  CDataBuffer frame;
+  WriteFrame(frame);
+  mark.Frame = frame.TakeBytes();
+  mark.Std = TableMark(ResStandard);
+  mark.Sample = TableMark(ResSample);
+  mark.Records = mRecords.size();
+  mark.Rewrites = mRewrites;
+  return mark;
+}
+
+std::shared_ptr<CAcqDataGrowth> CAcqData::GrowthSince(SMark& pMark) const {
+  if (mRewrites != pMark.Rewrites || mRecords.size() < pMark.Records) return nullptr;
+  // The frame holds neither the items nor the points: comparing it costs
+  // what the method holds, whatever the data measured.
+  CDataBuffer frame;
+  WriteFrame(frame);
+  if (frame.View() != QByteArrayView(pMark.Frame)) return nullptr;
+
+  auto growth = std::make_shared<CAcqDataGrowth>();
+  STableMark standards = TableMark(ResStandard);
+  STableMark samples = TableMark(ResSample);
+  for (const auto& [resType, now, then, gained] :
+       {std::tuple{int32_t(ResStandard), &standards, &pMark.Std, &growth->mStd},
+        std::tuple{int32_t(ResSample), &samples, &pMark.Sample, &growth->mSample}}) {
+    const CGenericList& table = *TableOf(resType);
+    // Rows are only ever added, and columns only after the last one: the
+    // definitions, each framed by its tags, begin with those written.
+    if (now->Rows < then->Rows || now->Columns < then->Columns || !now->ColumnBytes.startsWith(then->ColumnBytes))
+      return nullptr;
+    for (int32_t c = then->Columns + 1; c <= now->Columns; ++c) gained->Columns.push_back(table.ColDef(c)->Clone());
+    for (int32_t row = then->Rows + 1; row <= now->Rows; ++row) {
+      std::vector<Variant> cells;
+      cells.reserve(static_cast<size_t>(now->Columns));
+      for (int32_t c = 1; c <= now->Columns; ++c) cells.push_back(table.Value(c, row));
+      gained->Rows.push_back(std::move(cells));
+    }
+    for (size_t i = 0; i < now->Flags.size(); ++i) {
+      const uint8_t before = i < then->Flags.size() ? then->Flags[i] : 0;
+      if (now->Flags[i] == before) continue;
+      growth->mFlags.push_back(
+          {resType, static_cast<int32_t>(i + 1), (now->Flags[i] & 1) != 0, (now->Flags[i] & 2) != 0});
+    }
+  }
+  growth->mRecords.assign(mRecords.begin() + static_cast<std::ptrdiff_t>(pMark.Records), mRecords.end());
+
+  pMark.Std = std::move(standards);
+  pMark.Sample = std::move(samples);
+  pMark.Records = mRecords.size();
+  return growth;
+}
+
+void CAcqData::AddGrowth(const CAcqDataGrowth& pGrowth) {
+  for (const auto& [table, gained] : {std::pair{mStdTable, &pGrowth.mStd}, std::pair{mSampleTable, &pGrowth.mSample}}) {
+    for (const CParamDefRef& column : gained->Columns) table->AddColumn(column->Clone());
+    for (const std::vector<Variant>& cells : gained->Rows) {
+      if (static_cast<int32_t>(cells.size()) != table->ColCount()) CErrorService::Check(RecordError::BadRecord());
+      const int32_t row = table->AddRow();
+      for (int32_t c = 1; c <= table->ColCount(); ++c) table->SetValue(c, row, cells[static_cast<size_t>(c - 1)]);
+    }
+  }
+  for (const CAcqDataGrowth::SFlags& flags : pGrowth.mFlags) {
+    if ((flags.ResType != ResStandard && flags.ResType != ResSample) || flags.Item < 1 ||
+        flags.Item > TableOf(flags.ResType)->RowCount())
+      CErrorService::Check(RecordError::BadRecord());
+    Flags& item = FlagsOf(flags.ResType, flags.Item)[static_cast<size_t>(flags.Item - 1)];
+    item.Measured = flags.Measured;
+    item.Excluded = flags.Excluded;
+  }
+  for (const CAcqRecord& record : pGrowth.mRecords) Store(record);
+}
+
+bool CAcqDataGrowth::Empty() const {
+  return mStd.Columns.empty() && mStd.Rows.empty() && mSample.Columns.empty() && mSample.Rows.empty() &&
+         mFlags.empty() && mRecords.empty();
+}
+
+void CAcqDataGrowth::WriteItems(CDataBuffer& pBuffer) const {
+  for (const STable* table : {&mStd, &mSample}) {
+    KvWriteRecords(pBuffer, table->Columns);
+    KvWriteCount(pBuffer, table->Rows.size());
+    for (const std::vector<Variant>& cells : table->Rows) {
+      KvWriteCount(pBuffer, cells.size());
+      for (const Variant& cell : cells) KvWriteItem(pBuffer, cell);
+    }
+  }
+  KvWriteCount(pBuffer, mFlags.size());
+  for (const SFlags& flags : mFlags) {
+    pBuffer.WriteLong(flags.ResType);
+    pBuffer.WriteLong(flags.Item);
+    pBuffer.WriteBool(flags.Measured);
+    pBuffer.WriteBool(flags.Excluded);
+  }
+  KvWriteCount(pBuffer, mRecords.size());
+  for (const CAcqRecord& record : mRecords) WriteAcqRecord(pBuffer, record);
+}
+
+void CAcqDataGrowth::ReadItems(CDataBuffer& pBuffer, int32_t) {
+  CAcqDataGrowth read;
+  for (STable* table : {&read.mStd, &read.mSample}) {
+    table->Columns = KvReadRecords<CParamDef>(pBuffer);
+    // A row is at least its cell count.
+    const int32_t rows = pBuffer.ReadCount(4);
+    table->Rows.reserve(static_cast<size_t>(rows));
+    for (int32_t r = 0; r < rows; ++r) {
+      // A cell is at least its kind byte and one byte of value.
+      const int32_t cells = pBuffer.ReadCount(2);
+      std::vector<Variant> row;
+      row.reserve(static_cast<size_t>(cells));
+      for (int32_t c = 0; c < cells; ++c) row.push_back(KvReadItem(pBuffer));
+      table->Rows.push_back(std::move(row));
+    }
+  }
+  const int32_t flags = pBuffer.ReadCount(10);
+  read.mFlags.reserve(static_cast<size_t>(flags));
+  for (int32_t i = 0; i < flags; ++i) {
+    SFlags item;
+    item.ResType = pBuffer.ReadLong();
+    item.Item = pBuffer.ReadLong();
+    item.Measured = pBuffer.ReadBool();
+    item.Excluded = pBuffer.ReadBool();
+    read.mFlags.push_back(item);
+  }
+  const int32_t records = pBuffer.ReadCount(kMinAcqRecordBytes);
+  read.mRecords.reserve(static_cast<size_t>(records));
+  for (int32_t i = 0; i < records; ++i) read.mRecords.push_back(ReadAcqRecord(pBuffer));
+  mStd = std::move(read.mStd);
+  mSample = std::move(read.mSample);
+  mFlags = std::move(read.mFlags);
+  mRecords = std::move(read.mRecords);
+}
+
+void CAcqData::WriteHeadItems(CDataBuffer& pBuffer) const {
   pBuffer.WriteString(mName);
   pBuffer.WriteString(mIdentity);
   mStamps->Save(pBuffer);
   mMethod->Save(pBuffer);
   KvWriteRecords(pBuffer, mInstInfos);
   mBatchInfo->Save(pBuffer);
+}
+
+void CAcqData::WriteItems(CDataBuffer& pBuffer) const {
+  WriteHeadItems(pBuffer);
   mStdTable->Save(pBuffer);
   mSampleTable->Save(pBuffer);
   // Flags of every row, also rows never flagged, so they read back in step
@@ -257,14 +517,7 @@ void CAcqData::WriteItems(CDataBuffer& pBuffer) const {
     }
   }
   KvWriteCount(pBuffer, mRecords.size());
-  for (const CAcqRecord& record : mRecords) {
-    pBuffer.WriteLong(record.Item);
-    pBuffer.WriteLong(record.Point);
-    pBuffer.WriteLong(record.Point2);
-    pBuffer.WriteLong(record.ResType);
-    KvWriteDoubles(pBuffer, record.Values);
-    pBuffer.WriteDouble(record.Extra);
-  }
+  for (const CAcqRecord& record : mRecords) WriteAcqRecord(pBuffer, record);
   KvWriteRecords(pBuffer, mCorrections);
   mResults->Save(pBuffer);
 }
@@ -290,19 +543,27 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   if (read.mStdFlags.size() > static_cast<size_t>(read.mStdTable->RowCount()) ||
       read.mSampleFlags.size() > static_cast<size_t>(read.mSampleTable->RowCount()))
     CErrorService::Check(RecordError::BadRecord());
-  const int32_t records = pBuffer.ReadCount(28);
+  const int32_t records = pBuffer.ReadCount(kMinAcqRecordBytes);
   read.mRecords.reserve(static_cast<size_t>(records));
+  // Points are stored item by item and scan by scan, so a file's points
+  // mostly come in the order of their keys: then no point is there twice,
+  // and the index is made when a point is stored next (Store). Data stored
+  // before a point was replaced in place may hold it twice: the later
+  // values are the ones that counted, so they stay.
+  const auto order = [](const CAcqRecord& pRecord) {
+    return std::tuple(pRecord.ResType, pRecord.Item, pRecord.Point2, pRecord.Point);
+  };
+  bool ordered = true;
   for (int32_t i = 0; i < records; ++i) {
-    CAcqRecord record;
-    record.Item = pBuffer.ReadLong();
-    record.Point = pBuffer.ReadLong();
-    record.Point2 = pBuffer.ReadLong();
-    record.ResType = pBuffer.ReadLong();
-    record.Values = KvReadDoubles(pBuffer);
-    record.Extra = pBuffer.ReadDouble();
-    // Data stored before a point was replaced in place may hold it twice:
-    // the later values are the ones that counted, so they stay.
-    read.Store(std::move(record));
+    CAcqRecord record = ReadAcqRecord(pBuffer);
+    if (ordered && !read.mRecords.empty() && !(order(read.mRecords.back()) < order(record))) {
+      ordered = false;
+      read.ReserveIndex(static_cast<size_t>(records));
+    }
+    if (ordered)
+      read.mRecords.push_back(std::move(record));
+    else
+      read.Store(std::move(record));
   }
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);
@@ -318,9 +579,10 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mStdFlags = std::move(read.mStdFlags);
   mSampleFlags = std::move(read.mSampleFlags);
   mRecords = std::move(read.mRecords);
-  mRecordIndex = std::move(read.mRecordIndex);
+  mRecordSlots = std::move(read.mRecordSlots);
   mCorrections = std::move(read.mCorrections);
   mResults = read.mResults;
+  ++mRewrites;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-#include <unordered_map>
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "CCurve.h"
@@ -17,6 +18,67 @@ class KVBASE_EXPORT CResultSet : public CGenericList {
 
 using CResultSetRef = std::shared_ptr<CResultSet>;
 
+// The values of a stored point, one per channel, used as a vector of them.
+// Most points have one or two: those are kept in place, so that the
+// hundreds of thousands of points of a map cost no allocation each.
+class KVBASE_EXPORT CAcqValues {
+ public:
+  using value_type = double;
+  using iterator = double*;
+  using const_iterator = const double*;
+
+  CAcqValues() = default;
+  CAcqValues(const std::vector<double>& pValues) { Assign(pValues.data(), pValues.size()); }
+  CAcqValues(std::initializer_list<double> pValues) { Assign(pValues.begin(), pValues.size()); }
+  CAcqValues(const CAcqValues& pOther) { Assign(pOther.data(), pOther.size()); }
+  CAcqValues(CAcqValues&& pOther) noexcept { Take(pOther); }
+  CAcqValues& operator=(const CAcqValues& pOther) {
+    if (this != &pOther) Assign(pOther.data(), pOther.size());
+    return *this;
+  }
+  CAcqValues& operator=(CAcqValues&& pOther) noexcept {
+    if (this != &pOther) {
+      Release();
+      Take(pOther);
+    }
+    return *this;
+  }
+  ~CAcqValues() { Release(); }
+
+  size_t size() const { return mSize; }
+  bool empty() const { return mSize == 0; }
+  const double* data() const { return mSize > kInline ? mHeap : mInline; }
+  double* data() { return mSize > kInline ? mHeap : mInline; }
+  const double* begin() const { return data(); }
+  const double* end() const { return data() + mSize; }
+  double* begin() { return data(); }
+  double* end() { return data() + mSize; }
+  double operator[](size_t pIndex) const { return data()[pIndex]; }
+  double& operator[](size_t pIndex) { return data()[pIndex]; }
+  double front() const { return data()[0]; }
+  // pCount values; when the count changes, every value starts at 0.
+  void resize(size_t pCount);
+  operator std::vector<double>() const { return {begin(), end()}; }
+  friend bool operator==(const CAcqValues& pA, const CAcqValues& pB) {
+    return std::equal(pA.begin(), pA.end(), pB.begin(), pB.end());
+  }
+  friend bool operator==(const CAcqValues& pA, const std::vector<double>& pB) {
+    return std::equal(pA.begin(), pA.end(), pB.begin(), pB.end());
+  }
+
+ private:
+  static constexpr size_t kInline = 2;
+  void Assign(const double* pValues, size_t pCount);
+  void Take(CAcqValues& pOther) noexcept;
+  void Release() noexcept;
+
+  size_t mSize = 0;
+  union {
+    double mInline[kInline] = {};
+    double* mHeap;
+  };
+};
+
 // One stored point of one item. A point of a two-axis item has its index
 // on the second axis in Point2; a one-axis point has Point2 0. An item has
 // at most one record per point: storing the point again replaces its values.
@@ -25,8 +87,44 @@ struct CAcqRecord {
   int32_t Point = 0;
   int32_t Point2 = 0;
   int32_t ResType = 0;  // 1 standard, 3 sample
-  std::vector<double> Values;  // one per channel (result definition)
+  CAcqValues Values;  // one per channel (result definition)
   double Extra = 0;
+};
+
+// What acquisition data gained after a copy of it was written: the
+// standards and samples added since (with the information columns their
+// rows brought), the flags that changed and the points stored since. A copy
+// that grows during a run (the crash copy) appends one after each batch of
+// points instead of writing the whole data again, so that a batch costs
+// what the batch holds, not what the data holds.
+class KVBASE_EXPORT CAcqDataGrowth : public CRecord {
+ public:
+  QString ClassID() const override { return QStringLiteral("CAcqDataGrowth"); }
+  // Nothing was gained.
+  bool Empty() const;
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override;
+  void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
+
+ private:
+  friend class CAcqData;
+  // What one information table gained: columns added after its last one,
+  // and rows, each cell in the table's column order.
+  struct STable {
+    std::vector<CParamDefRef> Columns;
+    std::vector<std::vector<Variant>> Rows;
+  };
+  struct SFlags {
+    int32_t ResType = 0;
+    int32_t Item = 0;
+    bool Measured = false;
+    bool Excluded = false;
+  };
+  STable mStd;
+  STable mSample;
+  std::vector<SFlags> mFlags;
+  std::vector<CAcqRecord> mRecords;
 };
 
 // The acquisition data of one result: the copy of the method it was
@@ -132,6 +230,33 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
 
   CResultSetRef Results() const { return mResults; }
 
+  // How far a written copy of the data had come: everything but the
+  // information tables, the flags and the points as bytes, and for each
+  // table its columns and how many rows, flags and points it held.
+  struct STableMark {
+    int32_t Columns = 0;
+    QByteArray ColumnBytes;  // the columns' definitions
+    int32_t Rows = 0;
+    std::vector<uint8_t> Flags;  // bit 0 measured, bit 1 excluded
+  };
+  struct SMark {
+    QByteArray Frame;
+    STableMark Std;
+    STableMark Sample;
+    size_t Records = 0;
+    uint64_t Rewrites = 0;
+  };
+  SMark Mark() const;
+  // What the data gained since pMark, which then moves on to the data as
+  // it is; nullptr, and pMark unchanged, when the data changed in another
+  // way (another method copy, stamp or instrument, a column changed or
+  // removed, a point stored again, an item removed, the whole data read
+  // anew): a copy must then be written whole.
+  std::shared_ptr<CAcqDataGrowth> GrowthSince(SMark& pMark) const;
+  // Adds what a copy's growth holds; one that does not fit the data is
+  // damage ("DBBadRecord").
+  void AddGrowth(const CAcqDataGrowth& pGrowth);
+
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
@@ -153,19 +278,31 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   void CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const;
   // Stores a record, replacing the one of the same item and point.
   void Store(CAcqRecord pRecord);
+  // The items before the information tables: name, identity, stamps,
+  // method copy, instruments and batch information.
+  void WriteHeadItems(CDataBuffer& pBuffer) const;
+  // The items of the data that a growth does not carry: all but the
+  // information tables, the flags and the points.
+  void WriteFrame(CDataBuffer& pBuffer) const;
+  STableMark TableMark(int32_t pResType) const;
   void IndexRecords();
 
-  // Where the record of an item's point is in mRecords.
+  // Where the record of an item's point is in mRecords: an open-addressed
+  // table of record positions plus one (0 for a free slot), at most half
+  // full, so that the hundreds of thousands of points of a map cost no
+  // allocation each when they are stored or read.
   struct PointKey {
     int32_t ResType, Item, Point, Point2;
     bool operator==(const PointKey&) const = default;
   };
-  struct PointKeyHash {
-    size_t operator()(const PointKey& pKey) const;
-  };
   static PointKey KeyOf(const CAcqRecord& pRecord) {
     return {pRecord.ResType, pRecord.Item, pRecord.Point, pRecord.Point2};
   }
+  // The slot of pKey's record, or the free slot where it goes.
+  size_t SlotOf(const PointKey& pKey) const;
+  // Makes room in the table for pRecords records; an empty table is made
+  // then for the records there are (data read from a file have none yet).
+  void ReserveIndex(size_t pRecords);
 
   CMethAcquisRef mMethod;
   std::vector<CParamSetRef> mInstInfos;
@@ -175,9 +312,12 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   std::vector<Flags> mStdFlags;     // grown to the table's rows on use
   std::vector<Flags> mSampleFlags;
   std::vector<CAcqRecord> mRecords;
-  std::unordered_map<PointKey, size_t, PointKeyHash> mRecordIndex;
+  std::vector<uint32_t> mRecordSlots;
   std::vector<CCurveRef> mCorrections;
   CResultSetRef mResults;
+  // Counts the changes to points already stored (one stored again, items
+  // removed, the data read anew), which a growth cannot carry.
+  uint64_t mRewrites = 0;
 };
 
 using CAcqDataRef = std::shared_ptr<CAcqData>;

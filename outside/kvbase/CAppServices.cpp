@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QUuid>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/SystemInfo.h"
 #include "AppClock.h"
@@ -56,6 +59,23 @@ void CAppServices::Wait(double pSeconds) {
   IAppClock& clock = CAppClock::Instance();
   int64_t ms = std::isfinite(pSeconds) && pSeconds > 0 ? std::llround(pSeconds * 1000.0) : 0;
   clock.WaitUntilMs(clock.NowMs() + ms);
+}
+
+void CAppServices::PaintNow(QWidget& pWindow) {
+  // Milliseconds: how long the window system may take to show a window,
+  // and how often to look.
+  constexpr int64_t kShowTimeout = 1000;
+  constexpr int kShowSlice = 1;
+  if (!pWindow.isVisible()) return;
+  QCoreApplication::processEvents();
+  const QWindow* window = pWindow.windowHandle();
+  const auto pause = AppClockPause(kShowTimeout);
+  while (window && !window->isExposed() && pause(kShowSlice)) {
+  }
+  // Showing the window paints it; what changed since (a status text) is
+  // painted with the updates due now.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void CAppServices::WaitUnlessAborted(double pSeconds) {

@@ -8,6 +8,7 @@
 class CParamDef;
 class CResultDef;
 class QLabel;
+class QWidget;
 
 // Where the host shows the texts of the error and the status panel (its
 // status bar, say). The host unbinds a sink before it destroys it.
@@ -38,6 +39,11 @@ class KVBASE_EXPORT CAppServices {
   // Wait for pSeconds that an abort ends early, so that a long delay never
   // holds an interrupted action; the caller tests the flag afterwards.
   static void WaitUnlessAborted(double pSeconds);
+  // Paints a window that has just been shown, before the program goes on
+  // with work that holds up its events (a start-up that loads modules and
+  // starts the instrument): waits until the window system shows it, on the
+  // application clock and for a second at most, and lets it paint.
+  static void PaintNow(QWidget& pWindow);
 
   static bool AbortRequested();
   static void SetAbortRequested(bool pAbort);

@@ -1,5 +1,7 @@
 #include "CConvert.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -173,23 +175,256 @@ QString ToDisplay(const QString& pText) {
   return out;
 }
 
-QString FormatNumber(double pValue, const QString& pFormat, int32_t pForm) {
-  if (!std::isfinite(pValue) || pValue == kNoNumber) return kMissing;
-  QString text;
+constexpr int kDeeperChars = 512;
+
+// Rounds the C-form digits in pChars[0, pLength), whose last char is one
+// digit more than wanted, to one digit less, half away from zero as the
+// classic conversion does: a "." is passed over, a carry out of the first
+// digit puts a "1" in front. pDeeper tells whether the value lies above the
+// half when the digit dropped is a "5": 1 above, 0 exactly at it (the
+// caller then takes the slower conversion), -1 below. Answers the new
+// length, or -1 when the value lies exactly halfway.
+template <class F> int RoundLastDigit(char* pChars, int pLength, const F& pDeeper) {
+  const char dropped = pChars[pLength - 1];
+  int length = pLength - 1;
+  bool up = dropped > '5';
+  if (dropped == '5') {
+    const int side = pDeeper();
+    if (side == 0) return -1;
+    up = side > 0;
+  }
+  if (length > 0 && pChars[length - 1] == '.') --length;  // no decimals left
+  if (!up) return length;
+  for (int i = length - 1; i >= 0; --i) {
+    if (pChars[i] == '.') continue;
+    if (pChars[i] != '9') {
+      ++pChars[i];
+      return length;
+    }
+    pChars[i] = '0';
+  }
+  std::memmove(pChars + 1, pChars, static_cast<size_t>(length));
+  pChars[0] = '1';
+  return length + 1;
+}
+
+// Where a value's exact decimal expansion lies against the half of the
+// last digit kept, when the first digit dropped reads "5": the same print
+// with twenty more digits decides. pDropped picks the first dropped digit
+// out of that print. 1 above the half, -1 below, 0 exactly at it or too
+// close to tell.
+template <class F> int SideOfHalf(double pValue, std::chars_format pForm, int pPrecision, const F& pDropped) {
+  char deeper[kDeeperChars];
+  const auto printed = std::to_chars(deeper, deeper + sizeof deeper, pValue, pForm, pPrecision + 20);
+  if (printed.ec != std::errc()) return 0;
+  const char* dropped = pDropped(deeper, printed.ptr);
+  if (dropped >= printed.ptr || *dropped < '0' || *dropped > '9') return 0;
+  if (*dropped != '5') return *dropped > '5' ? 1 : -1;
+  for (const char* c = dropped + 1; c < printed.ptr && *c != 'e'; ++c)
+    if (*c >= '1' && *c <= '9') return 1;
+  return 0;
+}
+
+}  // namespace
+
+CNumberFormat::CNumberFormat(const QString& pFormat, int32_t pForm) : mFormat(pFormat), mDisplay(IsDisplay(pForm)) {
   if (pFormat.isEmpty()) {
-    // On screen a number shows at most 15 significant digits, as the
-    // classic conversion does: a reading minus its background shows as
-    // 111.54, not 111.53999999999999. The stored form keeps every digit.
-    text = FormatGeneral(IsDisplay(pForm) ? QString::number(pValue, 'g', 15).toDouble() : pValue);
+    mKind = EKind::General;
   } else if (pFormat.size() > 2 && pFormat.startsWith(QLatin1String("Sf"), Qt::CaseInsensitive) &&
              pFormat.mid(2).toInt() > 0) {
-    text = FormatSignificant(pValue, pFormat.mid(2).toInt());
+    mKind = EKind::Significant;
+    mSignificant = pFormat.mid(2).toInt();
   } else {
-    NumberFormat format = ParseNumberFormat(pFormat);
-    if (!IsDisplay(pForm)) format.Group = false;  // stored numbers never group
-    text = FormatFixed(pValue, format);
+    const NumberFormat format = ParseNumberFormat(pFormat);
+    mKind = format.ExpDigits >= 0 ? EKind::Exponent : EKind::Fixed;
+    mMinInt = format.MinInt;
+    mMinDec = format.MinDec;
+    mMaxDec = format.MaxDec;
+    mGroup = format.Group && mDisplay;  // stored numbers never group
+    mPercent = format.Percent;
+    mPrefix = mDisplay && !format.Prefix.isEmpty() ? ToDisplay(format.Prefix) : format.Prefix;
+    mSuffix = mDisplay && !format.Suffix.isEmpty() ? ToDisplay(format.Suffix) : format.Suffix;
   }
-  return IsDisplay(pForm) ? ToDisplay(text) : text;
+  if (mDisplay) {
+    const QLocale locale;
+    mPoint = locale.decimalPoint();
+    mGroupSep = locale.groupSeparator();
+    mMinus = locale.negativeSign();
+    mPlain = mPoint == QLatin1String(".") && mGroupSep == QLatin1String(",") && mMinus == QLatin1String("-");
+  }
+}
+
+QString CNumberFormat::Text(double pValue) const {
+  QString text;
+  AppendTo(text, pValue);
+  return text;
+}
+
+void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
+  if (!std::isfinite(pValue) || pValue == kNoNumber) {
+    pOut += kMissing;
+    return;
+  }
+  char chars[kCharsSize];
+  const int length = FastChars(pValue, chars);
+  if (length < 0) {
+    pOut += SlowText(pValue);
+    return;
+  }
+  if (!mPrefix.isEmpty()) pOut += mPrefix;
+  AppendDisplay(pOut, chars, length);
+  if (!mSuffix.isEmpty()) pOut += mSuffix;
+}
+
+void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {
+  if (!mDisplay || mPlain) {
+    pOut += QLatin1StringView(pChars, pLength);
+    return;
+  }
+  for (int i = 0; i < pLength; ++i) {
+    const char c = pChars[i];
+    if (c == '.') pOut += mPoint;
+    else if (c == ',') pOut += mGroupSep;
+    else if (c == '-') pOut += mMinus;
+    else pOut += QLatin1Char(c);
+  }
+}
+
+QString CNumberFormat::SlowText(double pValue) const {
+  QString text;
+  switch (mKind) {
+    case EKind::General:
+      // On screen a number shows at most 15 significant digits, as the
+      // classic conversion does: a reading minus its background shows as
+      // 111.54, not 111.53999999999999. The stored form keeps every digit.
+      text = FormatGeneral(mDisplay ? QString::number(pValue, 'g', 15).toDouble() : pValue);
+      break;
+    case EKind::Significant:
+      text = FormatSignificant(pValue, mSignificant);
+      break;
+    case EKind::Fixed:
+    case EKind::Exponent: {
+      NumberFormat format = ParseNumberFormat(mFormat);
+      if (!mDisplay) format.Group = false;
+      text = FormatFixed(pValue, format);
+      break;
+    }
+  }
+  return mDisplay ? ToDisplay(text) : text;
+}
+
+// The texts of the slower conversion, built from the digits std::to_chars
+// gives: the same digits, rounded the same way (see RoundLastDigit).
+int CNumberFormat::FastChars(double pValue, char* pOut) const {
+  if (mKind == EKind::General) {
+    if (pValue == 0.0) {
+      pOut[0] = '0';
+      return 1;
+    }
+    const double magnitude = std::fabs(pValue);
+    if (!mDisplay) {
+      const auto form = magnitude >= 1e-4 && magnitude < 1e15 ? std::chars_format::fixed : std::chars_format::scientific;
+      const auto printed = std::to_chars(pOut, pOut + kCharsSize, pValue, form);
+      return printed.ec == std::errc() ? static_cast<int>(printed.ptr - pOut) : -1;
+    }
+    // Fifteen significant digits: a text of that many reads back to a
+    // number whose shortest text is that text without its trailing zeros,
+    // for every number above the subnormal ones.
+    if (magnitude < std::numeric_limits<double>::min()) return -1;
+    char sci[48];
+    const auto printed = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 15);
+    if (printed.ec != std::errc()) return -1;
+    const char* e = std::find(sci, printed.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), printed.ptr, exponent);
+    char digits[24];
+    int count = 0;
+    for (const char* c = sci; c < e; ++c)
+      if (*c != '.') digits[count++] = *c;  // 16 digits
+    count = RoundLastDigit(digits, count, [&] {
+      // The sixteenth digit: the first, the point, fifteen more.
+      return SideOfHalf(magnitude, std::chars_format::scientific, 15,
+                        [](const char* pBegin, const char*) { return pBegin + 16; });
+    });
+    if (count < 0) return -1;
+    if (count > 15) {  // 9.99... rounded up to 10.0...
+      count = 15;
+      ++exponent;
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+    int at = 0;
+    if (pValue < 0) pOut[at++] = '-';
+    if (exponent >= -4 && exponent < 15) {
+      if (exponent < 0) {
+        pOut[at++] = '0';
+        pOut[at++] = '.';
+        for (int i = -1; i > exponent; --i) pOut[at++] = '0';
+        for (int i = 0; i < count; ++i) pOut[at++] = digits[i];
+      } else {
+        for (int i = 0; i <= exponent; ++i) pOut[at++] = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+          pOut[at++] = '.';
+          for (int i = exponent + 1; i < count; ++i) pOut[at++] = digits[i];
+        }
+      }
+    } else {
+      pOut[at++] = digits[0];
+      if (count > 1) {
+        pOut[at++] = '.';
+        for (int i = 1; i < count; ++i) pOut[at++] = digits[i];
+      }
+      pOut[at++] = 'e';
+      pOut[at++] = exponent < 0 ? '-' : '+';
+      const int shown = std::abs(exponent);
+      if (shown < 10) pOut[at++] = '0';
+      at += static_cast<int>(std::to_chars(pOut + at, pOut + kCharsSize, shown).ptr - (pOut + at));
+    }
+    return at;
+  }
+  if (mKind != EKind::Fixed) return -1;
+
+  const double value = mPercent ? pValue * 100.0 : pValue;
+  const double magnitude = std::fabs(value);
+  char text[kCharsSize];
+  const auto printed = std::to_chars(text, text + kCharsSize - 2, magnitude, std::chars_format::fixed, mMaxDec + 1);
+  if (printed.ec != std::errc()) return -1;
+  int length = RoundLastDigit(text, static_cast<int>(printed.ptr - text), [&] {
+    return SideOfHalf(magnitude, std::chars_format::fixed, mMaxDec + 1, [this](const char* pBegin, const char* pEnd) {
+      return std::find(pBegin, pEnd, '.') + 1 + mMaxDec;
+    });
+  });
+  if (length < 0) return -1;
+  const char* point = std::find(text, text + length, '.');
+  const int intLength = static_cast<int>(point - text);
+  int decLength = point == text + length ? 0 : length - intLength - 1;
+  const char* decimals = point + 1;
+  const bool zero = std::all_of(text, text + length, [](char c) { return c == '0' || c == '.'; });
+  while (decLength > mMinDec && decimals[decLength - 1] == '0') --decLength;
+  // The integer digits as the format shows them: "0" alone goes when the
+  // format asks for no leading digit and decimals follow; "0" digits of
+  // the format pad on the left.
+  int intShown = intLength;
+  if (intLength == 1 && text[0] == '0' && mMinInt == 0 && decLength > 0) intShown = 0;
+  const int pad = std::max(0, mMinInt - intShown);
+  const int intTotal = intShown + pad;
+  int at = 0;
+  if (std::signbit(value) && !zero) pOut[at++] = '-';
+  const char* intDigits = text + (intLength - intShown);
+  for (int i = 0; i < intTotal; ++i) {
+    if (mGroup && i > 0 && (intTotal - i) % 3 == 0) pOut[at++] = ',';
+    pOut[at++] = i < pad ? '0' : intDigits[i - pad];
+  }
+  if (decLength > 0) {
+    pOut[at++] = '.';
+    for (int i = 0; i < decLength; ++i) pOut[at++] = decimals[i];
+  }
+  return at;
+}
+
+namespace {
+
+QString FormatNumber(double pValue, const QString& pFormat, int32_t pForm) {
+  return CNumberFormat(pFormat, pForm).Text(pValue);
 }
 
 // ---- dates -----------------------------------------------------------------

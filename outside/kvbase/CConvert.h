@@ -111,3 +111,45 @@ class KVBASE_EXPORT CConvert {
   static int32_t ParseTypeName(const QString& pName);
   static bool IsNumericType(int32_t pDataType) { return pDataType == 2 || pDataType == 3; }
 };
+
+// A number format read once, for the many values of one column (a table
+// written as text): the text FormatDouble gives for each value with that
+// format and form, without reading the format and the locale again for
+// every value.
+class KVBASE_EXPORT CNumberFormat {
+ public:
+  explicit CNumberFormat(const QString& pFormat = QString(), int32_t pForm = CConvert::kStoredForm);
+  QString Text(double pValue) const;
+  // Appends Text(pValue) to pOut.
+  void AppendTo(QString& pOut, double pValue) const;
+
+ private:
+  enum class EKind { General, Significant, Fixed, Exponent };
+  // The C-form text of a value of the General or Fixed kind into pOut (at
+  // least kCharsSize chars); its length, or -1 when the text has to come
+  // from the slower conversion (a value that lies exactly halfway between
+  // two texts, or one too large for the buffer).
+  int FastChars(double pValue, char* pOut) const;
+  QString SlowText(double pValue) const;
+  void AppendDisplay(QString& pOut, const char* pChars, int pLength) const;
+
+  static constexpr int kCharsSize = 400;
+  QString mFormat;
+  EKind mKind = EKind::General;
+  bool mDisplay = false;
+  int mSignificant = 0;
+  // Fixed: "0" digits before the point, "0" and all digits after it.
+  int mMinInt = 1;
+  int mMinDec = 0;
+  int mMaxDec = 0;
+  bool mGroup = false;
+  bool mPercent = false;
+  QString mPrefix;
+  QString mSuffix;
+  // The display form's decimal point, group separator and minus sign;
+  // mPlain when they are the C form's own.
+  QString mPoint;
+  QString mGroupSep;
+  QString mMinus;
+  bool mPlain = true;
+};

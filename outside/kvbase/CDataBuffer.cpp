@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <QHash>
 
 #include "CErrorService.h"
@@ -17,12 +18,25 @@ enum VariantKindByte : uint8_t {
   kEmpty = 0, kNull = 1, kBoolean = 2, kLong = 3, kDouble = 4, kString = 5, kDate = 6, kArray = 8
 };
 
+// Room for pCount more bytes at the end of pData; where they go. The
+// buffer grows by half at least, and the bytes are written in place: a
+// result's hundreds of thousands of numbers are appended a few bytes at a
+// time, which QByteArray's own append makes several times dearer.
+char* Extend(QByteArray& pData, qsizetype pCount) {
+  const qsizetype size = pData.size();
+  if (pData.capacity() - size < pCount) pData.reserve(std::max(size + pCount, size + size / 2 + 64));
+  pData.resize(size + pCount);
+  return pData.data() + size;
+}
+
 template <class T> void AppendLE(QByteArray& pData, T pValue) {
   unsigned char bytes[sizeof(T)];
   std::memcpy(bytes, &pValue, sizeof(T));
   if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
-  pData.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+  std::memcpy(Extend(pData, sizeof(T)), bytes, sizeof(T));
 }
+
+void AppendByte(QByteArray& pData, char pByte) { *Extend(pData, 1) = pByte; }
 
 template <class T> T FromLE(const char* pBytes) {
   unsigned char bytes[sizeof(T)];
@@ -62,6 +76,11 @@ void CDataBuffer::SetBytes(const QByteArray& pBytes) {
   mRead = 0;
 }
 
+QByteArray CDataBuffer::TakeBytes() {
+  mRead = 0;
+  return std::exchange(mData, QByteArray());
+}
+
 void CDataBuffer::SetReadPosition(int32_t pPosition) {
   if (pPosition < 0 || pPosition > mData.size()) CErrorService::Check(PlatformError::InputPastEnd);
   mRead = pPosition;
@@ -80,16 +99,23 @@ void CDataBuffer::WriteString(const QString& pText) { WriteBytes(pText.toUtf8())
 
 void CDataBuffer::WriteLong(int32_t pValue) { AppendLE<int32_t>(mData, pValue); }
 
+void CDataBuffer::OverwriteLong(int32_t pPosition, int32_t pValue) {
+  if (pPosition < 0 || pPosition > mData.size() - 4) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  QByteArray value;
+  AppendLE<int32_t>(value, pValue);
+  std::memcpy(mData.data() + pPosition, value.constData(), 4);
+}
+
 void CDataBuffer::WriteDouble(double pValue) { AppendLE<double>(mData, pValue); }
 
 void CDataBuffer::WriteDate(double pSerial) { AppendLE<double>(mData, pSerial); }
 
-void CDataBuffer::WriteBool(bool pValue) { mData.append(pValue ? '\1' : '\0'); }
+void CDataBuffer::WriteBool(bool pValue) { AppendByte(mData, pValue ? '\1' : '\0'); }
 
 void CDataBuffer::WriteBytes(const QByteArray& pBytes) {
   if (pBytes.size() > INT32_MAX) CErrorService::Check(PlatformError::Overflow);
   WriteLong(static_cast<int32_t>(pBytes.size()));
-  mData.append(pBytes);
+  if (!pBytes.isEmpty()) std::memcpy(Extend(mData, pBytes.size()), pBytes.constData(), static_cast<size_t>(pBytes.size()));
 }
 
 void CDataBuffer::WriteValue(const Variant& pValue, int32_t pDataType) {
@@ -108,16 +134,16 @@ void CDataBuffer::WriteVariant(const Variant& pValue) { WriteVariantAt(pValue, 0
 void CDataBuffer::WriteVariantAt(const Variant& pValue, int pDepth) {
   if (pDepth > kMaxVariantDepth) CErrorService::Check(PlatformError::Overflow);
   switch (pValue.GetKind()) {
-    case Variant::Kind::Empty: mData.append(char(kEmpty)); return;
-    case Variant::Kind::Null: mData.append(char(kNull)); return;
-    case Variant::Kind::Boolean: mData.append(char(kBoolean)); WriteBool(pValue.ToBool()); return;
-    case Variant::Kind::Long: mData.append(char(kLong)); WriteLong(pValue.ToLong()); return;
-    case Variant::Kind::Double: mData.append(char(kDouble)); WriteDouble(pValue.ToDouble()); return;
-    case Variant::Kind::String: mData.append(char(kString)); WriteString(pValue.ToString()); return;
-    case Variant::Kind::Date: mData.append(char(kDate)); WriteDate(pValue.ToSerialDate()); return;
+    case Variant::Kind::Empty: AppendByte(mData, char(kEmpty)); return;
+    case Variant::Kind::Null: AppendByte(mData, char(kNull)); return;
+    case Variant::Kind::Boolean: AppendByte(mData, char(kBoolean)); WriteBool(pValue.ToBool()); return;
+    case Variant::Kind::Long: AppendByte(mData, char(kLong)); WriteLong(pValue.ToLong()); return;
+    case Variant::Kind::Double: AppendByte(mData, char(kDouble)); WriteDouble(pValue.ToDouble()); return;
+    case Variant::Kind::String: AppendByte(mData, char(kString)); WriteString(pValue.ToString()); return;
+    case Variant::Kind::Date: AppendByte(mData, char(kDate)); WriteDate(pValue.ToSerialDate()); return;
     case Variant::Kind::Array: {
       const Variant::Array& items = pValue.ToArray();
-      mData.append(char(kArray));
+      AppendByte(mData, char(kArray));
       WriteLong(static_cast<int32_t>(items.size()));
       for (const Variant& item : items) WriteVariantAt(item, pDepth + 1);
       return;

@@ -36,6 +36,9 @@ class KVBASE_EXPORT CDataBuffer : public CAutoObject {
   void Rewind();
   // The whole content, whatever has been read of it.
   QByteArray GetBytes() const { return mData; }
+  QByteArrayView View() const { return mData; }
+  // Hands the whole content over without a copy; the buffer is left empty.
+  QByteArray TakeBytes();
   // Replaces the content; reading starts at the beginning.
   void SetBytes(const QByteArray& pBytes);
 
@@ -50,6 +53,9 @@ class KVBASE_EXPORT CDataBuffer : public CAutoObject {
   void WriteTag(const QString& pTag);
   void WriteString(const QString& pText);
   void WriteLong(int32_t pValue);
+  // Writes pValue over the Long written at pPosition: a count that is
+  // known only once what it counts has been written after it.
+  void OverwriteLong(int32_t pPosition, int32_t pValue);
   void WriteDouble(double pValue);
   void WriteDate(double pSerial);
   void WriteBool(bool pValue);

@@ -83,8 +83,16 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
 }
 
 QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
+  // One buffer of about the text's size: an exported map's lines are many
+  // megabytes together.
   QByteArray bytes;
-  for (const QString& line : pLines.Items()) bytes += line.toLocal8Bit() + "\r\n";
+  qsizetype size = 0;
+  for (const QString& line : pLines.Items()) size += line.size() + 2;
+  bytes.reserve(size);
+  for (const QString& line : pLines.Items()) {
+    bytes += line.toLocal8Bit();
+    bytes += "\r\n";
+  }
   return bytes;
 }
 

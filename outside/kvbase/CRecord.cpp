@@ -204,6 +204,8 @@ void CRecord::CopyFrom(const CRecord& pOther) {
   Load(buffer);
 }
 
+void CRecord::MoveFrom(CRecord& pOther) { CopyFrom(pOther); }
+
 std::shared_ptr<CRecord> CRecord::CloneRecord() const {
   std::shared_ptr<CRecord> copy = CRecordTypes::Create(ClassID());
   if (!copy) CErrorService::Check(RecordError::InvRecType());

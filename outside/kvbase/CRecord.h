@@ -61,6 +61,10 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   // Takes over the content of a record of the same class; another class
   // fails with "DBInvRecType".
   void CopyFrom(const CRecord& pOther);
+  // The same, but pOther may give its content up: records that hold much
+  // (an experiment, a result) hand their parts over instead of copying
+  // them. pOther is left with some content of its class.
+  virtual void MoveFrom(CRecord& pOther);
   // A new record of the same class with the same content.
   std::shared_ptr<CRecord> CloneRecord() const;
 

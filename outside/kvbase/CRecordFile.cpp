@@ -1,10 +1,11 @@
 #include "CRecordFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <QCryptographicHash>
+#include <openssl/sha.h>
 #include <QtEndian>
 
 #include "CDataBuffer.h"
@@ -16,7 +17,16 @@ const QByteArray kMagic("TVRX");
 constexpr int32_t kPlainVersion = 1;
 constexpr int32_t kCheckedVersion = 2;
 
-QByteArray Checksum(QByteArrayView pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
+// SHA-256 of a file's bytes. OpenSSL computes it with the processor's own
+// hash instructions where it has them: an experiment's tens of megabytes
+// are summed in a few times the time it takes to read them, where Qt's
+// portable implementation takes twenty times that.
+QByteArray Checksum(QByteArrayView pBytes) {
+  QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+  SHA256(reinterpret_cast<const unsigned char*>(pBytes.data()), static_cast<size_t>(pBytes.size()),
+         reinterpret_cast<unsigned char*>(sum.data()));
+  return sum;
+}
 
 // Reads the buffer encoding's Long and Bytes items in place: a month's log
 // is taken apart once per event, so its blocks are not copied.
@@ -141,15 +151,21 @@ class CFdCloser {
 }  // namespace
 
 QByteArray CRecordFile::Bytes(const CRecord& pRecord) {
-  CDataBuffer content;
-  pRecord.Save(content);
-  CDataBuffer signedPart;
-  signedPart.WriteLong(kCheckedVersion);
-  signedPart.WriteString(pRecord.ClassID());
-  signedPart.WriteBytes(content.GetBytes());
-  CDataBuffer sum;
-  sum.WriteBytes(Checksum(signedPart.GetBytes()));
-  return kMagic + signedPart.GetBytes() + sum.GetBytes();
+  // One buffer, written once: the record's block goes in after its byte
+  // count, which is filled in once the block is there, and the checksum is
+  // taken where the bytes lie. A whole experiment is never copied on its
+  // way to the file.
+  CDataBuffer file;
+  file.SetBytes(kMagic);
+  file.WriteLong(kCheckedVersion);
+  file.WriteString(pRecord.ClassID());
+  const int32_t countAt = file.WritePosition();
+  file.WriteLong(0);
+  pRecord.Save(file);
+  file.OverwriteLong(countAt, file.WritePosition() - countAt - 4);
+  const QByteArray sum = Checksum(file.View().sliced(kMagic.size()));
+  file.WriteBytes(sum);
+  return file.TakeBytes();
 }
 
 void CRecordFile::FromBytes(const QByteArray& pBytes, std::shared_ptr<CRecord>& pRecord) {
@@ -157,21 +173,23 @@ void CRecordFile::FromBytes(const QByteArray& pBytes, std::shared_ptr<CRecord>& 
   if (pRecord && pRecord->ClassID() != parts.ClassID) CErrorService::Check(RecordError::InvRecType());
   // Read into a fresh record first: bytes after the record, or an appended
   // item the record refuses, are only known once the record has been read.
+  // The blocks are read where they lie in pBytes, which outlive the reads.
   std::shared_ptr<CRecord> loaded = CRecordTypes::Create(parts.ClassID);
   if (!loaded) CErrorService::Check(RecordError::InvRecType());
+  const auto inPlace = [](QByteArrayView pBlock) { return QByteArray::fromRawData(pBlock.data(), pBlock.size()); };
   auto content = std::make_shared<CDataBuffer>();
-  content->SetBytes(parts.Content.toByteArray());
+  content->SetBytes(inPlace(parts.Content));
   loaded->LoadFromBuffer(content, false);
   if (!content->AtEnd()) CErrorService::Check(RecordError::BadRecord());
   if (parts.CutShort && !loaded->TakesAppendedItems()) CErrorService::Check(RecordError::BadRecord());
   for (const QByteArrayView block : parts.Appended) {
     CDataBuffer item;
-    item.SetBytes(block.toByteArray());
+    item.SetBytes(inPlace(block));
     loaded->ReadAppendedItem(item);
     if (!item.AtEnd()) CErrorService::Check(RecordError::BadRecord());
   }
   if (pRecord)
-    pRecord->CopyFrom(*loaded);
+    pRecord->MoveFrom(*loaded);
   else
     pRecord = loaded;
 }
@@ -192,11 +210,19 @@ void CRecordFile::Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord) 
   FromBytes(bytes, pRecord);
 }
 
-CRecordFile::CAppender::~CAppender() {
+CRecordFile::CAppender::~CAppender() { Close(); }
+
+void CRecordFile::CAppender::Close() {
   if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+  mBytes.clear();
+  mLastBlock.clear();
+  mWholeEnd = 0;
+  mCutShort = false;
 }
 
 bool CRecordFile::CAppender::Open(const QString& pPath) {
+  Close();
   int32_t error = 0;
   const int fd = SafeFile::OpenRegular(pPath, O_RDWR, error);
   if (fd < 0) {
@@ -217,6 +243,29 @@ bool CRecordFile::CAppender::Open(const QString& pPath) {
   mWholeEnd = parts.WholeEnd;
   mCutShort = parts.CutShort;
   return true;
+}
+
+void CRecordFile::CAppender::Create(const QString& pPath, const CRecord& pRecord, SafeFile::EAccess pAccess) {
+  Close();
+  if (!pRecord.TakesAppendedItems()) CErrorService::Check(RecordError::BadRecord());
+  const QByteArray bytes = Bytes(pRecord);
+  CErrorService::Check(SafeFile::Replace(pPath, bytes, SafeFile::ELinks::Refuse, pAccess));
+  int32_t error = 0;
+  const int fd = SafeFile::OpenRegular(pPath, O_RDWR, error);
+  if (fd < 0) CErrorService::Check(error);
+  // Another file renamed into its place meanwhile is not appended to.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size != bytes.size()) {
+    ::close(fd);
+    CErrorService::Check(PlatformError::PathFileAccess);
+  }
+  mFd = fd;
+  mWholeEnd = bytes.size();
+}
+
+void CRecordFile::CAppender::Sync() {
+  if (mFd < 0) CErrorService::Check(PlatformError::BadFileMode);
+  if (::fdatasync(mFd) != 0) CErrorService::Check(PlatformError::DeviceIO);
 }
 
 std::shared_ptr<CRecord> CRecordFile::CAppender::LastItem() const {

@@ -60,13 +60,22 @@ class KVBASE_EXPORT CRecordFile {
     // an older version: the caller then saves the whole record. A damaged
     // file, or one whose record takes no appended items, raises its error.
     bool Open(const QString& pPath);
+    // Writes pRecord's file anew at pPath, whole or not at all and never
+    // through a symbolic link, and holds it open to append items after it.
+    // A record that takes no appended items raises "DBBadRecord".
+    void Create(const QString& pPath, const CRecord& pRecord, SafeFile::EAccess pAccess);
+    bool IsOpen() const { return mFd >= 0; }
+    void Close();
     // The last item appended so far, nullptr when there is none.
     std::shared_ptr<CRecord> LastItem() const;
-    // The whole record with the items appended before it was opened.
+    // The whole record with the items appended before it was opened (by
+    // Open).
     std::shared_ptr<CRecord> Record() const;
     // Adds pItem's block in one write. A failed write leaves the file as
     // it was.
     void Append(const CRecord& pItem);
+    // Makes what was appended so far reach the disk.
+    void Sync();
 
    private:
     int mFd = -1;

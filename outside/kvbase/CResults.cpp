@@ -62,6 +62,65 @@ void CResults::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mAcqData = std::move(data);
 }
 
+namespace {
+// The result's own items and the number of its data, as a copy holds them.
+QByteArray ResultFrame(const QString& pName, const QString& pIdentity, const QString& pComment,
+                       const CSignatureList& pStamps, const CProcess& pProcess, int32_t pDataCount) {
+  CDataBuffer frame;
+  frame.WriteString(pName);
+  frame.WriteString(pIdentity);
+  frame.WriteString(pComment);
+  pStamps.Save(frame);
+  pProcess.Save(frame);
+  frame.WriteLong(pDataCount);
+  return frame.GetBytes();
+}
+}  // namespace
+
+CResults::SMark CResults::Mark() const {
+  SMark mark;
+  mark.Frame = ResultFrame(mName, mIdentity, mComment, *mStamps, *mProcess, AcqDataCount());
+  mark.Data = mAcqData.front();
+  mark.DataMark = mAcqData.front()->Mark();
+  return mark;
+}
+
+std::shared_ptr<CAcqDataGrowth> CResults::GrowthSince(SMark& pMark) const {
+  // A growth is of the one data a result measures into.
+  if (AcqDataCount() != 1 || pMark.Data.lock() != mAcqData.front()) return nullptr;
+  if (ResultFrame(mName, mIdentity, mComment, *mStamps, *mProcess, AcqDataCount()) != pMark.Frame) return nullptr;
+  return mAcqData.front()->GrowthSince(pMark.DataMark);
+}
+
+namespace {
+// pOther as a T whose parts pSelf may take over; nullptr when it is pSelf
+// itself, or when it is of another class and has been copied (or refused)
+// as any record is.
+template <class T> T* PartsOf(T& pSelf, CRecord& pOther) {
+  if (&pOther == &pSelf) return nullptr;
+  auto* other = dynamic_cast<T*>(&pOther);
+  if (other && other->ClassID() == pSelf.ClassID()) return other;
+  pSelf.CRecord::MoveFrom(pOther);
+  return nullptr;
+}
+}  // namespace
+
+void CResults::MoveFrom(CRecord& pOther) {
+  CResults* other = PartsOf(*this, pOther);
+  if (!other) return;
+  std::swap(mName, other->mName);
+  std::swap(mIdentity, other->mIdentity);
+  std::swap(mComment, other->mComment);
+  std::swap(mStamps, other->mStamps);
+  std::swap(mProcess, other->mProcess);
+  std::swap(mAcqData, other->mAcqData);
+}
+
+void CResults::ReadAppendedItem(CDataBuffer& pBuffer) {
+  if (AcqDataCount() != 1) CErrorService::Check(RecordError::BadRecord());
+  mAcqData.front()->AddGrowth(*KvReadRecord<CAcqDataGrowth>(pBuffer));
+}
+
 bool CResults::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {
   using T = CResults;
   using V = const Variant&;
@@ -97,6 +156,13 @@ CResultsRef CExperiment::Item(int32_t pIndex) const {
 void CExperiment::Remove(int32_t pIndex) {
   KvCheckIndex(pIndex, Count());
   mItems.erase(mItems.begin() + (pIndex - 1));
+}
+
+void CExperiment::MoveFrom(CRecord& pOther) {
+  CExperiment* other = PartsOf(*this, pOther);
+  if (!other) return;
+  std::swap(mName, other->mName);
+  std::swap(mItems, other->mItems);
 }
 
 void CExperiment::WriteItems(CDataBuffer& pBuffer) const {

@@ -27,6 +27,24 @@ class KVBASE_EXPORT CResults : public CStampedRecord {
   int32_t AcqDataCount() const { return static_cast<int32_t>(mAcqData.size()); }
   CAcqDataRef AcqData(int32_t pIndex) const;
 
+  // A copy that grows with the run (the crash copy): the result's file
+  // written whole, then the growth of its data appended after each batch
+  // (CAcqDataGrowth, see CRecordFile). SMark is how far a written copy had
+  // come.
+  struct SMark {
+    QByteArray Frame;  // the result but its data
+    std::weak_ptr<const CAcqData> Data;
+    CAcqData::SMark DataMark;
+  };
+  SMark Mark() const;
+  // What the data gained since pMark, which then moves on; nullptr, and
+  // pMark unchanged, when the result changed in another way and a copy must
+  // be written whole.
+  std::shared_ptr<CAcqDataGrowth> GrowthSince(SMark& pMark) const;
+  bool TakesAppendedItems() const override { return true; }
+  void ReadAppendedItem(CDataBuffer& pBuffer) override;
+  void MoveFrom(CRecord& pOther) override;
+
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
   void ReadItems(CDataBuffer& pBuffer, int32_t pVersion) override;
@@ -56,6 +74,8 @@ class KVBASE_EXPORT CExperiment : public CRecord {
   // own bookkeeping, not stored with the record.
   int32_t Modified() const { return mModified; }
   void SetModified(int32_t pModified) { mModified = pModified; }
+  // Takes over the results of pOther, not copies of them.
+  void MoveFrom(CRecord& pOther) override;
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;

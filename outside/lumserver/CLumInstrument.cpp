@@ -8,7 +8,6 @@
 #include "LumMessages.h"
 
 namespace {
-constexpr double kInitSeconds = 3;
 constexpr double kBath = 25;  // degrees C of a stirred or thermostatted cell without a Peltier
 
 // The items of an option list, without their surrounding blanks.

@@ -58,6 +58,10 @@ struct SLumCurve {
 // the instrument knows them only for the lock.
 class LUMSERVER_EXPORT CLumInstrument {
  public:
+  // Instrument seconds from Initialize until the status leaves
+  // "initialising".
+  static constexpr double kInitSeconds = 3;
+
   explicit CLumInstrument(const SLumSimSettings& pSettings = SLumSimSettings::FromEnvironment());
   ~CLumInstrument();
   CLumInstrument(const CLumInstrument&) = delete;

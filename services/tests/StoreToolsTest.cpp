@@ -164,10 +164,13 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   EXPECT_EQ(Entries(dir.filePath("empty")), QStringList{"Tavrix.Cfg"});
 }
 
-// A store for a group: every folder the group's, set-group-id and
-// group-writable, but the user list's folder only read by the group; the
-// user list read by the group and no one else. The programs' later saves
-// keep it so (SafeFile), as does the users tool's.
+// A store for a group: every folder the group's and set-group-id; the
+// group writes in the folders of the tables, but only reads the user list's
+// folder and the folders that hold folders (where a member could otherwise
+// put a folder of their own in place of the user list's, or an ini file of
+// their own in place of the store's); the user list and the ini file read
+// by the group and no one else, whatever the administrator's umask. The
+// programs' later saves keep it so (SafeFile), as does the users tool's.
 TEST(StoreToolsTest, SetupMakesAStoreTheAccountsOfAGroupShare) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -176,20 +179,38 @@ TEST(StoreToolsTest, SetupMakesAStoreTheAccountsOfAGroupShare) {
   const gid_t gid = lab->gr_gid;
   const QString store = dir.filePath("store");
   const QString cfg = store + "/Tavrix.Cfg";
+  const mode_t previous = ::umask(077);
   const SToolRun setup =
       RunTool(TAVRIX_SETUP_BIN, {"store", cfg, "--admin", "boss", "--group", QString::fromLocal8Bit(lab->gr_name)},
               "secret\n", dir.path());
+  ::umask(previous);
   ASSERT_EQ(setup.Status, 0) << qPrintable(setup.Err);
 
-  const QStringList writable{"", "/System", "/System/Config", "/System/Instruments", "/System/Setup", "/System/Temp",
-                             "/Data", "/Data/Results", "/Data/Methods", "/Data/Protocol", "/Data/Exchange"};
-  for (const QString& folder : writable) {
-    const struct stat info = Stat(store + folder);
-    EXPECT_EQ(info.st_gid, gid) << qPrintable(folder);
-    EXPECT_EQ(info.st_mode & 07777, 02770u) << qPrintable(folder);
+  const struct {
+    const char* Folder;
+    mode_t Mode;
+  } folders[] = {
+      {"", 02750},
+      {"/System", 02750},
+      {"/Data", 02750},
+      {"/System/User", 02750},
+      {"/System/Config", 02770},
+      {"/System/Instruments", 02770},
+      {"/System/Setup", 02770},
+      {"/System/Temp", 02770},
+      {"/Data/Results", 02770},
+      {"/Data/Methods", 02770},
+      {"/Data/Protocol", 02770},
+      {"/Data/Exchange", 02770},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.Folder);
+    const struct stat info = Stat(store + f.Folder);
+    EXPECT_EQ(info.st_gid, gid);
+    EXPECT_EQ(info.st_mode & 07777, f.Mode);
   }
-  EXPECT_EQ(Stat(store + "/System/User").st_mode & 07777, 02750u);
-  EXPECT_EQ(Stat(store + "/System/User").st_gid, gid);
+  EXPECT_EQ(Stat(cfg).st_mode & 07777, 0640u);
+  EXPECT_EQ(Stat(cfg).st_gid, gid);
   const QString list = store + "/System/User/UserInfo.cfg";
   EXPECT_EQ(Stat(list).st_mode & 07777, 0640u);
   EXPECT_EQ(Stat(list).st_gid, gid);

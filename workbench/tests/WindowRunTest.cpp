@@ -16,6 +16,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVSpread.h"
@@ -595,19 +596,60 @@ TEST_F(WindowRunTest, LongOrDisguisedNamesStillSave) {
   }
 }
 
-TEST_F(WindowRunTest, NewDataDuringTheRunIsCopiedToTheCrashFile) {
-  frmMain& window = StartRunWindow(1, 0);
+// The crash copy holds the result as it is after every batch of new data,
+// and a batch only adds to the file what it brought: the bytes written
+// before stay as they are, whatever the result holds already. A run that
+// continues the result starts the copy anew.
+TEST_F(WindowRunTest, NewDataDuringTheRunIsAppendedToTheCrashFile) {
+  frmMain& window = StartRunWindow(2, 2);
   const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
-  CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule& pModule, Args& pArgs) -> Variant {
-    window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
-    pModule.RaiseEvent("NewDataAvail");
+  struct SCopy {
+    QByteArray File;
+    QByteArray Result;  // the selected result's bytes when the copy was read
+  };
+  std::vector<SCopy> copies;
+  // Three batches of two points each, the item measured after the first.
+  CTestModule::SetScript("AcqA", "MeasureSample", [&](CTestModule& pModule, Args& pArgs) -> Variant {
+    const auto data = window.SelectedResult()->AcqData(1);
+    const int32_t resType = pArgs[1].ToLong();
+    const int32_t item = pArgs[2].ToLong();
+    for (int32_t batch = 0; batch < 3; ++batch) {
+      for (int32_t point = 1; point <= 2; ++point)
+        data->StoreValues(item, batch * 2 + point, resType, CVector({item * 10.0 + batch}), 0);
+      if (batch == 0) data->SetMeasured(resType, item, true);
+      pModule.RaiseEvent("NewDataAvail");
+      QFile file(crashFile);
+      if (!file.open(QIODevice::ReadOnly)) throw KvError(PlatformError::FileNotFound);
+      copies.push_back({file.readAll(), CRecordFile::Bytes(*window.SelectedResult())});
+    }
     return Variant(int32_t(0));
   });
+  const auto checkCopies = [&] {
+    for (size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE("batch " + std::to_string(i + 1));
+      std::shared_ptr<CRecord> copy;
+      CRecordFile::FromBytes(copies[i].File, copy);
+      EXPECT_EQ(CRecordFile::Bytes(*copy), copies[i].Result);
+      if (i > 0) {
+        EXPECT_TRUE(copies[i].File.startsWith(copies[i - 1].File));
+      }
+    }
+  };
   window.StartAcquisition();
-  ASSERT_TRUE(QFile::exists(crashFile));
-  std::shared_ptr<CRecord> copy = std::make_shared<CResults>();
-  ASSERT_EQ(CDataServices::LoadRecordFile(crashFile, copy), 0);
-  EXPECT_EQ(std::static_pointer_cast<CResults>(copy)->AcqData(1)->RecordCount(), 1);
+  ASSERT_EQ(copies.size(), 12u);
+  checkCopies();
+  EXPECT_EQ(SelectedData()->RecordCount(), 24);
+
+  // The same method continues the result: the copy is written whole first.
+  copies.clear();
+  Module("Sampler").SetList(1, 0);
+  window.StartAcquisition();
+  ASSERT_EQ(copies.size(), 3u);
+  checkCopies();
+  EXPECT_EQ(SelectedData()->StdCount(), 3);
+  std::shared_ptr<CRecord> first;
+  CRecordFile::FromBytes(copies.front().File, first);
+  EXPECT_EQ(std::static_pointer_cast<CResults>(first)->AcqData(1)->RecordCount(), 26);
 }
 
 }  // namespace

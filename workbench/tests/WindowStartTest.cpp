@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 
 #include "WorkbenchTestSupport.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
+#include "kvbase/testsupport/PaintCount.h"
 #include "services/ModInst.h"
 #include "workbench/controls/TBMain.h"
 #include "workbench/controls/UCNavBar.h"
@@ -43,6 +45,29 @@ TEST(WorkbenchCommandLine, NamesAMethodOrAResultByItsExtension) {
 }
 
 class WindowStartTest : public WorkbenchTest {};
+
+// The window paints itself as soon as it shows, before the instrument and
+// its modules are loaded (a cold instrument server takes its time); the
+// rest of the start-up goes on under the hourglass, which goes when the
+// window is ready.
+TEST_F(WindowStartTest, TheWindowPaintsBeforeTheInstrumentAndItsModulesLoad) {
+  StartProgram();
+  mWindow = std::make_unique<frmMain>();
+  ModAppFct::State().MainWindow = mWindow.get();
+  const CPaintCount paints(*mWindow);
+  int paintsAtManualModule = -1;
+  bool hourglassAtManualModule = false;
+  CTestModule::SetScript("Manual", "LocalizeControl", [&](CTestModule&, Args&) {
+    paintsAtManualModule = paints.Paints();
+    hourglassAtManualModule = CPaintCount::Hourglass();
+    return Variant();
+  });
+  mWindow->Load();
+  EXPECT_GT(paintsAtManualModule, 0);
+  EXPECT_TRUE(hourglassAtManualModule);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(mWindow->AppState(), frmMain::StateReady);
+}
 
 TEST_F(WindowStartTest, WithNothingToLoadTheFirstAcquisitionModuleStartsANewMethod) {
   SetRecordEvents("True");

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <string>
+#include <vector>
 #include <QLocale>
 
 #include "kvbase/CConvert.h"
@@ -68,6 +69,110 @@ TEST_F(GermanUser, NumbersInBothForms) {
   for (const Case& c : cases) {
     EXPECT_EQ(CConvert::FormatDouble(c.Value, c.Format, CConvert::kStoredForm), c.Stored) << c.Name;
     EXPECT_EQ(CConvert::FormatDouble(c.Value, c.Format, CConvert::kDisplayForm), c.Display) << c.Name;
+  }
+}
+
+// The classic conversion, step by step with Qt's own number texts: what
+// every number format must keep giving, however it gets there.
+QString ClassicGeneral(double pValue, bool pDisplay) {
+  const double value = pDisplay ? QString::number(pValue, 'g', 15).toDouble() : pValue;
+  if (value == 0.0) return "0";
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-4 && magnitude < 1e15) return QString::number(value, 'f', QLocale::FloatingPointShortest);
+  return QString::number(value, 'e', QLocale::FloatingPointShortest);
+}
+
+QString ClassicFixed(double pValue, int pMinInt, int pMinDec, int pMaxDec, bool pGroup) {
+  const QString text = QString::number(std::fabs(pValue), 'f', pMaxDec);
+  const bool negative = std::signbit(pValue) && text.toDouble() != 0.0;
+  QString intPart = text.section('.', 0, 0);
+  QString decPart = text.section('.', 1, 1);
+  while (decPart.size() > pMinDec && decPart.endsWith('0')) decPart.chop(1);
+  if (intPart == "0" && pMinInt == 0 && !decPart.isEmpty()) intPart.clear();
+  intPart = intPart.rightJustified(pMinInt, '0');
+  if (pGroup) {
+    QString grouped;
+    for (qsizetype i = 0; i < intPart.size(); ++i) {
+      if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += ',';
+      grouped += intPart.at(i);
+    }
+    intPart = grouped;
+  }
+  QString number = intPart;
+  if (!decPart.isEmpty()) number += '.' + decPart;
+  if (number.isEmpty()) number = "0";
+  return (negative ? "-" : "") + number;
+}
+
+QString Shown(const QString& pText) {
+  const QLocale locale;
+  QString out;
+  for (QChar c : pText) {
+    if (c == '.') out += locale.decimalPoint();
+    else if (c == ',') out += locale.groupSeparator();
+    else if (c == '-') out += locale.negativeSign();
+    else out += c;
+  }
+  return out;
+}
+
+// Values of every kind: measured-looking ones over the whole range, exact
+// halves that a rounding may take either way, and the edges.
+std::vector<double> FormattingValues() {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.625, 1234.5, 0.05,
+                                0.15, 0.25, 0.35, 1e-4, 9.99995e-5, 1e-5, 123456789012345.5, 999999999999999.5,
+                                1e15, 9.999999999999999e14, 0.1 + 0.2, 179.04 - 67.5, 1.0 / 3.0, 2.0 / 3.0, 1e300,
+                                -1e-300, 5e-324, 2.2250738585072014e-308, 99.95, 99.96, 0.995, 9.5, 1e21, 123.456e10};
+  uint64_t state = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+    const int exponent = static_cast<int>((state >> 3) % 40) - 20;
+    values.push_back((state & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    // A number with few binary digits, as an exact half often is.
+    values.push_back(std::ldexp(static_cast<double>(state % 100000), -static_cast<int>(state % 9)));
+  }
+  return values;
+}
+
+TEST(Convert, NumberFormatsGiveTheClassicTextsForEveryValue) {
+  struct Format {
+    QString Text;
+    int MinInt, MinDec, MaxDec;
+    bool Group;
+  };
+  const Format fixed[] = {{"0", 1, 0, 0, false},     {"0.0", 1, 1, 1, false},       {"0.000", 1, 3, 3, false},
+                          {"##0.0", 1, 1, 1, false}, {"#.##", 0, 0, 2, false},      {"0.0000", 1, 4, 4, false},
+                          {"#,##0.00", 1, 2, 2, true}, {"000.0#", 3, 1, 2, false}};
+  const std::vector<double> values = FormattingValues();
+  for (const int32_t form : {CConvert::kStoredForm, CConvert::kDisplayForm}) {
+    const bool display = form != CConvert::kStoredForm;
+    const CNumberFormat general(QString(), form);
+    for (const double value : values) {
+      const QString expected = display ? Shown(ClassicGeneral(value, true)) : ClassicGeneral(value, false);
+      ASSERT_EQ(general.Text(value), expected) << "general, " << std::hexfloat << value << ", form " << form;
+      ASSERT_EQ(CConvert::FormatDouble(value, QString(), form), expected);
+    }
+    for (const Format& f : fixed) {
+      const CNumberFormat format(f.Text, form);
+      for (const double value : values) {
+        const QString classic = ClassicFixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
+        const QString expected = display ? Shown(classic) : classic;
+        ASSERT_EQ(format.Text(value), expected) << f.Text.toStdString() << ", " << std::hexfloat << value;
+      }
+    }
+  }
+  QString row;
+  CNumberFormat("0.0", CConvert::kStoredForm).AppendTo(row, 2.25);
+  CNumberFormat().AppendTo(row, CConvert::NoValue(2));
+  EXPECT_EQ(row, ClassicFixed(2.25, 1, 1, 1, false) + "~");
+}
+
+TEST_F(GermanUser, NumberFormatsShowTheUsersDecimalPointAndGrouping) {
+  for (const double value : FormattingValues()) {
+    ASSERT_EQ(CNumberFormat(QString(), CConvert::kDisplayForm).Text(value), Shown(ClassicGeneral(value, true)));
+    ASSERT_EQ(CNumberFormat("#,##0.00", CConvert::kDisplayForm).Text(value),
+              Shown(ClassicFixed(value, 1, 2, 2, true)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "kvbase/COnlineResult.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
+#include "kvbase/CSignature.h"
 #include "kvbase/KvNoValue.h"
 #include "RecordTestSupport.h"
 
@@ -199,6 +200,21 @@ TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
   data.StoreValues(s1, 1, 3, One(11), 0);
   EXPECT_EQ(data.RecordCount(), 3);
   EXPECT_EQ(data.Record(1).Values, (std::vector<double>{11}));
+
+  // Data read anew hold their points in order: storing one again still
+  // replaces it, and a point of three channels keeps all three.
+  CAcqData ordered;
+  ordered.SetMethod(*MapMethod());
+  const int32_t s = ordered.AddSample(Info("S1"));
+  for (int32_t p = 1; p <= 3; ++p) ordered.StoreValues(s, p, 3, CVector({p * 1.0, 2.0, 3.0}), 0);
+  CAcqData read;
+  read.CopyFrom(ordered);
+  read.StoreValues(s, 2, 3, One(22), 0);
+  read.StoreValues(s, 4, 3, One(4), 0);
+  ASSERT_EQ(read.RecordCount(), 4);
+  EXPECT_EQ(read.Record(1).Values, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(read.Record(2).Values, (std::vector<double>{22}));
+  EXPECT_EQ(read.Record(4).Values, (std::vector<double>{4}));
 }
 
 TEST(AcqData, DataHoldingAPointTwiceReadsWithTheLaterValues) {
@@ -428,6 +444,119 @@ TEST(Results, ExperimentRoundTripAndDamagedInput) {
   empty.WriteTag("\\CResults");
   CResults target;
   EXPECT_EQ(ExpectLoadFailsAndKeeps(target, empty.GetBytes()), RecordError::BadRecord());
+}
+
+// An experiment or a result read from a file is handed over to the
+// caller's record as it was read: the same result objects, no copies.
+TEST(Results, MovingAnExperimentOrAResultHandsOverItsParts) {
+  auto first = std::make_shared<CResults>();
+  first->SetName("R1");
+  CExperiment read;
+  read.SetName("Read");
+  read.Add(first);
+  CExperiment shown;
+  shown.Add(std::make_shared<CResults>());
+  shown.Add(std::make_shared<CResults>());
+  shown.MoveFrom(read);
+  EXPECT_EQ(shown.Name(), "Read");
+  ASSERT_EQ(shown.Count(), 1);
+  EXPECT_EQ(shown.Item(1), first);
+
+  CResults result;
+  const auto data = first->AcqData(1);
+  const auto process = first->Process();
+  result.MoveFrom(*first);
+  EXPECT_EQ(result.Name(), "R1");
+  EXPECT_EQ(result.AcqData(1), data);
+  EXPECT_EQ(result.Process(), process);
+  CProcess other;
+  EXPECT_EQ(ErrorOf([&] { result.MoveFrom(other); }), RecordError::InvRecType());
+}
+
+// A copy written whole and then grown batch by batch reads back as the
+// result it follows; a change that a growth cannot carry asks for the whole
+// copy instead, and leaves the mark where it was.
+TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
+  auto process = std::make_shared<CProcess>();
+  process->SetEntryCount(1);
+  process->SetEntry(1, MapMethod(), 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName("R1");
+  result->SetProcess(process);
+  const auto data = result->AcqData(1);
+  data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
+
+  const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
+  CResults::SMark mark = result->Mark();
+  const auto grow = [&] {
+    const auto growth = result->GrowthSince(mark);
+    if (!growth) return false;
+    // Through its bytes, as the copy's file holds it.
+    CDataBuffer block;
+    growth->Save(block);
+    copy->ReadAppendedItem(block);
+    return block.AtEnd();
+  };
+  const auto empty = result->GrowthSince(mark);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->Empty());
+
+  // Points of an earlier item, a new item with a column of its own, its
+  // points and flag, a flag of an earlier item.
+  data->StoreMapValues(1, 2, 1, 1, One(2));
+  CParamSet diluted = Info("S1");
+  diluted.Add(MethodDef("Dilution", 2), Variant(2.5));
+  const int32_t s1 = data->AddSample(diluted);
+  data->StoreMapValues(s1, 1, 1, 3, One(3));
+  data->SetMeasured(3, s1, true);
+  data->SetExcluded(1, 1, true);
+  ASSERT_TRUE(grow());
+  EXPECT_EQ(SavedBytes(*copy), SavedBytes(*result));
+  data->StoreMapValues(s1, 2, 2, 3, One(4));
+  data->SetExcluded(1, 1, false);
+  ASSERT_TRUE(grow());
+  EXPECT_EQ(SavedBytes(*copy), SavedBytes(*result));
+
+  const struct {
+    const char* Name;
+    std::function<void(CResults&)> Change;
+  } changes[] = {
+      {"a point stored again", [](CResults& r) { r.AcqData(1)->StoreMapValues(1, 1, 1, 1, One(9)); }},
+      {"a new stamp of the data",
+       [](CResults& r) { r.AcqData(1)->AddStamp(std::make_shared<CSignature>("bob", "Created", 46001.0)); }},
+      {"a column put before the others",
+       [](CResults& r) { r.AcqData(1)->SampleTable()->InsertColumn(1, MethodDef("Position", 3)); }},
+      {"excluded items removed",
+       [](CResults& r) {
+         r.AcqData(1)->SetExcluded(3, 1, true);
+         r.AcqData(1)->DeleteExcluded();
+       }},
+      {"the result renamed", [](CResults& r) { r.SetName("Renamed"); }},
+      {"the data read anew", [](CResults& r) { r.AcqData(1)->CopyFrom(*r.AcqData(1)->CloneRecord()); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.Name);
+    const auto changed = std::static_pointer_cast<CResults>(result->CloneRecord());
+    CResults::SMark before = changed->Mark();
+    const QByteArray frame = before.Frame;
+    c.Change(*changed);
+    EXPECT_EQ(changed->GrowthSince(before), nullptr);
+    EXPECT_EQ(before.Frame, frame);
+  }
+
+  // A growth that does not fit the result is damage: here a row of three
+  // cells for a table of two columns.
+  {
+    const auto other = std::static_pointer_cast<CResults>(result->CloneRecord());
+    other->AcqData(1)->SampleTable()->AddColumn(MethodDef("Position", 3));
+    CResults::SMark otherMark = other->Mark();
+    other->AcqData(1)->AddSample(Info("S2"));
+    const auto growth = other->GrowthSince(otherMark);
+    ASSERT_TRUE(growth);
+    CDataBuffer block;
+    growth->Save(block);
+    EXPECT_EQ(ErrorOf([&] { copy->ReadAppendedItem(block); }), RecordError::BadRecord());
+  }
 }
 
 TEST(MethAcquis, AnOnlineTableKeepsItsLayoutThroughSaveAndLoad) {

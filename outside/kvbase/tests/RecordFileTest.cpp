@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +10,10 @@
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/CRecordFile.h"
 #include "kvbase/CRecordHeader.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CVector.h"
 #include "RecordTestSupport.h"
 
 namespace {
@@ -32,6 +36,28 @@ std::shared_ptr<CParamSet> FileSampleSet() {
   return set;
 }
 }  // namespace
+
+// A record that counts how often its items are written and read, and how
+// many bytes of payload it writes.
+class CCountedRecord : public CRecord {
+ public:
+  QString ClassID() const override { return QStringLiteral("CCountedRecord"); }
+  void MoveFrom(CRecord& pOther) override { std::swap(Payload, dynamic_cast<CCountedRecord&>(pOther).Payload); }
+  QByteArray Payload;
+  static inline int Reads = 0;
+  static inline qsizetype PayloadWritten = 0;
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override {
+    PayloadWritten += Payload.size();
+    pBuffer.WriteBytes(Payload);
+  }
+  void ReadItems(CDataBuffer& pBuffer, int32_t) override {
+    ++Reads;
+    Payload = pBuffer.ReadBytes();
+  }
+};
+KV_REGISTER_RECORD(CCountedRecord)
 
 class RecordFile : public ::testing::Test {
  protected:
@@ -132,6 +158,79 @@ TEST_F(RecordFile, FilesOfTheFirstVersionWithoutChecksumStillRead) {
   // Bytes after a first-version record are damage, as they always were.
   WriteAll(Path("v1.cfg"), "TVRX" + file.GetBytes() + "x");
   EXPECT_EQ(CDataServices::LoadRecordFile(Path("v1.cfg"), loaded), RecordError::BadRecord());
+}
+
+// The layout of a record file, byte for byte: a file written today reads
+// wherever record files are read.
+TEST_F(RecordFile, TheFileHoldsTheTagVersionClassBlockAndChecksum) {
+  auto set = FileSampleSet();
+  CDataBuffer content;
+  set->Save(content);
+  CDataBuffer signedPart;
+  signedPart.WriteLong(2);
+  signedPart.WriteString("CParamSet");
+  signedPart.WriteBytes(content.GetBytes());
+  CDataBuffer sum;
+  sum.WriteBytes(QCryptographicHash::hash(signedPart.GetBytes(), QCryptographicHash::Sha256));
+  EXPECT_EQ(CRecordFile::Bytes(*set), "TVRX" + signedPart.GetBytes() + sum.GetBytes());
+}
+
+// Saving writes the record's items once; loading reads them once, into the
+// caller's record too, and copies nothing: the record read is handed over.
+TEST_F(RecordFile, ARecordIsWrittenOnceAndReadOnceWithoutCopies) {
+  CCountedRecord record;
+  record.Payload = QByteArray(100000, 'x');
+  CCountedRecord::PayloadWritten = 0;
+  CRecordFile::Save(Path("counted.rec"), record, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+  EXPECT_EQ(CCountedRecord::PayloadWritten, record.Payload.size());
+
+  auto target = std::make_shared<CCountedRecord>();
+  target->Payload = QByteArray(50000, 'y');
+  std::shared_ptr<CRecord> given = target;
+  CCountedRecord::Reads = 0;
+  CCountedRecord::PayloadWritten = 0;
+  CRecordFile::Load(Path("counted.rec"), given);
+  EXPECT_EQ(given, target);
+  EXPECT_EQ(target->Payload, record.Payload);
+  EXPECT_EQ(CCountedRecord::Reads, 1);
+  EXPECT_EQ(CCountedRecord::PayloadWritten, 0);
+}
+
+// The crash copy's file: the result written whole, then grown by appended
+// growths of its data. It reads back as the result; a growth whose write
+// was cut short is passed over; a link in its place is never written
+// through.
+TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
+  auto result = std::make_shared<CResults>();
+  result->SetName("R1");
+  const auto data = result->AcqData(1);
+  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({1.0}), 0);
+  const QString path = Path("TempData.res");
+  CRecordFile::CAppender copy;
+  copy.Create(path, *result, SafeFile::EAccess::Shared);
+  CResults::SMark mark = result->Mark();
+  const QByteArray whole = ReadAll(path);
+  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({2.0}), 0);
+  data->SetMeasured(1, 2, true);
+  copy.Append(*result->GrowthSince(mark));
+  copy.Sync();
+  const QByteArray grown = ReadAll(path);
+  EXPECT_TRUE(grown.startsWith(whole));
+  std::shared_ptr<CRecord> loaded;
+  CRecordFile::Load(path, loaded);
+  EXPECT_EQ(SavedBytes(*loaded), SavedBytes(*result));
+
+  WriteAll(path, grown.left(grown.size() - 3));
+  loaded.reset();
+  CRecordFile::Load(path, loaded);
+  EXPECT_EQ(std::static_pointer_cast<CResults>(loaded)->AcqData(1)->StdCount(), 1);
+
+  copy.Close();
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(Path("elsewhere.res"), path));
+  EXPECT_EQ(ErrorOf([&] { copy.Create(path, *result, SafeFile::EAccess::Shared); }), PlatformError::PathFileAccess);
+  EXPECT_FALSE(QFile::exists(Path("elsewhere.res")));
+  EXPECT_FALSE(copy.IsOpen());
 }
 
 TEST(RecordHeader, KeepsNameGuidAndStampsThroughABuffer) {

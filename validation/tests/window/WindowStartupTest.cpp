@@ -8,6 +8,7 @@
 #include "services/CDBProxy.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/PaintCount.h"
 #include "services/CUserInfo.h"
 #include "validation/FrmParams.h"
 #include "workbench/controls/CPicButton.h"
@@ -21,6 +22,31 @@
 namespace {
 
 class WindowStartup : public ValidWindowTest {};
+
+// The window paints itself as soon as it shows, before the instrument's
+// server is reached and the instrument initialised; that goes on under the
+// hourglass, which goes when the window is ready.
+TEST_F(WindowStartup, TheWindowPaintsBeforeTheInstrumentStarts) {
+  StartProgram();
+  mWindow = std::make_unique<frmMain>();
+  ModAppFct::State().MainWindow = mWindow.get();
+  const CPaintCount paints(*mWindow);
+  int paintsAtInstrument = -1;
+  bool hourglassAtInstrument = false;
+  const auto instrument = mInstrument;
+  CInstrumentServerFactory::SetFactory([&, instrument]() -> std::unique_ptr<IInstrumentServer> {
+    if (paintsAtInstrument < 0) {
+      paintsAtInstrument = paints.Paints();
+      hourglassAtInstrument = CPaintCount::Hourglass();
+    }
+    return std::make_unique<CLumServerObject>(instrument);
+  });
+  mWindow->Load();
+  EXPECT_GT(paintsAtInstrument, 0);
+  EXPECT_TRUE(hourglassAtInstrument);
+  EXPECT_FALSE(CPaintCount::Hourglass());
+  EXPECT_TRUE(mWindow->Identified());
+}
 
 TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServersIdentity) {
   StoreSystemSetting("InstID", QString());

@@ -1,0 +1,415 @@
+// Not a test: reports what the workbench costs where it used to keep the
+// user or the instrument waiting, each figure beside a reference measured
+// in the same run. The ratios hold on any machine; the times do not.
+//
+//   CrashCopy     the crash copy of a 3D run, batch by batch (a 100 x 499
+//                 map, four 901 x 61 maps): its cost per batch at the start
+//                 and the end of the run, beside the whole copy written on
+//                 every batch, and its share of the instrument's time
+//   ScanRunBench  the same runs through the window with the 3D scan module
+//                 on the simulated instrument (virtual clock): the
+//                 process's CPU time per batch at the start and the end, and
+//                 its share of the instrument's time
+//   TextExport    the text export of four 901 x 61 maps, beside the same
+//                 values formatted into the same layout with std::to_chars
+//   FirstPaint    the window's first paint after it is shown, beside a bare
+//                 window's show and paint (real clock; with DISPLAY and
+//                 QT_QPA_PLATFORM=xcb on a real display)
+//
+// Run: workbench_bench [--gtest_filter=Bench.TextExport]; the benches run
+// one after the other in one process, like a test program's cases.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
+
+#include "kvbase/AppClock.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CLocalizer.h"
+#include "kvbase/CMethAcquis.h"
+#include "kvbase/CProcess.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CVector.h"
+#include "kvbase/testsupport/TestClock.h"
+#include "kvcontrols/KVEntry.h"
+#include "workbench/CrashCopy.h"
+#include "workbench/ExportAscii.h"
+#include "services/ModMain.h"
+#include "workbench/testsupport/HostedModuleTest.h"
+#include "kvbase/testsupport/BenchReport.h"
+
+namespace {
+
+// The 3D scan's x step and its default scan speed: the instrument spends
+// 0.5 / (1200 / 60) s on every x point.
+constexpr double kXStep = 0.5;
+constexpr double kSecondsPerPoint = kXStep / (1200.0 / 60.0);
+
+struct SMapRun {
+  const char* Name;
+  int Items;
+  int XCount;
+  int YCount;
+};
+const SMapRun kMapRuns[] = {{"one 100 x 499 map", 1, 499, 100}, {"four 901 x 61 maps", 4, 901, 61}};
+
+// The median of the first and of the last tenth of a run's batches.
+std::pair<double, double> StartAndEnd(const std::vector<double>& pBatches) {
+  if (pBatches.empty()) return {0, 0};
+  const size_t tenth = std::max<size_t>(1, pBatches.size() / 10);
+  return {Median({pBatches.begin(), pBatches.begin() + static_cast<std::ptrdiff_t>(tenth)}),
+          Median({pBatches.end() - static_cast<std::ptrdiff_t>(tenth), pBatches.end()})};
+}
+
+double CpuMs(clockid_t pClock = CLOCK_PROCESS_CPUTIME_ID) {
+  timespec now{};
+  clock_gettime(pClock, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+CParamDefRef Def(const QString& pID, const QString& pFormat) {
+  return CAppServices::NewParamDef(pID, CParamDef::TypeNumber, pID, QStringLiteral("nm"), 1, pFormat, QString(),
+                                   QString(), true, 0, 0);
+}
+
+// A result as the 3D scan leaves it: x the emission at 0.5 nm, y the
+// excitation, one channel without a format; items added as they are
+// measured.
+std::shared_ptr<CResults> MapResult(const SMapRun& pRun) {
+  auto method = std::make_shared<CMethAcquis>();
+  method->SetName(QStringLiteral("Map"));
+  method->SetAxisCount(2);
+  for (int axis = 1; axis <= 2; ++axis) {
+    method->SetSubAxisCount(axis, 1);
+    method->SetAxisDef(axis, 1, Def(axis == 1 ? QStringLiteral("EmWl") : QStringLiteral("ExWl"), QStringLiteral("0.0")));
+  }
+  method->SetPointCount(1, pRun.XCount);
+  for (int x = 1; x <= pRun.XCount; ++x) method->SetPointValue(1, 1, x, 300 + kXStep * (x - 1));
+  method->SetPointCount(2, pRun.YCount);
+  for (int y = 1; y <= pRun.YCount; ++y) method->SetPointValue(2, 1, y, 250 + 2.0 * (y - 1));
+  method->SetResultDefCount(1);
+  method->SetResultDef(1, CAppServices::NewResultDef(QStringLiteral("Int"), 2, QStringLiteral("Int"), QStringLiteral("#"),
+                                                     QString()));
+  method->SampleTable()->AddColumn(Def(QStringLiteral("SampleID"), QString()));
+  auto process = std::make_shared<CProcess>();
+  process->SetEntryCount(1);
+  process->SetEntry(1, method, 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName(QStringLiteral("Map"));
+  result->SetProcess(process);
+  return result;
+}
+
+// A measured intensity: noise-like digits, as the instrument's are.
+double Intensity(int pItem, int pX, int pY) { return 1000.0 * pItem + pX * 1.37 + pY / 3.0 + (pX * 7919 % 101) / 97.0; }
+
+int AddItem(CAcqData& pData, int pItem) {
+  CParamSet info;
+  info.Add(Def(QStringLiteral("SampleID"), QString()), Variant(QStringLiteral("S%1").arg(pItem)));
+  return pData.AddSample(info);
+}
+
+void StoreStep(CAcqData& pData, int pItem, int pY, const SMapRun& pRun) {
+  CVector value;
+  value.Resize(1);
+  for (int x = 1; x <= pRun.XCount; ++x) {
+    value.SetItem(1, Intensity(pItem, x, pY));
+    pData.StoreMapValues(pItem, x, pY, CAcqData::ResSample, value);
+  }
+  pData.SetMeasured(CAcqData::ResSample, pItem, true);
+}
+
+class Bench : public HostedModuleTest {};
+
+TEST_F(Bench, CrashCopy) {
+  for (const SMapRun& run : kMapRuns) {
+    const auto result = MapResult(run);
+    const auto data = result->AcqData(1);
+    CCrashCopy copy;
+    const QString path = mDir.filePath(QStringLiteral("TempData.res"));
+    const QString whole = mDir.filePath(QStringLiteral("Whole.res"));
+    // Wall time (the copy waits for the disk) and CPU time per batch.
+    std::vector<double> appended, appendedCpu;
+    std::vector<double> rewritten, rewrittenCpu;
+    QElapsedTimer timer;
+    for (int item = 1; item <= run.Items; ++item) {
+      AddItem(*data, item);
+      for (int y = 1; y <= run.YCount; ++y) {
+        StoreStep(*data, item, y, run);
+        timer.start();
+        double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        copy.Update(path, result);
+        appended.push_back(timer.nsecsElapsed() / 1e6);
+        appendedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        // The reference: the whole result written again, as every batch
+        // used to be.
+        timer.start();
+        cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        if (CDataServices::SaveRecordFile(whole, *result) != 0) ADD_FAILURE() << "no whole copy";
+        rewritten.push_back(timer.nsecsElapsed() / 1e6);
+        rewrittenCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      }
+    }
+    std::shared_ptr<CRecord> read;
+    if (CDataServices::LoadRecordFile(path, read) != 0 ||
+        std::static_pointer_cast<CResults>(read)->AcqData(1)->RecordCount() != data->RecordCount())
+      ADD_FAILURE() << "the crash copy does not hold the run";
+    const double instrumentMs = run.Items * run.YCount * run.XCount * kSecondsPerPoint * 1000;
+    double appendedTotal = 0;
+    double rewrittenTotal = 0;
+    for (double t : appended) appendedTotal += t;
+    for (double t : rewritten) rewrittenTotal += t;
+    const auto [firstNew, lastNew] = StartAndEnd(appended);
+    const auto [firstOld, lastOld] = StartAndEnd(rewritten);
+    const auto [firstNewCpu, lastNewCpu] = StartAndEnd(appendedCpu);
+    const auto [firstOldCpu, lastOldCpu] = StartAndEnd(rewrittenCpu);
+    std::printf("crash copy, %s (%zu batches, %.0f s of instrument time, %.1f MB at the end)\n", run.Name,
+                appended.size(), instrumentMs / 1000, QFile(whole).size() / 1e6);
+    std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
+                "instrument time\n",
+                "crash copy (growth appended)", firstNew, firstNewCpu, lastNew, lastNewCpu, appendedTotal,
+                100 * appendedTotal / instrumentMs);
+    std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
+                "instrument time\n",
+                "reference: the whole result each batch", firstOld, firstOldCpu, lastOld, lastOldCpu, rewrittenTotal,
+                100 * rewrittenTotal / instrumentMs);
+  }
+}
+
+// An instrument object that notes the process's CPU time whenever a scan
+// starts, so that the run's cost splits into batches.
+class CBatchMarks : public IInstrumentServer {
+ public:
+  CBatchMarks(std::unique_ptr<IInstrumentServer> pServer, std::vector<double>* pMarks)
+      : mServer(std::move(pServer)), mMarks(pMarks) {}
+  void GetMessageTable(QByteArray& pBuffer) override { mServer->GetMessageTable(pBuffer); }
+  QString BusyText() override { return mServer->BusyText(); }
+  QString EndOfDataText() override { return mServer->EndOfDataText(); }
+  bool InSimulation() override { return mServer->InSimulation(); }
+  void Initialize(const QByteArray& pConfig) override { mServer->Initialize(pConfig); }
+  void Reset() override { mServer->Reset(); }
+  void GetSetupDesc(QByteArray& pBuffer) override { mServer->GetSetupDesc(pBuffer); }
+  void GetCurrentSetup(QByteArray& pBuffer) override { mServer->GetCurrentSetup(pBuffer); }
+  void GetInstInfo(QByteArray& pBuffer) override { mServer->GetInstInfo(pBuffer); }
+  void SetCalibration(const QByteArray& pCurve) override { mServer->SetCalibration(pCurve); }
+  bool Locked() override { return mServer->Locked(); }
+  void GetStatus(int32_t& pStatus, double& pIntensity, double& pTemp) override {
+    mServer->GetStatus(pStatus, pIntensity, pTemp);
+  }
+  QString SetLock(bool pLock) override { return mServer->SetLock(pLock); }
+  void EmergencyStop() override { mServer->EmergencyStop(); }
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    if (pCmd.startsWith(QLatin1String("Run Scan"), Qt::CaseInsensitive)) mMarks->push_back(CpuMs());
+    return mServer->ExecCommand(pCmd, pAnsw);
+  }
+  QString StartCommand(const QString& pCmd) override { return mServer->StartCommand(pCmd); }
+  QString PollCommand(QString& pAnsw) override { return mServer->PollCommand(pAnsw); }
+
+ private:
+  std::unique_ptr<IInstrumentServer> mServer;
+  std::vector<double>* mMarks;
+};
+
+void SetEntry(QWidget& pModule, const char* pName, int pIndex, double pValue) {
+  for (KVEntry* entry : pModule.findChildren<KVEntry*>(QLatin1String(pName)))
+    if (pIndex < 0 || CLocalizer::ControlIndex(entry) == QString::number(pIndex)) entry->SetValue(Variant(pValue));
+}
+
+class ScanRunBench : public HostedModuleTest {
+ protected:
+  void Run(const SMapRun& pRun) {
+    SetUpHosting(QStringLiteral("ZOLKScan3D"), QStringLiteral("ZOLKScan3D.UCScan3D"));
+    std::vector<double> marks;
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory([instrument, &marks]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CBatchMarks>(std::make_unique<CLumServerObject>(instrument), &marks);
+    });
+    QWidget& module = OpenWindowWithModule("UCScan3D", 0, pRun.Items);
+    SetEntry(module, "KVEWLStart", 1, 300);
+    SetEntry(module, "KVEWLEnd", 1, 300 + kXStep * (pRun.XCount - 1));
+    SetEntry(module, "KVEWLStart", 2, 250);
+    SetEntry(module, "KVEWLEnd", 2, 250 + 2.0 * (pRun.YCount - 1));
+    SetEntry(module, "KVEWLStep", -1, 2);
+    SetEntry(module, "KVEWLSpeed", -1, 1200);
+    marks.clear();
+    const int64_t start = TestClock().NowMs();
+    const double cpuStart = CpuMs();
+    mWindow->StartAcquisition();
+    const double cpu = CpuMs() - cpuStart;
+    const double instrumentMs = static_cast<double>(TestClock().NowMs() - start);
+    const auto data = mWindow->SelectedResult() ? mWindow->SelectedResult()->AcqData(1) : nullptr;
+    if (!data || data->RecordCount() != pRun.Items * pRun.XCount * pRun.YCount)
+      ADD_FAILURE() << "the run measured " << (data ? data->RecordCount() : 0)
+                    << " points: " << CAppServices::ErrorShown().toStdString();
+    marks.push_back(CpuMs());
+    std::vector<double> batches;
+    for (size_t i = 1; i < marks.size(); ++i) batches.push_back(marks[i] - marks[i - 1]);
+    const auto [first, last] = StartAndEnd(batches);
+    std::printf("3D run through the window, %s: %zu batches, %.0f s of instrument time\n", pRun.Name,
+                batches.size(), instrumentMs / 1000);
+    std::printf("  CPU per batch: first batches %.2f ms, last %.2f ms; whole run %.0f ms = %.3f %% of instrument "
+                "time\n",
+                first, last, cpu, 100 * cpu / instrumentMs);
+    std::printf("  (the CPU time includes the simulated instrument, which runs in this process)\n");
+  }
+};
+
+TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
+TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
+
+// The same table the export writes for a map, formatted with std::to_chars:
+// per item a caption line, then one line per x value with the y columns,
+// every cell followed by a tab, lines ended by CR LF.
+QByteArray ToCharsLayout(const CAcqData& pData, const SMapRun& pRun) {
+  QByteArray out;
+  out.reserve(pRun.Items * pRun.XCount * (pRun.YCount + 1) * 18);
+  char cell[64];
+  const auto put = [&](double pValue, std::chars_format pForm, int pPrecision) {
+    const auto end = std::to_chars(cell, cell + sizeof cell, pValue, pForm, pPrecision).ptr;
+    out.append(cell, end - cell);
+    out.append('\t');
+  };
+  std::vector<double> map(static_cast<size_t>(pRun.XCount * pRun.YCount));
+  for (int item = 1; item <= pRun.Items; ++item) {
+    for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
+      const CAcqRecord& record = pData.Record(r);
+      if (record.Item == item) map[static_cast<size_t>((record.Point - 1) * pRun.YCount + record.Point2 - 1)] = record.Values[0];
+    }
+    out.append("[SampleData ").append(QByteArray::number(item)).append("]\r\n");
+    out.append("EmWl\t");
+    for (int y = 1; y <= pRun.YCount; ++y) {
+      out.append("Int[");
+      const auto end = std::to_chars(cell, cell + sizeof cell, pData.AxisValue(2, 1, y), std::chars_format::fixed, 1).ptr;
+      out.append(cell, end - cell).append("]\t");
+    }
+    out.append("\r\n");
+    for (int x = 1; x <= pRun.XCount; ++x) {
+      put(pData.AxisValue(1, 1, x), std::chars_format::fixed, 1);
+      for (int y = 1; y <= pRun.YCount; ++y)
+        put(map[static_cast<size_t>((x - 1) * pRun.YCount + y - 1)], std::chars_format::general, 15);
+      out.append("\r\n");
+    }
+    out.append("\r\n");
+  }
+  return out;
+}
+
+TEST_F(Bench, TextExport) {
+  const SMapRun& run = kMapRuns[1];
+  const auto result = MapResult(run);
+  const auto data = result->AcqData(1);
+  data->AddStamp(CDataServices::NewStamp(QStringLiteral("bench"), QStringLiteral("Created"), 1));
+  for (int item = 1; item <= run.Items; ++item) {
+    AddItem(*data, item);
+    for (int y = 1; y <= run.YCount; ++y) StoreStep(*data, item, y, run);
+  }
+  const QString path = mDir.filePath(QStringLiteral("Map.txt"));
+  const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
+  std::vector<double> exported;
+  std::vector<double> reference;
+  qint64 referenceBytes = 0;
+  QElapsedTimer timer;
+  for (int round = 0; round < 7; ++round) {
+    timer.start();
+    if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
+    exported.push_back(timer.nsecsElapsed() / 1e6);
+    timer.start();
+    const QByteArray text = ToCharsLayout(*data, run);
+    QFile file(plain);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+    reference.push_back(timer.nsecsElapsed() / 1e6);
+    referenceBytes = text.size();
+  }
+  std::printf("text export of %s (%d values, %.1f MB; the reference %.1f MB)\n", run.Name,
+              run.Items * run.XCount * run.YCount, QFile(path).size() / 1e6, referenceBytes / 1e6);
+  std::printf("  %-52s median %7.1f ms\n", "ExportDataAscii", Median(exported));
+  std::printf("  %-52s median %7.1f ms\n", "reference: std::to_chars into the same layout, written", Median(reference));
+  std::printf("  %-52s        %7.2f\n", "export / reference", Median(exported) / Median(reference));
+}
+
+// Notes, on the real clock, when a window is shown and when it or a
+// control in it is first painted.
+class CFirstPaint : public QObject {
+ public:
+  explicit CFirstPaint(QWidget& pWindow) : mWindow(pWindow) {
+    mClock.start();
+    qApp->installEventFilter(this);
+  }
+  ~CFirstPaint() override { qApp->removeEventFilter(this); }
+  double Now() const { return mClock.nsecsElapsed() / 1e6; }
+  double ShownAt = -1;
+  double PaintedAt = -1;
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    auto* widget = qobject_cast<QWidget*>(pWatched);
+    if (!widget || (widget != &mWindow && !mWindow.isAncestorOf(widget))) return false;
+    if (pEvent->type() == QEvent::Show && widget == &mWindow && ShownAt < 0) ShownAt = Now();
+    if (pEvent->type() == QEvent::Paint && PaintedAt < 0) PaintedAt = Now();
+    return false;
+  }
+
+ private:
+  QWidget& mWindow;
+  QElapsedTimer mClock;
+};
+
+// Handles events until pDone, for five seconds at most.
+template <class F> void HandleEventsUntil(F pDone) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!pDone() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The window on a fresh store as the program starts it: its modules from
+// their libraries, the instrument through a lumserver program of its own
+// that is not running yet, all on the real clock.
+TEST_F(Bench, FirstPaint) {
+  CAppClock::Install(nullptr);
+  qputenv("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-wbbench-") + QByteArray::number(QCoreApplication::applicationPid()));
+  qputenv("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  qputenv("LUMSIM_TIME_SCALE", "0.05");
+  CInstrumentServerFactory::SetFactory({});
+  std::vector<double> bare;
+  for (int round = 0; round < 5; ++round) {
+    QWidget window;
+    window.resize(1024, 768);
+    CFirstPaint paint(window);
+    window.show();
+    HandleEventsUntil([&] { return paint.PaintedAt >= 0; });
+    bare.push_back(paint.PaintedAt - paint.ShownAt);
+  }
+
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  mWindow = std::make_unique<frmMain>();
+  ModAppFct::State().MainWindow = mWindow.get();
+  CFirstPaint paint(*mWindow);
+  const double loadStart = paint.Now();
+  mWindow->Load();
+  const double loadEnd = paint.Now();
+  HandleEventsUntil([&] { return paint.PaintedAt >= 0; });
+  const double bareMs = Median(bare);
+  std::printf("first paint on the %s platform\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("  %-52s %7.1f ms\n", "reference: a bare window, show to first paint", bareMs);
+  std::printf("  %-52s %7.1f ms\n", "the workbench window, show to first paint", paint.PaintedAt - paint.ShownAt);
+  std::printf("  %-52s %7.1f ms (its show at %.1f ms)\n", "the workbench window, start of Load to first paint",
+              paint.PaintedAt - loadStart, paint.ShownAt - loadStart);
+  std::printf("  %-52s %7.1f ms\n", "the workbench window, whole start-up (Load)", loadEnd - loadStart);
+  std::printf("  %-52s %7.2f\n", "window / bare window, show to first paint", (paint.PaintedAt - paint.ShownAt) / bareMs);
+  if (!CAppServices::ErrorShown().isEmpty()) std::printf("  (start-up error: %s)\n", qPrintable(CAppServices::ErrorShown()));
+  mWindow.reset();
+}
+
+}  // namespace
