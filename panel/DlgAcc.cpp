@@ -16,8 +16,8 @@
 #include "panel/PanelLook.h"
 #include "panel/UCZOLK.h"
 #include "platform/Desktop.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/StirrerWords.h"
+#include "holders/CHolder.h"
+#include "holders/StirrerWords.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "panel/PanelLook.h"
 #include "panel/UCZOLK.h"
 #include "platform/Desktop.h"
-#include "sampleprep/holders/CHolder.h"
+#include "holders/CHolder.h"
 
 namespace {
 

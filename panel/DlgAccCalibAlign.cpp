@@ -16,7 +16,7 @@
 #include "panel/DlgAccCalib.h"
 #include "panel/PanelInst.h"
 #include "panel/UCZOLK.h"
-#include "sampleprep/holders/CHolder.h"
+#include "holders/CHolder.h"
 
 namespace {
 const QString kIdentityCorr = QStringLiteral("1;0;1;0");

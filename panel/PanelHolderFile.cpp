@@ -5,9 +5,9 @@
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CStringList.h"
 #include "panel/UCZOLK.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/HolderDefinitionKeys.h"
-#include "sampleprep/holders/ReadTextLines.h"
+#include "holders/CHolder.h"
+#include "holders/HolderDefinitionKeys.h"
+#include "holders/ReadTextLines.h"
 #include "services/DlgFile.h"
 
 namespace PanelHolderFile {

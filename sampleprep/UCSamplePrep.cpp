@@ -26,8 +26,8 @@
 #include "platform/Desktop.h"
 #include "platform/ProgIdRegistry.h"
 #include "platform/UserPrompt.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/HolderDefinitionKeys.h"
+#include "holders/CHolder.h"
+#include "holders/HolderDefinitionKeys.h"
 
 namespace {
 // The words a method stores, by mode.

@@ -2,11 +2,11 @@
 #include "sampleprep/ModMain.h"
 #include "sampleprep/UCSampleList.h"
 #include "sampleprep/UCSamplePrep.h"
-#include "sampleprep/holders/UCHolder.h"
-#include "sampleprep/holders/samplers/UCAutosampler.h"
-#include "sampleprep/holders/samplers/UCCellChanger4R.h"
-#include "sampleprep/holders/samplers/UCCellHolder.h"
-#include "sampleprep/holders/samplers/UCPlateReader.h"
+#include "holders/UCHolder.h"
+#include "sampleprep/samplers/UCAutosampler.h"
+#include "sampleprep/samplers/UCCellChanger4R.h"
+#include "sampleprep/samplers/UCCellHolder.h"
+#include "sampleprep/samplers/UCPlateReader.h"
 
 namespace {
 template <class T> void RegisterSampler(CProgIdRegistry& pRegistry) {

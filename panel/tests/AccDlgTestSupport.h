@@ -22,7 +22,7 @@
 #include "lumserver/testsupport/RecordingServer.h"
 #include "panel/tests/PanelTestSupport.h"
 #include "platform/ScriptedUserPrompt.h"
-#include "sampleprep/holders/CHolder.h"
+#include "holders/CHolder.h"
 
 // A panel with direct access to the simulated instrument, fitted with the
 // sample accessory pSampleAcc, whose commands are noted in Sent; the

@@ -18,7 +18,7 @@
 #include "kvbase/CStringList.h"
 #include "kvcontrols/KVSpread.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
+#include "holders/CHolder.h"
 
 namespace {
 double Ms(const QElapsedTimer& pTimer) { return pTimer.nsecsElapsed() / 1e6; }

@@ -35,12 +35,12 @@
 #include "sampleprep/SamplePrompts.h"
 #include "sampleprep/UCSampleList.h"
 #include "sampleprep/UCSamplePrep.h"
-#include "sampleprep/holders/UCHolder.h"
-#include "sampleprep/holders/samplers/UCAutosampler.h"
-#include "sampleprep/holders/samplers/UCCellChanger4R.h"
-#include "sampleprep/holders/samplers/UCCellHolder.h"
-#include "sampleprep/holders/samplers/UCPlateReader.h"
-#include "sampleprep/holders/samplers/tests/SamplerTestSupport.h"
+#include "holders/UCHolder.h"
+#include "sampleprep/samplers/UCAutosampler.h"
+#include "sampleprep/samplers/UCCellChanger4R.h"
+#include "sampleprep/samplers/UCCellHolder.h"
+#include "sampleprep/samplers/UCPlateReader.h"
+#include "sampleprep/samplers/tests/SamplerTestSupport.h"
 #include "services/ImportInfo.h"
 
 namespace {

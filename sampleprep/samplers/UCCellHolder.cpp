@@ -15,8 +15,8 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/StirrerWords.h"
+#include "holders/CHolder.h"
+#include "holders/StirrerWords.h"
 
 namespace {
 const QString kCellStirKey = QStringLiteral("StirSpeed");

@@ -5,7 +5,7 @@
 
 #include "kvbase/CErrorService.h"
 #include "kvbase/CStringList.h"
-#include "sampleprep/holders/ReadTextLines.h"
+#include "holders/ReadTextLines.h"
 
 namespace {
 TEST(ReadTextLines, ReadsTrimmedLinesAndLeavesTheListAloneForAMissingFile) {

@@ -10,8 +10,8 @@
 #include "kvbase/testsupport/ErrorOf.h"
 #include "platform/AxControl.h"
 #include "platform/ProgIdRegistry.h"
-#include "sampleprep/holders/HolderErrors.h"
-#include "sampleprep/holders/UCHolder.h"
+#include "holders/HolderErrors.h"
+#include "holders/UCHolder.h"
 
 namespace {
 // Four cells, labelled row by row, listed column by column.

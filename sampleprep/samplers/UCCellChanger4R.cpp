@@ -3,9 +3,9 @@
 #include "kvbase/CConvert.h"
 #include "kvcontrols/KVEntry.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/StirrerWords.h"
-#include "sampleprep/holders/UCHolder.h"
+#include "holders/CHolder.h"
+#include "holders/StirrerWords.h"
+#include "holders/UCHolder.h"
 
 namespace {
 const QString kChangerStirKey = QStringLiteral("StirSpeed");

@@ -10,8 +10,8 @@
 #include "platform/AxControl.h"
 #include "platform/ProgIdRegistry.h"
 #include "sampleprep/ModMain.h"
-#include "sampleprep/holders/UCHolder.h"
-#include "sampleprep/holders/samplers/UCPlateReader.h"
+#include "holders/UCHolder.h"
+#include "sampleprep/samplers/UCPlateReader.h"
 #include "SamplerTestSupport.h"
 
 namespace {

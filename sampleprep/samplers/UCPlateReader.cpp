@@ -9,9 +9,9 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/HolderDefinitionKeys.h"
-#include "sampleprep/holders/UCHolder.h"
+#include "holders/CHolder.h"
+#include "holders/HolderDefinitionKeys.h"
+#include "holders/UCHolder.h"
 
 namespace {
 // Rounded to the tenth, as the plate's places are given.

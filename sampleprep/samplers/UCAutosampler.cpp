@@ -10,9 +10,9 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/HolderDefinitionKeys.h"
-#include "sampleprep/holders/UCHolder.h"
+#include "holders/CHolder.h"
+#include "holders/HolderDefinitionKeys.h"
+#include "holders/UCHolder.h"
 
 namespace {
 // The method keys of the pump and their defaults, in the order they are

@@ -17,11 +17,11 @@
 #include "platform/ScriptedUserPrompt.h"
 #include "sampleprep/ModMain.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/UCHolder.h"
-#include "sampleprep/holders/samplers/UCAutosampler.h"
-#include "sampleprep/holders/samplers/UCCellChanger4R.h"
-#include "sampleprep/holders/samplers/UCPlateReader.h"
+#include "holders/CHolder.h"
+#include "holders/UCHolder.h"
+#include "sampleprep/samplers/UCAutosampler.h"
+#include "sampleprep/samplers/UCCellChanger4R.h"
+#include "sampleprep/samplers/UCPlateReader.h"
 #include "SamplerTestSupport.h"
 
 namespace {

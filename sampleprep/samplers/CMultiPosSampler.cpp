@@ -14,8 +14,8 @@
 #include "platform/Desktop.h"
 #include "sampleprep/ModMain.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/ReadTextLines.h"
-#include "sampleprep/holders/UCHolder.h"
+#include "holders/ReadTextLines.h"
+#include "holders/UCHolder.h"
 #include "services/DlgFile.h"
 
 namespace {

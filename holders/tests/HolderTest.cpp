@@ -5,8 +5,8 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/testsupport/ErrorOf.h"
-#include "sampleprep/holders/CHolder.h"
-#include "sampleprep/holders/HolderErrors.h"
+#include "holders/CHolder.h"
+#include "holders/HolderErrors.h"
 
 namespace {
 const QString kThreeCells = QStringLiteral(

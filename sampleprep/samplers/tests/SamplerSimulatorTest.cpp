@@ -10,10 +10,10 @@
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
 #include "sampleprep/ModMain.h"
-#include "sampleprep/holders/samplers/UCAutosampler.h"
-#include "sampleprep/holders/samplers/UCCellChanger4R.h"
-#include "sampleprep/holders/samplers/UCCellHolder.h"
-#include "sampleprep/holders/samplers/UCPlateReader.h"
+#include "sampleprep/samplers/UCAutosampler.h"
+#include "sampleprep/samplers/UCCellChanger4R.h"
+#include "sampleprep/samplers/UCCellHolder.h"
+#include "sampleprep/samplers/UCPlateReader.h"
 
 // Each sampler runs an item on the simulated instrument fitted with its
 // accessory: every command it sends is one the instrument takes.

@@ -14,7 +14,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
-#include "sampleprep/holders/samplers/UCCellHolder.h"
+#include "sampleprep/samplers/UCCellHolder.h"
 #include "SamplerTestSupport.h"
 
 namespace {
