@@ -96,6 +96,7 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
         data.StoreMapValues(pSampleNo, j, i, pResType, value);
       }
       if (scanned != 0) {
+        ForgetMeasured(pResType, pSampleNo);
         if (delivered > 0) RaiseNewDataAvail();
         return scanned;
       }
@@ -113,8 +114,20 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
     }
     return 0;
   } catch (const KvError& error) {
+    // The stop request ends a measured map after its step; any other
+    // failure leaves the map as not measured.
+    if (error.Number() != CDataServices::StopErrorNumber()) ForgetMeasured(pResType, pSampleNo);
     return error.Number();
   }
+}
+
+void UCScan3D::ForgetMeasured(int32_t pResType, int32_t pSampleNo) {
+  // A map counts as measured from its first step on, but one that fails or
+  // is aborted keeps its steps without counting as measured, as the items
+  // of the other modules do: the run's status and a later look at the
+  // result then say the same of it.
+  if (pResType != CAcqData::ResStandard && pResType != CAcqData::ResSample) return;
+  Quietly("map not measured", [&] { Data().SetMeasured(pResType, pSampleNo, false); });
 }
 
 int32_t UCScan3D::ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve,

@@ -101,6 +101,8 @@ class UCScan3D : public CAcqModuleBase {
   // Scans the x axis once at the current y position: the points go into
   // pIntensity, table column pColumn and graph curve pCurve as they come.
   int32_t ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve, int32_t pColumn);
+  // The item pSampleNo of result type pResType no longer counts as measured.
+  void ForgetMeasured(int32_t pResType, int32_t pSampleNo);
 
   std::array<int32_t, 2> mScanTypes{Emission, Excitation};
 };

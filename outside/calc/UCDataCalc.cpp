@@ -211,10 +211,20 @@ void UCDataCalc::ShowResults() {
     mCurveItems.emplace_back(resType, item);
   }
   // The x axis spans the data shown; the intensity axis runs from 0 to its
-  // automatic maximum.
+  // automatic maximum. Readings less a background larger than they were lie
+  // below 0: the axis then starts below the lowest point, with the room
+  // the automatic maximum leaves above the highest, so that no curve is
+  // drawn outside the frame.
   QString scaleX = QStringLiteral("AutoScaleX");
   mGraph->DoCommand(scaleX);
-  mGraph->SetAxisMin(2, 0);
+  double lowest = 0;
+  double highest = 0;
+  double bottom = 0;
+  if (mGraph->Data().DataExtent(2, lowest, highest) && lowest < 0) {
+    const double span = highest > lowest ? highest - lowest : -lowest;
+    bottom = lowest - span * KVGraphData::kAutoMaxHeadroom;
+  }
+  mGraph->SetAxisMin(2, bottom);
   mGraph->SetRedraw(true);
 }
 

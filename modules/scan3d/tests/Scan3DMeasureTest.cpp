@@ -151,11 +151,12 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     size_t StoredSteps;
     int Scans;
     const char* Says;  // the text of the item's answer
+    bool Measured;     // the item counts as measured
   };
   const Case cases[] = {
-      {"a stop in the third step keeps three steps", false, 3, 3, "The measurement was stopped"},
+      {"a stop in the third step keeps three steps", false, 3, 3, "The measurement was stopped", true},
       {"an abort in the third step stops the instrument and keeps what it read", true, 3, 3,
-       "The measurement was interrupted"},
+       "The measurement was interrupted", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -180,7 +181,8 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     for (const auto& column : map)
       if (column.front() == 1) ++stored;
     EXPECT_EQ(stored, c.StoredSteps);
-    EXPECT_TRUE(mData->Measured(CAcqData::ResSample, 1));
+    // An aborted map is not measured, whatever steps it completed.
+    EXPECT_EQ(mData->Measured(CAcqData::ResSample, 1), c.Measured);
     EXPECT_EQ(m3D->Graph()->CurveCount(), 3);
   }
 }
@@ -188,6 +190,13 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
 TEST_F(Scan3DRunTest, AScanThatFailsKeepsWhatItReadAndTheStepsBefore) {
   SetAxis(2, 400, 420);  // three steps
   StartRun();
+  // Whether the map counts as measured when the host hears of new data
+  // (the host copies the data then).
+  std::vector<bool> measuredAtEvents;
+  m3D->SetEventSink([&](const QString& pName, Args&) {
+    mEvents << pName;
+    measuredAtEvents.push_back(mData->Measured(CAcqData::ResSample, 1));
+  });
   // The instrument goes offline in the second step, after one point.
   mScript->ExecInTurn[kRead] = {Data("1;2;3"), kEnd, Data("4"), {QStringLiteral("ReadErr:instrument offline"), QString()}};
   EXPECT_EQ(MeasureSample(), CErrorService::ErrNumber(CErrorService::LookupError(QStringLiteral("ReadErr"))));
@@ -197,6 +206,19 @@ TEST_F(Scan3DRunTest, AScanThatFailsKeepsWhatItReadAndTheStepsBefore) {
   EXPECT_EQ(m3D->Graph()->Data().Curve(2).Y, (std::vector<double>{4}));
   EXPECT_EQ(m3D->Spread()->Cell(3, 1).ToDouble(), 4);
   EXPECT_EQ(mEvents, (QStringList{QStringLiteral("NewDataAvail"), QStringLiteral("NewDataAvail")}));
+  // A map that failed is not measured, whatever steps it completed.
+  EXPECT_EQ(measuredAtEvents, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(mData->Measured(CAcqData::ResSample, 1));
+
+  // A lamp that does not go on for the second step fails the map the same
+  // way.
+  StartRun();
+  mScript->ExecInTurn[kRead] = {Data("1;2;3"), kEnd};
+  mScript->ExecInTurn[QStringLiteral("Set Lamp=On")] = {{QString(), QString()}, {QStringLiteral("LampErr:lamp failed"), QString()}};
+  EXPECT_EQ(MeasureSample(), CErrorService::ErrNumber(CErrorService::LookupError(QStringLiteral("LampErr"))));
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(StoredMap().front(), (std::vector<double>{1, 2, 3}));
+  EXPECT_FALSE(mData->Measured(CAcqData::ResSample, 1));
 }
 
 TEST_F(Scan3DRunTest, ExitAfterAFailedSetUpMovesNothing) {

@@ -303,4 +303,43 @@ TEST_F(CalcModuleTest, CaptionsShowInFullAndTheCurvesStayOffTheFrame) {
   calc->hide();
 }
 
+// Readings less their background go below 0 when the background was the
+// larger: the intensity axis follows them down, with room below the lowest
+// point as above the highest, and a curve that lies wholly below 0 is
+// still drawn inside the frame.
+TEST_F(CalcModuleTest, CurvesBelowZeroTakeTheIntensityAxisDownWithThem) {
+  struct Case {
+    const char* Name;
+    std::vector<double> Values;
+    double Lowest;
+    double Highest;
+  };
+  const Case cases[] = {
+      {"above 0", {1, 3, 2, 4}, 1, 4},
+      {"dipping below 0", {-2, 3, 1, 4}, -2, 4},
+      {"wholly below 0", {-66, -64, -65, -65.5}, -66, -64},
+      {"flat below 0", {-5, -5, -5, -5}, -5, -5},
+  };
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CMethAcquis method;
+    method.SetAxisCount(1);
+    SetAxis(method, 1, "Time", {0, 1, 2, 3});
+    auto data = DataOf(method, {"Blank"}, {});
+    for (int p = 1; p <= 4; ++p) data->StoreValues(1, p, CAcqData::ResStandard, CVector({c.Values[p - 1]}), 0);
+    mControl->Call("LoadAcqData", {Obj(data)});
+    mControl->Call("ReCalculate");
+    double low = 0;
+    double high = 0;
+    calc->Graph()->Data().PresentEnds(2, low, high);
+    EXPECT_LT(low, c.Lowest);
+    EXPECT_GT(high, c.Highest);
+    // The baseline stays where it was whenever the curves leave it room.
+    if (c.Lowest >= 0) {
+      EXPECT_EQ(low, 0);
+    }
+  }
+}
+
 }  // namespace
