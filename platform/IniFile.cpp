@@ -1,6 +1,14 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <QFile>
+
+#include "PlatformErrors.h"
 
 namespace {
 QString Unquoted(const QString& pValue) {
@@ -10,14 +18,36 @@ QString Unquoted(const QString& pValue) {
   }
   return pValue;
 }
+
+[[noreturn]] void Unreadable(const QString& pFile, const QString& pReason) {
+  PlatformError::SetContext(pFile + QStringLiteral(": ") + pReason);
+  throw KvError(PlatformError::PathFileAccess);
+}
 }  // namespace
 
 QString CIniFile::ReadString(const QString& pFile, const QString& pSection, const QString& pKey, const QString& pDefault) {
-  QFile file(pFile);
-  if (!file.open(QIODevice::ReadOnly)) return pDefault;
+  const int fd = ::open(QFile::encodeName(pFile).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (IsAbsent(pFile)) return pDefault;
+    Unreadable(pFile, reason);
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    Unreadable(pFile, file.errorString());
+  }
+  // A folder in the file's place opens, and fails here.
   QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) Unreadable(pFile, file.errorString());
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   return ReadStringFromText(QString::fromLocal8Bit(bytes), pSection, pKey, pDefault);
+}
+
+bool CIniFile::IsAbsent(const QString& pFile) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(pFile).constData(), &info) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 QString CIniFile::ReadStringFromText(const QString& pText, const QString& pSection, const QString& pKey, const QString& pDefault) {

@@ -9,7 +9,15 @@
 // in the local 8-bit encoding.
 class CIniFile {
  public:
+  // A file that is there but cannot be read (no access to it or to its
+  // folder, a folder in its place) raises 75 with "<file>: <reason>" as the
+  // error's context: taken for a missing one, its default would silently
+  // stand in for what the file says.
   static QString ReadString(const QString& pFile, const QString& pSection, const QString& pKey, const QString& pDefault);
+  // Whether nothing is at pFile: no entry of that name, or a path through
+  // something that is no folder. An entry this account cannot even look at
+  // (its folder cannot be searched) is not known to be absent.
+  static bool IsAbsent(const QString& pFile);
   // The same lookup in a text already read.
   static QString ReadStringFromText(const QString& pText, const QString& pSection, const QString& pKey, const QString& pDefault);
 };

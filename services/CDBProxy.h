@@ -68,6 +68,8 @@ class CDBProxy {
   int32_t ErrorNumber(Message pMessage) const;
 
   // Reads the base folder from the ini file; the identifier is not used.
+  // An ini file that exists but cannot be read raises 75 (the file and the
+  // reason as context): the current folder must not become the store then.
   void Setup(const QString& pDataServerID);
   void SetHWnd(QWidget* pOwner) { mOwner = pOwner; }
   QWidget* HWnd() const { return mOwner; }

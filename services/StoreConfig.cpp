@@ -1,7 +1,8 @@
 #include "StoreConfig.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include "platform/IniFile.h"
 
 QString CStoreConfig::CfgFilePath() {
   const QString fromEnv = qEnvironmentVariable("TAVRIX_CFG");
@@ -9,9 +10,11 @@ QString CStoreConfig::CfgFilePath() {
   QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (configHome.isEmpty()) configHome = QDir::homePath() + QStringLiteral("/.config");
   const QString user = configHome + QStringLiteral("/tavrix/") + QLatin1String(kFileName);
-  if (QFileInfo(user).isFile()) return user;
+  // One that is there but cannot be read is taken too, so that reading it
+  // reports it rather than another store being used in its stead.
+  if (!CIniFile::IsAbsent(user)) return user;
   const QString system = QStringLiteral("/etc/tavrix/") + QLatin1String(kFileName);
-  if (QFileInfo(system).isFile()) return system;
+  if (!CIniFile::IsAbsent(system)) return system;
   return user;
 }
 

@@ -8,7 +8,8 @@
 //   2. $XDG_CONFIG_HOME/tavrix/Tavrix.Cfg (default ~/.config/tavrix/...);
 //   3. /etc/tavrix/Tavrix.Cfg.
 // The first of 2 and 3 that exists is taken; with neither, the path of 2 is
-// answered (it does not exist, so the store is the current folder).
+// answered (it does not exist, so the store is the current folder). A file
+// that exists but cannot be read is taken, and the proxy's Setup raises it.
 class CStoreConfig {
  public:
   static QString CfgFilePath();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -164,11 +168,47 @@ TEST(IniFile, ReadsLikeTheProfileStringCall) {
       {"missing section", crlf, "Other", "DataDir", "."},
       {"LF line ends", lf, "FileServer", "DataDir", "/lf"},
       {"missing file", folder.filePath("none.cfg"), "FileServer", "DataDir", "."},
+      {"a path through a file", crlf + "/Tavrix.Cfg", "FileServer", "DataDir", "."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(CIniFile::ReadString(c.File, c.Section, c.Key, "."), c.Expected);
   }
+}
+
+// A file that is there but cannot be read never gives the default: that
+// would stand in for what it says (say, the store another account shares).
+TEST(IniFile, AFileThatIsThereButCannotBeReadIsRaisedWithItsNameAndTheReason) {
+  QTemporaryDir folder;
+  const QString locked = folder.filePath("locked/Tavrix.Cfg");
+  ASSERT_TRUE(QDir().mkpath(folder.filePath("locked")));
+  WriteFile(locked, "[FileServer]\nDataDir=/srv\n");
+  struct Case {
+    const char* Name;
+    QString File;
+    const char* Reason;
+  };
+  std::vector<Case> cases = {{"a folder in its place", folder.path(), "Is a directory"}};
+  // Root reads past every mode.
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0), 0);
+    cases.push_back({"its folder cannot be searched", locked, "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_FALSE(CIniFile::IsAbsent(c.File));
+    PlatformError::SetContext(QString());
+    try {
+      CIniFile::ReadString(c.File, "FileServer", "DataDir", ".");
+      ADD_FAILURE() << "read";
+    } catch (const KvError& error) {
+      EXPECT_EQ(error.Number(), PlatformError::PathFileAccess);
+      EXPECT_EQ(PlatformError::Context(), c.File + ": " + c.Reason);
+    }
+  }
+  ::chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0700);
+  PlatformError::SetContext(QString());
+  EXPECT_TRUE(CIniFile::IsAbsent(folder.filePath("none.cfg")));
 }
 
 TEST(AccountCheck, RefusesWhatItCannotVerify) {

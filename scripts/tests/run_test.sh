@@ -45,6 +45,20 @@ check 2 'unknown option --fresh=1' "$RUN" --fresh=1
 check 2 '--admin needs a login' "$RUN" --admin --fresh
 check 2 'TAVRIX_PROGRAM=lumserver is not a program' env TAVRIX_PROGRAM=lumserver "$RUN"
 check 2 'is not a file' env TAVRIX_CFG="$T/nothing/Tavrix.Cfg" "$RUN"
+# An ini file the account cannot read is reported as such. Root reads every
+# file, so as root the run is an account outside the folder that holds it.
+mkdir -m 700 "$T/private"
+printf '[FileServer]\nDataDir=%s\n' "$T/private" >"$T/private/Tavrix.Cfg"
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 755 "$T"
+  check 2 "TAVRIX_CFG names $T/private/Tavrix.Cfg, which cannot be read \\(Permission denied\\)" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups env TAVRIX_CFG="$T/private/Tavrix.Cfg" "$RUN"
+  chmod 700 "$T"
+else
+  chmod 000 "$T/private/Tavrix.Cfg"
+  check 2 "TAVRIX_CFG names $T/private/Tavrix.Cfg, which cannot be read \\(Permission denied\\)" \
+    env TAVRIX_CFG="$T/private/Tavrix.Cfg" "$RUN"
+fi
 [[ ! -e "$T/built" && ! -e "$STORE" ]] || { echo "FAILED: a refused start built or made a store"; failures=$((failures + 1)); }
 
 # The first run makes the store; arguments after -- reach the program.

@@ -162,6 +162,30 @@ TEST_F(StartupTest, NoPrivateRuntimeFolderEndsTheStartWithTheReason) {
   CErrorService::SetContext(QString());
 }
 
+// An ini file that is there but cannot be read must not leave the program
+// on the current folder as its store: the start ends, naming the file and
+// the reason, and nothing is written there.
+TEST_F(StartupTest, AnIniFileThatCannotBeReadEndsTheStartWithItsNameAndReason) {
+  QTemporaryDir current;
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(current.path()));
+  // A folder in the file's place stands for any file this account cannot
+  // read; a user list there would let its owner in.
+  mKeys.CfgFile = mDir.path() + QStringLiteral("/Folder.Cfg");
+  ASSERT_TRUE(QDir().mkdir(mKeys.CfgFile));
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
+  EXPECT_EQ(ModMain::Start(mKeys), StartupResult::ServicesFailed);
+  EXPECT_EQ(mPrompt.MessageTexts(),
+            QStringList{QStringLiteral("Path/File access error (%1: Is a directory)").arg(mKeys.CfgFile)});
+  EXPECT_FALSE(ModAppFct::State().DBProxy);
+  EXPECT_TRUE(QDir(current.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  // Started again, the program holds no lock of the failed start.
+  mKeys.CfgFile = mCfg;
+  EXPECT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  QDir::setCurrent(previous);
+  CErrorService::SetContext(QString());
+}
+
 TEST_F(StartupTest, RunningProgramHoldsTheLockUntilItExits) {
   ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
   EXPECT_TRUE(CSingleInstance(mKeys.AppID, mKeys.LockFolder).PrevInstance());

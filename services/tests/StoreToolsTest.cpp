@@ -18,10 +18,16 @@ struct SToolRun {
   QString Err;
 };
 
+// pAccount: the account the tool runs as (root only can switch), -1 this one.
 SToolRun RunTool(const QString& pProgram, const QStringList& pArgs, const QByteArray& pInput,
-                 const QString& pFolder) {
+                 const QString& pFolder, int pAccount = -1) {
   QProcess process;
   process.setWorkingDirectory(pFolder);
+  if (pAccount >= 0)
+    process.setChildProcessModifier([pAccount] {
+      const auto id = static_cast<uid_t>(pAccount);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
+    });
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("TAVRIX_CFG"));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), pFolder + QStringLiteral("/config"));
@@ -162,6 +168,23 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   }
   EXPECT_EQ(Entries(dir.path()), before);
   EXPECT_EQ(Entries(dir.filePath("empty")), QStringList{"Tavrix.Cfg"});
+
+  // An account that cannot read the ini file (outside the store's group)
+  // is told so, and gets no user list in its current folder. Root reads
+  // every file, so as root the tool runs as an account outside this
+  // test's private folder.
+  QTemporaryDir outside;
+  ASSERT_TRUE(QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  const bool root = ::geteuid() == 0;
+  if (!root) ASSERT_TRUE(QFile::setPermissions(cfg, {}));
+  const SToolRun locked = RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", "eve"}, "", outside.path(), root ? 65534 : -1);
+  QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(locked.Status, 1);
+  EXPECT_TRUE(locked.Err.contains("tavrix-users: Path/File access error (" + cfg + ": Permission denied)\n"))
+      << qPrintable(locked.Err);
+  EXPECT_TRUE(Entries(outside.path()).isEmpty());
+  EXPECT_EQ(users({"list"}).Status, 0);
 }
 
 // A store for a group: every folder the group's and set-group-id; the

@@ -95,7 +95,11 @@ int main(int argc, char** argv) {
   if (!commands.contains(command)) return Usage();
 
   auto proxy = std::make_shared<CDBProxy>(cfg);
-  proxy->Setup(QString());
+  try {
+    proxy->Setup(QString());
+  } catch (const KvError& error) {
+    return Fail(error.Number());
+  }
   // A mistyped ini file name must not make a user list in the current
   // folder, nor a folder that holds no store get one.
   if (!QFileInfo(proxy->CfgFile()).isFile())
