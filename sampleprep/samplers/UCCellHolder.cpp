@@ -80,17 +80,21 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
   mSipper = new QFrame(this);
   mSipper->setObjectName(QStringLiteral("PnlSipper"));
   mSipper->setFrameShape(QFrame::NoFrame);
-  CTwips::Place(mSipper, 2880, kSipperRowTop, 8595, 345);
-  auto time = [this](const char* pName, const char* pCaption, int pLeft, int pWidth, int pLabel) {
+  // The row's fields follow each other closely, with labels as wide as
+  // their captions need: at the design places (labels of 1370-1400 twips, a
+  // row 8385 twips long) the purge time and Back reached under the module's
+  // Save Sample Info button and past the sampler's right edge.
+  CTwips::Place(mSipper, 2880, kSipperRowTop, 6420, 345);
+  auto time = [this](const char* pName, const char* pCaption, int pLeft) {
     return KVEntry::Create(mSipper, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                               .Range = QStringLiteral(">=0"), .Unit = QStringLiteral("s"), .Left = pLeft, .Top = 0,
-                              .Width = pWidth, .LabelWidth = pLabel, .BoldLabel = true});
+                              .Width = 1665, .LabelWidth = 1100, .BoldLabel = true});
   };
-  mSipPumpTime = time("KVESipPumpTime", "Pump time", 420, 1935, 1370);
-  mSipDelayTime = time("KVESipDelayTime", "Delay time", 3390, 1935, 1370);
-  mSipPurgeTime = time("KVESipPurgeTime", "PurgeTime", 5640, 1965, 1400);
+  mSipPumpTime = time("KVESipPumpTime", "Pump time", 420);
+  mSipDelayTime = time("KVESipDelayTime", "Delay time", 2205);
+  mSipPurgeTime = time("KVESipPurgeTime", "PurgeTime", 3990);
   mSipPurgeBack = KVEntry::Create(mSipper, {.Name = "KVESipPurgeBack", .Caption = QStringLiteral("Back"), .DataType = 1,
-                                     .CtrlType = 3, .Left = 7740, .Top = 0, .Width = 645, .LabelWidth = 500,
+                                     .CtrlType = 3, .Left = 5775, .Top = 0, .Width = 645, .LabelWidth = 500,
                                      .BoldLabel = true});
   mSipPurgeBack->SetLeftAligned(false);
 

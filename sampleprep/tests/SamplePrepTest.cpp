@@ -190,6 +190,36 @@ TEST_F(SamplePrepModule, TheModeListsShowTheirChoicesWhole) {
   }
 }
 
+// Every entry a sampler shows, with its caption, lies whole inside the sampler's part of the
+// tab and beside the module's buttons: at the module's design size and at
+// the width the workbench's Samples tab has in the workbench's design size
+// (14490 twips wide, four fifths of it left of the result list); with each
+// accessory, and with the cell holder's sipper row alone or below the
+// stirrer and temperature fields.
+TEST_F(SamplePrepModule, EverySamplersEntriesShowBesideTheButtons) {
+  for (const int width : {12720, 11500})
+  for (const char* accessory : {"CellHolder;Sipper", "CellHolder;Stirrer;Peltier;Sipper", "CellHolder;Stirrer",
+                                kPlateReader, "CellChanger4", kAutosampler}) {
+    SCOPED_TRACE(accessory + QStringLiteral(" at %1 twips").arg(width).toStdString());
+    Make(accessory);
+    mModule->resize(CTwips::ToPixelsX(width), CTwips::ToPixelsY(9570));
+    mModule->show();
+    QWidget* sampler = mModule->Sampler();
+    ASSERT_NE(sampler, nullptr);
+    QStringList hidden;
+    for (const KVEntry* entry : sampler->findChildren<KVEntry*>()) {
+      if (!entry->isVisibleTo(mModule.get())) continue;
+      for (const QString& cut : CutCaptions(*entry)) hidden << QStringLiteral("cut caption ") + cut;
+      const QRect place(entry->mapTo(mModule.get(), QPoint(0, 0)), entry->size());
+      if (!sampler->geometry().contains(place)) hidden << entry->objectName() + QStringLiteral(" cut by the sampler");
+      for (const KVButton* button : mModule->findChildren<KVButton*>(Qt::FindDirectChildrenOnly))
+        if (button->isVisibleTo(mModule.get()) && button->geometry().intersects(place))
+          hidden << entry->objectName() + QStringLiteral(" under ") + button->objectName();
+    }
+    EXPECT_EQ(hidden, QStringList());
+  }
+}
+
 TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
   Make(kCellHolder);
   const auto kept = mModule->InstInfo();
