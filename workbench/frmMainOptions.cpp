@@ -1,5 +1,7 @@
 // The function keys F2 to F12, the data and display option dialogs and the
 // About box of the workbench window.
+#include <QScopedValueRollback>
+
 #include "frmMain.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
@@ -148,13 +150,23 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
   }
   if (newResult) {
     const auto data = newResult->AcqData(1);
+    bool joined = false;
     if (data->RecordCount() > 0 || data->CorrectionCount() > 0) {
       try {
         mExpData->SetSelected(mExpData->AddResult(newResult));
         mExpData->DisplayTable();
+        joined = true;
       } catch (const KvError& failure) {
         if (error == 0) error = failure.Number();
       }
+    }
+    // The sampler's set-up showed the new result: one that did not join
+    // the list is let go by the modules as a run's unused result is, and
+    // the Samples tab shows the typed list for editing again.
+    if (!joined) {
+      const CErrorContextKeeper failure;
+      const QScopedValueRollback keep(mKeepSampleList, true);
+      ClearData();
     }
   }
   {
@@ -163,6 +175,9 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
     const CErrorContextKeeper failure;
     SetAppState(modeBefore);
   }
+  // The bar ends with what the baseline did, not with the acquisition
+  // module's set-up text; a failure is shown by the key's caller.
+  if (error == 0) CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measured Baseline")));
   return error;
 }
 

@@ -307,6 +307,8 @@ TEST_F(WindowOptionsTest, BaselineMeasuresTheCorrectionIntoANewResultInTheRunnin
   AppConfig().SetText("KeyF2", "Baseline:Method:Baseline");
   int32_t modeDuring = -1;
   CTestModule::SetScript("AcqA", "MeasureCorrection", [&](CTestModule&, Args& pArgs) {
+    // As the acquisition modules' set-up says.
+    CAppServices::ShowStatus("Setting up instrument...");
     modeDuring = mWindow->AppState();
     // Neither a second key nor Start begins another measurement meanwhile.
     mWindow->ExecuteFunctionKey(2);
@@ -328,6 +330,8 @@ TEST_F(WindowOptionsTest, BaselineMeasuresTheCorrectionIntoANewResultInTheRunnin
   ASSERT_EQ(window.ExpData()->Selected(), 1);
   EXPECT_EQ(window.SelectedResult()->AcqData(1)->CorrectionCount(), 1);
   EXPECT_EQ(EventTexts().last(), "Measured Baseline");
+  // The bar ends with what the key did, not with the module's set-up text.
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Measured Baseline");
 }
 
 TEST_F(WindowOptionsTest, AFailingBaselineEndsTheMeasurementAndLeavesNoEmptyResult) {
@@ -340,10 +344,12 @@ TEST_F(WindowOptionsTest, AFailingBaselineEndsTheMeasurementAndLeavesNoEmptyResu
   QStringList calls = CTestModule::TakeJournal();
   calls.removeIf([](const QString& pCall) { return pCall.contains(".DisplayPage"); });
   // The second command is not run after the first failed; the sampler
-  // gives back whatever it took and parks all the same.
+  // gives back whatever it took and parks all the same. The new result
+  // never joined the list: the modules let it go, and the Samples tab
+  // shows the typed list for editing again, as after a run's unused result.
   EXPECT_EQ(calls, (QStringList{"AcqA.UpdateMethod", "Sampler.InitalizeSampler", "AcqA.InitMeasurement",
                                 "Sampler.PerformCorrectionPrep", "Sampler.ReleaseSample", "AcqA.ExitMeasurement",
-                                "Sampler.ParkSampler"}));
+                                "Sampler.ParkSampler", "Sampler.LeaveResultView", "AcqA.ClearAcqData"}));
   EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::MemberNotFound));
   EXPECT_EQ(window.ExpData()->Grid()->NrRows(), before);
   EXPECT_EQ(window.AppState(), frmMain::StateReady);
@@ -359,6 +365,8 @@ TEST_F(WindowOptionsTest, AFailingBaselineEndsTheMeasurementAndLeavesNoEmptyResu
   calls = CTestModule::TakeJournal();
   EXPECT_FALSE(calls.contains("Sampler.ReleaseSample")) << calls.join(", ").toStdString();
   EXPECT_FALSE(calls.contains("Sampler.ParkSampler")) << calls.join(", ").toStdString();
+  EXPECT_TRUE(calls.contains("Sampler.LeaveResultView")) << calls.join(", ").toStdString();
+  EXPECT_FALSE(calls.contains("Sampler.RemoveSamples")) << calls.join(", ").toStdString();
 }
 
 TEST_F(WindowOptionsTest, AFailingBaselineKeepsTheSelectedResult) {
@@ -369,6 +377,8 @@ TEST_F(WindowOptionsTest, AFailingBaselineKeepsTheSelectedResult) {
   EXPECT_EQ(window.ExecuteMethodCommand("BASELINE"), PlatformError::ObjectVariableNotSet);
   EXPECT_EQ(window.SelectedResult(), result);
   EXPECT_EQ(Calls("AcqA.ExitMeasurement"), QStringList{"AcqA.ExitMeasurement(CMethAcquis)"});
+  // The Samples tab goes on showing the selected result.
+  EXPECT_EQ(Calls("Sampler.LeaveResultView"), QStringList{});
 }
 
 // ---------------------------------------------------------------------------
