@@ -90,12 +90,12 @@ int32_t SendNumbers(CZOLKProxy& pProxy, std::initializer_list<NumberSetting> pSe
 }
 
 // A measurement read into its result curve (Y emptied first, each batch
-// appended) and drawn after every batch.
+// appended while it falls on the grid of X) and drawn after every batch.
 int32_t ReadAcquisition(CZOLKProxy& pProxy, KVGraph* pGraph, const QString& pRun, const QString& pProperty,
                         CZOLKProxy::StopOn pStopOn, const CVector& pX, CVector& pY, int32_t pCurve) {
   pY.Resize(0);
   return pProxy.RunAcquisition(pRun, pProperty, pStopOn, [&](const std::vector<double>& pBatch) {
-    pY.Append(pBatch);
+    pY.AppendOnGrid(pBatch, pX.Count());
     if (pGraph) pGraph->SetCurveData(pCurve, pX, pY);
   });
 }

@@ -1,6 +1,5 @@
 #include "FLUtils.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "kvbase/CAcqData.h"
@@ -76,13 +75,6 @@ int32_t VoltageToGain(double pVoltage) {
 }
 
 void PadMissingPoints(const CVector& pTime, CVector& pIntensity) { pIntensity.Resize(pTime.Count()); }
-
-int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_t pGridCount) {
-  const int32_t first = pValues.Count() + 1;
-  const size_t room = static_cast<size_t>(std::max(0, pGridCount - pValues.Count()));
-  pValues.Append(std::vector<double>(pBatch.begin(), pBatch.begin() + static_cast<std::ptrdiff_t>(std::min(room, pBatch.size()))));
-  return first;
-}
 
 QString ScannedKey(int32_t pScanType) { return pScanType == 2 ? QStringLiteral("EmWl") : QStringLiteral("ExWl"); }
 

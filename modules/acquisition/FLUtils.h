@@ -48,12 +48,6 @@ int32_t VoltageToGain(double pVoltage);
 // lacks are the missing-value marker, entries beyond the time vector go.
 void PadMissingPoints(const CVector& pTime, CVector& pIntensity);
 
-// Appends the values of a batch the instrument delivered while they fall
-// on a grid of pGridCount points; those beyond it have no place on the
-// item's axis and go. Answers the number of the first new value (the
-// count + 1 when none was taken).
-int32_t AppendOnGrid(CVector& pValues, const std::vector<double>& pBatch, int32_t pGridCount);
-
 // The setup key of the monochromator a scan type moves, by the type's
 // position in the scan lists: "EmWl" for 2 (Emission), "ExWl" for every
 // other (the synchronous scans are counted on the excitation side).

@@ -1,5 +1,7 @@
 #include "CVector.h"
 
+#include <algorithm>
+
 #include "CDataBuffer.h"
 #include "CErrorService.h"
 #include "CParamSet.h"
@@ -28,6 +30,14 @@ void CVector::Init(int32_t pCount) {
 void CVector::Resize(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
   mValues.resize(static_cast<size_t>(pCount), kNoValueNumber);
+}
+
+int32_t CVector::AppendOnGrid(const std::vector<double>& pBatch, int32_t pGridCount) {
+  const int32_t first = Count() + 1;
+  const size_t room = static_cast<size_t>(std::max(0, pGridCount - Count()));
+  mValues.insert(mValues.end(), pBatch.begin(),
+                 pBatch.begin() + static_cast<std::ptrdiff_t>(std::min(room, pBatch.size())));
+  return first;
 }
 
 double CVector::Item(int32_t pIndex) const {

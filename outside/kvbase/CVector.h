@@ -21,6 +21,11 @@ class KVBASE_EXPORT CVector : public CRecord {
   void SetValues(std::vector<double> pValues) { mValues = std::move(pValues); }
   // Adds pValues after the last item; what is there is not copied again.
   void Append(const std::vector<double>& pValues) { mValues.insert(mValues.end(), pValues.begin(), pValues.end()); }
+  // Appends the values of a batch an instrument delivered while they fall
+  // on a grid of pGridCount points; those beyond it have no place on the
+  // measurement's axis and go. Answers the number of the first new item
+  // (Count() + 1 when none was taken).
+  int32_t AppendOnGrid(const std::vector<double>& pBatch, int32_t pGridCount);
   bool IsEqual(const CVector& pOther) const { return mValues == pOther.mValues; }
 
  protected:

@@ -131,7 +131,7 @@ int32_t UCTimeDrive::RunContinuousDrive(SItemRun& pRun) {
     return proxy.RunAcquisition(
         QStringLiteral("Run TD"), QStringLiteral("TD.Intensity"), CZOLKProxy::StopOn::AbortOrGracefulStop,
         [&](const std::vector<double>& pBatch) {
-          const int32_t first = FLUtils::AppendOnGrid(intensity, pBatch, pRun.Time->Count());
+          const int32_t first = intensity.AppendOnGrid(pBatch, pRun.Time->Count());
           for (int32_t i = first; i <= intensity.Count(); ++i) intensity.SetItem(i, intensity.Item(i) - background);
           ShowItemPoints(pRun.Views, *pRun.Time, intensity, first);
           ReportWhenDue(pRun);

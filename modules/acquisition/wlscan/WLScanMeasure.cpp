@@ -75,7 +75,7 @@ int32_t UCWLScan::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
     const int32_t scanned = proxy.RunAcquisition(
         QStringLiteral("Run Scan"), QStringLiteral("Scan.Intensity"), CZOLKProxy::StopOn::Abort,
         [&](const std::vector<double>& pBatch) {
-          ShowItemPoints(views, wavelength, intensity, FLUtils::AppendOnGrid(intensity, pBatch, points));
+          ShowItemPoints(views, wavelength, intensity, intensity.AppendOnGrid(pBatch, points));
         },
         kScanPollSeconds);
     if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));

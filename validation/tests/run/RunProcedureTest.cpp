@@ -8,6 +8,28 @@ namespace {
 
 class RunProcedure : public ValidRunTest {};
 
+// The simulated instrument, but one that delivers three points more after
+// the last of each scan's and time drive's grid before it reports the end
+// of the data, as an instrument that overruns its end may.
+class COverrunServer : public CRecordingServer {
+ public:
+  using CRecordingServer::CRecordingServer;
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    const QString result = CRecordingServer::ExecCommand(pCmd, pAnsw);
+    if (!pCmd.endsWith(QLatin1String(".Intensity")) || result != EndOfDataText()) {
+      mOverrun = false;
+      return result;
+    }
+    if (mOverrun) return result;
+    mOverrun = true;
+    pAnsw = QStringLiteral("1;2;3");
+    return QString();
+  }
+
+ private:
+  bool mOverrun = false;
+};
+
 TEST_F(RunProcedure, GoodWaterCellPassesWithTheWholeCommandSequenceAndLeavesLogRecordAndStamp) {
   frmMain& window = Window();
   const double before = window.InstInfo()->ValidationDate();
@@ -380,6 +402,28 @@ TEST_F(RunProcedure, GivenTimeDriveWavelengthsAreUsedAndTheAxisStartsAtZero) {
     // scatter scans have not begun.
     EXPECT_EQ(statesDuring, (QStringList{"Passed", "Checking ..", "", ""}));
   }
+}
+
+// Points delivered beyond a measurement's grid have no wavelength or time
+// on its axis: the Raman and scatter scans and the time drive keep only
+// the grid's, in the curves the run judges and stores.
+TEST_F(RunProcedure, PointsBeyondTheGridAreNeitherJudgedNorStored) {
+  StartProgram();
+  const auto instrument = mInstrument;
+  const auto log = mCommands;
+  CInstrumentServerFactory::SetFactory([instrument, log]() -> std::unique_ptr<IInstrumentServer> {
+    return std::make_unique<COverrunServer>(std::make_unique<CLumServerObject>(instrument), log);
+  });
+  frmMain& window = OpenWindow();
+  Run();
+  for (int curve = 1; curve <= 4; ++curve) {
+    SCOPED_TRACE(curve);
+    const auto result = window.ResultCurve(curve);
+    ASSERT_GT(result->X()->Count(), 0);
+    EXPECT_EQ(result->Y()->Count(), result->X()->Count());
+    EXPECT_NE(result->Y()->Item(result->Y()->Count()), 3.0);
+  }
+  EXPECT_EQ(State(1), "Passed");
 }
 
 TEST_F(RunProcedure, ScanResultsAreResetBeforeEachScanSoAScanWithoutPointsFails) {
