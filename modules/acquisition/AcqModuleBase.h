@@ -275,9 +275,13 @@ class CAcqModuleBase : public CAxControl {
   // raises "Invalid entry detected" naming the first refused entry
   // (RefuseEntry). 424 for an entry that is not there.
   void CheckEntries(const std::vector<KVEntry*>& pEntries);
-  // Marks pEntry as refused and raises pError with the entry's caption as
-  // the error's context, so the status text says which entry to mend.
-  static void RefuseEntry(KVEntry& pEntry, int32_t pError);
+  // Marks pEntry as refused and raises pError with pName (by default the
+  // entry's caption) as the error's context, so the status text says which
+  // entry to mend.
+  static void RefuseEntry(KVEntry& pEntry, int32_t pError, const QString& pName = QString());
+  // How the status text names a refused entry: its caption, unless the
+  // page shows that caption more than once.
+  virtual QString RefusedEntryName(const KVEntry& pEntry) const;
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
   // The flag auto lamp from the method's own switch (MethodAutoLamp), and

@@ -221,15 +221,17 @@ void CAcqModuleBase::CheckEntries(const std::vector<KVEntry*>& pEntries) {
     valid = false;
   }
   if (valid) return;
-  if (refused) RefuseEntry(*refused, CMethodEntries::InvalidEntryError());
+  if (refused) RefuseEntry(*refused, CMethodEntries::InvalidEntryError(), RefusedEntryName(*refused));
   CErrorService::Check(CMethodEntries::InvalidEntryError());
 }
 
-void CAcqModuleBase::RefuseEntry(KVEntry& pEntry, int32_t pError) {
+void CAcqModuleBase::RefuseEntry(KVEntry& pEntry, int32_t pError, const QString& pName) {
   pEntry.MarkRefused();
-  CErrorService::SetContext(pEntry.Caption());
+  CErrorService::SetContext(pName.isEmpty() ? pEntry.Caption() : pName);
   CErrorService::Check(pError);
 }
+
+QString CAcqModuleBase::RefusedEntryName(const KVEntry& pEntry) const { return pEntry.Caption(); }
 
 void CAcqModuleBase::TakeAutoLampFromEntry() {
   if (!mAutoLampEntry) CErrorService::Check(PlatformError::ObjectRequired);

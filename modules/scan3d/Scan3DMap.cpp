@@ -135,7 +135,11 @@ int32_t UCScan3D::ShowMap(const CAcqData& pData, int32_t pResType, int32_t pInde
     KVSpread& table = *Spread();
     for (int32_t i = 1; i <= map.ColCount(); ++i) {
       const CVector& column = *map.Column(i);
-      graph.SetCurveData(graph.AddCurve(MapCurveName(id, y[static_cast<size_t>(i - 1)])), x, column);
+      // A y step that was never measured (a stopped map) has no line: as
+      // during the run, the legend names only the steps with data.
+      const auto& values = column.Values();
+      if (std::any_of(values.begin(), values.end(), [](double pValue) { return !CConvert::IsNoValue(pValue); }))
+        graph.SetCurveData(graph.AddCurve(MapCurveName(id, y[static_cast<size_t>(i - 1)])), x, column);
       const int32_t rows = std::min<int32_t>(column.Count(), table.NrRows());
       for (int32_t j = 1; j <= rows; ++j) table.SetCell(i + 1, j, Variant(column.Item(j)));
     }

@@ -268,6 +268,15 @@ int32_t UCScan3D::ValidateControls() {
   }
 }
 
+QString UCScan3D::RefusedEntryName(const KVEntry& pEntry) const {
+  for (int32_t axis = 1; axis <= 2; ++axis) {
+    const KVEntry* type = ScanTypeEntry(axis);
+    if (type && (&pEntry == StartEntry(axis) || &pEntry == EndEntry(axis)))
+      return type->Caption() + QStringLiteral(": ") + pEntry.Caption();
+  }
+  return CAcqModuleBase::RefusedEntryName(pEntry);
+}
+
 int32_t UCScan3D::ControlsToMethod(CMethAcquis& pMethod) {
   try {
     MethodEntries().EntriesToMethod(pMethod);

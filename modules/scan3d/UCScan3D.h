@@ -67,6 +67,9 @@ class UCScan3D : public CAcqModuleBase {
   void SetMethodDefaults() override;
   void SetEntryRanges(const CSetupDesc& pDesc) override;
   int32_t ValidateControls() override;
+  // Both axes have a "Start" and an "End": those name their axis by the
+  // caption the page shows for it ("Scan X-Axis: End").
+  QString RefusedEntryName(const KVEntry& pEntry) const override;
   int32_t ControlsToMethod(CMethAcquis& pMethod) override;
   int32_t MethodToControls(const CMethAcquis& pMethod) override;
   void SetOnlineResult(CMethAcquis& pMethod) override;

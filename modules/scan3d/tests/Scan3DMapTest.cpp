@@ -81,6 +81,25 @@ TEST_F(Scan3DTest, AStoredResultShowsTheMapOfItsLastSampleElseItsLastStandard) {
   EXPECT_TRUE(graph.RedrawEnabled());
 }
 
+// A map stopped in its second y step, shown again: the legend names the
+// steps with data, as during the run; the table keeps a column for each.
+TEST_F(Scan3DTest, AStoppedMapShowsCurvesOnlyForTheStepsItMeasured) {
+  SetAxis(1, 400, 401);
+  SetAxis(2, 400, 420);
+  const auto method = Method();
+  ASSERT_EQ(m3D->LoadMethod(method), 0);
+  auto data = RunData(*method, {}, {"S1"});
+  for (int32_t j = 1; j <= method->PointCount(1); ++j)
+    data->StoreMapValues(1, j, 1, CAcqData::ResSample, CVector(std::vector<double>{10.0 + j}));
+  data->StoreMapValues(1, 1, 2, CAcqData::ResSample, CVector(std::vector<double>{21}));
+  ASSERT_EQ(m3D->LoadAcqData(data), 0);
+  const KVGraph& graph = *m3D->Graph();
+  ASSERT_EQ(graph.CurveCount(), 2);
+  EXPECT_EQ(graph.CurveID(1), QStringLiteral("S1(400)"));
+  EXPECT_EQ(graph.CurveID(2), QStringLiteral("S1(410)"));
+  EXPECT_EQ(m3D->Spread()->NrCols(), 4);
+}
+
 // A result shown without its method: the map stands under the wavelengths
 // it was measured at, not under those the entries give now.
 TEST_F(Scan3DTest, AStoredMapIsLaidOutOnItsOwnAxes) {

@@ -158,9 +158,13 @@ TEST_F(Scan3DTest, ASpeedOrStepOutsideItsRangeIsRefused) {
     m3D->ClearMethod();
     E(c.Entry).SetValue(Variant(c.Value));
     auto method = std::make_shared<CMethAcquis>();
-    EXPECT_EQ(m3D->UpdateMethod(method), c.Valid ? 0 : CMethodEntries::InvalidEntryError());
+    const int32_t result = m3D->UpdateMethod(method);
+    EXPECT_EQ(result, c.Valid ? 0 : CMethodEntries::InvalidEntryError());
     if (!c.Valid) {
       EXPECT_EQ(method->AxisCount(), 0);
+      // An entry the page shows once is named by its caption alone.
+      EXPECT_EQ(CErrorService::ErrorText(result),
+                QStringLiteral("Invalid entry detected (%1)").arg(E(c.Entry).Caption()));
     }
   }
 }
@@ -202,11 +206,12 @@ TEST_F(Scan3DTest, AnAxisBeyondTheInstrumentIsRefusedAndLaysOutNoMap) {
     int32_t Axis;
     double Start, End;
     double Step;
-    const char* Refused;  // the entry the status text names
+    const char* Refused;  // the entry the status text names, with its axis
   } cases[] = {
-      {"x end beyond emission", 1, 400, 100000, 10, "End"},
-      {"y end beyond excitation at 1 nm", 2, 400, 20400, 1, "End"},
-      {"x start below emission", 1, 150, 600, 10, "Start"},
+      {"x end beyond emission", 1, 400, 100000, 10, "Scan X-Axis: End"},
+      {"y end beyond excitation at 1 nm", 2, 400, 20400, 1, "Scan Y-Axis: End"},
+      {"x start below emission", 1, 150, 600, 10, "Scan X-Axis: Start"},
+      {"y start below excitation", 2, 150, 600, 10, "Scan Y-Axis: Start"},
       {"x over the whole emission side", 1, 200, 900, 10, nullptr},
       {"y over the whole excitation side", 2, 200, 800, 20, nullptr},
   };
