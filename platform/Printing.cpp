@@ -52,10 +52,30 @@ QPrinter& CPrinting::CurrentPrinter() {
   return *gCurrent;
 }
 
-bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName) {
+bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName, const QString& pFolder) {
   QPrinter& printer = CurrentPrinter();
   printer.setDocName(pDocName);
-  return CUserPrompt::Instance().PrintSetup(pOwner, printer);
+  if (pFolder.isEmpty() || pDocName.isEmpty()) return CUserPrompt::Instance().PrintSetup(pOwner, printer);
+  // The dialog proposes the printer's own output file, or one in the home
+  // folder when it has none; so the printer gets the file. A PDF name
+  // makes it a PDF printer: a real printer is chosen again, by its name,
+  // and keeps the file only for the dialog's PDF choice (the dialog clears
+  // it when that printer is kept).
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  const QString name = printer.printerName();
+  const QString file = printer.outputFileName();
+  const auto restoreDevice = [&] {
+    if (format != QPrinter::NativeFormat) return;
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(name);
+  };
+  printer.setOutputFileName(QDir(pFolder).filePath(pDocName));
+  restoreDevice();
+  if (CUserPrompt::Instance().PrintSetup(pOwner, printer)) return true;
+  printer.setOutputFileName(file);
+  printer.setOutputFormat(format);
+  restoreDevice();
+  return false;
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {

@@ -22,8 +22,9 @@ class CPrinting {
   static QPrinter& CurrentPrinter();
   // The print dialog over pOwner; false when the user cancelled, and then
   // the current printer is as it was. pDocName names the job, and the file
-  // the dialog proposes when the output goes to a PDF file.
-  static bool ChoosePrinter(QWidget* pOwner, const QString& pDocName = QString());
+  // the dialog proposes when the output goes to a PDF file: in pFolder when
+  // one is given (else in the home folder). A real printer stays chosen.
+  static bool ChoosePrinter(QWidget* pOwner, const QString& pDocName = QString(), const QString& pFolder = QString());
 
   static int32_t Print(QPrinter& pPrinter, const PaintFn& pPaint);
   static int32_t Print(QPrinter& pPrinter, const QTextDocument& pDocument);

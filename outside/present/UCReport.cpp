@@ -190,10 +190,12 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
     }
     return;
   } else if (is("Print")) {
-    // The job, and the file a print to PDF proposes, take the result's name.
-    // The extension keeps the print dialog from cutting the name at its
-    // last dot, which a result name's time stamp has.
-    if (!CPrinting::ChoosePrinter(this, CFileUtil::SafeFileName(OutputName()) + QStringLiteral(".pdf"))) return;
+    // The job, and the file a print to PDF proposes, take the result's name;
+    // the file goes with the results. The extension keeps the print dialog
+    // from cutting the name at its last dot, which a result name's time
+    // stamp has.
+    if (!CPrinting::ChoosePrinter(this, CFileUtil::SafeFileName(OutputName()) + QStringLiteral(".pdf"), mResultDir))
+      return;
     CErrorService::Check(Generate());
     CErrorService::Check(CPrinting::Print(CPrinting::CurrentPrinter(), *mReport->document()));
     return;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -76,4 +77,42 @@ TEST(Printing, TheChosenPrinterIsKeptAndACancelLeavesItAsItWas) {
   EXPECT_EQ(CPrinting::CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
   EXPECT_EQ(CPrinting::Print(CPrinting::CurrentPrinter(), Pages(3)), 0);
   EXPECT_TRUE(HasPages(ReadAll(chosen), 3));
+}
+
+// The file a print to PDF proposes lies in the folder given; the printer
+// the user prints on stays chosen, and a cancel leaves everything as it was.
+TEST(Printing, TheDialogProposesAPdfFileInTheFolderGiven) {
+  QTemporaryDir folder;
+  CScriptedUserPrompt prompt(FailTest);
+  QPrinter& printer = CPrinting::CurrentPrinter();
+  const QStringList printers = QPrinterInfo::availablePrinterNames();
+  // A real printer where the system has one, else PDF output to an earlier file.
+  if (!printers.isEmpty()) {
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(printers.last());
+  } else {
+    printer.setOutputFileName(folder.filePath("earlier.pdf"));
+  }
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  const QString name = printer.printerName();
+  const QString file = printer.outputFileName();
+  QString proposed;
+  prompt.AnswerPrintSetup([&](QPrinter& pPrinter) {
+    proposed = pPrinter.outputFileName();
+    EXPECT_EQ(pPrinter.outputFormat(), format);
+    EXPECT_EQ(pPrinter.printerName(), name);
+  });
+  prompt.CancelPrintSetup();
+
+  ASSERT_TRUE(CPrinting::ChoosePrinter(nullptr, "Run(10.30.00_04.03.2026).pdf", folder.filePath("results")));
+  EXPECT_EQ(proposed, folder.filePath("results/Run(10.30.00_04.03.2026).pdf"));
+  // The scripted dialog keeps the file; the next choice starts as before.
+  printer.setOutputFileName(file);
+  printer.setOutputFormat(format);
+  if (format == QPrinter::NativeFormat) printer.setPrinterName(name);
+  EXPECT_FALSE(CPrinting::ChoosePrinter(nullptr, "Run.pdf", folder.filePath("results")));
+  EXPECT_EQ(printer.outputFormat(), format);
+  EXPECT_EQ(printer.printerName(), name);
+  EXPECT_EQ(printer.outputFileName(), file);
 }

@@ -189,15 +189,18 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathFileAccess);
 
   // The print dialog proposes the result's name whole, its stamp's dots
-  // included, for the job and a PDF file.
+  // included, for the job and a PDF file in the result folder.
   QString proposed;
-  prompt.AnswerPrintSetup([&proposed, &dir](QPrinter& pPrinter) {
+  QString proposedFile;
+  prompt.AnswerPrintSetup([&proposed, &proposedFile, &dir](QPrinter& pPrinter) {
     proposed = pPrinter.docName();
+    proposedFile = pPrinter.outputFileName();
     pPrinter.setOutputFormat(QPrinter::PdfFormat);
     pPrinter.setOutputFileName(dir.path() + "/report.pdf");
   });
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Print")}), 0);
   EXPECT_EQ(proposed, "Run(10.30.00_04.03.2026).pdf");
+  EXPECT_EQ(proposedFile, dir.path() + "/Run(10.30.00_04.03.2026).pdf");
   EXPECT_TRUE(QFileInfo(dir.path() + "/report.pdf").size() > 0);
 }
 
