@@ -1,0 +1,1 @@
+// The precompiled header sets need a source to belong to.
