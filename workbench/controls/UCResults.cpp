@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvbase/CErrorService.h"
@@ -46,7 +47,7 @@ std::shared_ptr<CParamDef> TextColumn(const char* pID, const char* pCaption) {
 UCResults::UCResults(QWidget* pParent)
     : CAxControl(pParent), mTab(new C1Tab(this)), mGrid(new KVSpread(this)), mBackColor(kDesignBackColor) {
   setObjectName(QStringLiteral("UCResults"));
-  setFont(QFont(QStringLiteral("Tahoma"), 9.75));
+  setFont(CDesignFont::Tahoma(9.75));
   mTab->setObjectName(QStringLiteral("TabMain"));
   mTab->SetCaption(QStringLiteral("Experiment Data"));
   mGrid->setObjectName(QStringLiteral("KVSData"));
