@@ -117,7 +117,7 @@ void CAcqModuleBase::BuildIdentity() {
 // ---------------------------------------------------------------------------
 
 void CAcqModuleBase::DefineContract() {
-  const auto method = [this](const char* pName) { return QString::fromLatin1(pName); };
+  const auto method = [](const char* pName) { return QString::fromLatin1(pName); };
   DefineMethod(method("AvailPages"), [this](Args&) { return Variant(Variant::ObjectRef(AvailPages())); });
   DefineMethod(method("DisplayPage"), [this](Args& a) {
     Quietly("DisplayPage", [&] { DisplayPage(ArgAt(a, 0).ToLong(), ArgAt(a, 1).ToBool()); });

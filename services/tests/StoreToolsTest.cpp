@@ -177,7 +177,9 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   ASSERT_TRUE(QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
   const bool root = ::geteuid() == 0;
-  if (!root) ASSERT_TRUE(QFile::setPermissions(cfg, {}));
+  if (!root) {
+    ASSERT_TRUE(QFile::setPermissions(cfg, {}));
+  }
   const SToolRun locked = RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", "eve"}, "", outside.path(), root ? 65534 : -1);
   QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
   EXPECT_EQ(locked.Status, 1);

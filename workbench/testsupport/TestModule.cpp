@@ -318,14 +318,14 @@ void CTestModule::DefineKindMembers() {
       Member("PerformCorrectionPrep", zero);
       Member("SelectNextStd", [this](Args&) { return Variant(NextItem(mStandards, mStdsMeasured)); });
       Member("PerformStdPrep", zero);
-      Member("StdInfo", [this](Args& pArgs) { return ItemInfo(QStringLiteral("Std"), ArgAt(pArgs, 0).ToLong()); });
+      Member("StdInfo", [](Args& pArgs) { return ItemInfo(QStringLiteral("Std"), ArgAt(pArgs, 0).ToLong()); });
       Property("StdMeasured", [this](Args& pArgs, const Variant& pValue) {
         if (pValue.ToBool()) mStdsMeasured.insert(ArgAt(pArgs, 0).ToLong());
       });
       Member("SelectNextSample", [this](Args&) { return Variant(NextItem(mSamples, mSamplesMeasured)); });
       Member("PerformSamplePrep", zero);
       Member("SampleInfo",
-             [this](Args& pArgs) { return ItemInfo(QStringLiteral("Sample"), ArgAt(pArgs, 0).ToLong()); });
+             [](Args& pArgs) { return ItemInfo(QStringLiteral("Sample"), ArgAt(pArgs, 0).ToLong()); });
       Property("SampleMeasured", [this](Args& pArgs, const Variant& pValue) {
         if (pValue.ToBool()) mSamplesMeasured.insert(ArgAt(pArgs, 0).ToLong());
       });
