@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "PlatformErrors.h"
+#include "SafeFile.h"
 #include "UserPrompt.h"
 
 namespace {
@@ -30,6 +31,18 @@ int32_t CheckOutput(QPrinter& pPrinter) {
     return 0;
   }
   return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
+}
+
+// The PDF file the printer is to make, "" when it prints on paper.
+QString PdfFile(const QPrinter& pPrinter) {
+  return pPrinter.outputFormat() == QPrinter::PdfFormat ? pPrinter.outputFileName() : QString();
+}
+
+// A PDF file the printer made new is shared as the program's own files are
+// (with the group of a store's set-group-id folder); one it wrote over
+// keeps what it had.
+int32_t ShareIfNew(const QString& pPdf, bool pExisted) {
+  return pPdf.isEmpty() || pExisted ? 0 : SafeFile::ShareNewFile(pPdf);
 }
 
 int32_t FailureOf(QPrinter& pPrinter) {
@@ -80,6 +93,8 @@ bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName, const QS
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
+  const QString pdf = PdfFile(pPrinter);
+  const bool existed = QFileInfo::exists(pdf);
   QPainter painter;
   if (!painter.begin(&pPrinter)) return FailureOf(pPrinter);
   try {
@@ -90,13 +105,15 @@ int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
     painter.end();
     return e.Number();
   }
-  return painter.end() ? 0 : FailureOf(pPrinter);
+  return painter.end() ? ShareIfNew(pdf, existed) : FailureOf(pPrinter);
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
+  const QString pdf = PdfFile(pPrinter);
+  const bool existed = QFileInfo::exists(pdf);
   pDocument.print(&pPrinter);
-  return 0;
+  return ShareIfNew(pdf, existed);
 }
 
 int32_t CPrinting::PrintToPdf(const QString& pPath, const PaintFn& pPaint) {

@@ -55,6 +55,9 @@ bool IsTemporaryName(const char* pName) {
   return true;
 }
 
+// The bits a written file may have: reading and writing.
+constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
 // A new file in a set-group-id folder (a store several accounts share) is
 // shared with the folder's group as far as the folder is: reading, and
 // writing where the folder lets the group write; a private one is only
@@ -65,17 +68,19 @@ void ShareWithFolderGroup(int pFd, const QByteArray& pFolder, SafeFile::EAccess 
   if (::stat(pFolder.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(pFd, &file) != 0) return;
   mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
   if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
-  ::fchmod(pFd, (file.st_mode & 07777 & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
+  ::fchmod(pFd, (file.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
 }
 
-// A rewritten file keeps the group and the mode it had, so that the
-// accounts that shared it still do. A private one never goes to others,
-// nor to a group it could not keep.
+// A rewritten file keeps the group and the reading and writing it allowed,
+// so that the accounts that shared it still do. Execute and set-id bits
+// are never carried over: these are data files, and a planted set-id bit
+// would make the program's own rewrite hand out rights. A private one never
+// goes to others, nor to a group it could not keep.
 void KeepGroupAndMode(int pFd, const struct stat& pOld, SafeFile::EAccess pAccess) {
   struct stat now {};
   bool sameGroup = ::fstat(pFd, &now) == 0 && now.st_gid == pOld.st_gid;
   if (!sameGroup) sameGroup = ::fchown(pFd, static_cast<uid_t>(-1), pOld.st_gid) == 0;
-  mode_t mode = pOld.st_mode & 07777;
+  mode_t mode = pOld.st_mode & kReadWrite;
   if (pAccess == SafeFile::EAccess::Private) {
     mode &= ~static_cast<mode_t>(S_IWGRP | S_IXGRP | S_IRWXO);
     if (!sameGroup) mode &= ~static_cast<mode_t>(S_IRWXG);
@@ -112,9 +117,12 @@ enum class EPublish { Replace, NewOnly };
 // The common part of Replace and Create: pBytes go to a locked temporary
 // in pFolder that reaches the disk and is then published under pFinalName.
 // pOld: the file being replaced, or null for a new one.
+// pStill, when given, is asked right before a replacing rename; false ends
+// the write without it (pPublished false).
 int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName, const QByteArray& pBytes,
                         SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks,
-                        EPublish pPublish) {
+                        EPublish pPublish, const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
+  if (pPublished) *pPublished = false;
   SafeFile::RemoveStaleTemporaries(QFile::decodeName(pFolder));
   QByteArray temporary;
   const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary);
@@ -145,7 +153,10 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
   if (pLinks == SafeFile::ELinks::Refuse && IsSymLink(pFinalName)) return fail(PlatformError::PathFileAccess);
+  // Nothing slow lies between the caller's last look and the rename.
+  if (pStill && !pStill()) return fail(0);
   if (::rename(temporary.constData(), pFinalName.constData()) != 0) return fail(PlatformError::PathFileAccess);
+  if (pPublished) *pPublished = true;
   return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
 }
 
@@ -195,6 +206,13 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
 }
 
 int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess) {
+  bool replaced = false;
+  return ReplaceIf(pPath, pBytes, pLinks, pAccess, FStill(), replaced);
+}
+
+int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess,
+                            const FStill& pStill, bool& pReplaced) {
+  pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   QString target = pPath;
   const QFileInfo info(pPath);
@@ -211,7 +229,18 @@ int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks
   struct stat old {};
   const bool replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
   return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pBytes, pAccess,
-                         replacing ? &old : nullptr, pLinks, EPublish::Replace);
+                         replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
+}
+
+int32_t SafeFile::ShareNewFile(const QString& pPath) {
+  const QByteArray path = QFile::encodeName(pPath);
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return PlatformError::PathFileAccess;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular) ShareWithFolderGroup(fd, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
+  ::close(fd);
+  return regular ? 0 : PlatformError::PathFileAccess;
 }
 
 int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <QByteArray>
 #include <QString>
 
@@ -23,8 +24,8 @@ enum class ELinks { Follow, Refuse };
 // most. A folder with the set-group-id bit is shared with its group (a
 // store several accounts use): a new file there gives the group what the
 // folder gives it, only reading for a Private one. A rewritten file keeps
-// its group and its mode, a Private one without others' access or its
-// group's write.
+// its group and its reading and writing bits (never execute or set-id
+// bits), a Private one without others' access or its group's write.
 enum class EAccess { Shared, Private };
 
 // Replaces pPath with pBytes whole or not at all: the bytes go to a new
@@ -32,11 +33,29 @@ enum class EAccess { Shared, Private };
 // renamed over pPath. A refused link stays as it is.
 int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess);
 
+// Asked right before a replacing rename: false keeps the file as it is.
+using FStill = std::function<bool()>;
+
+// Replace, but only while pStill answers true. It is asked once the bytes
+// have reached the disk, right before the rename, so that what it checks
+// of the file (that it still holds what the caller read) holds up to the
+// moment the file is replaced, as nearly as a file system without a
+// compare-and-rename allows. When it answers false the temporary goes and
+// the file stays: 0 with pReplaced false.
+int32_t ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess, const FStill& pStill,
+                  bool& pReplaced);
+
 // Writes pBytes whole as the new file pPath, never in place of anything:
 // 58 when the name is taken (a file, a folder, or a symbolic link, also
 // one that leads nowhere), which then stays as it is. Two processes that
 // create the same name at once: one gets it, the other 58.
 int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
+
+// A file another writer has just made new at pPath (a PDF the printer
+// wrote) is shared as one Create makes: with the group of a set-group-id
+// folder, elsewhere as the umask made it. A symbolic link is not followed.
+// 0, or 75 when no regular file is there.
+int32_t ShareNewFile(const QString& pPath);
 
 // Removes from pFolder the temporaries of whole-file writes that ended
 // without finishing (a killed save). A temporary a live writer holds, and

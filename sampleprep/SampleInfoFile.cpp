@@ -1,5 +1,7 @@
 #include "SampleInfoFile.h"
 
+#include <algorithm>
+#include <optional>
 #include <QDir>
 #include <QFile>
 
@@ -18,12 +20,26 @@ namespace {
 const QString kEndMark = QStringLiteral("[EOF]");
 const QString kSectionHeaders[] = {QStringLiteral("[Standards]"), QStringLiteral("[Samples]")};
 // How often a file that another program keeps changing is read again
-// before the take gives up.
-constexpr int kTakeAttempts = 5;
+// before the take gives up. Each attempt writes the new content before its
+// last look, so a writer that appends every few milliseconds may cost a few.
+constexpr int kTakeAttempts = 20;
 
 using ERecord = SampleInfoFile::ERecord;
 
-bool SameLine(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
+// A line or caption as compared: without the blanks and TABs at both ends,
+// since a spreadsheet pads a short row with TABs ("[Samples]\t\t").
+QString Bare(const QString& pLine) {
+  qsizetype first = 0;
+  qsizetype last = pLine.size();
+  const auto pad = [&pLine](qsizetype pAt) { return pLine[pAt] == QLatin1Char(' ') || pLine[pAt] == QLatin1Char('\t'); };
+  while (first < last && pad(first)) ++first;
+  while (last > first && pad(last - 1)) --last;
+  return pLine.mid(first, last - first);
+}
+
+bool SameLine(const QString& pA, const QString& pB) { return Bare(pA).compare(Bare(pB), Qt::CaseInsensitive) == 0; }
+
+bool IsEndMark(const QString& pLine) { return SameLine(pLine, kEndMark); }
 
 // A line that closes a section: empty, or holding "[" (the next header, or
 // the end mark).
@@ -32,10 +48,10 @@ bool ClosesSection(const QString& pLine) { return pLine.isEmpty() || pLine.conta
 // Whether a section before the end mark still holds a record.
 bool HoldsRecord(const QStringList& pLines) {
   for (qsizetype i = 0; i < pLines.size(); ++i) {
-    if (SameLine(pLines[i], kEndMark)) return false;
+    if (IsEndMark(pLines[i])) return false;
     for (const QString& header : kSectionHeaders) {
       if (!SameLine(pLines[i], header)) continue;
-      if (i + 1 < pLines.size() && SameLine(pLines[i + 1], kEndMark)) return false;
+      if (i + 1 < pLines.size() && IsEndMark(pLines[i + 1])) return false;
       if (i + 2 < pLines.size() && !ClosesSection(pLines[i + 2])) return true;
     }
   }
@@ -82,6 +98,8 @@ bool CellValue(const CParamDef& pDef, const QString& pCell, Variant& pValue) {
 // What taking a record from a file's content leaves.
 struct STake {
   ERecord Record = ERecord::NoneYet;
+  // The record's line, as read, when one is taken.
+  QString Line;
   QByteArray Rest;
   bool Delete = false;
   int32_t Error = 0;
@@ -118,29 +136,41 @@ STake TakeRecord(const QByteArray& pBytes, const QString& pHeader, const CParamS
   STake take;
   pInfo.Clear();
   const QStringList lines = TrimmedLines(pBytes);
+  // A last line without its line end is still being written, unless it is
+  // the end mark, which needs none.
+  const bool unended = !pBytes.isEmpty() && !pBytes.endsWith('\r') && !pBytes.endsWith('\n');
+  const qsizetype whole = unended && !IsEndMark(lines.back()) ? lines.size() - 1 : lines.size();
   qsizetype caption = -1;
-  for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
+  for (qsizetype i = 0; i < whole && caption < 0; ++i)
     if (SameLine(lines[i], pHeader)) caption = i + 1;
   const qsizetype record = caption + 1;
   bool ended = false;
   if (caption < 0) {
-    // Without the section only the end mark says that none will come.
-    ended = lines.contains(kEndMark, Qt::CaseInsensitive);
-    take.Record = ended ? ERecord::NoneLeft : ERecord::NoneYet;
-  } else if (caption < lines.size() && ClosesSection(lines[caption])) {
-    ended = SameLine(lines[caption], kEndMark);
+    // A file without the section has none for it, unless nothing is
+    // written yet or its last, unended line may still become the header.
+    const bool headerComing = whole < lines.size() && pHeader.startsWith(Bare(lines.back()), Qt::CaseInsensitive);
+    if (!lines.isEmpty() && !headerComing) {
+      take.Record = ERecord::NoneLeft;
+      ended = std::any_of(lines.begin(), lines.begin() + whole, IsEndMark);
+    }
+  } else if (caption < whole && ClosesSection(lines[caption])) {
+    ended = IsEndMark(lines[caption]);
     take.Record = ERecord::NoneLeft;
-  } else if (record < lines.size() && ClosesSection(lines[record])) {
-    ended = SameLine(lines[record], kEndMark);
+  } else if (record < whole && ClosesSection(lines[record])) {
+    ended = IsEndMark(lines[record]);
     take.Record = ERecord::NoneLeft;
-  } else if (record < lines.size()) {
+  } else if (record < whole) {
     take.Error = FillRecord(lines[caption], lines[record], pTemplate, pInfo, pPath);
     if (take.Error != 0) return take;
     take.Record = ERecord::Taken;
+    take.Line = lines[record];
     // The record's line goes with its line end; every other byte stays.
     const CFileUtil::SLineSpan span = CFileUtil::LineSpans(pBytes)[static_cast<size_t>(record)];
     take.Rest = pBytes.left(span.Start) + pBytes.mid(span.Next);
   }
+  // Otherwise the file ends inside the section, after its header or its
+  // caption line or in its next record's line: none yet.
+  //
   // The file goes once its content has ended or its last record is
   // taken, but never while a section still holds a record: taking the
   // last standard must not drop the samples.
@@ -164,57 +194,73 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
                                              CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept) {
   pRecord = ERecord::NoneYet;
   pInfo.Clear();
+  const auto fail = [&](int32_t pError) {
+    pInfo.Clear();
+    return Failed(pPath, pError);
+  };
   try {
+    // The line of the record the caller accepted: once it is accepted, the
+    // take goes on only with that record at the top.
+    std::optional<QString> accepted;
     for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
       QByteArray bytes;
       int32_t error = SafeFile::ReadRegular(pPath, bytes);
-      if (error == PlatformError::FileNotFound) return 0;
-      if (error != 0) return Failed(pPath, error);
+      if (error == PlatformError::FileNotFound && !accepted) {
+        pInfo.Clear();
+        return 0;
+      }
+      if (error != 0) return fail(error == PlatformError::FileNotFound ? PlatformError::PathFileAccess : error);
       const STake take = TakeRecord(bytes, pHeader, pTemplate, pInfo, pPath);
       if (take.Error != 0) return take.Error;
+      if (accepted && take.Line != *accepted) {
+        // Another program took or replaced the accepted record meanwhile.
+        return fail(PlatformError::PathFileAccess);
+      }
       if (take.Record != ERecord::Taken && !take.Delete) {
         pRecord = take.Record;
         return 0;
       }
-      // The file is changed only while it holds what was read: a file
-      // another program wrote meanwhile is taken from again.
-      QByteArray now;
-      error = SafeFile::ReadRegular(pPath, now);
-      if (error == PlatformError::FileNotFound) {
-        pInfo.Clear();
-        return 0;
-      }
-      if (error != 0) {
-        pInfo.Clear();
-        return Failed(pPath, error);
-      }
-      if (now != bytes) continue;
-      if (take.Record == ERecord::Taken && pAccept) {
-        try {
-          pAccept(pInfo);
-        } catch (const KvError& refused) {
-          pInfo.Clear();
-          return refused.Number();
+      if (take.Record == ERecord::Taken && !accepted) {
+        if (pAccept) {
+          try {
+            pAccept(pInfo);
+          } catch (const KvError& refused) {
+            pInfo.Clear();
+            return refused.Number();
+          }
         }
+        accepted = take.Line;
       }
+      // The file is changed only while it still holds what was read. The
+      // last look comes right before the rename, after the new content has
+      // reached the disk, so that a record another program adds while the
+      // take goes on makes it read the file again instead of going with the
+      // old file; only one added in the instant between the look and the
+      // rename is lost (SampleInfoFile.h says how a writer avoids that).
+      int32_t lookError = 0;
+      const auto unchanged = [&] {
+        QByteArray now;
+        lookError = SafeFile::ReadRegular(pPath, now);
+        return lookError == 0 && now == bytes;
+      };
+      bool changed = false;
       if (take.Delete) {
-        QFile file(pPath);
-        error = !file.remove() && QFile::exists(pPath) ? Failed(pPath, PlatformError::PathFileAccess) : 0;
+        changed = !unchanged();
+        if (!changed && !QFile::remove(pPath) && QFile::exists(pPath)) return fail(PlatformError::PathFileAccess);
       } else {
-        error = SafeFile::Replace(pPath, take.Rest, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
-        if (error != 0) Failed(pPath, error);
+        bool replaced = false;
+        error = SafeFile::ReplaceIf(pPath, take.Rest, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
+                                    replaced);
+        if (error != 0) return fail(error);
+        changed = !replaced;
       }
-      if (error != 0) {
-        pInfo.Clear();
-        return error;
-      }
+      if (lookError != 0 && lookError != PlatformError::FileNotFound) return fail(lookError);
+      if (changed) continue;
       pRecord = take.Record;
       return 0;
     }
-    pInfo.Clear();
-    return Failed(pPath, PlatformError::PathFileAccess);
+    return fail(PlatformError::PathFileAccess);
   } catch (const KvError& error) {
-    pInfo.Clear();
-    return Failed(pPath, error.Number());
+    return fail(error.Number());
   }
 }

@@ -12,18 +12,23 @@ class CStringList;
 // free; the first one counts), a caption line with the column captions
 // separated by TAB, and one record line per item, cells separated by TAB in
 // caption order. Lines end in CR LF (CR or LF alone are read too) and are
-// looked at without the blanks at both ends.
+// looked at without the blanks at both ends; headers, captions and "[EOF]"
+// are compared without the blanks and TABs at both ends (a spreadsheet pads
+// a short row with TABs). A line that is valid UTF-8 is read as UTF-8, any
+// other in Windows-1252.
 //
 // The other program may still be writing the file when it is read, so what
 // the file holds for a section is one of three things:
-// - a record: the line after the caption line, not empty and without "[";
+// - a record: the line after the caption line, whole (with its line end),
+//   not empty and without "[";
 // - none left: the section is closed without a record, by an empty line or
 //   a line holding "[" (the next header, or "[EOF]", which ends the file's
-//   content) after its caption line; or the file lacks the section but its
-//   content is ended by "[EOF]";
-// - none yet: the file is empty, lacks the section, or ends before the
-//   section's first record (after its header or its caption line). Nothing
-//   is changed in it; the writer may not be done.
+//   content) after its caption line; or the file lacks the section (a file
+//   of samples only has no standards);
+// - none yet: the file is empty, or ends inside the section: after its
+//   header or its caption line, or in a line without its line end where
+//   the record, or the header itself, is still being written. Nothing is
+//   changed in it; the writer is not done.
 //
 // Every item takes one record from the top of its section. The file is
 // another program's input, and both programs write it without a lock, so
@@ -34,12 +39,30 @@ class CStringList;
 //   either the old file, whose record is then taken again by the next item,
 //   or the new one, and never a half-written file;
 // - the file is rewritten or deleted only when it still holds what was
-//   read; one that changed meanwhile is read again, so records another
-//   program added are never overwritten or deleted;
+//   read, looked at once more after the new content has reached the disk
+//   and right before the rename; one that changed meanwhile is read again;
 // - the file is deleted when its last record was taken, or when the section
 //   looked for is closed by "[EOF]" (a file without the section: when it
 //   holds "[EOF]"); but never while a section still holds a record, so
 //   taking the last standard never drops the samples that follow.
+//
+// What a writer does so that no record it writes is lost or read half-way:
+// - Safe in every case: write the records into a file of its own in the
+//   exchange folder and give it the name "SampleInfo.Txt" only while no
+//   file has it, by a rename that never replaces (renameat2 with
+//   RENAME_NOREPLACE, or link(2) to the name and then unlink of its own);
+//   while the name is taken, wait until the takes have deleted the file and
+//   try again. A take only renames over or deletes a file that is there, so
+//   it never meets such a writer.
+// - Appending whole lines, each with its line end and each in one write to
+//   the file opened for appending, is never read half-way, and a record
+//   appended while a take goes on makes the take read the file again; but
+//   a record that lands in the instant between a take's last look and its
+//   rename (a few microseconds; the file system offers no compare-and-
+//   rename) goes with the old file. A writer that must lose nothing writes
+//   as above.
+// - Never rewrite the file in place or rename a new one over it: a take
+//   that overlaps either loses records or takes one twice.
 namespace SampleInfoFile {
 // The file's name in the exchange folder.
 QString Path(const QString& pExchangeDir);
@@ -52,9 +75,11 @@ int32_t WriteTextLines(const QString& pPath, const CStringList& pLines);
 // What the file held for the section looked for.
 enum class ERecord { Taken, NoneLeft, NoneYet };
 
-// Called with the record's information once the record is read and fits,
-// right before it leaves the file: what it raises leaves the file as it
-// was and is the answer of the take.
+// Called once with the record's information when the record is read and
+// fits, before it leaves the file: what it raises leaves the file as it
+// was and is the answer of the take. Should another program take or
+// replace that record meanwhile, the take fails with "Path/File access
+// error" and leaves the file as that program left it.
 using FAccept = std::function<void(const CParamSet& pInfo)>;
 
 // Takes the next record of the section pHeader into pInfo. pInfo is

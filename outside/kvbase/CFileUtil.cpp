@@ -5,11 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 #include "CErrorService.h"
 #include "CStringList.h"
 #include "CStringUtil.h"
+#include "platform/SafeFile.h"
 
 namespace {
 qsizetype LastSeparator(const QString& pPath) {
@@ -22,6 +23,31 @@ qsizetype ExtensionDot(const QString& pPath) {
   qsizetype nameStart = LastSeparator(pPath) + 1;
   qsizetype dot = pPath.lastIndexOf(QLatin1Char('.'));
   return dot > nameStart ? dot : -1;
+}
+
+// The characters of bytes 0x80 to 0x9F in Windows-1252; the five bytes it
+// leaves free stand for the control characters of the same code, as
+// Windows reads them. The bytes from 0xA0 are Latin-1.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A line of a text another program wrote: UTF-8 when it is valid UTF-8,
+// otherwise the 8-bit code page of the programs that write such files
+// (Windows-1252), so that a "\xb5" they wrote stays a micro sign rather
+// than a replacement character. Decided line by line, since a writer may
+// append in another encoding than the one it began with.
+QString TextLine(const QByteArray& pBytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(pBytes);
+  if (!utf8.hasError()) return text;
+  text.resize(pBytes.size());
+  for (qsizetype i = 0; i < pBytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(pBytes[i]);
+    text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
+  }
+  return text;
 }
 }  // namespace
 
@@ -97,20 +123,14 @@ QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
 }
 
 void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-  const QByteArray bytes = TextBytes(pLines);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    CErrorService::Check(PlatformError::DeviceIO);
-  }
-  if (!file.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+  const int32_t error = SafeFile::Replace(pPath, TextBytes(pLines), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+  if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
 }
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {
   pLines.Clear();
   for (const SLineSpan& line : LineSpans(pBytes))
-    pLines.Add(CStringUtil::TrimBlanks(QString::fromLocal8Bit(pBytes.mid(line.Start, line.Length))));
+    pLines.Add(CStringUtil::TrimBlanks(TextLine(pBytes.mid(line.Start, line.Length))));
 }
 
 std::vector<CFileUtil::SLineSpan> CFileUtil::LineSpans(const QByteArray& pBytes) {

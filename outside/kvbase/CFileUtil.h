@@ -31,8 +31,10 @@ class KVBASE_EXPORT CFileUtil {
   // listed. With pFilesOnly folders are left out. A folder that does not
   // exist lists nothing.
   static QStringList ListFiles(const QString& pPattern, bool pFilesOnly = true);
-  // Replaces pLines by the lines of an existing text file in the local 8-bit
-  // encoding, CR LF, CR or LF ended, each without the blanks at both ends. The
+  // Replaces pLines by the lines of an existing text file, CR LF, CR or LF
+  // ended, each without the blanks at both ends: a line that is valid UTF-8
+  // as UTF-8, any other in Windows-1252, the 8-bit code page of the
+  // programs that write such files. The
   // list is emptied first. A line is read before the end is tested, so an
   // empty file fails with "Input past end of file" (62); a file that cannot
   // be opened fails with "Path/File access error" (75). The caller decides
@@ -57,8 +59,10 @@ class KVBASE_EXPORT CFileUtil {
   // Writes pLines as a text file in the local 8-bit encoding, every line
   // (the last one too) ended by CR LF. The text goes to a temporary file
   // beside pPath that replaces the old file only once it is whole, so a
-  // failed write leaves no partial file and any old one as it was. Fails
-  // with "Path/File access error" (75) or "Device I/O error" (57).
+  // failed write leaves no partial file and any old one as it was; a new
+  // file is shared as SafeFile::Replace shares one (with the group of a
+  // store's set-group-id folder). Fails with "Path/File access error" (75)
+  // or "Device I/O error" (57).
   static void WriteLines(const QString& pPath, const CStringList& pLines);
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "CAcqData.h"
 #include "CErrorService.h"
@@ -14,6 +13,7 @@
 #include "CParamSet.h"
 #include "CStringUtil.h"
 #include "KvNoValue.h"
+#include "platform/SafeFile.h"
 
 namespace {
 const QString kMagic = QStringLiteral("#ZQAscii");
@@ -132,14 +132,8 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
       text += eol;
     }
 
-    QSaveFile out(pPath);
-    if (!out.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size()) {
-      out.cancelWriting();
-      CErrorService::Check(PlatformError::DeviceIO);
-    }
-    if (!out.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+    const int32_t error = SafeFile::Replace(pPath, text.toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+    if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
   } catch (const KvError& e) {
     pError = e.Number();
   }

@@ -30,7 +30,8 @@ class KVBASE_EXPORT CSpectrumFile {
   // Writes the curves of every standard and sample of pData (channel 1 on
   // axis 1) beside the axis values. Returns the error number, also given in
   // pError; 0 when the file was written. An existing file is replaced
-  // whole or not at all.
+  // whole or not at all; a new one is shared as SafeFile::Replace shares
+  // one (with the group of a store's set-group-id folder).
   static int32_t ExportAcqData(const QString& pPath, const CAcqData& pData, const QString& pFormat,
                                int32_t& pError);
   // "ZQAscii", "XYText", or "" for a file that is missing or neither.

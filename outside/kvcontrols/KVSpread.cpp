@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -14,6 +14,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
 #include "kvbase/CSetupDesc.h"
+#include "platform/SafeFile.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
 #include "KVText.h"
@@ -356,17 +357,11 @@ void KVSpread::FillDown(bool pIncrement) {
 
 int32_t KVSpread::SaveToFile(const QString& pPath) const {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    switch (file.error()) {
-      case QFileDevice::PermissionsError: return PlatformError::PermissionDenied;
-      case QFileDevice::OpenError: return PlatformError::PathNotFound;
-      default: return PlatformError::PathFileAccess;
-    }
-  }
-  file.write(mModel->ToText(false).toUtf8());
-  if (!file.commit()) return PlatformError::DeviceIO;
-  return 0;
+  const int32_t error =
+      SafeFile::Replace(pPath, mModel->ToText(false).toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+  if (error == PlatformError::PathFileAccess && !QFileInfo(QFileInfo(pPath).absolutePath()).isWritable())
+    return PlatformError::PermissionDenied;
+  return error;
 }
 
 std::shared_ptr<CGenericList> KVSpread::Contents() const {

@@ -99,7 +99,8 @@ class KVSpread : public CKVControl {
   // True when the command was known.
   bool DoCommand(QString& pCommand);
   // Writes the grid as text (header "caption [unit]", TAB between cells,
-  // CR LF line ends, UTF-8, numbers in the stored form, "~" for missing).
+  // CR LF line ends, UTF-8, numbers in the stored form, "~" for missing),
+  // whole or not at all, a new file shared as SafeFile::Replace shares one.
   // Returns 0 or the error number.
   int32_t SaveToFile(const QString& pPath) const;
   void AnswerRequest();

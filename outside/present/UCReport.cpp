@@ -2,7 +2,6 @@
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -23,6 +22,7 @@
 #include "platform/Desktop.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Printing.h"
+#include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
 
 namespace {
@@ -181,10 +181,9 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
     if (!path) return;
     CErrorService::Check(Generate());
     // Written whole or not at all, in the report's font, as UTF-8 the page
-    // declares.
-    QSaveFile file(*path);
+    // declares; shared in a store's folder as the results beside it are.
     const QByteArray bytes = KVPresent::RenderReport(mTemplate->toPlainText(), ReportData(), &mFont).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (SafeFile::Replace(*path, bytes, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared) != 0) {
       CErrorService::SetContext(*path);
       CErrorService::Check(PlatformError::PathFileAccess);
     }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Printing.h"
 #include "platform/ScriptedUserPrompt.h"
@@ -116,3 +117,26 @@ TEST(Printing, TheDialogProposesAPdfFileInTheFolderGiven) {
   EXPECT_EQ(printer.printerName(), name);
   EXPECT_EQ(printer.outputFileName(), file);
 }
+
+namespace {
+// A PDF made in a store's set-group-id folder is the group's as the records
+// beside it are, whatever the account's umask; elsewhere, and over a file
+// that was there, nothing changes.
+TEST(Printing, APdfMadeInASharedFolderIsSharedWithItsGroup) {
+  QTemporaryDir dir;
+  QFile kept(dir.filePath("shared/kept.pdf"));
+  const CSharedFolder shared(dir.path());
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.close();
+  QTextDocument document("Report");
+  EXPECT_EQ(CPrinting::PrintToPdf(shared.Path("pages.pdf"), Pages(1)), 0);
+  EXPECT_EQ(CPrinting::PrintToPdf(shared.Path("document.pdf"), document), 0);
+  EXPECT_EQ(CPrinting::PrintToPdf(dir.filePath("private.pdf"), Pages(1)), 0);
+  EXPECT_EQ(CPrinting::PrintToPdf(kept.fileName(), document), 0);
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("pages.pdf")), 0660u);
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("document.pdf")), 0660u);
+  EXPECT_EQ(CSharedFolder::ModeOf(dir.filePath("private.pdf")), 0600u);
+  EXPECT_EQ(CSharedFolder::ModeOf(kept.fileName()), 0600u) << "made before, under the same umask, and kept so";
+  EXPECT_TRUE(HasPages(ReadAll(kept.fileName()), 1));
+}
+}  // namespace

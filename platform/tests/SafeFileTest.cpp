@@ -163,8 +163,9 @@ TEST_F(SafeFileTest, ANameOfTheFullLengthIsWritten) {
   EXPECT_EQ(SafeFile::Create(Path(QString(251, QLatin1Char('m')) + ".txt"), "c", SafeFile::EAccess::Shared), 0);
 }
 
-// A rewrite keeps what the file had; a private file (the user list) never
-// goes to others, and its group may only read it.
+// A rewrite keeps the reading and writing the file allowed, never execute
+// or set-id bits; a private file (the user list) never goes to others, and
+// its group may only read it.
 TEST_F(SafeFileTest, ARewriteKeepsTheGroupAndModeAFileHad) {
   const struct {
     const char* Meaning;
@@ -177,6 +178,8 @@ TEST_F(SafeFileTest, ARewriteKeepsTheGroupAndModeAFileHad) {
       {"private, read by the group", SafeFile::EAccess::Private, 0640, 0640},
       {"private, owner only", SafeFile::EAccess::Private, 0600, 0600},
       {"private, open to everybody", SafeFile::EAccess::Private, 0666, 0640},
+      {"shared, planted execute and set-id bits", SafeFile::EAccess::Shared, 06775, 0664},
+      {"private, planted execute and set-id bits", SafeFile::EAccess::Private, 06770, 0640},
   };
   const gid_t other = OtherGroup();
   for (const auto& c : cases) {
@@ -193,6 +196,30 @@ TEST_F(SafeFileTest, ARewriteKeepsTheGroupAndModeAFileHad) {
     if (other != 0) {
       EXPECT_EQ(LinkStat(path).st_gid, other);
     }
+  }
+}
+
+// The caller's last look at the file comes after the new content is on
+// the disk, right before the rename: what it sees decides, and a file it
+// refuses stays as it was, without a temporary left beside it.
+TEST_F(SafeFileTest, AConditionalReplaceLooksLastAndRenamesRightAfter) {
+  const QString path = Path("SampleInfo.Txt");
+  for (const bool still : {true, false}) {
+    SCOPED_TRACE(still ? "the file still holds what was read" : "the file changed meanwhile");
+    PutFile(path, "old");
+    QStringList seen;
+    const auto look = [&] {
+      for (const QString& entry : FolderEntries(mDir.path()))
+        if (entry != "SampleInfo.Txt") seen << entry + "=" + FileBytes(Path(entry));
+      return still;
+    };
+    bool replaced = !still;
+    EXPECT_EQ(SafeFile::ReplaceIf(path, "new", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, look, replaced), 0);
+    EXPECT_EQ(replaced, still);
+    ASSERT_EQ(seen.size(), 1) << "the temporary is there, written, when the caller looks";
+    EXPECT_TRUE(seen[0].startsWith(".tavrix-save-") && seen[0].endsWith("=new")) << qPrintable(seen[0]);
+    EXPECT_EQ(FileBytes(path), still ? "new" : "old");
+    EXPECT_EQ(FolderEntries(mDir.path()), QStringList{"SampleInfo.Txt"});
   }
 }
 

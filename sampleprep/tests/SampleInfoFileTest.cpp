@@ -150,8 +150,9 @@ TEST_F(SampleInfoFileTest, TheLastStandardLeavesTheSamplesThatFollow) {
 }
 
 // A file that the other program has only begun to write holds no record
-// yet: it is left as it is, to be read again.
-TEST_F(SampleInfoFileTest, AFileThatEndsBeforeTheRecordIsNotDoneYet) {
+// yet: it is left as it is, to be read again. A file without the section
+// has none for it: a file of samples only has no standards.
+TEST_F(SampleInfoFileTest, ASectionWithoutARecordHasNoneYetOrNoneLeft) {
   struct Case {
     const char* Meaning;
     QByteArray Content;
@@ -162,11 +163,19 @@ TEST_F(SampleInfoFileTest, AFileThatEndsBeforeTheRecordIsNotDoneYet) {
       {"an empty file", "", "[Samples]", ERecord::NoneYet, true},
       {"a header on the last line", "[Samples]\r\n", "[Samples]", ERecord::NoneYet, true},
       {"captions without a record", "[Samples]\r\nSample ID\r\n", "[Samples]", ERecord::NoneYet, true},
-      {"without the section", "Sample ID\r\nS1\r\n", "[Samples]", ERecord::NoneYet, true},
+      {"a record without its line end", "[Samples]\r\nSample ID\r\nS1", "[Samples]", ERecord::NoneYet, true},
+      {"a header still being written", "[Samples]\r\nSample ID\r\nS1\r\n[Stand", "[Standards]", ERecord::NoneYet,
+       true},
       {"samples first, standards still to come", "[Samples]\r\nSample ID\r\nS1\r\n[Standards]\r\nSample ID\r\n",
        "[Standards]", ERecord::NoneYet, true},
+      {"samples only", "[Samples]\r\nSample ID\r\nS1\r\n", "[Standards]", ERecord::NoneLeft, true},
+      {"samples only, the last one without its line end", "[Samples]\r\nSample ID\r\nS1", "[Standards]",
+       ERecord::NoneLeft, true},
+      {"standards only", "[Standards]\r\nSample ID\r\nStd1\r\n", "[Samples]", ERecord::NoneLeft, true},
+      {"records without any header", "Sample ID\r\nS1\r\n", "[Samples]", ERecord::NoneLeft, true},
       {"the section closed by the end mark", "[Samples]\r\nSample ID\r\n[EOF]\r\n", "[Samples]", ERecord::NoneLeft,
        false},
+      {"an end mark without its line end", "[Samples]\r\nSample ID\r\n[EOF]", "[Samples]", ERecord::NoneLeft, false},
       {"an ended file without the section", "[Standards]\r\nSample ID\r\n[EOF]\r\n", "[Samples]", ERecord::NoneLeft,
        false},
       {"an ended file whose other section holds a record", "[Standards]\r\nSample ID\r\nStd1\r\n[EOF]\r\n",
@@ -179,6 +188,60 @@ TEST_F(SampleInfoFileTest, AFileThatEndsBeforeTheRecordIsNotDoneYet) {
     EXPECT_EQ(mRecord, c.Record) << c.Meaning;
     EXPECT_EQ(Content(), c.Stays ? c.Content : QByteArray("<gone>")) << c.Meaning;
   }
+}
+
+// A spreadsheet pads a short row with TABs; headers, captions and the end
+// mark are found all the same.
+TEST_F(SampleInfoFileTest, HeadersAndCaptionsPaddedWithTabsAreFound) {
+  Write("[Samples]\t\t\r\n Sample ID \t Comment\t\r\nS1\tfirst\t\r\n \t[EOF]\t\t\r\n");
+  EXPECT_EQ(Take(), "7|S1|first|10");
+  EXPECT_FALSE(QFile::exists(Path())) << "the padded end mark ends the content";
+  Write("[Standards]\t\r\nSample ID\t\r\nStd1\t\r\n[Samples]\t\r\nSample ID\t\r\nS1\t\r\n");
+  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "7|Std1||10");
+  EXPECT_TRUE(QFile::exists(Path())) << "the padded samples header still holds a record";
+  EXPECT_EQ(Take(), "7|S1||10");
+}
+
+// The file's writers use UTF-8 or the 8-bit code page of their system: a
+// taken record's text is what they wrote, and the bytes that stay are not
+// touched.
+TEST_F(SampleInfoFileTest, TextInEitherEncodingIsReadAsWritten) {
+  Write("[Samples]\r\nSample ID\tComment\r\nS2\xb5\t5 \x80\r\nS3\xc2\xb5\t\xe2\x82\xac\r\nS4\xb5\r\n");
+  EXPECT_EQ(Take(), QString::fromUtf8("7|S2\u00b5|5 \u20ac|10"));
+  EXPECT_EQ(Take(), QString::fromUtf8("7|S3\u00b5|\u20ac|10"));
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\tComment\r\nS4\xb5\r\n");
+}
+
+// Another program may append records while a take goes on (here while the
+// caller accepts the record): the take looks at the file once more right
+// before it replaces it, and reads it again, so that nothing appended is
+// lost.
+TEST_F(SampleInfoFileTest, RecordsAppendedWhileATakeGoesOnStay) {
+  Write("[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  int accepts = 0;
+  const auto appendWhileAccepted = [&](const CParamSet&) {
+    ++accepts;
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("S3\r\n");
+  };
+  EXPECT_EQ(Take(QStringLiteral("[Samples]"), appendWhileAccepted), "7|S1||10");
+  EXPECT_EQ(mRecord, ERecord::Taken);
+  EXPECT_EQ(accepts, 1) << "the record is accepted once";
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nS2\r\nS3\r\n");
+  // The last record: the file is not deleted under a record appended.
+  Write("[Samples]\r\nSample ID\r\nS1\r\n");
+  EXPECT_EQ(Take(QStringLiteral("[Samples]"), appendWhileAccepted), "7|S1||10");
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nS3\r\n");
+  // A record another program took or replaced meanwhile is not taken: the
+  // take fails and the file stays as that program left it.
+  Write("[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+  const auto replaceWhileAccepted = [&](const CParamSet&) { Write("[Samples]\r\nSample ID\r\nS2\r\n"); };
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(Take(QStringLiteral("[Samples]"), replaceWhileAccepted), "-");
+  EXPECT_EQ(mError, PlatformError::PathFileAccess);
+  EXPECT_EQ(CErrorService::Context(), Path());
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nS2\r\n");
 }
 
 // What the caller does with the record comes before the record leaves the

@@ -526,6 +526,32 @@ TEST_F(SamplePrepModule, AStandardWithoutARecordKeepsItsListedInformation) {
   EXPECT_TRUE(QFile::exists(SampleInfoFile::Path(mExchange.path()))) << "the sample's record stays";
 }
 
+// A file without the section has none for it, as the exchange text is
+// written (no end mark): a standard keeps its listed information, the
+// samples end, the file stays as it is, and neither waits past its second.
+TEST_F(SamplePrepModule, AFileWithoutTheSectionHasNoneForItAndIsNotWaitedOn) {
+  Make(kPlateReader);
+  auto method = Method("References", "File");
+  FillTable(*method->StdTable(), {"SampleID", "SamplePos"}, {{"Std1", "A1"}});
+  Load(method);
+  // What would wait for ever ends at a stop far off.
+  TestClock().Schedule(60000, [] { CDataServices::SetStopRequested(true); });
+  const QByteArray samplesOnly = "[Samples]\r\nSample ID\r\nS1\r\n";
+  WriteInfoFile(samplesOnly);
+  int64_t start = TestClock().NowMs();
+  EXPECT_EQ(mModule->Call(QStringLiteral("PerformStdPrep"), Args{Variant(int32_t(1))}).ToLong(), 0);
+  EXPECT_EQ(TestClock().NowMs() - start, 1000);
+  EXPECT_EQ(List().StdID(1), "Std1");
+  EXPECT_EQ(InfoFileContent(), samplesOnly);
+
+  const QByteArray standardsOnly = "[Standards]\r\nSample ID\r\nStd2\r\n";
+  WriteInfoFile(standardsOnly);
+  start = TestClock().NowMs();
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, -1));
+  EXPECT_EQ(TestClock().NowMs() - start, 1000);
+  EXPECT_EQ(InfoFileContent(), standardsOnly);
+}
+
 // Another program makes the file first and fills it afterwards: an empty
 // file, or one written only as far as the section's header, is waited on
 // until the record is there; a stop still ends the wait.

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QLocale>
 
 #include "kvbase/CAppServices.h"
@@ -151,6 +152,21 @@ TEST(ImportInfoTest, NumbersGoOutPlainWhateverTheUsersSettingsAndAMissingOneAsNo
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(ImportInfo::CellText(value), QString::fromLatin1(text)) << text;
   QLocale::setDefault(before);
+}
+
+// A text another program wrote in its 8-bit code page reads as it was
+// written, line by line beside lines in UTF-8.
+TEST_F(StoreTest, AnExchangeTextInWindows1252ReadsAsWritten) {
+  const QString file = Path("Data/Exchange/SampleInfo.Txt");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("[Samples]\r\nSampleID\tComment\t\r\nS2\xb5\t5 \x80\t\r\nS3\xc2\xb5\t\t\r\n");
+  out.close();
+  CStringList read;
+  ASSERT_EQ(mProxy->ImportAscii(file, read), 0);
+  EXPECT_EQ(Rows(*ImportInfo::LinesToTable(*ImportInfo::GetInfoSection("[Samples]", read))),
+            (QList<QStringList>{{QString::fromUtf8("S2\u00b5"), QString::fromUtf8("5 \u20ac")},
+                                {QString::fromUtf8("S3\u00b5"), ""}}));
 }
 
 TEST_F(StoreTest, AwkwardCellsComeBackAsTheyWereWritten) {

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 
 #include "kvbase/CFileUtil.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/SharedFolder.h"
 
 namespace {
 TEST(FileUtil, NamePartsWithEitherSeparator) {
@@ -81,6 +84,46 @@ TEST(FileUtil, FitFileNameCutsWholeCharactersToTheByteLimit) {
     SCOPED_TRACE(c.Name.toStdString() + " " + std::to_string(c.MaxBytes));
     EXPECT_EQ(CFileUtil::FitFileName(c.Name, c.MaxBytes), c.Fitted);
   }
+}
+
+// Text another program wrote is read line by line: valid UTF-8 as UTF-8,
+// any other line in Windows-1252, the code page such writers use, so that
+// none of their characters becomes a replacement character.
+TEST(FileUtil, TextLinesAreUtf8OrElseWindows1252) {
+  const struct {
+    const char* Meaning;
+    QByteArray Line;
+    QString Read;
+  } cases[] = {
+      {"UTF-8", "S2\xc2\xb5 \xe2\x82\xac", QString::fromUtf8("S2\u00b5 \u20ac")},
+      {"a Latin-1 byte", "S2\xb5", QString::fromUtf8("S2\u00b5")},
+      {"bytes Windows-1252 gives other characters than Latin-1", "\x80\x93x\x94\x9f",
+       QString::fromUtf8("\u20ac\u201cx\u201d\u0178")},
+      {"a byte Windows-1252 leaves free", "a\x81", QString::fromUtf8("a\u0081")},
+      {"a UTF-8 sequence cut short", "x\xc3", QString::fromUtf8("x\u00c3")},
+      {"an encoded surrogate is no UTF-8", "\xed\xa0\x80", QString::fromUtf8("\u00ed\u00a0\u20ac")},
+  };
+  for (const auto& c : cases) {
+    CStringList lines;
+    CFileUtil::SplitTrimmedLines(" " + c.Line + " \r\nS1\xc2\xb5\r\n", lines);
+    EXPECT_EQ(lines.ToStringList(), QStringList({c.Read, QString::fromUtf8("S1\u00b5")})) << c.Meaning;
+  }
+}
+
+// Exports are written as the record store's own files are: into a store's
+// set-group-id folder they are its group's whatever the account's umask.
+TEST(FileUtil, WrittenLinesAreSharedInASharedFolder) {
+  QTemporaryDir dir;
+  const CSharedFolder shared(dir.path());
+  CFileUtil::WriteLines(shared.Path("export.txt"), CStringList(QStringList{"a", "b"}));
+  CFileUtil::WriteLines(dir.filePath("private.txt"), CStringList(QStringList{"a"}));
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("export.txt")), 0660u);
+  EXPECT_EQ(CSharedFolder::ModeOf(dir.filePath("private.txt")), 0600u);
+  QFile written(shared.Path("export.txt"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), "a\r\nb\r\n");
+  EXPECT_EQ(ErrorOf([&] { CFileUtil::WriteLines(dir.filePath("no/folder/x.txt"), CStringList()); }),
+            PlatformError::PathFileAccess);
 }
 
 class FileUtilFolder : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "kvbase/CParamSet.h"
 #include "kvbase/CSpectrumFile.h"
 #include "kvbase/KvNoValue.h"
+#include "kvbase/testsupport/SharedFolder.h"
 #include "RecordTestSupport.h"
 
 namespace {
@@ -67,6 +68,12 @@ TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
 
   EXPECT_NE(CSpectrumFile::ExportAcqData(dir.filePath("no/dir/x.td"), data, "ZQAscii", error), 0);
   EXPECT_NE(error, 0);
+  // Into a store's set-group-id folder the export is its group's, whatever
+  // the account's umask, as the records beside it are.
+  const CSharedFolder shared(dir.path());
+  ASSERT_EQ(CSpectrumFile::ExportAcqData(shared.Path("r1.sp"), data, "ZQAscii", error), 0);
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("r1.sp")), 0660u);
+  EXPECT_EQ(ReadText(shared.Path("r1.sp")), ReadText(path));
 }
 
 TEST(SpectrumFile, LineBreaksAndTabsInIdentifiersStillReadBack) {

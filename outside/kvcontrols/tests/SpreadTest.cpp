@@ -16,6 +16,7 @@
 #include "kvcontrols/KVSpreadModel.h"
 #include "kvcontrols/KVText.h"
 #include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 
 namespace {
@@ -120,6 +121,11 @@ TEST_F(Spread, SavesTabSeparatedTextWithHeaderAndMarker) {
   EXPECT_EQ(QString::fromUtf8(file.readAll()), "Time [s]\tInt(S1)\r\n0.0\t10.25\r\n0.5\t~\r\n1.0\t12\r\n");
   EXPECT_EQ(mGrid.SaveToFile(dir.filePath("missing/folder/table.txt")), PlatformError::PathNotFound);
   EXPECT_EQ(mGrid.SaveToFile(""), PlatformError::BadFileName);
+  // Into a store's set-group-id folder the text is its group's, whatever
+  // the account's umask.
+  const CSharedFolder shared(dir.path());
+  EXPECT_EQ(mGrid.SaveToFile(shared.Path("table.txt")), 0);
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("table.txt")), 0660u);
 }
 
 TEST_F(Spread, SelectRowIsSilentAndZeroSelectsNone) {

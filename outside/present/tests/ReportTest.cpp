@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPlainTextEdit>
@@ -21,6 +20,7 @@
 #include "kvbase/CUser.h"
 #include "kvbase/KvNoValue.h"
 #include "kvbase/testsupport/QtPrinters.h"
+#include "kvbase/testsupport/SharedFolder.h"
 #include "platform/Desktop.h"
 #include "platform/ProgIdRegistry.h"
 #include "platform/ScriptedUserPrompt.h"
@@ -68,6 +68,15 @@ TEST(ReportText, TextFormHasTheTableAsTabSeparatedLines) {
   data.Results->SetValue(1, 2, Variant("B\tx\ny"));
   EXPECT_EQ(KVPresent::RenderReportText("Result: {ResultName}\n{Results}\nEnd", data),
             "Result: Run 7\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB x y\t\nEnd");
+}
+
+// A family of the machine's list other than pShown, where it has one.
+QString OtherFamily(const QString& pShown) {
+  const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
+  for (const QString& family : families)
+    if (family != pShown && QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isPrivateFamily(family))
+      return family;
+  return pShown;
 }
 
 class ReportModuleTest : public ::testing::Test {
@@ -127,7 +136,8 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(Report().ShownPage(), 1);
   // The font is named by the family it is drawn in here, one the machine
   // has, so that the toolbar's font list can show it.
-  const QString shown = QFontInfo(CDesignFont::Tahoma(10)).family();
+  ASSERT_EQ(mEvents.size(), 3);
+  const QString shown = mEvents[1].section(QLatin1Char('='), 1);
   EXPECT_TRUE(QFontDatabase::families().contains(shown)) << qPrintable(shown);
   EXPECT_EQ(mEvents, (QStringList{"ReportSelected=5", "FontChanged=" + shown, "ZoomChanged=100"}));
   mEvents.clear();
@@ -138,13 +148,15 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_TRUE(Report().TemplateEditor()->isReadOnly());
   mEvents.clear();
 
+  // The toolbar names a family from the machine's list; the font is drawn
+  // in that family, whatever other fonts the machine has or gets meanwhile.
+  const QString chosen = OtherFamily(shown);
   mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("Zoom=150")});
-  mControl->Call("HandleMenuCommand", {Variant("report"), Variant("FontName=Courier")});
+  mControl->Call("HandleMenuCommand", {Variant("report"), Variant("FontName=" + chosen)});
   mControl->Call("HandleMenuCommand", {Variant("Report"), Variant("FontBold=True")});
   EXPECT_EQ(Report().Zoom(), 150);
-  const QString courier = QFontInfo(QFont("Courier")).family();
-  EXPECT_EQ(mEvents, (QStringList{"ZoomChanged=150", "FontChanged=" + shown, "FontChanged=" + courier,
-                                  "FontChanged=" + courier}));
+  EXPECT_EQ(mEvents, (QStringList{"ZoomChanged=150", "FontChanged=" + shown, "FontChanged=" + chosen,
+                                  "FontChanged=" + chosen}));
   // A zoom out of reason is refused with a number; other types are not
   // the report's.
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Zoom=0")}), PlatformError::InvalidCall);
@@ -163,7 +175,7 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(CDesktop::ClipboardText(),
             QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB\t"));
   EXPECT_TRUE(CDesktop::ClipboardHtml().contains("<th>Sample &lt;ID&gt;</th>")) << qPrintable(CDesktop::ClipboardHtml());
-  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("font-family: 'Courier'")) << qPrintable(CDesktop::ClipboardHtml());
+  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("font-family: '" + chosen + "'")) << qPrintable(CDesktop::ClipboardHtml());
 
   // Export starts in the result folder under the result's name and writes
   // the page as UTF-8 that it declares, in the font and weight shown.
@@ -179,7 +191,7 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   QFile file(dir.path() + "/report.html");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString exported = QString::fromUtf8(file.readAll());
-  EXPECT_TRUE(exported.startsWith("<html><head><meta charset=\"utf-8\"><style>body { font-family: 'Courier'"))
+  EXPECT_TRUE(exported.startsWith("<html><head><meta charset=\"utf-8\"><style>body { font-family: '" + chosen + "'"))
       << qPrintable(exported);
   EXPECT_TRUE(exported.contains("font-weight: bold; font-style: normal }")) << qPrintable(exported);
   EXPECT_TRUE(exported.contains(QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette<br>"))) << qPrintable(exported);
@@ -187,6 +199,12 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   // A folder that cannot be written to fails with its number.
   prompt.AnswerSaveFile(dir.path() + "/missing/report.html");
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathFileAccess);
+  // Into a store's set-group-id folder the report is its group's, whatever
+  // the account's umask, as the results beside it are.
+  const CSharedFolder shared(dir.path());
+  prompt.AnswerSaveFile(shared.Path("report.html"));
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
+  EXPECT_EQ(CSharedFolder::ModeOf(shared.Path("report.html")), 0660u);
 
   // The print dialog proposes the result's name whole, its stamp's dots
   // included, for the job and a PDF file in the result folder.
