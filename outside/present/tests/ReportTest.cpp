@@ -70,11 +70,14 @@ TEST(ReportText, TextFormHasTheTableAsTabSeparatedLines) {
             "Result: Run 7\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB x y\t\nEnd");
 }
 
-// A family of the machine's list other than pShown, where it has one.
+// A family of the machine's list other than pShown, where it has one; not
+// one the list tells apart by its foundry ("Family [Foundry]"), whose
+// fonts are drawn under the bare family name.
 QString OtherFamily(const QString& pShown) {
   const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
   for (const QString& family : families)
-    if (family != pShown && QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isPrivateFamily(family))
+    if (family != pShown && !family.contains(QLatin1Char('[')) && QFontDatabase::isSmoothlyScalable(family) &&
+        !QFontDatabase::isPrivateFamily(family))
       return family;
   return pShown;
 }
