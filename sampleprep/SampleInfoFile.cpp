@@ -31,7 +31,9 @@ using ERecord = SampleInfoFile::ERecord;
 QString Bare(const QString& pLine) {
   qsizetype first = 0;
   qsizetype last = pLine.size();
-  const auto pad = [&pLine](qsizetype pAt) { return pLine[pAt] == QLatin1Char(' ') || pLine[pAt] == QLatin1Char('\t'); };
+  const auto pad = [&pLine](qsizetype pAt) {
+    return pLine[pAt] == QLatin1Char(' ') || pLine[pAt] == QLatin1Char('\t');
+  };
   while (first < last && pad(first)) ++first;
   while (last > first && pad(last - 1)) --last;
   return pLine.mid(first, last - first);

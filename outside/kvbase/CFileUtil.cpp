@@ -123,7 +123,8 @@ QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
 }
 
 void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
-  const int32_t error = SafeFile::Replace(pPath, TextBytes(pLines), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+  const int32_t error =
+      SafeFile::Replace(pPath, TextBytes(pLines), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
   if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
 }
 

@@ -34,11 +34,10 @@ class KVBASE_EXPORT CFileUtil {
   // Replaces pLines by the lines of an existing text file, CR LF, CR or LF
   // ended, each without the blanks at both ends: a line that is valid UTF-8
   // as UTF-8, any other in Windows-1252, the 8-bit code page of the
-  // programs that write such files. The
-  // list is emptied first. A line is read before the end is tested, so an
-  // empty file fails with "Input past end of file" (62); a file that cannot
-  // be opened fails with "Path/File access error" (75). The caller decides
-  // what a missing file means.
+  // programs that write such files. The list is emptied first. A line is
+  // read before the end is tested, so an empty file fails with "Input past
+  // end of file" (62); a file that cannot be opened fails with "Path/File
+  // access error" (75). The caller decides what a missing file means.
   static void ReadTrimmedLines(const QString& pPath, CStringList& pLines);
   // The lines of a text file's content as ReadTrimmedLines reads them; an
   // empty content gives no line (and raises nothing).

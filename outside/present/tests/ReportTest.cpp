@@ -178,7 +178,8 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(CDesktop::ClipboardText(),
             QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette\nSample <ID>\tMaximum\n<b>A</b>\t2.50\nB\t"));
   EXPECT_TRUE(CDesktop::ClipboardHtml().contains("<th>Sample &lt;ID&gt;</th>")) << qPrintable(CDesktop::ClipboardHtml());
-  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("font-family: '" + chosen + "'")) << qPrintable(CDesktop::ClipboardHtml());
+  EXPECT_TRUE(CDesktop::ClipboardHtml().contains("font-family: '" + chosen + "'"))
+      << qPrintable(CDesktop::ClipboardHtml());
 
   // Export starts in the result folder under the result's name and writes
   // the page as UTF-8 that it declares, in the font and weight shown.
