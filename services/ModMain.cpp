@@ -81,8 +81,8 @@ void ReportUnsavedConfig(int32_t pError, const char* pWhat) {
   if (pError == 0) return;
   const QString reason = CErrorService::ErrorText(pError);
   ModAppFct::LogError(QStringLiteral("Error saving the ") + QLatin1String(pWhat), reason);
-  CUserPrompt::MsgBox(QStringLiteral("The %1 could not be saved: %2").arg(QLatin1String(pWhat), reason), MsgButtons::OKOnly,
-                      MsgIcon::Exclamation);
+  CUserPrompt::MsgBox(QStringLiteral("The %1 could not be saved: %2").arg(QLatin1String(pWhat), reason),
+                      MsgButtons::OKOnly, MsgIcon::Exclamation);
 }
 
 constexpr const char* kUserConfig = "user configuration";

@@ -246,7 +246,8 @@ TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNamedAndNeverSavedOver) {
       "and leaves the file as it is.");
   const QString reason = CErrorService::ErrorText(state.UserConfigError);
   ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
-  EXPECT_EQ(mPrompt.MessageTexts().first(), said.arg(reason, userPath, CErrorService::ErrorText(state.AppConfigError), appPath));
+  EXPECT_EQ(mPrompt.MessageTexts().first(),
+            said.arg(reason, userPath, CErrorService::ErrorText(state.AppConfigError), appPath));
   EXPECT_EQ(CErrorService::Context(), QString());
   const QStringList logged = EventTexts();
   EXPECT_EQ(logged.filter("Error loading configuration: The user configuration could not be read").size(), 1);
@@ -294,11 +295,12 @@ TEST_F(StartupTest, AConfigurationTheExitCannotSaveIsLoggedAndShown) {
   ModMain::ExitApplication();
   ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
   const QString shown = mPrompt.MessageTexts().first();
-  EXPECT_TRUE(shown.startsWith("The user configuration could not be saved: ")) << qPrintable(shown);
+  const QString said = "The user configuration could not be saved: ";
+  EXPECT_TRUE(shown.startsWith(said)) << qPrintable(shown);
   EXPECT_TRUE(shown.contains(userPath)) << qPrintable(shown);
   const QStringList logged = EventTexts();
   ASSERT_EQ(logged.size(), 3);
-  EXPECT_EQ(logged[1], "Error saving the user configuration: " + shown.mid(QString("The user configuration could not be saved: ").size()));
+  EXPECT_EQ(logged[1], "Error saving the user configuration: " + shown.mid(said.size()));
   EXPECT_EQ(logged[2], "Logged out");
   EXPECT_TRUE(QFile::exists(Path("System/Config/App_KVAcquisition.cfg")));
 }
