@@ -19,6 +19,12 @@ class ModManual {
   // The library's proxy, made first (with a fresh instrument object of the
   // server) when there is none. Raises when the server cannot be reached.
   static std::shared_ptr<CZOLKProxy> EnsureInstrumentProxy();
+  // For a member that needs the proxy when there is none: raises the
+  // failure that kept EnsureInstrumentProxy from making it, with its
+  // context, so that every later message says what failed ("Simulation
+  // setting refused" and the setting, the server program that did not
+  // start); 91 when none was tried.
+  static void RaiseNoProxy();
   static void ReleaseInstrumentProxy();
   // Tests hand in a proxy on a scripted or in-process instrument object.
   static void SetInstrumentProxy(std::shared_ptr<CZOLKProxy> pProxy);

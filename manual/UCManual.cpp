@@ -441,7 +441,7 @@ void UCManual::StatusTimerTick() {
 
 std::shared_ptr<CZOLKProxy> UCManual::Proxy() {
   std::shared_ptr<CZOLKProxy> proxy = ModManual::InstrumentProxy();
-  if (!proxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+  if (!proxy) ModManual::RaiseNoProxy();
   return proxy;
 }
 

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -32,9 +33,16 @@ class CQtDesktop : public IDesktop {
     if (int32_t error = CheckFolder(pFolder)) return error;
     // Handed over as a file URL, never through a shell, so a folder name
     // cannot turn into a command.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(pFolder).absoluteFilePath()))
-               ? 0
-               : PlatformError::PathFileAccess;
+    const QString folder = QFileInfo(pFolder).absoluteFilePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return 0;
+    // The desktop hands folders to xdg-open; without it the folder is
+    // there but nothing opens it, and the message says so.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+      PlatformError::SetContext(QStringLiteral("xdg-open, the program that opens %1, is not installed").arg(folder));
+      return PlatformError::FileNotFound;
+    }
+    PlatformError::SetContext(folder);
+    return PlatformError::PathFileAccess;
   }
 };
 

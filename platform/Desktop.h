@@ -14,7 +14,9 @@ class IDesktop {
  public:
   virtual ~IDesktop();
   virtual void Beep() = 0;
-  // Shows the folder in the user's file manager; 0 or an error number.
+  // Shows the folder in the user's file manager; 0 or an error number:
+  // 76 for a folder that is not there, 53 when no program to open folders
+  // (xdg-open) is installed, with the error context naming it.
   virtual int32_t OpenFolder(const QString& pFolder) = 0;
 };
 

@@ -304,17 +304,25 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
   struct stat link {};
   if (::lstat(path.constData(), &link) != 0)
     return QFileInfo(pPath).absoluteDir().exists() ? PlatformError::FileNotFound : PlatformError::PathNotFound;
+  // The context names the file and why it cannot be read, so that the
+  // message says what to mend.
+  const auto refused = [&pPath](const QString& pReason) {
+    PlatformError::SetContext(pPath + QStringLiteral(": ") + pReason);
+    return PlatformError::PathFileAccess;
+  };
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return PlatformError::PathFileAccess;
+  if (fd < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return PlatformError::PathFileAccess;
+    return refused(S_ISDIR(info.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                         : QStringLiteral("not a regular file"));
   }
   QByteArray bytes;
   if (ReadToEnd(fd, bytes) != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
-    return PlatformError::PathFileAccess;
+    return refused(reason);
   }
   ::close(fd);
   pBytes = bytes;

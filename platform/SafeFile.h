@@ -68,7 +68,8 @@ int32_t Append(const QString& pPath, const QByteArray& pBytes);
 
 // The whole content of the regular file pPath (a symbolic link to one is
 // followed): 53 when nothing is at the path, 75 for a folder, a device, a
-// dangling link or a file that cannot be read.
+// dangling link or a file that cannot be read, with the error context
+// "<path>: <reason>".
 int32_t ReadRegular(const QString& pPath, QByteArray& pBytes);
 
 // Reads an open descriptor from its current offset to the end: 0, or 57.

@@ -59,7 +59,9 @@ QString ClassOf(const CRecordRef& pRecord) {
 
 int32_t Failed(const char* pAction, const KvError& pError, const QString& pContext) {
   qCDebug(lcStore).noquote() << pAction << pContext << "failed:" << pError.Number();
-  CErrorService::SetContext(pContext);
+  // A context that names this file already says why as well ("<file>:
+  // Permission denied"); it stays.
+  if (!CErrorService::Context().startsWith(pContext + QStringLiteral(": "))) CErrorService::SetContext(pContext);
   return pError.Number();
 }
 

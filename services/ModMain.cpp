@@ -65,6 +65,29 @@ int32_t SaveBlockingError(int32_t pLoadResult) {
   return pLoadResult;
 }
 
+// "The user configuration could not be read: <reason> (<file>)", and what
+// the program does about it; "" for pError 0. Read at once: the error
+// context names the file only until the next failure.
+QString UnreadConfigText(int32_t pError, const char* pWhat) {
+  if (pError == 0) return QString();
+  return QStringLiteral("The %1 could not be read: %2. The program works with the defaults and leaves the file as "
+                        "it is.")
+      .arg(QLatin1String(pWhat), CErrorService::ErrorText(pError));
+}
+
+// A configuration the exit did not save: recorded in the event log and
+// shown, for the user's settings of this session are lost.
+void ReportUnsavedConfig(int32_t pError, const char* pWhat) {
+  if (pError == 0) return;
+  const QString reason = CErrorService::ErrorText(pError);
+  ModAppFct::LogError(QStringLiteral("Error saving the ") + QLatin1String(pWhat), reason);
+  CUserPrompt::MsgBox(QStringLiteral("The %1 could not be saved: %2").arg(QLatin1String(pWhat), reason),
+                      MsgButtons::OKOnly, MsgIcon::Exclamation);
+}
+
+constexpr const char* kUserConfig = "user configuration";
+constexpr const char* kAppConfig = "application configuration";
+
 }  // namespace
 
 QList<CAppMessage> ModMain::AppMessages() {
@@ -222,8 +245,21 @@ int32_t ModMain::LoadSessionConfig() {
   if (!state.DBProxy || !state.AppConfig || !state.UserConfig || !state.CurrentUser)
     return PlatformError::ObjectVariableNotSet;
   state.AppConfigError = SaveBlockingError(state.DBProxy->LoadAppConfig(state.AppID, state.AppConfig));
+  const QString appText = UnreadConfigText(state.AppConfigError, kAppConfig);
   state.UserConfigError =
       SaveBlockingError(state.DBProxy->LoadUserConfig(state.CurrentUser->LoginName(), state.UserConfig));
+  const QString userText = UnreadConfigText(state.UserConfigError, kUserConfig);
+  CErrorService::SetContext(QString());
+  // Said at once, before any window: the settings the user knows are not
+  // the ones in use, and nothing of this session will replace the file.
+  QStringList texts;
+  for (const QString& text : {userText, appText}) {
+    if (text.isEmpty()) continue;
+    ModAppFct::LogError(QStringLiteral("Error loading configuration"), text);
+    texts.append(text);
+  }
+  if (!texts.isEmpty())
+    CUserPrompt::MsgBox(texts.join(QLatin1Char('\n')), MsgButtons::OKOnly, MsgIcon::Exclamation);
   return 0;
 }
 
@@ -246,8 +282,12 @@ int32_t ModMain::AddModuleResource(const QString& pResourceName) {
 void ModMain::ExitApplication() {
   CAppState& state = ModAppFct::State();
   if (state.DBProxy) {
-    if (state.UserConfig && state.UserConfigError == 0) state.DBProxy->SaveUserConfig(state.UserConfig);
-    if (state.AppConfig && state.AppConfigError == 0) state.DBProxy->SaveAppConfig(state.AppConfig);
+    // A configuration that could not be read is left as it is.
+    if (state.UserConfig && state.UserConfigError == 0)
+      ReportUnsavedConfig(state.DBProxy->SaveUserConfig(state.UserConfig), kUserConfig);
+    if (state.AppConfig && state.AppConfigError == 0)
+      ReportUnsavedConfig(state.DBProxy->SaveAppConfig(state.AppConfig), kAppConfig);
+    CErrorService::SetContext(QString());
   }
   // While the user is still known, so that the event names them.
   ModAppFct::LogEvent(QStringLiteral("Logged out"));

@@ -58,7 +58,9 @@ class ModMain {
   static int32_t LoadAppResource(const QString& pResourceName);
   // Loads the application and the user configuration. A configuration that
   // exists but cannot be read is kept from being saved over (see
-  // CAppState::UserConfigError); a missing one is new and empty.
+  // CAppState::UserConfigError), and the user is told at once, and the
+  // event log records it, naming the file and the reason; a missing one is
+  // new and empty.
   static int32_t LoadSessionConfig();
 
   // Adds a hosted module's language resource to the localiser; 0 or the
@@ -67,7 +69,8 @@ class ModMain {
 
   // Saves the user and the application configuration, records "Logged
   // out", logs out and releases the program-wide state. Each step on its
-  // own; a configuration that could not be read at start is not saved.
+  // own; a configuration that could not be read at start is not saved, and
+  // one that cannot be saved is recorded in the event log and shown.
   static void ExitApplication();
 
   // The number of a message registered at start-up (group and key), e.g.

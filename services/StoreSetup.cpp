@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CModuleInfo.h"
 #include "StoreConfig.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -138,6 +140,8 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
         ShareFolder(at, group, at == folder && at != userFolder);
     }
 
+    CErrorService::Check(InstallGuide(proxy.Directory(QStringLiteral("Docu"))));
+
     auto modules = std::make_shared<CModuleInfo>();
     for (const ModuleRow& row : kModules) {
       const QString product = QString::fromLatin1(row.Product);
@@ -164,4 +168,25 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
   } catch (const KvError& error) {
     return error.Number();
   }
+}
+
+QString CStoreSetup::GuideFolder() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../doc"));
+}
+
+int32_t CStoreSetup::InstallGuide(const QString& pFolder) {
+  const QDir guide(GuideFolder());
+  for (const QFileInfo& file : guide.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+    QByteArray bytes;
+    if (const int32_t error = SafeFile::ReadRegular(file.filePath(), bytes)) return error;
+    const QString target = pFolder + u'/' + file.fileName();
+    QByteArray present;
+    if (SafeFile::ReadRegular(target, present) == 0 && present == bytes) continue;
+    if (const int32_t error = SafeFile::Replace(target, bytes, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared)) {
+      CErrorService::SetContext(target);
+      return error;
+    }
+  }
+  CErrorService::SetContext(QString());
+  return 0;
 }

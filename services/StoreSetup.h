@@ -26,4 +26,13 @@ class CStoreSetup {
   static int32_t CreateStore(const QString& pBaseDir, const QString& pCfgFile = QString(),
                              const QString& pGroup = QString());
   static constexpr const char* kDefaultInstrument = "ZOLK#Default";
+
+  // The user's guide that comes with the programs: the folder "doc" beside
+  // the programs' own folder, as the build lays it out.
+  static QString GuideFolder();
+  // Puts the guide's files into pFolder (the store's documentation folder,
+  // which Help > Documentation opens), replacing older copies of them;
+  // other files there stay. 0 (also without a guide to put there) or an
+  // error number, the error context naming the file.
+  static int32_t InstallGuide(const QString& pFolder);
 };

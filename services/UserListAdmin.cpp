@@ -62,15 +62,47 @@ int32_t CUserListAdmin::AddUser(const QString& pLoginName, const QString& pDispl
   });
 }
 
+int32_t CUserListAdmin::LastAdminError() {
+  return CErrorService::SystemError("LastAdmin",
+                                    "The last active administrator cannot be removed, deactivated or leave the right "
+                                    "group Administrator");
+}
+
+bool CUserListAdmin::IsActiveAdmin(int32_t pIndex) const {
+  const auto user = mUserInfo->UserRef(pIndex);
+  if (!user->Active()) return false;
+  for (int32_t g = 1; g <= user->RightGroupCount(); ++g)
+    if (user->RightGroupName(g).compare(QLatin1String(kAdminGroup), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool CUserListAdmin::HasActiveAdmin() const {
+  for (int32_t i = 1; i <= mUserInfo->NrUser(); ++i)
+    if (IsActiveAdmin(i)) return true;
+  return false;
+}
+
+int32_t CUserListAdmin::RefuseLastAdmin(int32_t pIndex) const {
+  if (!IsActiveAdmin(pIndex)) return 0;
+  for (int32_t i = 1; i <= mUserInfo->NrUser(); ++i)
+    if (i != pIndex && IsActiveAdmin(i)) return 0;
+  CErrorService::SetContext(mUserInfo->UserRef(pIndex)->LoginName());
+  return LastAdminError();
+}
+
 int32_t CUserListAdmin::RemoveUser(const QString& pLoginName) {
   int32_t index = 0;
   if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  if (const int32_t error = RefuseLastAdmin(index)) return error;
   return Guarded([&]() { mUserInfo->RemoveUser(index); });
 }
 
 int32_t CUserListAdmin::SetActive(const QString& pLoginName, bool pActive) {
   int32_t index = 0;
   if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  if (!pActive) {
+    if (const int32_t error = RefuseLastAdmin(index)) return error;
+  }
   mUserInfo->UserRef(index)->SetActive(pActive);
   return 0;
 }
@@ -108,6 +140,9 @@ int32_t CUserListAdmin::SetRightGroups(const QString& pLoginName, const QStringL
     if (group < 1) return PlatformError::SubscriptOutOfRange;
     // Stored as the store spells it.
     if (!names.contains(groups.Item(group)->Name())) names.append(groups.Item(group)->Name());
+  }
+  if (!names.contains(QLatin1String(kAdminGroup), Qt::CaseInsensitive)) {
+    if (const int32_t error = RefuseLastAdmin(index)) return error;
   }
   return Guarded([&]() {
     // The user keeps everything else; only the group names change.

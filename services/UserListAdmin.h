@@ -28,6 +28,10 @@ class CUserListAdmin {
   // A new user, inactive until activated, without a password. A name that
   // is empty, holds a ";" or is taken already fails with 5.
   int32_t AddUser(const QString& pLoginName, const QString& pDisplayName);
+  // Removing, deactivating, or taking out of the right group Administrator
+  // the last active administrator is refused with LastAdminError: the
+  // store would be left with nobody to keep its users, or, without any
+  // active user, would let everybody in.
   int32_t RemoveUser(const QString& pLoginName);
   int32_t SetActive(const QString& pLoginName, bool pActive);
   int32_t SetPassword(const QString& pLoginName, const QString& pPassword);
@@ -38,6 +42,10 @@ class CUserListAdmin {
   int32_t SetRightGroups(const QString& pLoginName, const QStringList& pGroups);
   // The names of the store's right groups.
   QStringList RightGroupNames() const;
+  // Whether an active user is in the right group Administrator (letter
+  // case ignored).
+  bool HasActiveAdmin() const;
+  static int32_t LastAdminError();
 
   // For a store without active users: an active administrator with the
   // password, and the password mode. Fails with 5 when the list has an
@@ -49,6 +57,10 @@ class CUserListAdmin {
  private:
   // 0, or the number of a user name that is not found.
   int32_t IndexOrError(const QString& pLoginName, int32_t& pIndex) const;
+  bool IsActiveAdmin(int32_t pIndex) const;
+  // LastAdminError when the user at pIndex is the only active
+  // administrator, with the login name as the error's context; else 0.
+  int32_t RefuseLastAdmin(int32_t pIndex) const;
 
   std::shared_ptr<CDBProxy> mProxy;
   std::shared_ptr<CUserInfo> mUserInfo;

@@ -22,11 +22,13 @@
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CStampedRecord.h"
 #include "platform/Desktop.h"
+#include "platform/Diagnostics.h"
 #include "platform/UserPrompt.h"
 #include "services/AppOptions.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
+#include "services/StoreSetup.h"
 #include "workbench/controls/CElidedLabel.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBMain.h"
@@ -469,6 +471,10 @@ void frmMain::OpenDocumentation() {
   // The file manager gets the folder as one argument: no command line is
   // built, so no folder name can change what runs.
   const QString folder = store->Directory(QStringLiteral("Docu"));
+  // A store made before this build gets the programs' own guide now; one
+  // this account cannot write to keeps what it holds and opens all the same.
+  if (CStoreSetup::InstallGuide(folder) != 0)
+    qCDebug(lcUi).noquote() << "user's guide not put into" << folder << ":" << CErrorService::Context();
   CErrorService::SetContext(folder);
   CErrorService::Check(CDesktop::OpenFolder(folder));
   CErrorService::SetContext(QString());

@@ -1,3 +1,4 @@
+#include <functional>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "kvbase/CRights.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVPicButton.h"
+#include "lumserver/LumMessages.h"
 #include "manual/DlgConfig.h"
 
 namespace {
@@ -83,18 +85,53 @@ TEST_F(ManualModuleTest, OnlyAnEmptyNameBecomesLS) {
   }
 }
 
-TEST_F(ManualModuleTest, SetInstrumentAnswersTheNumberWhenTheServerCannotBeReached) {
-  CInstrumentServerFactory::SetFactory([]() -> std::unique_ptr<IInstrumentServer> {
-    throw KvError(PlatformError::ServerUnavailable);
-  });
-  EXPECT_EQ(Manual->SetInstrument(1, Info), PlatformError::ServerUnavailable);
-  EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
-  // Nothing to connect through: answered, not raised.
-  EXPECT_EQ(Manual->ConnectInstrument(), PlatformError::ObjectVariableNotSet);
-  EXPECT_EQ(Manual->UpdateConfigDisplay(), PlatformError::ObjectVariableNotSet);
-  EXPECT_FALSE(Manual->Timer()->IsActive());
-  Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
-  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ObjectVariableNotSet));
+// Every later member says why there is no instrument, as the failure that
+// kept the proxy from being made said it: the start-up message names the
+// refused setting or the server program, never a bare "object not set".
+TEST_F(ManualModuleTest, WithoutAProxyEveryMemberNamesWhyItCouldNotBeMade) {
+  const struct {
+    const char* Meaning;
+    std::function<void()> Fail;
+    QString Shown;
+  } cases[] = {
+      {"a simulation setting refused",
+       [] { LumMsg::Raise(LumMsg::Answer(LumMsg::SimSetting, "LUMSIM_MODEL=QR9: QR4, QR5 or QR6")); },
+       "Simulation setting refused (LUMSIM_MODEL=QR9: QR4, QR5 or QR6)"},
+      {"no server program",
+       [] {
+         CErrorService::SetContext("no instrument server program /opt/lumserver; TAVRIX_LUMSERVER names another");
+         CErrorService::Check(PlatformError::CannotCreateObject);
+       },
+       "Cannot create object (no instrument server program /opt/lumserver; TAVRIX_LUMSERVER names another)"},
+      {"the server gone", [] { CErrorService::Check(PlatformError::ServerUnavailable); },
+       CErrorService::ErrorText(PlatformError::ServerUnavailable)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ModManual::ReleaseInstrumentProxy();
+    CErrorService::SetContext(QString());
+    const auto fail = c.Fail;
+    CInstrumentServerFactory::SetFactory([fail]() -> std::unique_ptr<IInstrumentServer> {
+      fail();
+      return nullptr;
+    });
+    const int32_t number = Manual->SetInstrument(1, Info);
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(Manual->GetDirectAccess(1), nullptr);
+    // A later failure with another context does not change what is said.
+    CErrorService::SetContext("elsewhere");
+    // Nothing to connect through: answered, not raised.
+    CAppServices::ShowError(QString());
+    EXPECT_EQ(Manual->ConnectInstrument(), number);
+    EXPECT_EQ(CAppServices::ErrorShown(), c.Shown);
+    CAppServices::ShowError(QString());
+    EXPECT_EQ(Manual->UpdateConfigDisplay(), number);
+    EXPECT_EQ(CAppServices::ErrorShown(), c.Shown);
+    EXPECT_FALSE(Manual->Timer()->IsActive());
+    Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
+    EXPECT_EQ(CAppServices::ErrorShown(), c.Shown);
+  }
+  CErrorService::SetContext(QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -298,6 +298,9 @@ int32_t CAcqModuleBase::LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod) 
 int32_t CAcqModuleBase::UpdateMethod(const std::shared_ptr<CMethAcquis>& pMethod) {
   try {
     CMethAcquis& method = Required(pMethod);
+    // Refused before the entries are judged: without the instrument's
+    // set-up their ranges are unknown, and the set-up is what to mend.
+    InstrumentSetup();
     CErrorService::Check(ValidateControls());
     CErrorService::Check(ControlsToMethod(method));
     SetOnlineResult(method);

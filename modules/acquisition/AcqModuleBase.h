@@ -189,6 +189,12 @@ class CAcqModuleBase : public CAxControl {
   CAxControl* PanelControl() const;
   // The panel's setup (its SetupRef); 424 without a panel.
   std::shared_ptr<CParamSet> PanelSetup() const;
+  // The panel's setup as a method stores it; refused with
+  // NoInstSetupError while the panel has none (the instrument gave no setup
+  // description: it could not be made or did not answer), so that no
+  // method is written without its wavelengths, slits and gain.
+  std::shared_ptr<CParamSet> InstrumentSetup() const;
+  static int32_t NoInstSetupError();
   // An entry of the setup panel by its name; nullptr when there is none.
   KVEntry* Entry(const QString& pName) const;
   // A child's place as the frame keeps it, twips.

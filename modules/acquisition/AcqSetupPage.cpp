@@ -414,6 +414,9 @@ void CAcqModuleBase::CopyMethod() {
     // Only entries that hold: a method copied from entries that do not
     // would carry values no run accepts (an interval of 0 into a point
     // count), and the clipboard would not say so.
+    // Without the instrument's set-up the entries' ranges are unknown too:
+    // this, not an entry, is what to mend.
+    InstrumentSetup();
     if (mTraits.CopyMethodValidates) CErrorService::Check(ValidateControls());
     auto method = std::make_shared<CMethAcquis>();
     CErrorService::Check(ControlsToMethod(*method));
@@ -456,6 +459,29 @@ std::shared_ptr<CParamSet> CAcqModuleBase::PanelSetup() const {
   auto setup = PanelCall(QStringLiteral("SetupRef")).ToObjectAs<CParamSet>();
   if (!setup) CErrorService::Check(PlatformError::ObjectRequired);
   return setup;
+}
+
+std::shared_ptr<CParamSet> CAcqModuleBase::InstrumentSetup() const {
+  auto setup = PanelSetup();
+  if (setup->Count() == 0) {
+    // The entries show zeros then; what failed before (the instrument's
+    // start) is no part of this refusal.
+    CErrorService::SetContext(QString());
+    CErrorService::Check(NoInstSetupError());
+  }
+  return setup;
+}
+
+int32_t CAcqModuleBase::NoInstSetupError() {
+  static const int32_t handle = [] {
+    int32_t h = 0;
+    CErrorService::RegisterError(QStringLiteral("AcqModule"), QStringLiteral("NoInstSetup"),
+                                 QStringLiteral("The instrument's set-up is unknown (the instrument was not started): "
+                                                "no method is written without it"),
+                                 0, h);
+    return h;
+  }();
+  return CErrorService::ErrNumber(handle);
 }
 
 void CAcqModuleBase::OnMirrorChanged(const SMirror& pMirror) {

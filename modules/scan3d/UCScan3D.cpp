@@ -281,7 +281,7 @@ int32_t UCScan3D::ControlsToMethod(CMethAcquis& pMethod) {
   try {
     MethodEntries().EntriesToMethod(pMethod);
     StoreGraphYAxis(pMethod);
-    FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
+    FLUtils::StoreSetupInMethod(pMethod, *InstrumentSetup());
     pMethod.SetAxisCount(2);
     for (int32_t axis = 1; axis <= 2; ++axis) {
       // A step of 0 (Copy Method does not validate) fails here, before the

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
 
@@ -38,6 +39,14 @@ struct CLumClient::SLink {
 CLumClient::CLumClient() {
   KvLocalService::CheckSocketName(SocketName());
   if (!Connect() && !(StartServer() && Connect())) {
+    // The message names the program, so that the user knows what to
+    // build or install, or where TAVRIX_LUMSERVER has to point.
+    const QString program = ServerProgram();
+    const QFileInfo file(program);
+    CErrorService::SetContext(file.isFile() && file.isExecutable()
+                                  ? QStringLiteral("the instrument server %1 did not start").arg(program)
+                                  : QStringLiteral("no instrument server program %1; TAVRIX_LUMSERVER names another")
+                                        .arg(program));
     CErrorService::Check(PlatformError::CannotCreateObject);
   }
   ApplyEnvironment();

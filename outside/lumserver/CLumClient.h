@@ -23,7 +23,9 @@ struct SReply;
 // fails the same way.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
-  // Raises KvError: CannotCreateObject when no server can be reached, the
+  // Raises KvError: CannotCreateObject when no server can be reached (its
+  // context names the server program and whether it is missing or did not
+  // start), the
   // message "LumSimSetting" (with the knob as its context) when the
   // server refuses a knob of this program's environment.
   CLumClient();

@@ -103,6 +103,21 @@ TEST(Desktop, BeepAndFolderGoThroughTheSeam) {
   EXPECT_EQ(desktop.OpenedFolders(), QStringList{folder.path()});
 }
 
+// The desktop's own: a folder that is there but that nothing can open
+// names the program that is missing, not the folder.
+TEST(Desktop, AFolderWithoutAProgramToOpenItNamesTheProgram) {
+  QTemporaryDir folder;
+  QTemporaryDir emptyPath;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(emptyPath.path()));
+  const int32_t opened = CDesktop::OpenFolder(folder.path());
+  qputenv("PATH", path);
+  EXPECT_EQ(opened, PlatformError::FileNotFound);
+  EXPECT_EQ(PlatformError::Context(),
+            QStringLiteral("xdg-open, the program that opens %1, is not installed").arg(folder.path()));
+  PlatformError::SetContext(QString());
+}
+
 TEST(Desktop, ClipboardKeepsTheTextWithItsLineEnds) {
   const QString text = "Company:           Lab\r\nAnalyst:          Ann\r\n";
   EXPECT_EQ(CDesktop::SetClipboardText(text), 0);

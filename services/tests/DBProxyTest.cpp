@@ -180,6 +180,28 @@ TEST_F(StoreTest, SetUpRefusesAFolderThatHoldsAStoreAndWritesNothing) {
   EXPECT_TRUE(QFileInfo(other + "/notes").isDir());
 }
 
+// Help > Documentation opens the store's documentation folder: the set-up
+// puts the programs' guide there, and a later one replaces an older copy
+// but leaves the lab's own files.
+TEST_F(StoreTest, TheUsersGuideIsInTheFolderHelpOpens) {
+  const QString docu = mProxy->Directory("Docu");
+  const QStringList guide = QDir(CStoreSetup::GuideFolder()).entryList(QDir::Files);
+  ASSERT_TRUE(guide.contains("README.md")) << qPrintable(CStoreSetup::GuideFolder());
+  EXPECT_EQ(QDir(docu).entryList(QDir::Files), guide);
+  for (const QString& name : guide)
+    EXPECT_EQ(ReadAll(docu + "/" + name), ReadAll(CStoreSetup::GuideFolder() + "/" + name)) << qPrintable(name);
+
+  WriteAll(docu + "/README.md", "an older guide");
+  WriteAll(docu + "/lab notes.txt", "ours");
+  ASSERT_EQ(CStoreSetup::InstallGuide(docu), 0);
+  EXPECT_EQ(ReadAll(docu + "/README.md"), ReadAll(CStoreSetup::GuideFolder() + "/README.md"));
+  EXPECT_EQ(ReadAll(docu + "/lab notes.txt"), "ours");
+  // A folder that is not there gets nothing, and says which file.
+  EXPECT_NE(CStoreSetup::InstallGuide(mDir.filePath("gone")), 0);
+  EXPECT_TRUE(CErrorService::Context().startsWith(mDir.filePath("gone/"))) << qPrintable(CErrorService::Context());
+  EXPECT_FALSE(QFileInfo::exists(mDir.filePath("gone")));
+}
+
 TEST_F(StoreTest, LoadingAMissingRecordLeavesTheObjectAndNamesThePath) {
   auto config = ConfigWith("Kept", "yes");
   const QString path = Path("System/Config/Nobody.cfg");

@@ -228,15 +228,30 @@ TEST_F(StartupTest, ExitWritesExactlyTheUserAndApplicationConfigurations) {
   EXPECT_FALSE(ModAppFct::State().CurrentUser);
 }
 
-TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNeverSavedOver) {
+TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNamedAndNeverSavedOver) {
+  SetRecordEvents(QStringLiteral("True"));
   const QString appPath = Path("System/Config/App_KVAcquisition.cfg");
   const QString userPath = Path("System/Config/User_" + mWindowsUser + ".cfg");
   WriteAll(appPath, "damaged application configuration");
   WriteAll(userPath, "damaged user configuration");
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
   ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
   CAppState& state = ModAppFct::State();
   EXPECT_NE(state.AppConfigError, 0);
   EXPECT_NE(state.UserConfigError, 0);
+  // Said at once, each file with its reason, and in the event log.
+  const QString said = QStringLiteral(
+      "The user configuration could not be read: %1 (%2). The program works with the defaults and leaves the file "
+      "as it is.\nThe application configuration could not be read: %3 (%4). The program works with the defaults "
+      "and leaves the file as it is.");
+  const QString reason = CErrorService::ErrorText(state.UserConfigError);
+  ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
+  EXPECT_EQ(mPrompt.MessageTexts().first(),
+            said.arg(reason, userPath, CErrorService::ErrorText(state.AppConfigError), appPath));
+  EXPECT_EQ(CErrorService::Context(), QString());
+  const QStringList logged = EventTexts();
+  EXPECT_EQ(logged.filter("Error loading configuration: The user configuration could not be read").size(), 1);
+  EXPECT_EQ(logged.filter("Error loading configuration: The application configuration could not be read").size(), 1);
   // The program goes on with empty configurations, but keeps its hands off
   // the files: a user setting stays in memory only.
   EXPECT_EQ(ModAppFct::SetUserSetting("WinPos", Variant(QString("1;2;3;4;0;"))), state.UserConfigError);
@@ -248,14 +263,46 @@ TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNeverSavedOver) {
   EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
   EXPECT_EQ(ReadAll(userPath), "damaged user configuration");
 
-  // Missing ones are new: the exit creates them.
+  // Missing ones are new, and no news: the exit creates them.
   QFile::remove(appPath);
   QFile::remove(userPath);
   ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
   EXPECT_EQ(ModAppFct::State().AppConfigError, 0);
   ModMain::ExitApplication();
+  EXPECT_EQ(mPrompt.MessageTexts().size(), 1);
   EXPECT_TRUE(QFile::exists(appPath));
   EXPECT_TRUE(QFile::exists(userPath));
+
+  // One in place of which is something that cannot be read says why.
+  QFile::remove(userPath);
+  ASSERT_TRUE(QDir().mkdir(userPath));
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  EXPECT_EQ(mPrompt.MessageTexts().last(),
+            QStringLiteral("The user configuration could not be read: Path/File access error (%1: Is a directory). The "
+                           "program works with the defaults and leaves the file as it is.")
+                .arg(userPath));
+}
+
+// What the user set in this session is lost: the exit says so, and the
+// event log keeps it.
+TEST_F(StartupTest, AConfigurationTheExitCannotSaveIsLoggedAndShown) {
+  SetRecordEvents(QStringLiteral("True"));
+  const QString userPath = Path("System/Config/User_" + mWindowsUser + ".cfg");
+  ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+  ASSERT_TRUE(QDir().mkpath(userPath + "/in-the-way"));
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
+  ModMain::ExitApplication();
+  ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
+  const QString shown = mPrompt.MessageTexts().first();
+  const QString said = "The user configuration could not be saved: ";
+  EXPECT_TRUE(shown.startsWith(said)) << qPrintable(shown);
+  EXPECT_TRUE(shown.contains(userPath)) << qPrintable(shown);
+  const QStringList logged = EventTexts();
+  ASSERT_EQ(logged.size(), 3);
+  EXPECT_EQ(logged[1], "Error saving the user configuration: " + shown.mid(said.size()));
+  EXPECT_EQ(logged[2], "Logged out");
+  EXPECT_TRUE(QFile::exists(Path("System/Config/App_KVAcquisition.cfg")));
 }
 
 TEST_F(StartupTest, LanguageResourcesOfTheProgramAndItsModulesAreLoaded) {

@@ -41,6 +41,11 @@ SToolRun RunTool(const QString& pProgram, const QStringList& pArgs, const QByteA
           QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+QByteArray ReadAll(const QString& pPath) {
+  QFile file(pPath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList Entries(const QString& pFolder) {
   return QDir(pFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
@@ -131,15 +136,38 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
     EXPECT_TRUE(run.Err.contains(c.Message)) << qPrintable(c.Args.join(' ') + ": " + run.Err);
   }
 
-  // The last administrator and the last active user going tell what that
-  // means; nothing is refused.
+  // The last active administrator stays, whichever way they would go; the
+  // list is left as it was. Another administrator lets them go.
   const SToolRun activated = users({"activate", "bob"});
   EXPECT_EQ(activated.Status, 0);
   EXPECT_TRUE(activated.Err.contains("bob has no password now")) << qPrintable(activated.Err);
-  const SToolRun noAdmin = users({"deactivate", "boss"});
+  const QByteArray list = ReadAll(dir.filePath("store/System/User/UserInfo.cfg"));
+  for (const QStringList& args : {QStringList{"deactivate", "boss"}, QStringList{"remove", "boss"},
+                                  QStringList{"groups", "boss", "Analyst"}}) {
+    const SToolRun refused = users(args);
+    EXPECT_EQ(refused.Status, 1) << qPrintable(args.join(' '));
+    EXPECT_EQ(refused.Err, "tavrix-users: boss is the last active user in the right group Administrator: make "
+                           "another user an active administrator first; nothing was changed\n");
+  }
+  EXPECT_EQ(ReadAll(dir.filePath("store/System/User/UserInfo.cfg")), list);
+  ASSERT_EQ(users({"groups", "bob", "administrator"}).Status, 0);
+  EXPECT_EQ(users({"deactivate", "boss"}).Status, 0);
+  EXPECT_EQ(users({"remove", "bob"}).Status, 1);
+
+  // A store that never had an administrator is told what a change means.
+  const QString open = dir.filePath("open/Tavrix.Cfg");
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"open", open}, "", dir.path()).Status, 0);
+  const auto openUsers = [&](QStringList pArgs) {
+    return RunTool(TAVRIX_USERS_BIN, QStringList{"--cfg", open} + pArgs, "", dir.path());
+  };
+  for (const char* login : {"ann", "cid"}) {
+    ASSERT_EQ(openUsers({"add", login}).Status, 0);
+    ASSERT_EQ(openUsers({"activate", login}).Status, 0);
+  }
+  const SToolRun noAdmin = openUsers({"deactivate", "ann"});
   EXPECT_EQ(noAdmin.Status, 0);
   EXPECT_TRUE(noAdmin.Err.contains("no active user is in the right group Administrator")) << qPrintable(noAdmin.Err);
-  const SToolRun last = users({"deactivate", "bob"});
+  const SToolRun last = openUsers({"remove", "cid"});
   EXPECT_EQ(last.Status, 0);
   EXPECT_TRUE(last.Err.contains("let everybody in")) << qPrintable(last.Err);
 

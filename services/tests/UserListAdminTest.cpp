@@ -1,3 +1,4 @@
+#include "kvbase/CErrorService.h"
 #include "platform/PlatformErrors.h"
 #include "services/testsupport/StartupTestSupport.h"
 #include "services/UserListAdmin.h"
@@ -56,6 +57,37 @@ TEST_F(UserListAdminTest, RefusesWhatWouldBreakTheList) {
   CUserListAdmin damaged(mProxy);
   EXPECT_NE(damaged.Load(), 0);
   EXPECT_EQ(ReadAll(UserListPath()), "damaged");
+}
+
+TEST_F(UserListAdminTest, TheLastActiveAdministratorStays) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);
+  ASSERT_EQ(admin.CreateFirstAdmin("boss", "pw"), 0);
+  ASSERT_EQ(admin.AddUser("anna", ""), 0);
+  ASSERT_EQ(admin.SetActive("anna", true), 0);
+  const auto refused = [&] {
+    const int32_t results[] = {admin.RemoveUser("boss"), admin.SetActive("boss", false),
+                               admin.SetRightGroups("boss", {"Analyst"})};
+    for (int32_t result : results) EXPECT_EQ(result, CUserListAdmin::LastAdminError());
+    EXPECT_EQ(CErrorService::ErrorText(CUserListAdmin::LastAdminError()),
+              "The last active administrator cannot be removed, deactivated or leave the right group Administrator "
+              "(boss)");
+    CErrorService::SetContext(QString());
+  };
+  refused();
+  // An inactive administrator is no second one.
+  ASSERT_EQ(admin.SetRightGroups("anna", {"ADMINISTRATOR"}), 0);
+  ASSERT_EQ(admin.SetActive("anna", false), 0);
+  refused();
+  EXPECT_TRUE(admin.UserInfo().UserRef(admin.Find("boss"))->Active());
+  EXPECT_EQ(admin.UserInfo().NrUser(), 2);
+  // Another active one lets them go.
+  ASSERT_EQ(admin.SetActive("anna", true), 0);
+  EXPECT_EQ(admin.SetRightGroups("boss", {"Analyst"}), 0);
+  EXPECT_EQ(admin.SetActive("anna", false), CUserListAdmin::LastAdminError());
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(admin.RemoveUser("boss"), 0);
+  EXPECT_TRUE(admin.HasActiveAdmin());
 }
 
 TEST_F(UserListAdminTest, FirstAdministratorOnlyForAStoreWithoutActiveUsers) {

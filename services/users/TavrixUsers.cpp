@@ -65,17 +65,6 @@ void List(CUserListAdmin& pAdmin) {
   }
 }
 
-bool HasActiveAdministrator(CUserInfo& pInfo) {
-  for (int32_t i = 1; i <= pInfo.NrUser(); ++i) {
-    const auto user = pInfo.UserRef(i);
-    if (!user->Active()) continue;
-    for (int32_t g = 1; g <= user->RightGroupCount(); ++g)
-      if (user->RightGroupName(g).compare(QLatin1String(CUserListAdmin::kAdminGroup), Qt::CaseInsensitive) == 0)
-        return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +102,7 @@ int main(int argc, char** argv) {
   // The user a command names must be there (or, for add, not yet).
   const auto known = [&](const QString& pLogin) { return admin.Find(pLogin) > 0; };
   const QString unknown = QStringLiteral("there is no user ") + args.value(0);
+  const QString subject = args.value(0);
 
   int32_t result = 0;
   if (command == QStringLiteral("list") && args.isEmpty()) {
@@ -149,6 +139,10 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
+  if (result == CUserListAdmin::LastAdminError())
+    return Say(subject + QStringLiteral(" is the last active user in the right group ") +
+               QLatin1String(CUserListAdmin::kAdminGroup) +
+               QStringLiteral(": make another user an active administrator first; nothing was changed"));
   if (result != 0) return Fail(result);
   if (const int32_t error = admin.Save()) return Fail(error);
   const bool withoutPassword = (command == QStringLiteral("passwd") || command == QStringLiteral("activate")) &&
@@ -160,7 +154,7 @@ int main(int argc, char** argv) {
       command == QStringLiteral("groups")) {
     if (admin.UserInfo().NrActiveUser() == 0)
       std::fprintf(stderr, "tavrix-users: no user is active now: the programs let everybody in without a login\n");
-    else if (!HasActiveAdministrator(admin.UserInfo()))
+    else if (!admin.HasActiveAdmin())
       std::fprintf(stderr, "tavrix-users: no active user is in the right group %s now\n", CUserListAdmin::kAdminGroup);
   }
   return 0;

@@ -213,12 +213,16 @@ TEST_F(WindowFrameTest, EscDuringARunAsksOnceAndStopsIt) {
   EXPECT_FALSE(CAppServices::AbortRequested());
 }
 
-TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderInTheFileManager) {
+TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderWithTheGuideInTheFileManager) {
   frmMain& window = StartWindow();
-  window.MenuEntry("mnuHelp", 1)->trigger();
+  // A store made before the guide came with the programs gets it.
   const QString folder = mProxy->Directory("Docu");
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) ASSERT_TRUE(QFile::remove(folder + "/" + name));
+  window.MenuEntry("mnuHelp", 1)->trigger();
   EXPECT_EQ(mDesktop.OpenedFolders(), QStringList{folder});
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
+  EXPECT_EQ(ReadAll(folder + "/README.md"), ReadAll(CStoreSetup::GuideFolder() + "/README.md"));
+  EXPECT_FALSE(ReadAll(folder + "/README.md").isEmpty());
   // A folder that is not there is an error in the status bar.
   QDir(folder).removeRecursively();
   window.MenuEntry("mnuHelp", 1)->trigger();

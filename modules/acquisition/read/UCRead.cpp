@@ -288,7 +288,7 @@ int32_t UCRead::ControlsToMethod(CMethAcquis& pMethod) {
       KVEntry* entry = Entry(name);
       pMethod.SetParamValueOf(entry->ID(), CParamDef::TypeNumber, entry->Value());
     }
-    FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
+    FLUtils::StoreSetupInMethod(pMethod, *InstrumentSetup());
     pMethod.SetAxisCount(0);
     const QStringList columns = ModeColumns();
     pMethod.SetResultDefCount(static_cast<int32_t>(columns.size()));

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -20,6 +21,7 @@
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
+#include "platform/Desktop.h"
 #include "modules/acquisition/testsupport/UCAcqTest.h"
 
 // The instrument information a workbench hands its modules.
@@ -135,6 +137,49 @@ class AcqFrameTest : public ::testing::Test {
       mEvents << (pArgs.empty() ? pName : pName + QLatin1Char('(') + pArgs[0].ToString() + QLatin1Char(')'));
     });
     return module;
+  }
+  // A module set up as the workbench sets it up when no instrument object
+  // can be made (the server program missing, a simulation setting
+  // refused): its panel gets no setup description.
+  template <class T>
+  std::unique_ptr<T> SetUpModuleWithoutInstrument() {
+    CInstrumentServerFactory::SetFactory([]() -> std::unique_ptr<IInstrumentServer> {
+      throw KvError(PlatformError::CannotCreateObject);
+    });
+    std::unique_ptr<T> module(CAcqModuleBase::Make<T>(nullptr));
+    EXPECT_EQ(module->SetupModule(UserConfig(false), Rights(true)), 0);
+    EXPECT_EQ(module->SetInstrument(1, mInfo), PlatformError::CannotCreateObject);
+    module->LocalizeControl();
+    EXPECT_NE(module->UpdateConfigDisplay(), 0);
+    module->DisplayPage(1, false);
+    module->ClearMethod();
+    return module;
+  }
+  // A method pModule wrote with the instrument there is refused, not
+  // written without its setup, by a module without one: saved or copied,
+  // the lab's method never loses its wavelengths, slits and gain.
+  template <class T>
+  void ExpectNoMethodWithoutTheInstrumentSetup() {
+    auto lab = std::make_shared<CMethAcquis>();
+    {
+      const std::unique_ptr<T> withInstrument = SetUpModule<T>();
+      ASSERT_EQ(withInstrument->UpdateMethod(lab), 0);
+    }
+    ASSERT_GT(lab->ParamIndex(QStringLiteral("ExWl")), 0);
+    const std::unique_ptr<T> module = SetUpModuleWithoutInstrument<T>();
+    ASSERT_EQ(module->LoadMethod(lab), 0);
+    auto saved = std::make_shared<CMethAcquis>();
+    const auto empty = std::static_pointer_cast<CMethAcquis>(saved->CloneRecord());
+    EXPECT_EQ(module->UpdateMethod(saved), CAcqModuleBase::NoInstSetupError());
+    EXPECT_TRUE(saved->IsEqual(*empty));
+    EXPECT_EQ(CErrorService::ErrorText(CAcqModuleBase::NoInstSetupError()),
+              QStringLiteral("The instrument's set-up is unknown (the instrument was not started): "
+                             "no method is written without it"));
+    CDesktop::SetClipboardText(QStringLiteral("before"));
+    CAppServices::ShowError(QString());
+    module->CopyMethod();
+    EXPECT_EQ(CDesktop::ClipboardText(), QStringLiteral("before"));
+    EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(CAcqModuleBase::NoInstSetupError()));
   }
   // From now on pModule talks to a scripted instrument object.
   std::shared_ptr<ServerScript> ScriptInstrument(CAcqModuleBase& pModule) {

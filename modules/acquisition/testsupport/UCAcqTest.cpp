@@ -102,7 +102,7 @@ int32_t UCAcqTest::ValidateControls() {
 int32_t UCAcqTest::ControlsToMethod(CMethAcquis& pMethod) {
   try {
     MethodEntries().EntriesToMethod(pMethod);
-    FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
+    FLUtils::StoreSetupInMethod(pMethod, *InstrumentSetup());
     const int32_t reads = Entry(QStringLiteral("KVEReads"))->Value().ToLong();
     const double interval = Entry(QStringLiteral("KVEInterval"))->Value().ToDouble();
     pMethod.SetAxisCount(1);

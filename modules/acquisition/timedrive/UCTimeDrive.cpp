@@ -235,7 +235,7 @@ int32_t UCTimeDrive::ControlsToMethod(CMethAcquis& pMethod) {
   try {
     MethodEntries().EntriesToMethod(pMethod);
     StoreGraphYAxis(pMethod);
-    FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
+    FLUtils::StoreSetupInMethod(pMethod, *InstrumentSetup());
     pMethod.SetAxisCount(1);
     pMethod.SetSubAxisCount(1, 1);
     pMethod.SetAxisDef(1, 1, TimeAxisDef());

@@ -273,7 +273,7 @@ int32_t UCWLScan::ControlsToMethod(CMethAcquis& pMethod) {
     pMethod.SetParamValueOf(QStringLiteral("WLFixed"), CParamDef::TypeNumber,
                             Variant(fixed ? fixed->Value().ToDouble() : 0.0));
     StoreGraphYAxis(pMethod);
-    FLUtils::StoreSetupInMethod(pMethod, *PanelSetup());
+    FLUtils::StoreSetupInMethod(pMethod, *InstrumentSetup());
     pMethod.SetAxisCount(1);
     pMethod.SetSubAxisCount(1, 1);
     pMethod.SetAxisDef(1, 1, FLUtils::WavelengthAxisDef(mScanTypeIndex));

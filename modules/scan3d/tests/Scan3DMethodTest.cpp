@@ -246,3 +246,7 @@ TEST_F(Scan3DTest, AnAxisBeyondTheInstrumentIsRefusedAndLaysOutNoMap) {
 }
 
 TEST_F(Scan3DTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*m3D); }
+
+TEST_F(Scan3DTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
+  ExpectNoMethodWithoutTheInstrumentSetup<UCScan3D>();
+}

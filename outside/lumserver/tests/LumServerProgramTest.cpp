@@ -250,6 +250,20 @@ TEST_F(LumServerProgram, LumctlWithoutCommandsOrWithAnOptionItDoesNotKnowShowsIt
   }
 }
 
+// The message names the program, so that the user knows what is missing
+// and what TAVRIX_LUMSERVER is for.
+TEST_F(LumServerProgram, AServerProgramThatIsNotThereIsNamed) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("lumserver"));
+  CScopedEnv env;
+  env.Set("TAVRIX_LUMSERVER", QFile::encodeName(program));
+  EXPECT_EQ(ErrorOf([] { CInstrumentServerFactory::Create(); }), PlatformError::CannotCreateObject);
+  EXPECT_EQ(CErrorService::ErrorText(PlatformError::CannotCreateObject),
+            QStringLiteral("Cannot create object (no instrument server program %1; TAVRIX_LUMSERVER names another)")
+                .arg(program));
+  CErrorService::SetContext(QString());
+}
+
 TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
   auto object = CInstrumentServerFactory::Create();
   object->Initialize(LumTestBench::Config({}));

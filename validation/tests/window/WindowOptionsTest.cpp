@@ -211,8 +211,13 @@ TEST_F(WindowOptions, SavedRangesAreStoredAndKeptFromTheModelDefaults) {
 TEST_F(WindowOptions, SettingsThatCouldNotBeReadAreSaidToBeKeptForTheSessionOnly) {
   const QString appPath = Path("System/Config/App_KVValidation.cfg");
   WriteAll(appPath, "damaged application configuration");
+  // The start names the file and why (the services say it for every
+  // program); the window's status bar keeps reminding.
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
   frmMain& window = StartWindow();
   ASSERT_NE(ModAppFct::State().AppConfigError, 0);
+  ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
+  EXPECT_TRUE(mPrompt.MessageTexts().first().contains(appPath)) << qPrintable(mPrompt.MessageTexts().first());
   const QString unkept = "The program's settings could not be read; changes to them are not kept";
   EXPECT_TRUE(StatusPanel().startsWith(unkept)) << StatusPanel().toStdString();
   EXPECT_TRUE(CanStart());

@@ -259,3 +259,7 @@ TEST_F(ReadTest, CopyMethodCopiesThePageWithoutAskingTheEntries) {
 }
 
 TEST_F(ReadTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mRead); }
+
+TEST_F(ReadTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
+  ExpectNoMethodWithoutTheInstrumentSetup<UCRead>();
+}

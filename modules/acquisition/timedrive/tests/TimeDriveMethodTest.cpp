@@ -266,3 +266,7 @@ TEST_F(TimeDriveTest, AFailedBackgroundReadIsTheFailureReported) {
 }
 
 TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }
+
+TEST_F(TimeDriveTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
+  ExpectNoMethodWithoutTheInstrumentSetup<UCTimeDrive>();
+}

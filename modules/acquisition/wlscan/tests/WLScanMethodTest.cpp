@@ -225,3 +225,7 @@ TEST_F(WLScanTest, TheScanTypeListShowsSynchEnergyWhole) {
   ChooseScanType("SynchEnergy");
   ExpectListsShowTheirItems(*mWL);
 }
+
+TEST_F(WLScanTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
+  ExpectNoMethodWithoutTheInstrumentSetup<UCWLScan>();
+}
