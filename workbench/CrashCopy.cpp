@@ -1,29 +1,105 @@
 #include "CrashCopy.h"
 
-#include "kvbase/CAcqData.h"
-#include "kvbase/CErrorService.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
-void CCrashCopy::Update(const QString& pPath, const std::shared_ptr<CResults>& pResult) {
+#include "kvbase/CAcqData.h"
+#include "kvbase/CConvert.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+constexpr int kMaxKeptPerSecond = 999;
+
+// Whether anything has the name: a file, a folder, or a symbolic link,
+// also one that leads nowhere.
+bool NameTaken(const QString& pPath) {
+  const QFileInfo at(pPath);
+  return at.exists() || at.isSymLink();
+}
+
+}  // namespace
+
+CCrashCopy::CCrashCopy(const QString& pFolder, const QString& pAccount)
+    : mPath(PathFor(pFolder, pAccount)), mMarker(CFileUtil::StripExtension(mPath) + QStringLiteral(".open")) {}
+
+CCrashCopy::~CCrashCopy() = default;
+
+QString CCrashCopy::PathFor(const QString& pFolder, const QString& pAccount) {
+  return QDir(pFolder).filePath(QStringLiteral("TempData_") + CFileUtil::SafeFileName(pAccount) +
+                                QStringLiteral(".res"));
+}
+
+void CCrashCopy::Start(const std::shared_ptr<CResults>& pResult) {
   if (!pResult) CErrorService::Check(PlatformError::ObjectRequired);
-  try {
-    if (mAppender.IsOpen() && pPath == mPath && mResult.lock() == pResult) {
+  Write(pResult);
+}
+
+void CCrashCopy::Update(const std::shared_ptr<CResults>& pResult) {
+  if (!pResult) CErrorService::Check(PlatformError::ObjectRequired);
+  if (mAppender.IsOpen() && mResult.lock() == pResult) {
+    try {
       if (const auto growth = pResult->GrowthSince(mMark)) {
         if (growth->Empty()) return;
         mAppender.Append(*growth);
         mAppender.Sync();
         return;
       }
+    } catch (const KvError&) {
+      // The mark may have moved past what reached the file.
+      mAppender.Close();
+      mResult.reset();
+      throw;
     }
-    mAppender.Close();
-    mResult.reset();
-    mAppender.Create(pPath, *pResult, SafeFile::EAccess::Shared);
-    mPath = pPath;
-    mResult = pResult;
-    mMark = pResult->Mark();
-  } catch (const KvError&) {
-    // The mark may have moved past what reached the file.
-    mAppender.Close();
-    mResult.reset();
-    throw;
   }
+  Write(pResult);
+}
+
+void CCrashCopy::Write(const std::shared_ptr<CResults>& pResult) {
+  mAppender.Close();
+  mResult.reset();
+  Claim();
+  mAppender.Create(mPath, *pResult, SafeFile::EAccess::Shared);
+  mResult = pResult;
+  mMark = pResult->Mark();
+}
+
+void CCrashCopy::Claim() {
+  if (mClaimed) return;
+  if (NameTaken(mMarker)) KeepLeftCopy();
+  CErrorService::Check(SafeFile::Replace(mMarker, QByteArray::number(QCoreApplication::applicationPid()),
+                                         SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared));
+  mClaimed = true;
+}
+
+void CCrashCopy::KeepLeftCopy() {
+  const QFileInfo left(mPath);
+  // A link in its place is no copy of ours; the write refuses it anyway.
+  if (!left.exists() || left.isSymLink() || !left.isFile()) return;
+  // Its time: when the session that left it last wrote to it.
+  const QString base = CFileUtil::StripExtension(mPath) +
+                       CConvert::FormatDate(left.lastModified(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
+  for (int counter = 1; counter <= kMaxKeptPerSecond; ++counter) {
+    const QString kept =
+        base + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter)) + QStringLiteral(".res");
+    if (NameTaken(kept)) continue;
+    // A rename never replaces a file that took the name meanwhile.
+    if (QFile::rename(mPath, kept)) return;
+    if (!NameTaken(kept)) break;
+  }
+  // Not kept: this session writes no copy over it.
+  CErrorService::SetContext(mPath);
+  CErrorService::Check(PlatformError::PathFileAccess);
+}
+
+void CCrashCopy::EndSession() {
+  mAppender.Close();
+  mResult.reset();
+  if (!mClaimed) return;
+  QFile::remove(mMarker);
+  mClaimed = false;
 }

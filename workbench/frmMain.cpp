@@ -551,6 +551,9 @@ bool frmMain::QueryClose() {
   for (EModule kind : {EModule::SamplePrep, EModule::Acq, EModule::Calc, EModule::Manual, EModule::Report})
     UnloadModule(kind);
   ModAppOptions::SaveWindowPos(this);
+  // The session ends normally: its crash copy is no longer the last word
+  // of a run, and the next session may write over it.
+  if (mCrashCopy) mCrashCopy->EndSession();
   CAppState& state = ModAppFct::State();
   if (state.MainWindow == this) state.MainWindow = nullptr;
   ModMain::ExitApplication();

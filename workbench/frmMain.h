@@ -225,9 +225,11 @@ class frmMain : public QMainWindow {
   int32_t InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod);
-  // The crash copy "TempData.res" of the selected result, brought up to
-  // the points measured so far; always 0.
+  // The crash copy of the selected result (CCrashCopy), brought up to the
+  // points measured so far; always 0.
   int32_t SaveTempResult();
+  // The crash copy written anew with the selected result: a run starts.
+  void StartTempResult();
   // The selected result as a record file and as text, as the options say,
   // in the result folder, when the run added to it; never raises, and
   // never replaces a file.
@@ -392,6 +394,11 @@ class frmMain : public QMainWindow {
   // Tries a method or result file named at start-up; its failure is shown
   // and recorded. True when it was read.
   bool LoadStartFile(const QString& pPath, bool pIsResult);
+
+  // --- frmMainRun.cpp ---
+  // The crash copy's pWrite with the selected result; its failure is
+  // passed over.
+  void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&));
 
   // --- frmMainResults.cpp ---
   // The selected result for a save command, named by the mask when it has

@@ -184,6 +184,7 @@ void frmMain::StartAcquisition() {
     const auto data = SelectedResult()->AcqData(1);
     mRunDataBefore = DataAmount(*data);
     CErrorService::Check(InitAcquisition(method, data));
+    StartTempResult();
     if (correction) CErrorService::Check(MeasureBaseline(method, data));
     CErrorService::Check(MeasureAllItems(method));
 
@@ -432,20 +433,30 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
 // ---------------------------------------------------------------------------
 
 int32_t frmMain::SaveTempResult() {
+  if (SelectedResultEmpty()) return 0;
+  WriteCrashCopy(&CCrashCopy::Update);
+  return 0;
+}
+
+void frmMain::StartTempResult() { WriteCrashCopy(&CCrashCopy::Start); }
+
+void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&)) {
+  // The copy's failure is not the run's, nor may its file name turn up in
+  // the message of a failure the run reports.
+  const CErrorContextKeeper keep;
   try {
-    if (SelectedResultEmpty()) return 0;
+    const auto result = SelectedResult();
     const auto& store = ModAppFct::State().DBProxy;
-    if (!store) return 0;
-    const QString path = QDir(store->Directory(QStringLiteral("Temporary"))).filePath(QStringLiteral("TempData.res"));
+    if (!result || !store) return;
     // The crash copy belongs to the store: a link planted in its place is
     // refused, never written through (CCrashCopy writes and appends to the
     // regular file only).
-    if (!mCrashCopy) mCrashCopy = std::make_unique<CCrashCopy>();
-    mCrashCopy->Update(path, SelectedResult());
+    if (!mCrashCopy)
+      mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
+    ((*mCrashCopy).*pWrite)(result);
   } catch (const KvError&) {
     // A crash copy that cannot be written does not stop the run.
   }
-  return 0;
 }
 
 void frmMain::AutoSaveResult() {

@@ -268,6 +268,13 @@ void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
   if (mUnloaded) return;
   BeginAction();
   const auto is = [&pName](const char* pEvent) { return SameId(pName, QLatin1String(pEvent)); };
+  // A batch of points stored during an item: only the crash copy follows
+  // it, as often as the instrument delivers; the recalculation and the
+  // report wait for NewDataAvail.
+  if (pKind == EModule::Acq && is("PointsStored")) {
+    SaveTempResult();
+    return;
+  }
   const Variant value = pArgs.empty() ? Variant() : pArgs[0];
   // The context toolbars serve the module on the current tab: a module
   // elsewhere that selects its own table or graph (the sample list after a

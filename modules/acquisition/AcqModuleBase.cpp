@@ -500,6 +500,8 @@ void CAcqModuleBase::SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleK
 
 void CAcqModuleBase::RaiseNewDataAvail() { RaiseEvent(QStringLiteral("NewDataAvail")); }
 
+void CAcqModuleBase::RaisePointsStored() { RaiseEvent(QStringLiteral("PointsStored")); }
+
 void CAcqModuleBase::StoreGraphYAxis(CMethAcquis& pMethod) const {
   if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
   pMethod.SetAccValueOf(QStringLiteral("YAxisMin"), CParamDef::TypeNumber, Variant(mGraph->AxisMin(2)));

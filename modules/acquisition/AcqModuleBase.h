@@ -93,7 +93,8 @@ struct SEntryDesign {
 // GetSelectedCurves and ReleaseExtender drop their failures; AvailPages,
 // ClearAcqData and HandleMenuCommand let them reach the host.
 // Events: GraphSelected(pMenuCode), SpreadSelected(pMenuCode),
-// NewDataAvail().
+// NewDataAvail(), and PointsStored() after each batch of points an item
+// stored while it runs, which the host's crash copy follows.
 //
 // The setup page: on top the result area (graph KVGResult or, in its place,
 // table KVSResult), below it the setup panel PnlSetup with the module's
@@ -316,6 +317,8 @@ class CAcqModuleBase : public CAxControl {
   // A member of the instrument panel by name; 424 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   void RaiseNewDataAvail();
+  // A batch of the running item's points stands in the acquisition data.
+  void RaisePointsStored();
   // An item's intensity column in the result table: "IntR" or "IntS" and
   // the item's number, captioned pCaption, pWidth twips wide.
   int AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth);

@@ -343,6 +343,21 @@ QByteArray ColumnBytes(const CGenericList& pTable) {
   for (int32_t c = 1; c <= pTable.ColCount(); ++c) pTable.ColDef(c)->Save(bytes);
   return bytes.TakeBytes();
 }
+
+// The values of a table's row, column by column, as bytes.
+QByteArray RowBytes(const CGenericList& pTable, int32_t pRow) {
+  CDataBuffer bytes;
+  for (int32_t c = 1; c <= pTable.ColCount(); ++c) KvWriteItem(bytes, pTable.Value(c, pRow));
+  return bytes.TakeBytes();
+}
+
+// What pColumns columns added to a table give each row it has: empty
+// values, as bytes.
+QByteArray BlankBytes(int32_t pColumns) {
+  CDataBuffer bytes;
+  for (int32_t c = 1; c <= pColumns; ++c) KvWriteItem(bytes, Variant());
+  return bytes.TakeBytes();
+}
 }  // namespace
 
 CAcqData::STableMark CAcqData::TableMark(int32_t pResType) const {
@@ -351,8 +366,10 @@ CAcqData::STableMark CAcqData::TableMark(int32_t pResType) const {
   mark.Columns = table.ColCount();
   mark.ColumnBytes = ColumnBytes(table);
   mark.Rows = table.RowCount();
+  mark.RowBytes.resize(static_cast<size_t>(mark.Rows));
   mark.Flags.resize(static_cast<size_t>(mark.Rows));
   for (int32_t row = 1; row <= mark.Rows; ++row) {
+    mark.RowBytes[static_cast<size_t>(row - 1)] = RowBytes(table, row);
     const Flags flags = FlagsAt(pResType, row);
     mark.Flags[static_cast<size_t>(row - 1)] = PackFlags(flags.Measured, flags.Excluded);
   }
@@ -390,6 +407,18 @@ std::shared_ptr<CAcqDataGrowth> CAcqData::GrowthSince(SMark& pMark) const {
     // definitions, each framed by its tags, begin with those written.
     if (now->Rows < then->Rows || now->Columns < then->Columns || !now->ColumnBytes.startsWith(then->ColumnBytes))
       return nullptr;
+    // A growth adds rows, never values to those written (an item's
+    // information changed, or a column filled in an earlier row): the
+    // rows written, with an empty value in each column added since, are
+    // those the table holds. This costs what the items' information holds,
+    // whatever the data measured.
+    const QByteArray added = BlankBytes(now->Columns - then->Columns);
+    for (size_t row = 0; row < static_cast<size_t>(then->Rows); ++row) {
+      const QByteArray& held = now->RowBytes[row];
+      const QByteArray& written = then->RowBytes[row];
+      if (held.size() != written.size() + added.size() || !held.startsWith(written) || !held.endsWith(added))
+        return nullptr;
+    }
     for (int32_t c = then->Columns + 1; c <= now->Columns; ++c) gained->Columns.push_back(table.ColDef(c)->Clone());
     for (int32_t row = then->Rows + 1; row <= now->Rows; ++row) {
       std::vector<Variant> cells;

@@ -232,11 +232,13 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
 
   // How far a written copy of the data had come: everything but the
   // information tables, the flags and the points as bytes, and for each
-  // table its columns and how many rows, flags and points it held.
+  // table its columns, its rows' values and flags, and how many points it
+  // held.
   struct STableMark {
     int32_t Columns = 0;
     QByteArray ColumnBytes;  // the columns' definitions
     int32_t Rows = 0;
+    std::vector<QByteArray> RowBytes;  // each row's values, column by column
     std::vector<uint8_t> Flags;  // bit 0 measured, bit 1 excluded
   };
   struct SMark {
@@ -250,8 +252,8 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // What the data gained since pMark, which then moves on to the data as
   // it is; nullptr, and pMark unchanged, when the data changed in another
   // way (another method copy, stamp or instrument, a column changed or
-  // removed, a point stored again, an item removed, the whole data read
-  // anew): a copy must then be written whole.
+  // removed, a value of an item changed, a point stored again, an item
+  // removed, the whole data read anew): a copy must then be written whole.
   std::shared_ptr<CAcqDataGrowth> GrowthSince(SMark& pMark) const;
   // Adds what a copy's growth holds; one that does not fit the data is
   // damage ("DBBadRecord").

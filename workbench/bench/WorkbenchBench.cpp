@@ -35,13 +35,11 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
-#include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CVector.h"
 #include "kvbase/testsupport/TestClock.h"
-#include "kvcontrols/KVEntry.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/ExportAscii.h"
 #include "services/ModMain.h"
@@ -135,8 +133,8 @@ TEST_F(Bench, CrashCopy) {
   for (const SMapRun& run : kMapRuns) {
     const auto result = MapResult(run);
     const auto data = result->AcqData(1);
-    CCrashCopy copy;
-    const QString path = mDir.filePath(QStringLiteral("TempData.res"));
+    CCrashCopy copy(mDir.path(), QStringLiteral("bench"));
+    const QString path = copy.Path();
     const QString whole = mDir.filePath(QStringLiteral("Whole.res"));
     // Wall time (the copy waits for the disk) and CPU time per batch.
     std::vector<double> appended, appendedCpu;
@@ -148,7 +146,7 @@ TEST_F(Bench, CrashCopy) {
         StoreStep(*data, item, y, run);
         timer.start();
         double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        copy.Update(path, result);
+        copy.Update(result);
         appended.push_back(timer.nsecsElapsed() / 1e6);
         appendedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
         // The reference: the whole result written again, as every batch
@@ -219,11 +217,6 @@ class CBatchMarks : public IInstrumentServer {
   std::unique_ptr<IInstrumentServer> mServer;
   std::vector<double>* mMarks;
 };
-
-void SetEntry(QWidget& pModule, const char* pName, int pIndex, double pValue) {
-  for (KVEntry* entry : pModule.findChildren<KVEntry*>(QLatin1String(pName)))
-    if (pIndex < 0 || CLocalizer::ControlIndex(entry) == QString::number(pIndex)) entry->SetValue(Variant(pValue));
-}
 
 class ScanRunBench : public HostedModuleTest {
  protected:

@@ -11,9 +11,7 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
-#include "kvbase/CLocalizer.h"
 #include "kvbase/CResults.h"
-#include "kvcontrols/KVEntry.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
@@ -63,13 +61,8 @@ class WindowModuleRunTest : public HostedModuleTest, public ::testing::WithParam
     QWidget& module = OpenWindowWithModule(GetParam().ClassName, 1, 1);
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
-    for (const SHostedModule::SEntryValue& value : GetParam().Entries) {
-      KVEntry* entry = nullptr;
-      for (KVEntry* candidate : module.findChildren<KVEntry*>(QLatin1String(value.Name)))
-        if (value.Index < 0 || CLocalizer::ControlIndex(candidate) == QString::number(value.Index)) entry = candidate;
-      if (!entry) throw std::runtime_error(std::string("no entry ") + value.Name);
-      entry->SetValue(Variant(value.Value));
-    }
+    for (const SHostedModule::SEntryValue& value : GetParam().Entries)
+      SetEntry(module, value.Name, value.Index, value.Value);
   }
 
   static QStringList ResultFiles(const QString& pPattern) {

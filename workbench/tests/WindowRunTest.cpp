@@ -16,11 +16,13 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CRecordFile.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVSpread.h"
 #include "services/CDBProxy.h"
+#include "workbench/CrashCopy.h"
 #include "workbench/controls/UCResults.h"
 
 namespace {
@@ -60,6 +62,9 @@ class WindowRunTest : public WorkbenchTest {
     return files;
   }
   std::shared_ptr<CAcqData> SelectedData() const { return mWindow->SelectedResult()->AcqData(1); }
+  QString CrashCopyPath() const {
+    return CCrashCopy::PathFor(mProxy->Directory("Temporary"), CAppServices::WindowsUser());
+  }
   // The acquisition module's setup value "Gain" as the user leaves it.
   static void SetGain(const QString& pValue) {
     Module("AcqA").EditMethod([pValue](CRecord& pMethod) {
@@ -533,7 +538,7 @@ TEST_F(WindowRunTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
   file.write("not the store's");
   file.close();
   const QDir results(ModAppFct::ResultDirectory());
-  const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
+  const QString crashFile = CrashCopyPath();
   ASSERT_TRUE(QFile::link(outside, crashFile));
   ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026).res")));
   ASSERT_TRUE(QFile::link(outside, results.filePath("Result(14.05.09_13.12.2026)_2.txt")));
@@ -604,7 +609,7 @@ TEST_F(WindowRunTest, LongOrDisguisedNamesStillSave) {
 // continues the result starts the copy anew.
 TEST_F(WindowRunTest, NewDataDuringTheRunIsAppendedToTheCrashFile) {
   frmMain& window = StartRunWindow(2, 2);
-  const QString crashFile = QDir(mProxy->Directory("Temporary")).filePath("TempData.res");
+  const QString crashFile = CrashCopyPath();
   struct SCopy {
     QByteArray File;
     QByteArray Result;  // the selected result's bytes when the copy was read
@@ -652,6 +657,52 @@ TEST_F(WindowRunTest, NewDataDuringTheRunIsAppendedToTheCrashFile) {
   std::shared_ptr<CRecord> first;
   CRecordFile::FromBytes(copies.front().File, first);
   EXPECT_EQ(std::static_pointer_cast<CResults>(first)->AcqData(1)->RecordCount(), 26);
+}
+
+// An earlier item of the result may change while the run goes on: its
+// information rewritten, its points measured again. The copy holds the
+// result as it is after every batch all the same.
+TEST_F(WindowRunTest, TheCrashCopyFollowsChangesToItemsItHoldsAlready) {
+  const struct {
+    const char* Meaning;
+    std::function<void(CAcqData&)> Change;
+  } changes[] = {
+      {"the information of the first standard changed",
+       [](CAcqData& pData) {
+         CParamSet info;
+         info.SetValueOf(CDataServices::SampleIDKey(), Variant(QStringLiteral("Std1 diluted")));
+         pData.SetStdInfo(1, info);
+       }},
+      {"a point of the first standard measured again",
+       [](CAcqData& pData) { pData.StoreValues(1, 1, 1, CVector({99.0}), 0); }},
+  };
+  frmMain& window = StartRunWindow(2, 0);
+  const QString crashFile = CrashCopyPath();
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.Meaning);
+    Module("Sampler").SetList(2, 0);
+    SetGain(QString::fromLatin1(c.Meaning));
+    int batches = 0;
+    // Two batches per standard; the second standard's first one comes
+    // after the change.
+    CTestModule::SetScript("AcqA", "MeasureSample", [&](CTestModule& pModule, Args& pArgs) -> Variant {
+      const auto data = window.SelectedResult()->AcqData(1);
+      const int32_t item = pArgs[2].ToLong();
+      for (int32_t batch = 1; batch <= 2; ++batch) {
+        if (item == 2 && batch == 1) c.Change(*data);
+        data->StoreValues(item, batch, pArgs[1].ToLong(), CVector({item * 10.0 + batch}), 0);
+        pModule.RaiseEvent("NewDataAvail");
+        std::shared_ptr<CRecord> copy;
+        EXPECT_EQ(CDataServices::LoadRecordFile(crashFile, copy), 0);
+        EXPECT_EQ(copy ? CRecordFile::Bytes(*copy) : QByteArray(), CRecordFile::Bytes(*window.SelectedResult()))
+            << "item " << item << ", batch " << batch;
+        ++batches;
+      }
+      return Variant(int32_t(0));
+    });
+    window.StartAcquisition();
+    EXPECT_EQ(batches, 4);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CLocalizer.h"
 #include "kvbase/CModuleInfo.h"
+#include "kvcontrols/KVEntry.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
@@ -72,6 +74,16 @@ class HostedModuleTest : public StartupTest {
       if (QLatin1String(child->metaObject()->className()) == QLatin1String(pClassName)) module = child;
     if (!module) throw std::runtime_error(std::string(pClassName) + " is not hosted");
     return *module;
+  }
+
+  // Sets the module's entry pName (pIndex: its element of a control array,
+  // -1 for a single entry) as the user types it.
+  static void SetEntry(QWidget& pModule, const char* pName, int pIndex, double pValue) {
+    KVEntry* entry = nullptr;
+    for (KVEntry* candidate : pModule.findChildren<KVEntry*>(QLatin1String(pName)))
+      if (pIndex < 0 || CLocalizer::ControlIndex(candidate) == QString::number(pIndex)) entry = candidate;
+    if (!entry) throw std::runtime_error(std::string("no entry ") + pName);
+    entry->SetValue(Variant(pValue));
   }
 
   std::shared_ptr<CLumInstrument> mInstrument;

@@ -109,10 +109,14 @@ void UCTimeDrive::StoreNewPoints(SItemRun& pRun) {
 }
 
 void UCTimeDrive::ReportWhenDue(SItemRun& pRun) {
-  if (CAppServices::Clock() < pRun.NextReport) return;
-  // The host saves a copy of the data on this event: the item's points so
-  // far must be in them. The item counts as measured only when it ends.
+  // Every batch goes into the data at once, and the host's crash copy
+  // follows it; the recalculation and the report the host makes on
+  // NewDataAvail wait for the report time. The item counts as measured
+  // only when it ends.
+  const int32_t stored = pRun.Stored;
   StoreNewPoints(pRun);
+  if (pRun.Stored > stored) RaisePointsStored();
+  if (CAppServices::Clock() < pRun.NextReport) return;
   RaiseNewDataAvail();
   pRun.NextReport += kReportPeriod;
 }

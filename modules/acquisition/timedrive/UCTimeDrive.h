@@ -88,8 +88,8 @@ class UCTimeDrive : public CAcqModuleBase {
   int32_t WaitForReadTime(int32_t pTarget);
   // The new points of the item into the acquisition data.
   void StoreNewPoints(SItemRun& pRun);
-  // Every 300 s of the application clock: what came so far is stored, and
-  // the host told.
+  // After each batch: its points stored (PointsStored); every 300 s of the
+  // application clock the host is told of new data as well.
   void ReportWhenDue(SItemRun& pRun);
 
   bool mSingleRead = false;

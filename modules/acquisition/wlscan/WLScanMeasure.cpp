@@ -70,24 +70,27 @@ int32_t UCWLScan::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
 
     if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
     // The scan always runs to its end: the toolbar's stop is looked at
-    // between items, only the abort stops the instrument.
+    // between items, only the abort stops the instrument. Each batch goes
+    // into the data as it comes, and the host's crash copy follows it; an
+    // aborted or failed scan keeps the points it read, the rest missing, as
+    // the graph and the table show them; its failure is its answer.
     intensity.Resize(0);
+    CVector point;
+    point.Resize(1);
     const int32_t scanned = proxy.RunAcquisition(
         QStringLiteral("Run Scan"), QStringLiteral("Scan.Intensity"), CZOLKProxy::StopOn::Abort,
         [&](const std::vector<double>& pBatch) {
-          ShowItemPoints(views, wavelength, intensity, intensity.AppendOnGrid(pBatch, points));
+          const int32_t first = intensity.AppendOnGrid(pBatch, points);
+          ShowItemPoints(views, wavelength, intensity, first);
+          for (int32_t i = first; i <= intensity.Count(); ++i) {
+            point.SetItem(1, intensity.Item(i));
+            data.StoreValues(pSampleNo, i, pResType, point, 0);
+          }
+          if (first <= intensity.Count()) RaisePointsStored();
         },
         kScanPollSeconds);
     if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
 
-    // An aborted or failed scan keeps the points it read, the rest missing,
-    // as the graph and the table show them; its failure is its answer.
-    CVector point;
-    point.Resize(1);
-    for (int32_t i = 1; i <= intensity.Count(); ++i) {
-      point.SetItem(1, intensity.Item(i));
-      data.StoreValues(pSampleNo, i, pResType, point, 0);
-    }
     if (scanned != 0) {
       if (intensity.Count() > 0) RaiseNewDataAvail();
       return scanned;

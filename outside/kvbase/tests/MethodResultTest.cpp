@@ -522,6 +522,15 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
     std::function<void(CResults&)> Change;
   } changes[] = {
       {"a point stored again", [](CResults& r) { r.AcqData(1)->StoreMapValues(1, 1, 1, 1, One(9)); }},
+      {"an item's information changed", [](CResults& r) { r.AcqData(1)->SetStdInfo(1, Info("Std9")); }},
+      {"a new item's column filled in an earlier item",
+       [](CResults& r) {
+         CParamSet conc = Info("S2");
+         conc.Add(MethodDef("Conc", 2), Variant(1.5));
+         const auto data = r.AcqData(1);
+         data->AddSample(conc);
+         data->SampleTable()->SetValue(data->SampleTable()->IndexOf("Conc"), 1, Variant(3.0));
+       }},
       {"a new stamp of the data",
        [](CResults& r) { r.AcqData(1)->AddStamp(std::make_shared<CSignature>("bob", "Created", 46001.0)); }},
       {"a column put before the others",

@@ -68,20 +68,21 @@ TEST_F(TimeDriveRunTest, AContinuousItemKeepsWhatItReadHoweverItEnds) {
     int32_t Result;   // kAborted: the abort number
     std::vector<double> Stored;  // empty: nothing stored
     int Stops;
+    int Batches;  // reads that brought points onto the grid
   };
   const Case cases[] = {
       {"the end of the data ends the item, missing points marked", {Points(""), Points("1.5;2.5"), kEnd}, 0, 0, 0,
-       {1, 2, kMissing, kMissing}, 0},
-      {"points beyond the grid go", {Points("1.5;2.5;3.5"), Points("4.5;5.5"), kEnd}, 0, 0, 0, {1, 2, 3, 4}, 0},
+       {1, 2, kMissing, kMissing}, 0, 1},
+      {"points beyond the grid go", {Points("1.5;2.5;3.5"), Points("4.5;5.5"), kEnd}, 0, 0, 0, {1, 2, 3, 4}, 0, 2},
       {"a stop ends the item well with what was read, stopping once",
-       {Points("1.5"), Points("2.5"), Points("3.5"), kStopped}, 0, 2, 0, {1, 2, 3, kMissing}, 1},
+       {Points("1.5"), Points("2.5"), Points("3.5"), kStopped}, 0, 2, 0, {1, 2, 3, kMissing}, 1, 3},
       {"an abort keeps what was read and fails the item", {Points("1.5"), kStopped}, 1, 0, kAborted,
-       {1, kMissing, kMissing, kMissing}, 1},
+       {1, kMissing, kMissing, kMissing}, 1, 1},
       {"an abort at the end of the data still fails the item", {Points("1.5;2.5;3.5;4.5"), kEnd}, 1, 0, kAborted,
-       {1, 2, 3, 4}, 1},
+       {1, 2, 3, 4}, 1, 1},
       {"a read that fails after points came keeps them", {Points("1.5;2.5"), kOffline}, 0, 0, readError,
-       {1, 2, kMissing, kMissing}, 0},
-      {"a read that fails before any point stores nothing", {kStopped}, 0, 0, stoppedNumber, {}, 0},
+       {1, 2, kMissing, kMissing}, 0, 1},
+      {"a read that fails before any point stores nothing", {kStopped}, 0, 0, stoppedNumber, {}, 0, 0},
   };
   E("KVEBG").SetValue(Variant(0.5));
   SetGrid(3, 1);
@@ -111,7 +112,11 @@ TEST_F(TimeDriveRunTest, AContinuousItemKeepsWhatItReadHoweverItEnds) {
       std::vector<double> shown;
       for (int r = 1; r <= int(c.Stored.size()); ++r) shown.push_back(mTD->Spread()->Cell(mTD->Spread()->NrCols(), r).ToDouble());
       EXPECT_EQ(shown, c.Stored);
-      EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+      // Each batch is stored as it comes, for the host's crash copy; the
+      // host recalculates once the item ends.
+      QStringList events(c.Batches, QStringLiteral("PointsStored"));
+      events << QStringLiteral("NewDataAvail");
+      EXPECT_EQ(mEvents, events);
     }
   }
   // Every item gets its column and curve, a failed one too.
@@ -128,11 +133,16 @@ TEST_F(TimeDriveRunTest, ALongItemReportsEveryFiveMinutesWithItsPointsSoFarStore
   };
   const int32_t start = CAppServices::Clock();
   std::vector<std::pair<int32_t, int32_t>> reports;  // seconds after the start, points stored
+  std::vector<int32_t> batches;  // points stored at each PointsStored
   mTD->SetEventSink([&](const QString& pName, Args&) {
     if (pName == QLatin1String("NewDataAvail"))
       reports.emplace_back((CAppServices::Clock() - start) / 100, mData->RecordCount());
+    if (pName == QLatin1String("PointsStored")) batches.push_back(mData->RecordCount());
   });
   ASSERT_EQ(MeasureStandard(), 0);
+  // Every read's point is in the data as it comes, not only at the report.
+  ASSERT_EQ(batches.size(), 700u);
+  for (size_t i = 0; i < batches.size(); ++i) ASSERT_EQ(batches[i], int32_t(i + 1));
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[0].first, 300);
   EXPECT_EQ(reports[0].second, 300);  // a copy saved now holds them
@@ -190,7 +200,7 @@ TEST_F(TimeDriveRunTest, AStopBeforeTheFirstSingleReadStoresOnlyMissingPointsAnd
   EXPECT_EQ(mScript->Count(QStringLiteral("Start Get Int")), 1);
   EXPECT_EQ(Stored(*mData, CAcqData::ResStandard, 1), (std::vector<double>{50, kMissing, kMissing}));
   EXPECT_FALSE(mData->Measured(CAcqData::ResStandard, 1));
-  EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+  EXPECT_EQ(mEvents, (QStringList{QStringLiteral("PointsStored"), QStringLiteral("NewDataAvail")}));
 }
 
 TEST_F(TimeDriveRunTest, ASingleReadWithALampThatDoesNotGoOnFailsInsteadOfReadingDark) {

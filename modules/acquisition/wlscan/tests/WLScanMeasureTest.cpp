@@ -64,23 +64,32 @@ class WLScanRunTest : public WLScanTest {
   std::shared_ptr<CAcqData> mData;
 };
 
-TEST_F(WLScanRunTest, PointsFillTheColumnAndCurveAsTheyComeAndAreStoredWhenTheScanEnds) {
+TEST_F(WLScanRunTest, PointsFillTheColumnTheCurveAndTheDataAsTheyCome) {
   StartRun();
-  mScript->ExecInTurn[kScanRead] = {ScanPoints(""), ScanPoints(""), ScanPoints("12.5;13.0;13.4"), kScanEnd};
+  mScript->ExecInTurn[kScanRead] = {ScanPoints(""), ScanPoints("12.5;13.0"), ScanPoints("13.4"), kScanEnd};
   int reads = 0;
   std::vector<double> shownAtThirdRead;
+  std::vector<double> storedAtThirdRead;
+  QStringList eventsAtThirdRead;
   mScript->OnExec = [&](const QString& pCmd) {
-    if (pCmd == kScanRead && ++reads == 4) {
+    if (pCmd == kScanRead && ++reads == 3) {
       shownAtThirdRead = ColumnOf(*mWL->Spread(), 2);
       shownAtThirdRead.resize(4);
+      storedAtThirdRead = StoredScan(*mData, CAcqData::ResStandard, 1);
+      eventsAtThirdRead = mEvents;
     }
   };
   ASSERT_EQ(Measure(CAcqData::ResStandard, "R1"), 0);
   EXPECT_EQ(reads, 4);
-  EXPECT_EQ(shownAtThirdRead, (std::vector<double>{12.5, 13.0, 13.4, kNoPoint}));
+  // The batch read before is shown and stored, and the host told, while
+  // the scan goes on: a crash copy made then holds it.
+  EXPECT_EQ(shownAtThirdRead, (std::vector<double>{12.5, 13.0, kNoPoint, kNoPoint}));
+  EXPECT_EQ(storedAtThirdRead, (std::vector<double>{12.5, 13.0, kNoPoint}));
+  EXPECT_EQ(eventsAtThirdRead, QStringList{QStringLiteral("PointsStored")});
   EXPECT_EQ(StoredScan(*mData, CAcqData::ResStandard, 1), (std::vector<double>{12.5, 13.0, 13.4}));
   EXPECT_TRUE(mData->Measured(CAcqData::ResStandard, 1));
-  EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+  EXPECT_EQ(mEvents, (QStringList{QStringLiteral("PointsStored"), QStringLiteral("PointsStored"),
+                                  QStringLiteral("NewDataAvail")}));
   EXPECT_EQ(mWL->Graph()->CurveCount(), 1);
   // The lamp only around the scan, then back to the start.
   const QStringList& log = mScript->Log;
@@ -113,12 +122,13 @@ TEST_F(WLScanRunTest, AnAbortedOrFailedScanKeepsWhatItReadAsTheViewsShowIt) {
     int AbortAtRead;  // Esc answered Yes during this read (from 1), 0 never
     int32_t Result;   // 0 here: the abort number
     std::vector<double> Kept;
+    int Batches;  // reads that brought points
   };
   const Case cases[] = {
-      {"a read that fails after points came", {ScanPoints("1;2"), kStopped}, 0, stopped, {1, 2, kNoPoint}},
-      {"Esc during the scan", {ScanPoints("1"), ScanPoints("2"), kStopped}, 1, 0, {1, 2, kNoPoint}},
-      {"Esc once the whole scan is read", {ScanPoints("12.5;13.0;13.4"), kScanEnd}, 1, 0, {12.5, 13.0, 13.4}},
-      {"a failure before any point", {kStopped}, 0, stopped, {}},
+      {"a read that fails after points came", {ScanPoints("1;2"), kStopped}, 0, stopped, {1, 2, kNoPoint}, 1},
+      {"Esc during the scan", {ScanPoints("1"), ScanPoints("2"), kStopped}, 1, 0, {1, 2, kNoPoint}, 2},
+      {"Esc once the whole scan is read", {ScanPoints("12.5;13.0;13.4"), kScanEnd}, 1, 0, {12.5, 13.0, 13.4}, 1},
+      {"a failure before any point", {kStopped}, 0, stopped, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -145,8 +155,11 @@ TEST_F(WLScanRunTest, AnAbortedOrFailedScanKeepsWhatItReadAsTheViewsShowIt) {
     std::vector<double> shown = mWL->Graph()->Data().Curve(1).Y;
     shown.resize(c.Kept.size(), kNoPoint);
     EXPECT_EQ(shown, c.Kept);
-    // The host hears of the new points; the lamp stays for ExitMeasurement.
-    EXPECT_EQ(mEvents, QStringList{QStringLiteral("NewDataAvail")});
+    // The host hears of each batch and of the item's points; the lamp
+    // stays for ExitMeasurement.
+    QStringList events(c.Batches, QStringLiteral("PointsStored"));
+    events << QStringLiteral("NewDataAvail");
+    EXPECT_EQ(mEvents, events);
     EXPECT_EQ(mScript->Count(QStringLiteral("Exec Set Lamp=Off")), 0);
   }
 }

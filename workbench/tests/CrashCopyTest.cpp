@@ -1,0 +1,117 @@
+// The crash copy on its own: accounts that share the store's temporary
+// folder, and what a session leaves for the next.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CRecordFile.h"
+#include "kvbase/CVector.h"
+#include "workbench/CrashCopy.h"
+
+namespace {
+
+// A result with a standard pID and pPoints points of it.
+std::shared_ptr<CResults> Measured(const QString& pID, int32_t pPoints) {
+  auto result = std::make_shared<CResults>();
+  result->SetName(pID);
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef(QStringLiteral("SampleID"), CParamDef::TypeText, QStringLiteral("SampleID"),
+                                     QString(), 1, QString(), QString(), QString(), true, 0, 0),
+           Variant(pID));
+  const auto data = result->AcqData(1);
+  const int32_t item = data->AddStd(info);
+  for (int32_t p = 1; p <= pPoints; ++p) data->StoreValues(item, p, CAcqData::ResStandard, CVector({p * 1.5}), 0);
+  return result;
+}
+
+void AddPoint(CResults& pResult) {
+  const auto data = pResult.AcqData(1);
+  data->StoreValues(1, data->RecordCount() + 1, CAcqData::ResStandard, CVector({7.0}), 0);
+}
+
+QByteArray CopyBytes(const QString& pPath) {
+  std::shared_ptr<CRecord> read;
+  if (CDataServices::LoadRecordFile(pPath, read) != 0) return QByteArray();
+  return CRecordFile::Bytes(*read);
+}
+
+QStringList Files(const QTemporaryDir& pDir) {
+  QStringList files = QDir(pDir.path()).entryList(QDir::Files);
+  files.sort();
+  return files;
+}
+
+// One account's whole write neither replaces the other's file nor sends
+// the other's later batches to a file it unlinked: each copy reads back as
+// its own account's result.
+TEST(CrashCopy, AccountsSharingAFolderEachKeepTheirOwnCopy) {
+  QTemporaryDir dir;
+  const auto mine = Measured(QStringLiteral("Mine"), 2);
+  const auto theirs = Measured(QStringLiteral("Theirs"), 3);
+  CCrashCopy alice(dir.path(), QStringLiteral("alice"));
+  CCrashCopy bob(dir.path(), QStringLiteral("bob"));
+  EXPECT_EQ(alice.Path(), CCrashCopy::PathFor(dir.path(), QStringLiteral("alice")));
+  alice.Start(mine);
+  bob.Start(theirs);
+  AddPoint(*mine);
+  alice.Update(mine);
+  // Bob's result renamed: written whole again, while Alice appends.
+  theirs->SetName(QStringLiteral("Theirs renamed"));
+  bob.Update(theirs);
+  AddPoint(*mine);
+  alice.Update(mine);
+  AddPoint(*theirs);
+  bob.Update(theirs);
+  EXPECT_EQ(CopyBytes(alice.Path()), CRecordFile::Bytes(*mine));
+  EXPECT_EQ(CopyBytes(bob.Path()), CRecordFile::Bytes(*theirs));
+  alice.EndSession();
+  bob.EndSession();
+  EXPECT_EQ(Files(dir), (QStringList{"TempData_alice.res", "TempData_bob.res"}));
+}
+
+// Sessions that do not end each leave a copy; the next session keeps it
+// under its time, one left in the same second beside it. A session that
+// ends normally has its copy written over by the next.
+TEST(CrashCopy, ACopyLeftBySessionThatDidNotEndIsNeverWrittenOver) {
+  QTemporaryDir dir;
+  const QDateTime leftAt(QDate(2026, 12, 14), QTime(23, 59, 58));
+  const auto crashed = [&](const QString& pID) {
+    CCrashCopy session(dir.path(), QStringLiteral("carol"));
+    session.Start(Measured(pID, 1));
+    QFile copy(session.Path());
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(leftAt, QFileDevice::FileModificationTime));
+  };
+  crashed(QStringLiteral("First"));
+  crashed(QStringLiteral("Second"));
+  crashed(QStringLiteral("Third"));
+  const QString kept = dir.filePath(QStringLiteral("TempData_carol(23.59.58_14.12.2026).res"));
+  const QString keptToo = dir.filePath(QStringLiteral("TempData_carol(23.59.58_14.12.2026)_2.res"));
+  EXPECT_EQ(CopyBytes(kept), CRecordFile::Bytes(*Measured(QStringLiteral("First"), 1)));
+  EXPECT_EQ(CopyBytes(keptToo), CRecordFile::Bytes(*Measured(QStringLiteral("Second"), 1)));
+
+  const auto fourth = Measured(QStringLiteral("Fourth"), 1);
+  {
+    CCrashCopy session(dir.path(), QStringLiteral("carol"));
+    session.Start(fourth);
+    session.EndSession();
+  }
+  CCrashCopy next(dir.path(), QStringLiteral("carol"));
+  const auto fifth = Measured(QStringLiteral("Fifth"), 1);
+  next.Start(fifth);
+  EXPECT_EQ(CopyBytes(next.Path()), CRecordFile::Bytes(*fifth));
+  // Third was kept by Fourth's session; Fourth's copy went.
+  EXPECT_EQ(Files(dir), (QStringList{"TempData_carol(23.59.58_14.12.2026).res",
+                                     "TempData_carol(23.59.58_14.12.2026)_2.res",
+                                     "TempData_carol(23.59.58_14.12.2026)_3.res", "TempData_carol.open",
+                                     "TempData_carol.res"}));
+}
+
+}  // namespace
