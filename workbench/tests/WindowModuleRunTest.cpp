@@ -11,9 +11,7 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
-#include "kvbase/CLocalizer.h"
 #include "kvbase/CResults.h"
-#include "kvcontrols/KVEntry.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
@@ -25,12 +23,7 @@ struct SHostedModule {
   const char* ID;
   const char* ProgID;
   const char* ClassName;
-  struct SEntryValue {
-    const char* Name;
-    int Index;  // element of a control array, -1 for a single entry
-    double Value;
-  };
-  std::vector<SEntryValue> Entries;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
   int32_t ScanDims;
   int32_t Points1, Points2;
 };
@@ -63,13 +56,7 @@ class WindowModuleRunTest : public HostedModuleTest, public ::testing::WithParam
     QWidget& module = OpenWindowWithModule(GetParam().ClassName, 1, 1);
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
-    for (const SHostedModule::SEntryValue& value : GetParam().Entries) {
-      KVEntry* entry = nullptr;
-      for (KVEntry* candidate : module.findChildren<KVEntry*>(QLatin1String(value.Name)))
-        if (value.Index < 0 || CLocalizer::ControlIndex(candidate) == QString::number(value.Index)) entry = candidate;
-      if (!entry) throw std::runtime_error(std::string("no entry ") + value.Name);
-      entry->SetValue(Variant(value.Value));
-    }
+    SetEntries(module, GetParam().Entries);
   }
 
   static QStringList ResultFiles(const QString& pPattern) {
