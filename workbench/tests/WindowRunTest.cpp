@@ -762,6 +762,25 @@ TEST_F(WindowRunTest, ARefusedWriteKeepsTheResultsNameAndIsRecorded) {
   EXPECT_EQ(EventTexts().last(), "Error saving result " + name + " => " + path + ": " + refused);
 }
 
+// A run ends the measurement it began, also when the module refuses its
+// set-up, and only that one: a baseline before it ended its own.
+TEST_F(WindowRunTest, ARunEndsTheMeasurementItBeganAndNoOther) {
+  frmMain& window = StartRunWindow(1, 0);
+  ModAppFct::State().AppConfig->SetText("KeyF2", "Baseline:Method:Baseline");
+  window.ExecuteFunctionKey(2);
+  const auto exits = [] { return CTestModule::TakeJournal().count("AcqA.ExitMeasurement"); };
+  exits();
+  CTestModule::SetAnswer("Sampler", "Validate", Variant(int32_t(PlatformError::DeviceIO)));
+  window.StartAcquisition();
+  EXPECT_EQ(exits(), 0) << "refused before the measurement began";
+  CTestModule::SetAnswer("Sampler", "Validate", Variant(int32_t(0)));
+  CTestModule::SetScript("AcqA", "InitMeasurement",
+                         [](CTestModule&, Args&) -> Variant { return Variant(int32_t(PlatformError::DeviceIO)); });
+  window.StartAcquisition();
+  EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
+  EXPECT_EQ(exits(), 1) << "a refused set-up";
+}
+
 // A failed automatic save stays in front of the user whether the run ended
 // well or was stopped, and the result keeps the name it had: no file has
 // the name the save would have given it.
