@@ -29,7 +29,6 @@
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVGraphAxes.h"
 #include "kvcontrols/KVSpread.h"
-#include "kvcontrols/KVSpreadModel.h"
 #include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
 #include "platform/Hourglass.h"
@@ -552,16 +551,11 @@ void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, con
   pMethod.SetModuleTag(pModuleTag);
 }
 
-namespace {
-QString ItemColumnID(int32_t pResType, int32_t pItemNo) {
-  return (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
-         CConvert::FormatLong(pItemNo);
-}
-}  // namespace
-
 int CAcqModuleBase::AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth) {
-  return Spread()->AddColumn(CAppServices::NewParamDef(ItemColumnID(pResType, pItemNo), CParamDef::TypeNumber, pCaption,
-                                                       QString(), 1, QString(), QString(), QString(), true, 0, 0),
+  const QString id = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
+                     CConvert::FormatLong(pItemNo);
+  return Spread()->AddColumn(CAppServices::NewParamDef(id, CParamDef::TypeNumber, pCaption, QString(), 1, QString(),
+                                                       QString(), QString(), true, 0, 0),
                              pWidth);
 }
 
@@ -571,39 +565,12 @@ CAcqModuleBase::SItemViews CAcqModuleBase::BeginItem(int32_t pResType, int32_t p
   views.Name = CurveName(pSampleInfo.ValueOf(CDataServices::SampleIDKey()).ToString());
   CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Measure sample:")) + QLatin1Char(' ') + views.Name);
   InstProxy().SetSimConc(pResType, pSampleInfo);
-  const QString caption = CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) + QLatin1Char('(') +
-                          views.Name + QLatin1Char(')');
-  // An item of the same data begun again (an earlier run ended it early,
-  // and its points went) takes back the column and the curve it was shown
-  // in, emptied, instead of showing twice; views the user changed since
-  // are not taken.
-  KVSpread& table = *Spread();
-  KVGraph& graph = *Graph();
-  const auto shown = mShownData.lock() == mAcqData ? mItemViews.find({pResType, pItemNo}) : mItemViews.end();
-  if (shown != mItemViews.end()) {
-    const auto [column, curve] = shown->second;
-    if (column <= table.NrCols() && table.ColDef(column)->ID() == ItemColumnID(pResType, pItemNo) &&
-        curve <= graph.CurveCount() && graph.CurveID(curve) == views.Name) {
-      views.Column = column;
-      views.Curve = curve;
-      table.Model().SetColCaption(column, caption);
-      for (int r = 1; r <= table.NrRows(); ++r) table.SetCell(column, r, Variant());
-      graph.SetCurveData(curve, std::vector<double>(), std::vector<double>());
-      return views;
-    }
-  }
-  views.Column = AddItemColumn(pResType, pItemNo, caption, pColumnWidth);
-  views.Curve = graph.AddCurve(views.Name);
-  NoteItemViews(pResType, pItemNo, views.Column, views.Curve);
+  views.Column = AddItemColumn(pResType, pItemNo,
+                               CLocalizer::GetText(QStringLiteral("Intensity"), QStringLiteral("Int")) +
+                                   QLatin1Char('(') + views.Name + QLatin1Char(')'),
+                               pColumnWidth);
+  views.Curve = Graph()->AddCurve(views.Name);
   return views;
-}
-
-void CAcqModuleBase::NoteItemViews(int32_t pResType, int32_t pItemNo, int pColumn, int32_t pCurve) {
-  if (mShownData.lock() != mAcqData) {
-    mItemViews.clear();
-    mShownData = mAcqData;
-  }
-  mItemViews[{pResType, pItemNo}] = {pColumn, pCurve};
 }
 
 void CAcqModuleBase::ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues,
@@ -628,12 +595,10 @@ int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
         CVector x;
         CVector y;
         data.Curve(pResType, s, 1, x, y);
-        const int32_t curve = graph.AddCurve(name);
-        graph.SetCurveData(curve, x, y);
+        graph.SetCurveData(graph.AddCurve(name), x, y);
         const int column = AddItemColumn(
             pResType, s, CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
             pColumnWidth);
-        NoteItemViews(pResType, s, column, curve);
         for (int32_t r = 1; r <= points && r <= y.Count(); ++r) table.SetCell(column, r, Variant(y.Item(r)));
       }
     };

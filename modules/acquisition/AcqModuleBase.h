@@ -1,9 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 #include <QHash>
 #include <QPointer>
@@ -323,16 +321,13 @@ class CAcqModuleBase : public CAxControl {
   int AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth);
   // What every item of a one-axis measurement starts with: its name shown
   // ("Measure sample: <name>"), its concentration handed to the simulated
-  // instrument, and its column of pColumnWidth twips and its curve made,
-  // or those of its earlier start taken back, emptied.
+  // instrument, and its column of pColumnWidth twips and its curve made.
   struct SItemViews {
     QString Name;
     int Column = 0;
     int32_t Curve = 0;
   };
   SItemViews BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo, int pColumnWidth);
-  // Notes where item pItemNo of the kept data is shown.
-  void NoteItemViews(int32_t pResType, int32_t pItemNo, int pColumn, int32_t pCurve);
   // The item's values as they come: those from pFrom on into its column,
   // and its whole curve over pGrid.
   void ShowItemPoints(const SItemViews& pViews, const CVector& pGrid, const CVector& pValues, int32_t pFrom);
@@ -392,10 +387,6 @@ class CAcqModuleBase : public CAxControl {
   std::shared_ptr<CSetupDesc> mSetupDesc;
   std::shared_ptr<CParamSet> mIdentity;
   std::shared_ptr<CAcqData> mAcqData;
-  // Where the items of one data are shown: (kind, item) -> (column,
-  // curve), so that an item begun again takes back its own views.
-  std::weak_ptr<CAcqData> mShownData;
-  std::map<std::pair<int32_t, int32_t>, std::pair<int, int32_t>> mItemViews;
   QString mMethodName;
   bool mMayEditMethods = false;
   bool mPrefixNames = false;

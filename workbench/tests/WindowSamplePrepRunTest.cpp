@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
@@ -28,7 +27,6 @@
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
-#include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
@@ -346,19 +344,6 @@ TEST_P(WindowEarlyEndTest, TheNextStartTakesUpTheItemAndItemsStayOneToOneWithRow
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
   ASSERT_NE(mWindow->SelectedResult(), nullptr);
   EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 1) << "the second Start continues the result";
-  // A one-axis module shows each item once: in one column and one curve.
-  if (c.Module->RunsPerItem == 1) {
-    QWidget& module = HostedModule(c.Module->ClassName);
-    QStringList columns;
-    for (const KVSpread* table : module.findChildren<KVSpread*>())
-      for (int col = 1; col <= table->NrCols(); ++col) columns << table->ColDef(col)->ID();
-    EXPECT_EQ(columns.filter(QRegularExpression("^Int[RS]\\d")), (QStringList{"IntR1", "IntR2", "IntS1", "IntS2"}));
-    QStringList curves;
-    for (const KVGraph* graph : module.findChildren<KVGraph*>())
-      for (int curve = 1; curve <= graph->CurveCount(); ++curve) curves << graph->CurveID(curve);
-    curves.sort();
-    EXPECT_EQ(curves, (QStringList{"S1", "S2", "X1", "X2"}));
-  }
   ASSERT_EQ(mWindow->SyncSampleInfoOnTabLeave(QStringLiteral("TabSamples"), mWindow->SelectedResult()), 0);
   const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res"));
   mPrompt.AnswerSaveFile(path);

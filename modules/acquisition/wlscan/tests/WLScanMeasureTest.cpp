@@ -11,7 +11,6 @@
 #include "instrument/CZOLKProxy.h"
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVGraph.h"
-#include "kvcontrols/KVSpreadModel.h"
 
 namespace {
 
@@ -173,32 +172,20 @@ TEST_F(WLScanRunTest, TheToolbarsStopLetsTheScanFinish) {
   EXPECT_EQ(mScript->Count(QStringLiteral("Stop")), 0);
 }
 
-// The item of a data begun again (a run that ended it early is taken up)
-// is shown where it was, with its new points only; the item of another
-// run's data gets a column and a curve of its own, named after that run.
-TEST_F(WLScanRunTest, AnItemMeasuredAgainTakesBackItsColumnAndCurve) {
+TEST_F(WLScanRunTest, AnItemMeasuredAgainGetsASecondColumnAndCurveNamedAfterTheRun) {
   mWL->SetupModule(UserConfig(false), Rights(true));  // results kept: names prefixed
   StartRun();
-  for (const char* points : {"1;2", "3"}) {
-    mScript->ExecInTurn[kScanRead] = {ScanPoints(points), kScanEnd};
+  for (int i = 0; i < 2; ++i) {
+    mScript->ExecInTurn[kScanRead] = {kScanEnd};
     ASSERT_EQ(Measure(CAcqData::ResStandard, "R1"), 0);
   }
-  auto contents = mWL->Spread()->Contents();
-  ASSERT_EQ(contents->ColCount(), 2);
-  EXPECT_EQ(contents->ColDef(2)->ID(), QStringLiteral("IntR1"));
-  EXPECT_EQ(contents->ColDef(2)->Caption(), QStringLiteral("Int(Run1.R1)"));
-  EXPECT_EQ(mWL->Spread()->Cell(2, 1).ToDouble(), 3);
-  EXPECT_TRUE(mWL->Spread()->Model().IsMissing(2, 2)) << "the earlier start's point is gone";
-  ASSERT_EQ(mWL->Graph()->CurveCount(), 1);
-  EXPECT_EQ(mWL->Graph()->CurveID(1), QStringLiteral("Run1.R1"));
-
-  StartRun();
-  mScript->ExecInTurn[kScanRead] = {kScanEnd};
-  ASSERT_EQ(Measure(CAcqData::ResStandard, "R1"), 0);
-  contents = mWL->Spread()->Contents();
+  const auto contents = mWL->Spread()->Contents();
   ASSERT_EQ(contents->ColCount(), 3);
+  EXPECT_EQ(contents->ColDef(2)->ID(), QStringLiteral("IntR1"));
   EXPECT_EQ(contents->ColDef(3)->ID(), QStringLiteral("IntR1"));
+  EXPECT_EQ(contents->ColDef(3)->Caption(), QStringLiteral("Int(Run1.R1)"));
   ASSERT_EQ(mWL->Graph()->CurveCount(), 2);
+  EXPECT_EQ(mWL->Graph()->CurveID(2), QStringLiteral("Run1.R1"));
 }
 
 TEST_F(WLScanRunTest, TheScanIsSetUpFromTheMethodWithDefaultsForWhatItLacks) {
