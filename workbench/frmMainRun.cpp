@@ -195,6 +195,7 @@ void frmMain::StartAcquisition() {
     // A failed automatic save stays in front of the user: the result is
     // not where the user believes it is.
     CAppServices::ShowError(mSaveError.isEmpty() ? mRunEndError : mSaveError);
+    CErrorService::SetContext(QString());
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     // A set-up or a correction that failed after the module took the
@@ -207,6 +208,9 @@ void frmMain::StartAcquisition() {
     ModAppFct::LogEvent(QStringLiteral("Stopped acquisiton: ") + text);
     SetAppState(StateReady);
     CAppServices::ShowError(mSaveError.isEmpty() ? text : mSaveError);
+    // The failing command is named in the text shown; it must not follow
+    // a later message that names none.
+    CErrorService::SetContext(QString());
   }
 }
 

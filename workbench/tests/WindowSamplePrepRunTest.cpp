@@ -231,9 +231,7 @@ TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThe
   // The user confirms Esc while the cell warms up.
   TestClock().Schedule(3000, [] { CAppServices::SetAbortRequested(true); });
   mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  const QString shown = mWindow->StatusPanel(2)->text();
-  CErrorService::SetContext(QString());
-  EXPECT_EQ(shown, StopText() + " (Peltier still set to 37.0 °C)");
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), StopText() + " (Peltier still set to 37.0 °C)");
   EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0);
   EXPECT_EQ(Samples(), typed);
   EXPECT_EQ(count->Value().ToLong(), 2) << "No. Samples stays as the user set it";
