@@ -148,10 +148,15 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
           prompt.SetupInfo(ListCall(QStringLiteral("UsedSampleIDs")).ToObjectAs<CStringList>(), *proposed);
           ShowPreparing(QStringLiteral("Prepare sample:"), proposed->ValueOf(CDataServices::SampleIDKey()).ToString());
           CModalDialog::Run(prompt);
-          // A sample beyond the list is how an operator who inserts each
-          // sample by hand is asked for the next one: declining it ends the
-          // run as the Stop button does, and says so.
-          if (!prompt.OK) CErrorService::Check(beyondList ? StopError() : GraceStopError());
+          // A declined prompt says "User stop requested", whichever sample it
+          // offered. A sample beyond the list is how an operator who inserts
+          // each sample by hand is asked for the next one: declining it ends
+          // the samples, the list being measured, so the number goes too.
+          if (!prompt.OK) {
+            if (beyondList) pSampleNr = -1;
+            CErrorService::SetContext(QString());
+            CErrorService::Check(GraceStopError());
+          }
           info = prompt.UpdatedInfo();
           if (beyondList) placed = SamplerAddSample();
           obtained = true;

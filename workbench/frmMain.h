@@ -225,6 +225,12 @@ class frmMain : public QMainWindow {
   int32_t InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureBaseline(const std::shared_ptr<CMethAcquis>& pMethod, const std::shared_ptr<CAcqData>& pData);
   int32_t MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod);
+  // The module's ExitMeasurement, once, when InitAcquisition began a
+  // measurement; untested.
+  void ExitMeasurement();
+  // The item of list row pRow in pData: the row's own when an earlier run
+  // ended it early (its points go), else a new one.
+  static int32_t ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo);
   // The crash copy of the selected result (CCrashCopy), brought up to the
   // points measured so far; always 0.
   int32_t SaveTempResult();
@@ -423,9 +429,14 @@ class frmMain : public QMainWindow {
   double mSplitRatio = 1.0;
   double mSplitLeft = 11190;
   QString mCommandLine;
-  // Why the last run's end left the instrument as it did; "" when it
-  // ended well.
+  // What the status bar says after a run that ended well: why its end left
+  // the instrument as it did, or that the operator declined a further
+  // sample; "" otherwise.
   QString mRunEndError;
+  // Why the run's automatic save failed; "" when it did not.
+  QString mSaveError;
+  // The method of the measurement the run began, until ExitMeasurement.
+  std::shared_ptr<CMethAcquis> mMeasuring;
   std::unique_ptr<CCrashCopy> mCrashCopy;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began.

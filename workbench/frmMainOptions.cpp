@@ -138,6 +138,8 @@ int32_t frmMain::ExecuteMethodCommand(const QString& pCommand) {
     } catch (const KvError&) {
     }
   }
+  // The baseline ended the measurement it began itself, on either path.
+  mMeasuring.reset();
   // As after a run, the sampler is parked, unless the user aborted: then
   // everything stays where it stopped. A failure keeps its context.
   if (!CAppServices::AbortRequested()) {

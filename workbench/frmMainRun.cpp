@@ -143,6 +143,7 @@ void frmMain::StartAcquisition() {
     mExpData->SetSelected(mExpData->AddResult(mRunResult));
   };
   mRunEndError.clear();
+  mSaveError.clear();
   mRunResult.reset();
   mRunDataBefore = 0;
   // What the status bar says from here on is this run's: a message, or the
@@ -192,16 +193,25 @@ void frmMain::StartAcquisition() {
     mExpData->DisplayTable();
     ModAppFct::LogEvent(QStringLiteral("Finished acquisiton"));
     SetAppState(StateReady);
-    CAppServices::ShowError(mRunEndError);
+    // A failed automatic save stays in front of the user: the result is
+    // not where the user believes it is.
+    CAppServices::ShowError(mSaveError.isEmpty() ? mRunEndError : mSaveError);
+    CErrorService::SetContext(QString());
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
+    // A set-up or a correction that failed after the module took the
+    // instrument gives it back, as the end of the items does.
+    ExitMeasurement();
     Untested([&] {
       RemoveUnusedRunResult();
       mExpData->DisplayTable();
     });
     ModAppFct::LogEvent(QStringLiteral("Stopped acquisiton: ") + text);
     SetAppState(StateReady);
-    CAppServices::ShowError(text);
+    CAppServices::ShowError(mSaveError.isEmpty() ? text : mSaveError);
+    // The failing command is named in the text shown; it must not follow
+    // a later message that names none.
+    CErrorService::SetContext(QString());
   }
 }
 
@@ -313,6 +323,9 @@ int32_t frmMain::InitAcquisition(const std::shared_ptr<CMethAcquis>& pMethod, co
     pData->AddStamp(CDataServices::NewStamp(LoginName(), QStringLiteral("Created"), 1));
     pData->SetIdentity(CAppServices::NewIdentity());
     CErrorService::Check(SamplePrep().InitalizeSampler());
+    // The module may take the instrument before its set-up fails: from here
+    // on the run ends with ExitMeasurement, whatever happens.
+    mMeasuring = pMethod;
     CErrorService::Check(DataAcq().InitMeasurement(pMethod, pData));
     return 0;
   } catch (const KvError& error) {
@@ -349,20 +362,34 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     if (!result) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     return result->AcqData(1);
   };
-  // A non-zero answer of ExitMeasurement (the instrument may still be
-  // locked) is what the status bar shows after a run that ended well.
-  const auto exitMeasurement = [&] {
-    Untested([&] {
-      const int32_t error = acquisition.ExitMeasurement(pMethod);
-      if (error != 0) mRunEndError = CErrorService::ErrorText(error);
-    });
-  };
   // An item is under way from its preparation until its release: a run
   // that fails meanwhile gives it back, and only then.
   bool underWay = false;
   const auto release = [&] {
     underWay = false;
     CErrorService::Check(sampler.ReleaseSample());
+  };
+  // Row pRow of the list measured into its item. The list ticks the row
+  // exactly when the data counts the item measured: also when the module's
+  // answer is a stop after a complete part (a 3D map after its step), and
+  // never for an item that ended early, which the row's next measurement
+  // takes back.
+  const auto measure = [&](int32_t pResType, int32_t pRow, const std::shared_ptr<CParamSet>& pInfo) {
+    if (!pInfo) CErrorService::Check(PlatformError::ObjectRequired);
+    const int32_t item = ItemOfRow(*data(), pResType, pRow, *pInfo);
+    const int32_t answer = acquisition.MeasureSample(pMethod, pResType, item, pInfo);
+    const auto measured = data();
+    if (answer == 0) measured->SetMeasured(pResType, item, true);
+    if (measured->Measured(pResType, item)) {
+      if (pResType == kResStandard) {
+        sampler.SetStdMeasured(pRow, true);
+        ModAppFct::LogEvent(QStringLiteral("Measured standard ") + ItemID(pInfo));
+      } else {
+        sampler.SetSampleMeasured(pRow, true);
+        ModAppFct::LogEvent(QStringLiteral("Measured sample ") + ItemID(pInfo));
+      }
+    }
+    CErrorService::Check(answer);
   };
   try {
     // Standards: a stop is noticed once the next one is chosen, before it
@@ -374,12 +401,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       StopIfRequested();
       underWay = true;
       CErrorService::Check(sampler.PerformStdPrep(n));
-      const auto info = sampler.StdInfo(n);
-      if (!info) CErrorService::Check(PlatformError::ObjectRequired);
-      const int32_t item = data()->AddStd(*info);
-      CErrorService::Check(acquisition.MeasureSample(pMethod, kResStandard, item, info));
-      sampler.SetStdMeasured(n, true);
-      ModAppFct::LogEvent(QStringLiteral("Measured standard ") + ItemID(info));
+      measure(kResStandard, n, sampler.StdInfo(n));
       release();
     }
     // Samples: a stop is noticed after each sample is released.
@@ -388,22 +410,23 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (n < 1) break;
       EndIfAborted();
       underWay = true;
-      CErrorService::Check(sampler.PerformSamplePrep(n));
+      const int32_t prepared = sampler.PerformSamplePrep(n);
       if (n < 1) {
+        // No further sample: the operator declined the one offered beyond
+        // the list (which the status bar says as it says every declined
+        // prompt), or the sample-information file holds none. The list
+        // is measured: the run has finished.
         underWay = false;
+        if (prepared != 0) mRunEndError = CErrorService::ErrorText(prepared);
         break;
       }
-      const auto info = sampler.SampleInfo(n);
-      if (!info) CErrorService::Check(PlatformError::ObjectRequired);
-      const int32_t item = data()->AddSample(*info);
-      CErrorService::Check(acquisition.MeasureSample(pMethod, kResSample, item, info));
-      sampler.SetSampleMeasured(n, true);
-      ModAppFct::LogEvent(QStringLiteral("Measured sample ") + ItemID(info));
+      CErrorService::Check(prepared);
+      measure(kResSample, n, sampler.SampleInfo(n));
       release();
       StopIfRequested();
     }
     AutoSaveResult();
-    exitMeasurement();
+    ExitMeasurement();
     Untested([&] { sampler.ParkSampler(); });
     // An abort asked while nothing waited (a close refused during the run)
     // has nothing left to stop: it must not stop the next command.
@@ -419,13 +442,36 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     const bool aborted = CAppServices::AbortRequested();
     CAppServices::SetAbortRequested(false);
     AutoSaveResult();
-    exitMeasurement();
+    ExitMeasurement();
     if (!aborted) {
       if (underWay) Untested([&] { sampler.ReleaseSample(); });
       Untested([&] { sampler.ParkSampler(); });
     }
     return error.Number();
   }
+}
+
+void frmMain::ExitMeasurement() {
+  const auto method = std::exchange(mMeasuring, nullptr);
+  if (!method) return;
+  // A non-zero answer (the instrument may still be locked) is what the
+  // status bar shows after a run that ended well.
+  Untested([&] {
+    const int32_t error = DataAcq().ExitMeasurement(method);
+    if (error != 0) mRunEndError = CErrorService::ErrorText(error);
+  });
+}
+
+int32_t frmMain::ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo) {
+  // Rows and items are one to one: item r holds what row r measured, which
+  // is how the list's information finds its item. A row that is measured
+  // again was not measured to its end: its item is taken back.
+  const int32_t items = pResType == kResStandard ? pData.StdCount() : pData.SampleCount();
+  if (pRow >= 1 && pRow <= items && !pData.Measured(pResType, pRow)) {
+    pData.RenewItem(pResType, pRow, pInfo);
+    return pRow;
+  }
+  return pResType == kResStandard ? pData.AddStd(pInfo) : pData.AddSample(pInfo);
 }
 
 // ---------------------------------------------------------------------------
@@ -461,6 +507,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
 
 void frmMain::AutoSaveResult() {
   QString name;
+  std::shared_ptr<CResults> saved;
   try {
     // A run that added nothing leaves the result, and the files saved of
     // it, as they were.
@@ -468,6 +515,7 @@ void frmMain::AutoSaveResult() {
     const auto result = SelectedResult();
     const auto data = result->AcqData(1);
     name = result->Name();
+    saved = result;
     const auto& store = ModAppFct::State().DBProxy;
     if (!store) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     const bool binary = AppOption(QStringLiteral("AutoSaveBinary"), true);
@@ -522,6 +570,13 @@ void frmMain::AutoSaveResult() {
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CErrorService::SetContext(QString());
+    // The result keeps the name it had: one of a file never written would
+    // read as saved.
+    if (saved && saved->Name() != name) {
+      saved->SetName(name);
+      Untested([&] { mExpData->DisplayTable(); });
+    }
+    mSaveError = text;
     CAppServices::ShowError(text);
     ModAppFct::LogEvent(QStringLiteral("Error saving ") + name + QStringLiteral(" :") + text);
   }

@@ -266,6 +266,11 @@ void frmMain::DeleteExcludedSamples() {
 
 void frmMain::OnModuleEvent(EModule pKind, const QString& pName, Args& pArgs) {
   if (mUnloaded) return;
+  // A module raises its events in the middle of what it does, a run's item
+  // among them, on its failure path too (an item that fails hands over the
+  // points it kept): the failing command it has named must still be named
+  // when its answer reaches the run.
+  const CErrorContextKeeper moduleContext;
   BeginAction();
   const auto is = [&pName](const char* pEvent) { return SameId(pName, QLatin1String(pEvent)); };
   // A batch of points stored during an item: only the crash copy follows

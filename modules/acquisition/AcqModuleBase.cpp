@@ -10,6 +10,7 @@
 #include "instrument/CZOLKProxy.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CBusyGuard.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
@@ -30,6 +31,7 @@
 #include "kvcontrols/KVSpread.h"
 #include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
+#include "platform/Hourglass.h"
 
 namespace {
 
@@ -485,6 +487,29 @@ void CAcqModuleBase::EndMeasurement(const std::function<void()>& pBeforeUnlock) 
   });
   if (pBeforeUnlock) Quietly("end of the run", pBeforeUnlock);
   Quietly("end of the run", [this] { mProxy->SetLock(false); });
+}
+
+void CAcqModuleBase::ReadOutsideRun(const std::function<void()>& pReads) {
+  if (CBusyGuard::RefuseCommand()) return;
+  CBusyGuard busy;
+  CHourglass hourglass;
+  try {
+    CZOLKProxy& proxy = InstProxy();
+    int32_t failure = 0;
+    try {
+      CErrorService::Check(proxy.SetupStatus(Required(PanelSetup()), false, Required(mSetupDesc)));
+      pReads();
+    } catch (const KvError& error) {
+      failure = error.Number();
+    }
+    if (mAutoLamp) {
+      const CErrorContextKeeper failed;
+      proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
+    }
+    CErrorService::Check(failure);
+  } catch (const KvError& error) {
+    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  }
 }
 
 void CAcqModuleBase::SetOnlineGraph(CMethAcquis& pMethod, const QString& pTitleKey, const QString& pKind) const {

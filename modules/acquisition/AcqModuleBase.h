@@ -314,6 +314,12 @@ class CAcqModuleBase : public CAxControl {
   // pBeforeUnlock (a module's own last step, its failure dropped), the
   // instrument unlocked. Fails never.
   void EndMeasurement(const std::function<void()>& pBeforeUnlock = {});
+  // A read outside a run (a background, a G factor): the panel's setup
+  // sent with the lamp as the panel says, then pReads; with auto lamp the
+  // lamp goes off again whatever happened, since the setup may have
+  // switched it on. A failure is shown, naming the step that failed, not
+  // the lamp. Not while another command waits.
+  void ReadOutsideRun(const std::function<void()>& pReads);
   // A member of the instrument panel by name; 424 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   void RaiseNewDataAvail();

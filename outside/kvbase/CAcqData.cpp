@@ -136,6 +136,18 @@ int32_t CAcqData::AddItem(int32_t pResType, const CParamSet& pInfo) {
   return row;
 }
 
+void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
+  const CGenericListRef& table = TableOf(pResType);
+  KvCheckIndex(pIndex, table->RowCount());
+  table->SetRowParams(pIndex, pInfo);
+  FlagsOf(pResType, pIndex)[static_cast<size_t>(pIndex - 1)].Measured = false;
+  std::erase_if(mRecords,
+                [&](const CAcqRecord& pRecord) { return pRecord.ResType == pResType && pRecord.Item == pIndex; });
+  IndexRecords();
+  // A copy written before holds the item's old points and information.
+  ++mRewrites;
+}
+
 QString CAcqData::ItemID(int32_t pResType, int32_t pIndex) const {
   const CGenericListRef& table = TableOf(pResType);
   KvCheckIndex(pIndex, table->RowCount());

@@ -165,6 +165,10 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // and answer its number.
   int32_t AddStd(const CParamSet& pInfo) { return AddItem(ResStandard, pInfo); }
   int32_t AddSample(const CParamSet& pInfo) { return AddItem(ResSample, pInfo); }
+  // An item measured again: its points and its measured flag go, and its
+  // information becomes pInfo's, as AddStd and AddSample give a new one;
+  // it keeps its number and its exclusion.
+  void RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo);
   CGenericListRef StdTable() const { return mStdTable; }
   CGenericListRef SampleTable() const { return mSampleTable; }
   int32_t StdCount() const { return mStdTable->RowCount(); }

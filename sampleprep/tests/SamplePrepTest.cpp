@@ -755,9 +755,9 @@ TEST_F(SamplePrepModule, TheOperatorPromptFillsTheItemOrStops) {
     prompt.HandleKey(start ? Qt::Key_Return : Qt::Key_Escape);
   });
   EXPECT_EQ(PrepareSample(1), std::make_pair(GraceStopNumber(), 1)) << "a listed sample the operator stops";
-  // Declining a sample beyond the list ends the run as the Stop button
-  // does, and says so.
-  EXPECT_EQ(PrepareSample(2).first, StopNumber());
+  // Declining a sample beyond the list says what declining a listed one
+  // says, and ends the samples.
+  EXPECT_EQ(PrepareSample(2), std::make_pair(GraceStopNumber(), -1));
   start = true;
   EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
   EXPECT_EQ(List().SampleID(1), "Typed");

@@ -18,12 +18,6 @@
 
 namespace {
 
-struct SEntryValue {
-  const char* Name;
-  int Index;  // element of a control array, -1 for a single entry
-  double Value;
-};
-
 // A module with entries that make each item take several of its batches
 // where the module has them, and how many different numbers of points the
 // copy must have held during a run of a standard and a sample.
@@ -31,7 +25,7 @@ struct SCopyCase {
   const char* ID;
   const char* ProgID;
   const char* ClassName;
-  std::vector<SEntryValue> Entries;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
   size_t MinHeld;
 };
 
@@ -90,7 +84,7 @@ TEST_P(WindowCrashCopyTest, TheCopyHoldsTheRunFromItsStartAndEveryBatchAfter) {
   earlier->SetName(QStringLiteral("Earlier map"));
   ASSERT_EQ(CDataServices::SaveRecordFile(CopyPath(), *earlier), 0);
   QWidget& module = OpenWindowWithModule(GetParam().ClassName, 1, 1);
-  for (const SEntryValue& value : GetParam().Entries) SetEntry(module, value.Name, value.Index, value.Value);
+  SetEntries(module, GetParam().Entries);
 
   std::set<int32_t> held;
   int looks = 0;

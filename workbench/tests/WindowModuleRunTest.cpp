@@ -23,12 +23,7 @@ struct SHostedModule {
   const char* ID;
   const char* ProgID;
   const char* ClassName;
-  struct SEntryValue {
-    const char* Name;
-    int Index;  // element of a control array, -1 for a single entry
-    double Value;
-  };
-  std::vector<SEntryValue> Entries;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
   int32_t ScanDims;
   int32_t Points1, Points2;
 };
@@ -61,8 +56,7 @@ class WindowModuleRunTest : public HostedModuleTest, public ::testing::WithParam
     QWidget& module = OpenWindowWithModule(GetParam().ClassName, 1, 1);
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
     ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
-    for (const SHostedModule::SEntryValue& value : GetParam().Entries)
-      SetEntry(module, value.Name, value.Index, value.Value);
+    SetEntries(module, GetParam().Entries);
   }
 
   static QStringList ResultFiles(const QString& pPattern) {

@@ -813,6 +813,64 @@ TEST_F(WindowRunTest, ARefusedWriteKeepsTheResultsNameAndIsRecorded) {
   EXPECT_EQ(EventTexts().last(), "Error saving result " + name + " => " + path + ": " + refused);
 }
 
+// A run ends the measurement it began, also when the module refuses its
+// set-up, and only that one: a baseline before it ended its own.
+TEST_F(WindowRunTest, ARunEndsTheMeasurementItBeganAndNoOther) {
+  frmMain& window = StartRunWindow(1, 0);
+  ModAppFct::State().AppConfig->SetText("KeyF2", "Baseline:Method:Baseline");
+  window.ExecuteFunctionKey(2);
+  const auto exits = [] { return CTestModule::TakeJournal().count("AcqA.ExitMeasurement"); };
+  exits();
+  CTestModule::SetAnswer("Sampler", "Validate", Variant(int32_t(PlatformError::DeviceIO)));
+  window.StartAcquisition();
+  EXPECT_EQ(exits(), 0) << "refused before the measurement began";
+  CTestModule::SetAnswer("Sampler", "Validate", Variant(int32_t(0)));
+  CTestModule::SetScript("AcqA", "InitMeasurement",
+                         [](CTestModule&, Args&) -> Variant { return Variant(int32_t(PlatformError::DeviceIO)); });
+  window.StartAcquisition();
+  EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
+  EXPECT_EQ(exits(), 1) << "a refused set-up";
+}
+
+// A failed automatic save stays in front of the user whether the run ended
+// well or was stopped, and the result keeps the name it had: no file has
+// the name the save would have given it.
+TEST_F(WindowRunTest, AFailedAutomaticSaveStaysShownAndTheResultStaysUnsaved) {
+  const struct {
+    const char* Meaning;
+    bool Stop;
+    const char* Ended;
+  } cases[] = {{"a run that ended well", false, "Finished acquisiton"},
+               {"a stopped run", true, "Stopped acquisiton: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    frmMain& window = StartRunWindow(2, 0);
+    SetAppText("AutoSaveBinary", "True");
+    auto reader = std::make_shared<CUser>(User("reader", {}));
+    reader->Rights()->SetRights("CResults", CAppServices::ParseRights("Load"));
+    ModAppFct::Store().Login(reader);
+    if (c.Stop) {
+      CTestModule::SetScript("AcqA", "MeasureSample", [&window](CTestModule&, Args& pArgs) -> Variant {
+        window.SelectedResult()->AcqData(1)->StoreValues(pArgs[2].ToLong(), 1, pArgs[1].ToLong(), CVector({1.0}), 0);
+        window.OnMainToolbar("Stop", "");
+        return Variant(int32_t(0));
+      });
+    }
+    const QStringList before = ResultFiles();
+    window.OnMainToolbar("Start", "");
+    ASSERT_NE(window.SelectedResult(), nullptr);
+    const QString shown = window.StatusPanel(2)->text();
+    EXPECT_TRUE(shown.startsWith("User has no permission to write record (")) << qPrintable(shown);
+    EXPECT_EQ(ResultFiles(), before);
+    const QString name = window.SelectedResult()->Name();
+    EXPECT_FALSE(name.contains("(14.05.09_13.12.2026)")) << qPrintable(name);
+    EXPECT_EQ(window.ExpData()->Grid()->Cell(1, 1).ToString(), name);
+    EXPECT_TRUE(EventTexts().last().startsWith(QLatin1String(c.Ended))) << qPrintable(EventTexts().last());
+  }
+}
+
 TEST_F(WindowRunTest, AResultLoadedUnderATakenNameGetsAFreeOneAndItsMethod) {
   frmMain& window = StartRunWindow(1, 0);
   window.StartAcquisition();

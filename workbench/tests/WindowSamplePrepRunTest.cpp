@@ -1,26 +1,34 @@
-// The workbench with the suite's own sample preparation and the read module
-// on the simulated instrument, as a lab runs them: a run that ends before
-// its first item leaves the Samples tab as the user typed it, and says why
-// it ended.
+// The workbench with the suite's own sample preparation and an acquisition
+// module on the simulated instrument, as a lab runs them: a run that ends
+// before its first item leaves the Samples tab as the user typed it, and
+// says why it ended; a run that ends in the middle of an item is taken up
+// by the next Start without doubling or mixing up any item.
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QKeyEvent>
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
 #include "services/ModInst.h"
 #include "workbench/controls/UCResults.h"
@@ -28,21 +36,86 @@
 
 namespace {
 
+// An acquisition module: its row of the module list, its class, and the
+// entries that shape its items.
+struct SAcqModule {
+  const char* ID;
+  const char* ProgID;
+  const char* ClassName;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
+  int32_t RunsPerItem;  // instrument runs ("Run TD", "Run Scan") of one item
+  const char* Read;     // the command that reads the points
+};
+
+const SAcqModule kRead{"ZOLKRead", "ZOLKRead.UCRead", "UCRead", {}, 0, "Get Int"};
+// Items of several reads each: a time drive of 10 s, a scan of 200 nm, a
+// map of two scans of 100 nm.
+const SAcqModule kTimeDrive{"ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive",
+                            {{"KVEDuration", -1, 10}, {"KVEInterval", -1, 1}}, 1, "Get TD.Intensity"};
+const SAcqModule kScan{"ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan",
+                       {{"KVEWLStart", -1, 400}, {"KVEWLEnd", -1, 600}, {"KVEWLSpeed", -1, 1500}}, 1,
+                       "Get Scan.Intensity"};
+const SAcqModule kMap{"ZOLKScan3D",
+                      "ZOLKScan3D.UCScan3D",
+                      "UCScan3D",
+                      {{"KVEWLStart", 1, 450}, {"KVEWLEnd", 1, 550}, {"KVEWLStart", 2, 400}, {"KVEWLEnd", 2, 410},
+                       {"KVEWLStep", -1, 10}},
+                      2,
+                      "Get Scan.Intensity"};
+
+// Ends an item in its middle: pAction runs just before the second read of
+// the instrument run number Run (counted from 1 over the test).
+struct SItemEnding {
+  int Run = 0;
+  std::function<void()> Action;
+  int Runs = 0;
+  int Reads = 0;
+  void See(const QString& pCommand, const QString& pRead) {
+    if (pCommand == QLatin1String("Run TD") || pCommand == QLatin1String("Run Scan")) {
+      ++Runs;
+      Reads = 0;
+    } else if (pCommand == pRead && Runs == Run && ++Reads == 2 && Action) {
+      std::exchange(Action, nullptr)();
+    }
+  }
+};
+
+class CEndingServer : public CRecordingServer {
+ public:
+  CEndingServer(std::unique_ptr<IInstrumentServer> pInner, std::shared_ptr<QStringList> pLog,
+                std::shared_ptr<SItemEnding> pEnding, QString pRead)
+      : CRecordingServer(std::move(pInner), std::move(pLog)), mEnding(std::move(pEnding)), mRead(std::move(pRead)) {}
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    mEnding->See(pCmd, mRead);
+    return CRecordingServer::ExecCommand(pCmd, pAnsw);
+  }
+
+ private:
+  std::shared_ptr<SItemEnding> mEnding;
+  QString mRead;
+};
+
 class WindowSamplePrepRunTest : public HostedModuleTest {
  protected:
-  void SetUp() override {
-    HostedModuleTest::SetUp();
-    SetUpHosting(QStringLiteral("ZOLKRead"), QStringLiteral("ZOLKRead.UCRead"),
-                 QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
-  }
   void TearDown() override {
     CModalDialog::SetRunner(mPreviousRunner);
     HostedModuleTest::TearDown();
   }
 
-  // The instrument with the sample accessory pSampleAcc (the simulator's
-  // and the workbench's configuration alike), and the window on it.
-  void Open(const QString& pSampleAcc) {
+  // The acquisition module pModule with the suite's sample preparation,
+  // the instrument with the sample accessory pSampleAcc (the simulator's
+  // and the workbench's configuration alike), and the window on it. Every
+  // instrument command goes into mCommands, and mEnding may end an item.
+  void Open(const QString& pSampleAcc, const SAcqModule& pModule = kRead) {
+    SetUpHosting(QLatin1String(pModule.ID), QLatin1String(pModule.ProgID),
+                 QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+    const auto instrument = mInstrument;
+    const auto commands = mCommands;
+    const auto ending = mEnding;
+    const QString read = QLatin1String(pModule.Read);
+    CInstrumentServerFactory::SetFactory([=]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CEndingServer>(std::make_unique<CLumServerObject>(instrument), commands, ending, read);
+    });
     mInstrument->Initialize({{QStringLiteral("SampleAcc"), Variant(QLatin1Char('{') + pSampleAcc + QLatin1Char('}'))}});
     CAppServices::Wait(30);
     ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
@@ -53,26 +126,45 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
     mWindow->OnInstConfigChanged();
     // The sampler of the configuration before goes once the events run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetEntries(HostedModule(pModule.ClassName), pModule.Entries);
   }
   // What the user types on the Samples tab: no standards, the samples with
   // their ids and positions (rows typed for a run, not kept by the method:
   // not required), and the method's accessory values pAcc.
+  // With standards pStds (id, position and concentration each) the
+  // calibration is by references.
   void TypeSamples(const QList<QStringList>& pRows, const QString& pStartOn,
-                   const QList<std::pair<QString, Variant>>& pAcc = {}) {
+                   const QList<std::pair<QString, Variant>>& pAcc = {}, const QList<QStringList>& pStds = {}) {
     const auto method = std::dynamic_pointer_cast<CMethAcquis>(mWindow->WorkingProcess()->Entry(1)->Method());
     ASSERT_TRUE(method);
-    method->SetParamValueOf(QStringLiteral("CalibType"), 4, Variant(QStringLiteral("None")));
+    method->SetParamValueOf(QStringLiteral("CalibType"), 4,
+                            Variant(pStds.isEmpty() ? QStringLiteral("None") : QStringLiteral("References")));
     method->SetParamValueOf(QStringLiteral("StartOn"), 4, Variant(pStartOn));
+    const auto column = [](const QString& pID, int32_t pType) {
+      return CParamDef::Make(pID, pType, pID, QString(), 1, QString(), QString(), QString(), true, 0,
+                             CParamDef::FlagEditable);
+    };
     CGenericList& table = *method->SampleTable();
     table.Clear();
-    for (const char* id : {"SampleID", "SamplePos", "Required"})
-      table.AddColumn(CParamDef::Make(QLatin1String(id), 4, QLatin1String(id), QString(), 1, QString(), QString(),
-                                      QString(), true, 0, CParamDef::FlagEditable));
+    for (const char* id : {"SampleID", "SamplePos", "Required"}) table.AddColumn(column(QLatin1String(id), 4));
     table.SetRowCount(static_cast<int32_t>(pRows.size()));
     for (int32_t r = 1; r <= pRows.size(); ++r) {
       table.SetValue(1, r, Variant(pRows[r - 1][0]));
       table.SetValue(2, r, Variant(pRows[r - 1].value(1)));
       table.SetValue(3, r, Variant(QStringLiteral("False")));
+    }
+    CGenericList& stds = *method->StdTable();
+    stds.Clear();
+    if (!pStds.isEmpty()) {
+      stds.AddColumn(column(CDataServices::SampleIDKey(), CParamDef::TypeText));
+      stds.AddColumn(column(CDataServices::PositionKey(), CParamDef::TypeText));
+      stds.AddColumn(column(CDataServices::ConcKey(), CParamDef::TypeNumber));
+    }
+    stds.SetRowCount(static_cast<int32_t>(pStds.size()));
+    for (int32_t r = 1; r <= pStds.size(); ++r) {
+      stds.SetValue(1, r, Variant(pStds[r - 1][0]));
+      stds.SetValue(2, r, Variant(pStds[r - 1][1]));
+      stds.SetValue(3, r, Variant(pStds[r - 1][2].toDouble()));
     }
     for (const auto& [key, value] : pAcc) method->AccParams()->SetValueOf(key, value);
     ASSERT_EQ(mWindow->SamplePrep().LoadMethod(method), 0);
@@ -101,6 +193,8 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   static QString StopText() { return CErrorService::ErrorText(CDataServices::StopErrorNumber()); }
 
   CModalDialog::Runner mPreviousRunner;
+  std::shared_ptr<QStringList> mCommands = std::make_shared<QStringList>();
+  std::shared_ptr<SItemEnding> mEnding = std::make_shared<SItemEnding>();
 };
 
 TEST_F(WindowSamplePrepRunTest, APlateTypedForARefusedStartIsThereForTheNextStart) {
@@ -143,15 +237,178 @@ TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThe
   EXPECT_EQ(count->Value().ToLong(), 2) << "No. Samples stays as the user set it";
 }
 
-TEST_F(WindowSamplePrepRunTest, EscInThePromptForTheNextSampleSaysTheMeasurementWasStopped) {
-  // The operator inserts each sample by hand: no sample listed, each one
-  // prompted for, and Esc at the first.
-  Open(QStringLiteral("CellHolder"));
-  TypeSamples({}, QStringLiteral("Keyboard"));
-  AnswerPrompts(Qt::Key_Escape);
-  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  EXPECT_EQ(mWindow->StatusPanel(2)->text(), StopText());
-  EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0);
+// Declining the prompt says one thing whichever sample it offered. A run
+// whose list is measured and that the operator ends at the further sample
+// offered has finished; one ended at a listed sample has not.
+TEST_F(WindowSamplePrepRunTest, DecliningThePromptForASampleSaysTheUserStoppedTheRun) {
+  const struct {
+    const char* Meaning;
+    QList<QStringList> Samples;
+    int Accepted;  // prompts answered with Return before the Esc
+    const char* Ended;
+    int32_t Measured;
+  } cases[] = {
+      {"the first listed sample", {{"X1", "1"}, {"X2", "1"}}, 0, "Stopped acquisiton: User stop requested", 0},
+      {"the second listed sample", {{"X1", "1"}, {"X2", "1"}}, 1, "Stopped acquisiton: User stop requested", 1},
+      {"the sample after the list", {{"X1", "1"}}, 1, "Finished acquisiton", 1},
+      {"the first sample of an empty list", {}, 0, "Finished acquisiton", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
+    // The operator inserts each sample by hand and is prompted for each.
+    Open(QStringLiteral("CellHolder"));
+    TypeSamples(c.Samples, QStringLiteral("Keyboard"));
+    int prompts = 0;
+    mPreviousRunner = CModalDialog::SetRunner([&prompts, accepted = c.Accepted](QDialog& pDialog) {
+      QKeyEvent key(QEvent::KeyPress, prompts++ < accepted ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&pDialog, &key);
+    });
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "User stop requested");
+    EXPECT_EQ(EventTexts().last(), QLatin1String(c.Ended));
+    const auto result = mWindow->SelectedResult();
+    EXPECT_EQ(result ? result->AcqData(1)->SampleCount() : 0, c.Measured);
+  }
 }
+
+// A set-up the instrument refuses after the module locked it: the
+// instrument is given back, and another client may use it at once.
+TEST_F(WindowSamplePrepRunTest, AStartWhoseSetUpIsRefusedGivesTheInstrumentBack) {
+  Open(QStringLiteral("WPR"));
+  TypeSamples({{"P1", "A1"}}, QStringLiteral("Keyboard"));
+  ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("FailNext=ExSlit:LumInvValue")}), QString());
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  const QString refused = mWindow->StatusPanel(2)->text();
+  EXPECT_TRUE(refused.endsWith("(Set ExSlit=10.0)")) << qPrintable(refused);
+  EXPECT_TRUE(mCommands->contains(QStringLiteral("Set ExSlit=10.0")));
+  EXPECT_FALSE(mInstrument->Locked());
+}
+
+// ---------------------------------------------------------------------------
+// An item that ends early, then Start again
+// ---------------------------------------------------------------------------
+
+enum class EEnd { Abort, Failure, Stop };
+
+struct SEarlyEnd {
+  const SAcqModule* Module;
+  EEnd End;
+  int32_t ResType;  // the first standard or the first sample ends early
+};
+
+void PrintTo(const SEarlyEnd& pCase, std::ostream* pOut) {
+  *pOut << pCase.Module->ClassName << (pCase.End == EEnd::Abort ? " Esc" : pCase.End == EEnd::Stop ? " Stop" : " offline")
+        << (pCase.ResType == CAcqData::ResStandard ? " in a standard" : " in a sample");
+}
+
+class WindowEarlyEndTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<SEarlyEnd> {};
+
+// Two standards of known concentration and two samples; the first standard
+// or sample ends early by Esc, by the instrument going offline or by Stop.
+// The next Start measures what is left; the list's information goes into
+// the result and the result is saved. Each item holds the measurement of
+// its own row, named and placed as that row, and none is doubled.
+TEST_P(WindowEarlyEndTest, TheNextStartTakesUpTheItemAndItemsStayOneToOneWithRows) {
+  const SEarlyEnd& c = GetParam();
+  Open(QStringLiteral("WPR"), *c.Module);
+  TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"), {},
+              {{"S1", "A1", "10"}, {"S2", "A2", "40"}});
+  const int firstItem = c.ResType == CAcqData::ResStandard ? 1 : 3;
+  mEnding->Run = (firstItem - 1) * std::max(1, c.Module->RunsPerItem) + 1;
+  mEnding->Action = [this, end = c.End] {
+    switch (end) {
+      case EEnd::Abort: CAppServices::SetAbortRequested(true); break;
+      case EEnd::Failure: mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); break;
+      case EEnd::Stop: mWindow->OnMainToolbar(QStringLiteral("Stop"), QString()); break;
+    }
+  };
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(mEnding->Action, nullptr) << "the item ran to its end before its second read";
+  const QString ended = mWindow->StatusPanel(2)->text();
+  EXPECT_NE(ended, "");
+  // A failure names the read that failed.
+  if (c.End == EEnd::Failure) {
+    EXPECT_TRUE(ended.endsWith(QLatin1String(" (") + QLatin1String(c.Module->Read) + QLatin1Char(')')))
+        << qPrintable(ended);
+  }
+  // The instrument answers again once it has ended what it was running.
+  ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+  CAppServices::Wait(30);
+
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+  ASSERT_NE(mWindow->SelectedResult(), nullptr);
+  EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 1) << "the second Start continues the result";
+  ASSERT_EQ(mWindow->SyncSampleInfoOnTabLeave(QStringLiteral("TabSamples"), mWindow->SelectedResult()), 0);
+  const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res"));
+  mPrompt.AnswerSaveFile(path);
+  mWindow->ExportResult();
+  ASSERT_EQ(mWindow->ImportResultRecord(path), 0);
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_TRUE(data->Name().startsWith("Saved")) << qPrintable(data->Name());
+
+  // "id@position@concentration", and "measured" with its points.
+  const auto items = [&data](int32_t pResType) {
+    QStringList texts;
+    const int32_t count = pResType == CAcqData::ResStandard ? data->StdCount() : data->SampleCount();
+    for (int32_t i = 1; i <= count; ++i) {
+      const auto info = data->ItemInfo(pResType, i);
+      QString text = info->ValueOf(CDataServices::SampleIDKey()).ToString() + QLatin1Char('@') +
+                     info->ValueOf(CDataServices::PositionKey()).ToString();
+      if (pResType == CAcqData::ResStandard) text += QLatin1Char('@') + info->ValueOf(CDataServices::ConcKey()).ToString();
+      texts << text + (data->Measured(pResType, i) ? QString() : QStringLiteral(" not measured"));
+    }
+    return texts;
+  };
+  EXPECT_EQ(items(CAcqData::ResStandard), (QStringList{"S1@A1@10", "S2@A2@40"}));
+  EXPECT_EQ(items(CAcqData::ResSample), (QStringList{"X1@A3", "X2@A4"}));
+  // Each item's points are its own measurement's: every point of an item
+  // measured to its end, and a standard's signal follows its concentration
+  // (S2 has four times S1's).
+  std::map<std::pair<int32_t, int32_t>, std::pair<int, double>> points;  // (kind, item) -> count, sum
+  for (int32_t r = 1; r <= data->RecordCount(); ++r) {
+    const CAcqRecord& record = data->Record(r);
+    auto& [count, sum] = points[{record.ResType, record.Item}];
+    ++count;
+    if (!CConvert::IsNoValue(record.Values.front())) sum += record.Values.front();
+  }
+  EXPECT_EQ(points.size(), 4u);
+  const int perItem = data->PointCount(1) * std::max(1, data->ScanDimCount() > 1 ? data->PointCount(2) : 1);
+  for (const auto& [item, counted] : points) {
+    const bool stoppedHere = c.End == EEnd::Stop && item.first == c.ResType && item.second == 1;
+    if (!stoppedHere) {
+      EXPECT_EQ(counted.first, perItem) << "kind " << item.first << " item " << item.second;
+    }
+  }
+  const double ratio = points[{CAcqData::ResStandard, 2}].second / points[{CAcqData::ResStandard, 1}].second;
+  const bool stoppedStandard = c.End == EEnd::Stop && c.ResType == CAcqData::ResStandard;
+  if (!stoppedStandard) {
+    EXPECT_GT(ratio, 2.5);
+    EXPECT_LT(ratio, 6.0);
+  }
+}
+
+const SEarlyEnd kEarlyEnds[] = {
+    {&kTimeDrive, EEnd::Abort, CAcqData::ResStandard}, {&kTimeDrive, EEnd::Abort, CAcqData::ResSample},
+    {&kTimeDrive, EEnd::Failure, CAcqData::ResStandard}, {&kTimeDrive, EEnd::Failure, CAcqData::ResSample},
+    {&kTimeDrive, EEnd::Stop, CAcqData::ResStandard}, {&kTimeDrive, EEnd::Stop, CAcqData::ResSample},
+    {&kScan, EEnd::Abort, CAcqData::ResStandard},      {&kScan, EEnd::Abort, CAcqData::ResSample},
+    {&kScan, EEnd::Failure, CAcqData::ResStandard},    {&kScan, EEnd::Failure, CAcqData::ResSample},
+    {&kScan, EEnd::Stop, CAcqData::ResStandard},       {&kScan, EEnd::Stop, CAcqData::ResSample},
+    {&kMap, EEnd::Abort, CAcqData::ResStandard},       {&kMap, EEnd::Abort, CAcqData::ResSample},
+    {&kMap, EEnd::Failure, CAcqData::ResStandard},     {&kMap, EEnd::Failure, CAcqData::ResSample},
+    {&kMap, EEnd::Stop, CAcqData::ResStandard},        {&kMap, EEnd::Stop, CAcqData::ResSample},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, WindowEarlyEndTest, ::testing::ValuesIn(kEarlyEnds),
+                         [](const ::testing::TestParamInfo<SEarlyEnd>& pInfo) {
+                           const SEarlyEnd& c = pInfo.param;
+                           return std::string(c.Module->ClassName) +
+                                  (c.End == EEnd::Abort ? "Esc" : c.End == EEnd::Stop ? "Stop" : "Offline") +
+                                  (c.ResType == CAcqData::ResStandard ? "InAStandard" : "InASample");
+                         });
 
 }  // namespace

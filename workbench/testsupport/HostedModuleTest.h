@@ -22,6 +22,15 @@
 #include "workbench/testsupport/TestModule.h"
 
 class HostedModuleTest : public StartupTest {
+ public:
+  // A value for an entry of the hosted module: the entry's name, its
+  // element of a control array (-1 for a single entry), the value.
+  struct SEntryValue {
+    const char* Name;
+    int Index;
+    double Value;
+  };
+
  protected:
   // The store's module list holds the acquisition module pID (pProgID),
   // "TESTSampler" (the test sample preparation, or the one of
@@ -69,11 +78,25 @@ class HostedModuleTest : public StartupTest {
     CTestModule* sampler = CTestModule::Find(QStringLiteral("Sampler"));
     if (!sampler) throw std::runtime_error("no test sampler");
     sampler->SetList(pStandards, pSamples);
+    return HostedModule(pClassName);
+  }
+  // The window's hosted module of the class pClassName.
+  QWidget& HostedModule(const char* pClassName) const {
     QWidget* module = nullptr;
     for (QWidget* child : mWindow->findChildren<QWidget*>())
       if (QLatin1String(child->metaObject()->className()) == QLatin1String(pClassName)) module = child;
     if (!module) throw std::runtime_error(std::string(pClassName) + " is not hosted");
     return *module;
+  }
+  // The entries of pModule set as the user sets them.
+  static void SetEntries(QWidget& pModule, const std::vector<SEntryValue>& pValues) {
+    for (const SEntryValue& value : pValues) {
+      KVEntry* entry = nullptr;
+      for (KVEntry* candidate : pModule.findChildren<KVEntry*>(QLatin1String(value.Name)))
+        if (value.Index < 0 || CLocalizer::ControlIndex(candidate) == QString::number(value.Index)) entry = candidate;
+      if (!entry) throw std::runtime_error(std::string("no entry ") + value.Name);
+      entry->SetValue(Variant(value.Value));
+    }
   }
 
   // Sets the module's entry pName (pIndex: its element of a control array,

@@ -8,7 +8,6 @@
 
 #include "instrument/CZOLKProxy.h"
 #include "kvbase/CAppServices.h"
-#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -24,7 +23,6 @@
 #include "modules/acquisition/FLUtils.h"
 #include "panel/PanelLook.h"
 #include "platform/Desktop.h"
-#include "platform/Hourglass.h"
 
 const QString UCRead::kProgID = QStringLiteral("ZOLKRead.UCRead");
 const QString UCRead::kReadModes = QStringLiteral("{Intensity;Polarization;Anisotropy}");
@@ -192,20 +190,6 @@ void UCRead::FallBackToIntensity(int32_t pWanted) {
   CErrorService::SetContext(CStringUtil::ItemAt(pWanted, CLocalizer::GetText(kReadModes)));
   CAppServices::ShowError(CErrorService::ErrorText(NoPolarizersError()));
   CErrorService::SetContext(QString());
-}
-
-void UCRead::ReadOutsideRun(const std::function<void()>& pReads) {
-  // A read waits for the instrument: not while another command waits.
-  if (CBusyGuard::RefuseCommand()) return;
-  CBusyGuard busy;
-  CHourglass hourglass;
-  try {
-    // The instrument takes the setup the panel shows, the lamp as it says.
-    CErrorService::Check(InstProxy().SetupStatus(*PanelSetup(), false, *SetupDesc()));
-    pReads();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
 }
 
 void UCRead::ReadBackground() {

@@ -102,9 +102,6 @@ class UCRead : public CAcqModuleBase {
   // A polarized mode pWanted on an instrument without the polarizers: the
   // page reads Intensity, and the error panel says what is missing.
   void FallBackToIntensity(int32_t pWanted);
-  // The panel's setup sent, then pReads; a failure is shown. Not while
-  // another command waits.
-  void ReadOutsideRun(const std::function<void()>& pReads);
 
   // One "Int" read; a polarized one sets the excitation and the emission
   // filter to pEx and pEm first (and, with the fast filters, gives them 1 s

@@ -8,7 +8,6 @@
 
 #include "instrument/CZOLKProxy.h"
 #include "kvbase/CAppServices.h"
-#include "kvbase/CBusyGuard.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
@@ -24,7 +23,6 @@
 #include "modules/acquisition/FLUtils.h"
 #include "modules/acquisition/OneDimResultView.h"
 #include "panel/PanelLook.h"
-#include "platform/Hourglass.h"
 
 const QString UCTimeDrive::kProgID = QStringLiteral("ZOLKTimeDrive.UCTimeDrive");
 
@@ -158,28 +156,11 @@ void UCTimeDrive::IntervalChanged() {
 }
 
 void UCTimeDrive::ReadBackground() {
-  // A read waits for the instrument: not while another command waits.
-  if (CBusyGuard::RefuseCommand()) return;
-  CBusyGuard busy;
-  CHourglass hourglass;
-  try {
-    CZOLKProxy& proxy = InstProxy();
-    // The instrument takes the setup the panel shows, the lamp as it says.
-    const int32_t setUp = proxy.SetupStatus(*PanelSetup(), false, *SetupDesc());
+  ReadOutsideRun([this] {
     QString answer;
-    const int32_t read = setUp == 0 ? proxy.ReadProperty(QStringLiteral("Int"), answer) : setUp;
-    // The setup may have switched the lamp on, also when a later item of it
-    // failed: with auto lamp it goes off again whatever happened, and the
-    // failure stays the one the message names.
-    if (AutoLamp()) {
-      const CErrorContextKeeper failure;
-      proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
-    }
-    CErrorService::Check(read);
+    CErrorService::Check(InstProxy().ReadProperty(QStringLiteral("Int"), answer));
     Entry(QStringLiteral("KVEBG"))->SetValue(Variant(CConvert::ParseDouble(CStringUtil::GetToken(answer, QStringLiteral(",")))));
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------

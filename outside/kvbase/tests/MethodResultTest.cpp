@@ -178,6 +178,38 @@ TEST(AcqData, DeleteExcludedRenumbersTheRemainingItems) {
   EXPECT_EQ(data.RecordCount(), 3);
 }
 
+// A standard or sample measured again keeps its number: its points and its
+// measured flag go, its information is the new measurement's, and every
+// other item stays as it was.
+TEST(AcqData, AnItemRenewedKeepsItsNumberAndLosesItsPoints) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  for (const char* id : {"S1", "S2"}) {
+    const int32_t n = data.AddSample(Info(id));
+    data.StoreValues(n, 1, 3, One(n * 10.0), 0);
+    data.StoreValues(n, 2, 3, One(n * 10.0 + 1), 0);
+  }
+  data.AddStd(Info("Std1"));
+  data.StoreValues(1, 1, 1, One(1), 0);
+  data.SetMeasured(3, 1, true);
+  data.SetExcluded(3, 1, true);
+  data.RenewItem(3, 1, Info("S1b"));
+  ASSERT_EQ(data.SampleCount(), 2);
+  EXPECT_EQ(data.SampleID(1), "S1b");
+  EXPECT_FALSE(data.Measured(3, 1));
+  EXPECT_TRUE(data.Excluded(3, 1));
+  ASSERT_EQ(data.RecordCount(), 3);
+  for (int32_t r = 1; r <= data.RecordCount(); ++r) EXPECT_FALSE(data.Record(r).ResType == 3 && data.Record(r).Item == 1);
+  // Its new points are its own, and the others' are still found in place.
+  data.StoreValues(1, 1, 3, One(5), 0);
+  data.StoreValues(2, 1, 3, One(25), 0);
+  EXPECT_EQ(data.RecordCount(), 4);
+  CVector x, y;
+  data.Curve(3, 2, 1, x, y);
+  EXPECT_EQ(y.Item(1), 25.0);
+  EXPECT_EQ(ErrorOf([&] { data.RenewItem(3, 3, Info("S3")); }), PlatformError::SubscriptOutOfRange);
+}
+
 TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
   CAcqData data;
   data.SetMethod(*MapMethod());
@@ -540,6 +572,7 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
          r.AcqData(1)->SetExcluded(3, 1, true);
          r.AcqData(1)->DeleteExcluded();
        }},
+      {"an item measured again", [](CResults& r) { r.AcqData(1)->RenewItem(1, 1, Info("Std1")); }},
       {"the result renamed", [](CResults& r) { r.SetName("Renamed"); }},
       {"the data read anew", [](CResults& r) { r.AcqData(1)->CopyFrom(*r.AcqData(1)->CloneRecord()); }},
   };

@@ -218,11 +218,16 @@ TEST_F(ReadRunTest, WithoutAutomaticLampTheLampIsLeftAsTheSetupSaysIt) {
             QStringList());
 }
 
+// With auto lamp each read ends with the lamp off, whatever happened: the
+// panel's setup may have switched it on.
 TEST_F(ReadRunTest, TheReadButtonsTakeBackgroundsAndTheGFactorFromTheInstrument) {
+  ASSERT_TRUE(mRead->AutoLamp());
+  const auto lampOffLast = [this] { return !mScript->Log.isEmpty() && mScript->Log.last() == "Exec Set Lamp=Off"; };
   mScript = Script();
   mScript->PollAnswer = QStringLiteral("153.2,25.0,0");
   mRead->BGReadButton()->Click();
   EXPECT_DOUBLE_EQ(E("KVEBG").Value().ToDouble(), 153.2);  // raw, no correction
+  EXPECT_TRUE(lampOffLast()) << mScript->Log.join(' ').toStdString();
 
   ChooseMode(UCRead::ModeAnisotropy);
   Answer("Ver/Ver", "610,21.5,0");
@@ -233,8 +238,10 @@ TEST_F(ReadRunTest, TheReadButtonsTakeBackgroundsAndTheGFactorFromTheInstrument)
   mRead->BGReadButton()->Click();
   EXPECT_EQ(E("KVEBGIvv").Value().ToDouble(), 610);
   EXPECT_EQ(E("KVEBGIvh").Value().ToDouble(), 205);
+  EXPECT_TRUE(lampOffLast());
   mRead->GFactorReadButton()->Click();
   EXPECT_DOUBLE_EQ(E("KVEGFactor").Value().ToDouble(), 0.9);
+  EXPECT_TRUE(lampOffLast());
   // Neither locks the instrument.
   EXPECT_EQ(mScript->Count(QStringLiteral("Lock 1")), 0);
 
@@ -248,6 +255,7 @@ TEST_F(ReadRunTest, TheReadButtonsTakeBackgroundsAndTheGFactorFromTheInstrument)
   mScript->Start[QStringLiteral("Get Int")] = QStringLiteral("ReadErr:jammed");
   CAppServices::ShowError(QString());
   mRead->BGReadButton()->Click();
-  EXPECT_FALSE(CAppServices::ErrorShown().isEmpty());
+  EXPECT_TRUE(CAppServices::ErrorShown().endsWith("(Get Int)")) << CAppServices::ErrorShown().toStdString();
   EXPECT_EQ(E("KVEBGIvv").Value().ToDouble(), 610);
+  EXPECT_TRUE(lampOffLast());
 }
