@@ -390,4 +390,30 @@ TEST_F(WindowMethodTest, ANewOrLoadedMethodStaysWhenTheResultListTakesTheFocusBa
   }
 }
 
+// A module's warning while a method loads (a read mode the instrument
+// cannot read, say) shares the status bar's panel with the command's
+// closing text; the warning stays for the user to read.
+TEST_F(WindowMethodTest, AWarningShownWhileAMethodLoadsIsNotReplacedByTheClosingText) {
+  frmMain& window = StartWindow();
+  const QString path = WriteRecordFile("Lab", Method("Lab", {AcqMethod("TestAcqA", "Lab")}), "mth");
+  window.ExpData()->AddResult(Result("Old", Method("Old", {AcqMethod("TestAcqA", "Old")})));
+  CTestModule::SetScript("AcqA", "LoadMethod", [](CTestModule&, Args&) {
+    CAppServices::ShowError("Read as Intensity");
+    return Variant();
+  });
+  mPrompt.AnswerOpenFile(path);
+  window.LoadMethodFile();
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity");
+  EXPECT_TRUE(EventTexts().last().startsWith("Loaded method Lab ")) << qPrintable(EventTexts().last());
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity") << "a result's method loads the same way";
+
+  CTestModule::ResetScripts();
+  mPrompt.AnswerOpenFile(path);
+  window.LoadMethodFile();
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Loaded Method successfully");
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Data restored successfully");
+}
+
 }  // namespace
