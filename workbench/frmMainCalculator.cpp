@@ -64,8 +64,7 @@ void frmMain::SendCurvesToCalculator() {
     // show.
     if (curves->Count() == 0)
       CAppServices::ShowError(WorkbenchText::Text(
-          "No curve selected: click on a curve in the graph of the Acquisition or Calculations tab to select it "
-          "(Ctrl+click selects more), then send again"));
+          "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more"));
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }

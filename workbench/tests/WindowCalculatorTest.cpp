@@ -22,8 +22,7 @@
 namespace {
 
 const QString kNoCurveSelected =
-    "No curve selected: click on a curve in the graph of the Acquisition or Calculations tab to select it "
-    "(Ctrl+click selects more), then send again";
+    "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more";
 
 class WindowCalculatorTest : public WorkbenchTest {
  protected:
