@@ -452,7 +452,29 @@ void UCHolder::DrawPosLabel(int32_t pIndex, bool pOnState) {
 }
 
 QPointF UCHolder::LabelAt(const HolderPosition& pPos) const {
-  return QPointF(pPos.X + mOffsetX - pPos.Radius / 2, pPos.Y + mOffsetY - pPos.Radius / 2);
+  QPointF at(pPos.X + mOffsetX - pPos.Radius / 2, pPos.Y + mOffsetY - pPos.Radius / 2);
+  // A place smaller than its label (the tray's "rinse" beside cell 7) would
+  // have the label run over its neighbour to the right. A position whose
+  // circle holds this one's centre (the rinse place's frame) is no
+  // neighbour.
+  const QRectF text = TextRect(pPos.ID, at.x(), at.y());
+  if (text.isEmpty()) return at;
+  double right = text.right();
+  for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
+    const HolderPosition& other = mHolder->Position(i);
+    const double dx = other.X - pPos.X;
+    const double dy = other.Y - pPos.Y;
+    if (&other == &pPos || dx <= 0 || dx * dx + dy * dy <= other.Radius * other.Radius) continue;
+    const double top = other.Y + mOffsetY - other.Radius;
+    const double bottom = other.Y + mOffsetY + other.Radius;
+    if (bottom <= text.top() || top >= text.bottom()) continue;
+    // Two pixels short of its outline.
+    right = std::min(right, other.X + mOffsetX - other.Radius - 2 * mScaleX / mImage.width());
+  }
+  // Not past the picture's left edge: there it may still reach into the
+  // neighbour, which DrawPosLabel allows for.
+  if (right < text.right()) at.setX(std::max(std::min(at.x(), 0.0), at.x() - (text.right() - right)));
+  return at;
 }
 
 double UCHolder::RingWidth() const { return mScaleX * kRingTwips / CTwips::FromPixelsX(mImage.width()); }

@@ -135,7 +135,9 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   void DrawPosState(int32_t pIndex);
   void DrawPosLabel(int32_t pIndex, bool pOnState);
   void DrawText(const QString& pText, double pX, double pY, const QPainterPath& pClip = QPainterPath());
-  // Where a position's label stands (its top left corner, user units).
+  // Where a position's label stands (its top left corner, user units):
+  // up and left of its centre by half the radius, and moved left to end
+  // short of a position it would run onto.
   QPointF LabelAt(const HolderPosition& pPos) const;
   QFont TextFont() const;
   // The box a text drawn at a user point covers, in user units.

@@ -255,8 +255,11 @@ void frmMain::BuildControls() {
   mExpData = new UCResults(central);
   mExpData->setObjectName(QStringLiteral("UCExpData"));
   mExpData->setGeometry(PxX(11280), PxY(kNavTop), PxX(3195), PxY(7725));
-  // The toolbars stand in front of the strip picture.
-  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBTable, mTBGraphic, mTBReport, mTBResults})
+  // The toolbars stand in front of the strip picture. In a narrow window a
+  // context toolbar runs on past the splitter (it keeps clear of the main
+  // toolbar) and stands in front of the result toolbar, whose commands the
+  // File menu has too.
+  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBResults, mTBTable, mTBGraphic, mTBReport})
     toolbar->raise();
 }
 
@@ -405,9 +408,17 @@ void frmMain::ArrangeForm() {
 }
 
 void frmMain::ArrangeContextToolbars() {
+  const auto contextToolbars = {static_cast<CPicToolbar*>(mTBReport), static_cast<CPicToolbar*>(mTBGraphic),
+                                static_cast<CPicToolbar*>(mTBTable)};
+  int width = 0;
+  for (const CPicToolbar* toolbar : contextToolbars)
+    if (!toolbar->isHidden()) width += toolbar->WidthTwips();
   int x = static_cast<int>(std::min(mSplitLeft - kContextToolbarGap, TwX(frameGeometry().width())));
+  // Never over the main toolbar, whose Stop must stay in reach: where the
+  // room left of the splitter is too small, they run on past it.
+  x = std::max(x, static_cast<int>(TwX(mTBMain->x())) + mTBMain->WidthTwips() + width);
   // Right to left: report, graph, table.
-  for (CPicToolbar* toolbar : std::initializer_list<CPicToolbar*>{mTBReport, mTBGraphic, mTBTable}) {
+  for (CPicToolbar* toolbar : contextToolbars) {
     if (toolbar->isHidden()) continue;
     x -= toolbar->WidthTwips();
     toolbar->resize(toolbar->sizeHint());

@@ -14,6 +14,7 @@
 #include "platform/PlatformErrors.h"
 #include "quillet/ICalculatorLink.h"
 #include "quillet/QuilletHandOff.h"
+#include "workbench/WorkbenchText.h"
 #include "workbench/controls/UCNavBar.h"
 
 namespace {
@@ -58,6 +59,12 @@ void frmMain::SendCurvesToCalculator() {
       if (DataCalc().Loaded()) CErrorService::Check(DataCalc().GetSelectedCurves(info, curves));
     }
     CErrorService::Check(SendCurvePairs(info, CurvesNamedFor(*curves, SelectedResult())));
+    // The calculator only counts what it receives; the user learns here
+    // that nothing was chosen, and how a curve is, which the graph does not
+    // show.
+    if (curves->Count() == 0)
+      CAppServices::ShowError(WorkbenchText::Text(
+          "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more"));
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }

@@ -73,6 +73,7 @@ void frmMain::StartNewMethod() {
                   calc, report))
     return;
   const CHourglass hourglass;
+  const int64_t mark = CAppServices::PanelMark();
   try {
     Status("Creating new Method...");
     mExpData->SelectResult(0);
@@ -81,7 +82,7 @@ void frmMain::StartNewMethod() {
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
     mNavBar->UpdateCurrTab();
-    Status("Created Method successfully");
+    CAppServices::ShowClosingStatus(Text("Created Method successfully"), mark);
     ModAppFct::LogEvent(QStringLiteral("Created new method"));
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
@@ -96,6 +97,7 @@ void frmMain::LoadMethodFile() {
                               path) != 0)
     return;
   const CHourglass hourglass;
+  const int64_t mark = CAppServices::PanelMark();
   try {
     Status("Loading Method...");
     mExpData->SelectResult(0);
@@ -105,7 +107,7 @@ void frmMain::LoadMethodFile() {
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
     mNavBar->UpdateCurrTab();
-    Status("Loaded Method successfully");
+    CAppServices::ShowClosingStatus(Text("Loaded Method successfully"), mark);
     ModAppFct::LogEvent(QStringLiteral("Loaded method ") + RecordLine(*mWorkingProcess) + QStringLiteral(" <= ") +
                         path);
   } catch (const KvError& error) {

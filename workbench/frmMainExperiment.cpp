@@ -56,6 +56,7 @@ void frmMain::LoadExperimentFile() {
     return;
   const CHourglass hourglass;
   const auto experiment = Experiment();
+  const int64_t mark = CAppServices::PanelMark();
   try {
     CAppServices::ShowStatus(Text("Loading Experiment ..."));
     // A load that fails leaves the experiment as it was.
@@ -74,7 +75,7 @@ void frmMain::LoadExperimentFile() {
   mExpData->DisplayTable();
   // Selecting fills the modules; an empty experiment leaves them empty.
   mExpData->SelectResult(experiment->Count() > 0 ? 1 : 0);
-  CAppServices::ShowStatus(Text("Experiment loaded successfully"));
+  CAppServices::ShowClosingStatus(Text("Experiment loaded successfully"), mark);
   ModAppFct::LogEvent(QStringLiteral("Loaded result ") + experiment->Name() + QStringLiteral(" <= ") + path);
 }
 

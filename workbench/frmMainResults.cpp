@@ -27,6 +27,7 @@ void frmMain::LoadResultFile() {
                                     QStringLiteral("res"), path) != 0)
     return;
   const CHourglass hourglass;
+  const int64_t mark = CAppServices::PanelMark();
   try {
     CAppServices::ShowStatus(Text("Loading Data ..."));
     CErrorService::Check(ImportResultRecord(path));
@@ -35,7 +36,7 @@ void frmMain::LoadResultFile() {
     mExpData->DisplayTable();
     mNavBar->UpdateCurrTab();
     SetAppState(StateReady);
-    CAppServices::ShowStatus(Text("Data loaded successfully"));
+    CAppServices::ShowClosingStatus(Text("Data loaded successfully"), mark);
     ModAppFct::LogEvent(QStringLiteral("Loaded result ") + RecordLine(*SelectedResult()) + QStringLiteral(" <= ") +
                         path);
   } catch (const KvError& error) {

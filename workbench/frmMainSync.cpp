@@ -154,6 +154,7 @@ void frmMain::OnResultSelected(int32_t pIndex) {
     return;
   }
   const CHourglass hourglass;
+  const int64_t mark = CAppServices::PanelMark();
   try {
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Restoring Data..."), QString()));
     const auto result = SelectedResult();
@@ -165,7 +166,7 @@ void frmMain::OnResultSelected(int32_t pIndex) {
     CErrorService::Check(PushResultToModules());
     mNavBar->UpdateCurrTab();
     SetAppState(StateReady);
-    CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Data restored successfully"), QString()));
+    CAppServices::ShowClosingStatus(CLocalizer::GetText(QStringLiteral("Data restored successfully"), QString()), mark);
   } catch (const KvError& error) {
     ShowErrorOf(error);
   }

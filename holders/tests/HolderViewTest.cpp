@@ -309,27 +309,39 @@ TEST_F(HolderView, PositionsShowWhatTheyHold) {
   EXPECT_EQ(ColourAt(75, 60), kGreen);
 }
 
-// A label that runs onto a neighbour's disc stays readable when that disc
-// shows what it holds: the tray's "rinse" beside cell 7.
-TEST_F(HolderView, ALabelReachingIntoANeighboursDiscIsDrawnOverItsState) {
-  Define(QStringLiteral("Rinse\n2:-1:-1\nrinse:30:30:3:145:False\n7:44:30:10:145:True\n"));
-  // The label's black where it runs into the cell, left of the cell's own.
-  const auto blackPixels = [this] {
-    int black = 0;
-    const QImage picture = mView->Picture();
-    for (int x = Px(35, 0).x(); x <= Px(38, 0).x(); ++x) {
-      for (int y = Px(0, 28.5).y(); y <= Px(0, 33).y(); ++y) {
-        const QRgb pixel = picture.pixel(x, y);
-        black += qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80 ? 1 : 0;
-      }
+// Black pixels of the picture between two user points.
+int BlackPixels(const QImage& pPicture, QPoint pFrom, QPoint pTo) {
+  int black = 0;
+  for (int x = pFrom.x(); x <= pTo.x(); ++x) {
+    for (int y = pFrom.y(); y <= pTo.y(); ++y) {
+      const QRgb pixel = pPicture.pixel(x, y);
+      black += qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80 ? 1 : 0;
     }
-    return black;
-  };
-  ASSERT_EQ(ColourAt(36, 35), kWhite);
+  }
+  return black;
+}
+
+// The tray's small "rinse" place beside cell 7: its label, wider than the
+// place, moves left to end short of the cell instead of running over it.
+TEST_F(HolderView, ALabelWiderThanItsPlaceKeepsClearOfTheNextPosition) {
+  Define(QStringLiteral("Rinse\n3:-1:-1\n:22:30:12:145:False\nrinse:30:30:3:145:False\n7:44:30:10:145:True\n"));
+  const QImage picture = mView->Picture();
+  EXPECT_EQ(BlackPixels(picture, Px(34.5, 27), Px(38, 34)), 0) << "cell 7 left of its own label";
+  EXPECT_GT(BlackPixels(picture, Px(15, 27), Px(34, 34)), 10) << "the label is drawn";
+  EXPECT_GT(BlackPixels(picture, Px(39, 25), Px(44, 31)), 4) << "cell 7's own label stays where it was";
+}
+
+// Where there is no room to move left, a label that runs onto a
+// neighbour's disc stays readable when that disc shows what it holds.
+TEST_F(HolderView, ALabelReachingIntoANeighboursDiscIsDrawnOverItsState) {
+  Define(QStringLiteral("Rinse\n2:-1:-1\nrinse:3:30:3:145:False\n7:17:30:10:145:True\n"));
+  // The label's black where it runs into the cell, left of the cell's own.
+  const auto blackPixels = [this] { return BlackPixels(mView->Picture(), Px(8, 28.5), Px(11, 33)); };
+  ASSERT_EQ(ColourAt(9, 35), kWhite);
   const int empty = blackPixels();
   ASSERT_GT(empty, 4) << "the label does not reach into the cell";
   mView->InsertSample(2, false);
-  ASSERT_EQ(ColourAt(44, 36), kBlue);
+  ASSERT_EQ(ColourAt(17, 36), kBlue);
   EXPECT_GE(blackPixels(), empty * 3 / 4);
   mView->SetSampleMeasured("7", true);
   EXPECT_GE(blackPixels(), empty * 3 / 4);

@@ -289,6 +289,15 @@ class CAcqModuleBase : public CAxControl {
   // How the status text names a refused entry: its caption, unless the
   // page shows that caption more than once.
   virtual QString RefusedEntryName(const KVEntry& pEntry) const;
+  // The number pEntry holds. One that holds none (left empty, or text) is
+  // refused by its name, "Invalid entry detected (End)", so the user knows
+  // which entry to mend; 424 for no entry.
+  double EntryNumberOf(KVEntry* pEntry) const;
+  // The page's reaction to the user's edit of an entry: a failure shows
+  // its text. Once a later edit goes through and the entry the text named
+  // holds a number, the text is taken away again: it would stand over an
+  // entry already mended.
+  void ReactToEdit(const std::function<void()>& pReaction);
   // The flag auto lamp from the Auto Lamp entry: its first item.
   void TakeAutoLampFromEntry();
   // The flag auto lamp from the method's own switch (MethodAutoLamp), and
@@ -406,6 +415,12 @@ class CAcqModuleBase : public CAxControl {
   // Set once ReleaseExtender ran: the children's notices no longer reach
   // the module.
   bool mReleased = false;
+  // The failure an edit showed last and the entry it named (none for a
+  // failure that names no entry), until it is mended.
+  QString mEditFailureShown;
+  QPointer<KVEntry> mEditFailureEntry;
+  // The entry EntryNumberOf refused last.
+  mutable QPointer<KVEntry> mRefusedEntry;
   CMethodEntries mMethodEntries;
 
   QFrame* mPgSetup = nullptr;

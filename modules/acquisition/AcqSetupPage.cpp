@@ -233,6 +233,34 @@ void CAcqModuleBase::RefuseEntry(KVEntry& pEntry, int32_t pError, const QString&
 
 QString CAcqModuleBase::RefusedEntryName(const KVEntry& pEntry) const { return pEntry.Caption(); }
 
+double CAcqModuleBase::EntryNumberOf(KVEntry* pEntry) const {
+  if (!pEntry) CErrorService::Check(PlatformError::ObjectRequired);
+  const Variant value = pEntry->Value();
+  if (!value.IsNumeric()) {
+    mRefusedEntry = pEntry;
+    RefuseEntry(*pEntry, CMethodEntries::InvalidEntryError(), RefusedEntryName(*pEntry));
+  }
+  return value.ToDouble();
+}
+
+void CAcqModuleBase::ReactToEdit(const std::function<void()>& pReaction) {
+  mRefusedEntry = nullptr;
+  try {
+    pReaction();
+  } catch (const KvError& error) {
+    mEditFailureShown = CErrorService::ErrorText(error.Number());
+    mEditFailureEntry = mRefusedEntry;
+    // The entry named is this failure's only.
+    CErrorService::SetContext(QString());
+    CAppServices::ShowError(mEditFailureShown);
+    return;
+  }
+  if (mEditFailureEntry && !mEditFailureEntry->Value().IsNumeric()) return;
+  if (!mEditFailureShown.isEmpty() && CAppServices::ErrorShown() == mEditFailureShown) CAppServices::ShowError(QString());
+  mEditFailureShown.clear();
+  mEditFailureEntry = nullptr;
+}
+
 void CAcqModuleBase::TakeAutoLampFromEntry() {
   if (!mAutoLampEntry) CErrorService::Check(PlatformError::ObjectRequired);
   mAutoLamp = CStringUtil::IndexOfItem(mAutoLampEntry->Value().ToString(), mAutoLampEntry->Range()) == 1;

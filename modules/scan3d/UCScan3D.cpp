@@ -93,11 +93,7 @@ KVEntry* UCScan3D::EntryOf(const QString& pName) const {
   return nullptr;
 }
 
-double UCScan3D::EntryNumber(const QString& pName) const {
-  KVEntry* entry = EntryOf(pName);
-  if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
-  return entry->Value().ToDouble();
-}
+double UCScan3D::EntryNumber(const QString& pName) const { return EntryNumberOf(EntryOf(pName)); }
 
 std::vector<double> UCScan3D::AxisGrid(double pStart, double pEnd, double pStep) {
   const int32_t count = OneDimResultView::GridCount(pEnd - pStart, pStep);
@@ -174,7 +170,7 @@ void UCScan3D::TakeAxisRange(int32_t pAxis) {
 }
 
 void UCScan3D::ScanTypeChanged(int32_t pAxis) {
-  try {
+  ReactToEdit([this, pAxis] {
     KVEntry* entry = ScanTypeEntry(pAxis);
     mScanTypes.at(pAxis - 1) = CStringUtil::IndexOfItem(entry->Value().ToString(), entry->Range());
     TakeAxisRange(pAxis);
@@ -187,28 +183,20 @@ void UCScan3D::ScanTypeChanged(int32_t pAxis) {
     yEntry->SetValue(Variant(CStringUtil::ItemAt(ScanTypes(2), yEntry->Range())));
     TakeAxisRange(2);
     Quietly("y start from the panel", [this] { TakePanelStartWL(2); });
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCScan3D::StartChanged(int32_t pAxis) {
-  try {
+  ReactToEdit([this, pAxis] {
     const Variant value = StartEntry(pAxis)->Value();
     PanelCall(QStringLiteral("DisplaySingleSetup"), Args{Variant(FLUtils::ScannedKey(ScanTypes(pAxis))), value});
-    if (pAxis == 1) Graph()->SetAxisMin(1, value.ToDouble());
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+    if (pAxis == 1) Graph()->SetAxisMin(1, EntryNumberOf(StartEntry(1)));
+  });
 }
 
 void UCScan3D::EndChanged(int32_t pAxis) {
   if (pAxis != 1) return;
-  try {
-    Graph()->SetAxisMax(1, EndEntry(1)->Value().ToDouble());
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  ReactToEdit([this] { Graph()->SetAxisMax(1, EntryNumberOf(EndEntry(1))); });
 }
 
 // ---------------------------------------------------------------------------

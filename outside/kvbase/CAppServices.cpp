@@ -20,12 +20,16 @@ IStatusSink::~IStatusSink() = default;
 namespace {
 bool gAbort = false;
 
-// One of the two panels: where its text goes and the text last shown.
+// Counts the texts shown in either panel, so that the later of two is known.
+int64_t gShownCount = 0;
+
+// One of the two panels: where its text goes, the text last shown and when.
 struct Panel {
   IStatusSink* Sink = nullptr;
   int32_t Index = 0;
   QPointer<QLabel> Label;
   QString Text;
+  int64_t ShownAt = 0;
 
   void Bind(IStatusSink* pSink, int32_t pIndex, QLabel* pLabel) {
     Sink = pSink;
@@ -34,8 +38,13 @@ struct Panel {
   }
   void Show(const QString& pText) {
     Text = pText;
+    ShownAt = ++gShownCount;
     if (Label) Label->setText(pText);
     else if (Sink) Sink->ShowPanelText(Index, pText);
+  }
+  bool SameAs(const Panel& pOther) const {
+    if (Label || pOther.Label) return Label == pOther.Label;
+    return Sink && Sink == pOther.Sink && Index == pOther.Index;
   }
 };
 
@@ -131,6 +140,12 @@ void CAppServices::BindStatusPanel(IStatusSink* pSink, int32_t pPanel) { gStatus
 void CAppServices::BindStatusPanel(QLabel* pLabel) { gStatusPanel.Bind(nullptr, 0, pLabel); }
 void CAppServices::ShowError(const QString& pText) { gErrorPanel.Show(pText); }
 void CAppServices::ShowStatus(const QString& pText) { gStatusPanel.Show(pText); }
+int64_t CAppServices::PanelMark() { return gShownCount; }
+void CAppServices::ShowClosingStatus(const QString& pText, int64_t pMark) {
+  const bool warningStands = gErrorPanel.ShownAt > pMark && gErrorPanel.ShownAt > gStatusPanel.ShownAt &&
+                             !gErrorPanel.Text.isEmpty() && gErrorPanel.SameAs(gStatusPanel);
+  if (!warningStands) ShowStatus(pText);
+}
 QString CAppServices::ErrorShown() { return gErrorPanel.Text; }
 QString CAppServices::StatusShown() { return gStatusPanel.Text; }
 

@@ -88,6 +88,11 @@ class KVBASE_EXPORT CAppServices {
   // Shows a text in the panel; "" clears it.
   static void ShowError(const QString& pText);
   static void ShowStatus(const QString& pText);
+  // A command's closing text ("Loaded Method successfully"): where error
+  // and status texts share one panel, a warning shown since pMark (taken
+  // with PanelMark when the command began) stays, for the user to read.
+  static int64_t PanelMark();
+  static void ShowClosingStatus(const QString& pText, int64_t pMark);
   // The texts last shown.
   static QString ErrorShown();
   static QString StatusShown();

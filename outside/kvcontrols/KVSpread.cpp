@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,12 +32,35 @@ const KVPopupItem kSpreadPopupItems[] = {
     {KVSpread::PopupSetup, "Setup", "Setup Table..."},
     {KVSpread::PopupToGraph, "ToGraph", "Display as Graph"},
 };
+
+// The grid's view. Taking the focus without a current cell (back from a
+// modal dialog, say), Qt makes the first row current by itself; the grid
+// would report that as the user's choice of row 1, and a later click on
+// row 1 would change nothing. The view takes the focus quietly and leaves
+// the grid without a current row, as it was; the first key still moves to
+// row 1.
+class KVSpreadView final : public QTableView {
+ public:
+  KVSpreadView(QWidget* pParent, bool& pQuiet) : QTableView(pParent), mQuiet(pQuiet) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* pEvent) override {
+    const QScopedValueRollback quiet(mQuiet, true);
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(pEvent);
+    if (!hadCurrent && currentIndex().isValid())
+      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+
+ private:
+  bool& mQuiet;
+};
 }  // namespace
 
 KVSpread::KVSpread(QWidget* pParent)
     : CKVControl(pParent),
       mModel(new KVSpreadModel(this)),
-      mView(new QTableView(this)),
+      mView(new KVSpreadView(this, mQuiet)),
       mPredefined(std::make_shared<CSetupDesc>()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -74,3 +74,10 @@ void CPressToolbar::OnMouseDown(int pNumber) {
 void CPressToolbar::OnMouseUp(int pNumber) {
   if (Kind(pNumber) != EKind::Toggle) SetPressed(pNumber, false);
 }
+
+void CPressToolbar::hideEvent(QHideEvent* pEvent) {
+  CPicToolbar::hideEvent(pEvent);
+  for (int n = 1; n <= ButtonCount(); ++n) {
+    if (Kind(n) != EKind::Toggle) SetPressed(n, false);
+  }
+}

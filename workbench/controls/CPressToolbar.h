@@ -38,6 +38,10 @@ class CPressToolbar : public CPicToolbar {
 
   void OnMouseDown(int pNumber) override;
   void OnMouseUp(int pNumber) override;
+  // A command button's press that shows the other view hides this toolbar
+  // while the mouse button is still down: the release never reaches the
+  // button, which would stand pressed when the toolbar shows again.
+  void hideEvent(QHideEvent* pEvent) override;
 
  private:
   std::vector<EKind> mKinds;  // index = button number - 1

@@ -21,6 +21,9 @@
 
 namespace {
 
+const QString kNoCurveSelected =
+    "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more";
+
 class WindowCalculatorTest : public WorkbenchTest {
  protected:
   // The pair a module hands out for one item: its information (the sample
@@ -93,7 +96,8 @@ TEST_F(WindowCalculatorTest, TheActionsMenuOffersBothCommandsWithTheirKeys) {
 }
 
 // Only the acquisition and the calculation tab ask their module; every
-// other tab, or one whose module is missing, hands over the count 0.
+// other tab, or one whose module is missing, hands over the count 0, and
+// the user learns how a curve is selected.
 TEST_F(WindowCalculatorTest, WithoutAModuleToAskOnlyTheCountZeroIsSent) {
   frmMain& window = StartWithRun7();
   CTestModule::SetScript("AcqA", "GetSelectedCurves", Selecting({"S1"}, true));
@@ -116,7 +120,7 @@ TEST_F(WindowCalculatorTest, WithoutAModuleToAskOnlyTheCountZeroIsSent) {
   CDataBuffer zero;
   zero.WriteLong(0);
   for (const QByteArray& sent : mCalculator.Sent()) EXPECT_EQ(sent, zero.GetBytes());
-  EXPECT_EQ(window.StatusPanel(2)->text(), "");
+  EXPECT_EQ(window.StatusPanel(2)->text(), kNoCurveSelected);
 }
 
 // The acquisition module makes new curves for every call; a calculation
@@ -181,6 +185,7 @@ TEST_F(WindowCalculatorTest, ACurveThatCannotBeHandedOverIsShownAndNothingIsSent
   CTestModule::SetScript("Calc", "GetSelectedCurves", Selecting({}, true));
   SendEntry()->trigger();
   EXPECT_EQ(mCalculator.Sent().size(), 1u);
+  EXPECT_EQ(window.StatusPanel(2)->text(), kNoCurveSelected);
 }
 
 TEST_F(WindowCalculatorTest, ACalculatorThatCannotBeReachedIsShownAndTheWindowGoesOn) {

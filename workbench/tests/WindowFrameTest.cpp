@@ -13,7 +13,9 @@
 #include "kvcontrols/KVSpread.h"
 #include "platform/Desktop.h"
 #include "workbench/controls/CElidedLabel.h"
+#include "workbench/controls/CPicButton.h"
 #include "workbench/controls/TBGraphic.h"
+#include "workbench/controls/TBMain.h"
 #include "workbench/controls/TBReport.h"
 #include "workbench/controls/TBResults.h"
 #include "workbench/controls/TBTable.h"
@@ -61,7 +63,7 @@ TEST_F(WindowFrameTest, TheSplitterStaysAThousandTwipsFromEitherEdge) {
 
 TEST_F(WindowFrameTest, ContextToolbarsStandRightAlignedLeftOfTheSplitter) {
   frmMain& window = StartWindow();
-  window.resize(1200, 600);
+  window.resize(1700, 600);
   window.ArrangeForm();
   window.ReportToolbar()->show();
   window.GraphToolbar()->show();
@@ -82,6 +84,36 @@ TEST_F(WindowFrameTest, ContextToolbarsStandRightAlignedLeftOfTheSplitter) {
   EXPECT_EQ(window.ResultsToolbar()->x(),
             CTwips::ToPixelsX(std::max(Twips(window.centralWidget()->width()) - window.ResultsToolbar()->WidthTwips() - 15,
                                        SplitLeft())));
+}
+
+// 1024 pixels at 96 DPI (as 1280 at 120 DPI) leave the report toolbar's
+// editing set too little room left of the splitter: it never covers the
+// main toolbar, whose Stop stays in reach, however narrow the window or far
+// left the splitter.
+TEST_F(WindowFrameTest, TheContextToolbarsNeverCoverTheMainToolbarsStop) {
+  frmMain& window = StartWindow();
+  window.show();
+  window.ShowReportToolbar(1 | 4);  // editing and the page button
+  CPicButton* stop = window.MainToolbar()->Button(TBMain::Stop);
+  for (const int width : {1280, 1024, 800, 640}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 600);
+    window.ArrangeForm();
+    for (const int drag : {0, -100000}) {
+      Drag(drag);
+      const QRect report = window.ReportToolbar()->geometry();
+      const QRect main = window.MainToolbar()->geometry();
+      EXPECT_GE(report.left(), main.right() + 1);
+      const QPoint stopCentre = stop->mapTo(window.centralWidget(), stop->rect().center());
+      EXPECT_EQ(window.centralWidget()->childAt(stopCentre), stop);
+      // Run on past the splitter, it stands in front of the result toolbar.
+      CPicButton* page = window.ReportToolbar()->Button(TBReport::PageButton);
+      const QPoint pageCentre = page->mapTo(window.centralWidget(), page->rect().center());
+      if (pageCentre.x() < window.centralWidget()->width()) {
+        EXPECT_EQ(window.centralWidget()->childAt(pageCentre), page);
+      }
+    }
+  }
 }
 
 // A message longer than the status bar is cut there and whole in the tool

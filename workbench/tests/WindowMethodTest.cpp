@@ -358,4 +358,62 @@ TEST_F(WindowMethodTest, SavingOverAMethodWithoutTheRightIsRefusedBeforeTheQuest
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
 }
 
+// Back from the command's dialog the result list takes the focus again; the
+// method just made or loaded stays, and no result is chosen behind the
+// user's back to put its own method in its place.
+TEST_F(WindowMethodTest, ANewOrLoadedMethodStaysWhenTheResultListTakesTheFocusBack) {
+  frmMain& window = StartWindow();
+  const QString path = WriteRecordFile("Lab", Method("Lab", {AcqMethod("TestAcqA", "Lab")}), "mth");
+  window.ExpData()->AddResult(Result("Old1", Method("Old1", {AcqMethod("TestAcqA", "Old1")})));
+  window.ExpData()->AddResult(Result("Old2", Method("Old2", {AcqMethod("TestAcqA", "Old2")})));
+  struct {
+    const char* Meaning;
+    void (frmMain::*Command)();
+    const char* Status;
+  } cases[] = {
+      {"new method", &frmMain::StartNewMethod, "Created Method successfully"},
+      {"loaded method", &frmMain::LoadMethodFile, "Loaded Method successfully"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    window.ExpData()->SelectResult(2);
+    ASSERT_EQ(window.WorkingProcess()->Name(), "Old2");
+    if (c.Command == &frmMain::LoadMethodFile) mPrompt.AnswerOpenFile(path);
+    (window.*c.Command)();
+    const QString method = window.WorkingProcess()->Name();
+    ASSERT_NE(method, "Old2");
+    QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(window.ExpData()->Grid()->View(), &focus);
+    EXPECT_EQ(window.ExpData()->Selected(), 0);
+    EXPECT_EQ(window.WorkingProcess()->Name(), method);
+    EXPECT_EQ(window.StatusPanel(2)->text(), c.Status);
+  }
+}
+
+// A module's warning while a method loads (a read mode the instrument
+// cannot read, say) shares the status bar's panel with the command's
+// closing text; the warning stays for the user to read.
+TEST_F(WindowMethodTest, AWarningShownWhileAMethodLoadsIsNotReplacedByTheClosingText) {
+  frmMain& window = StartWindow();
+  const QString path = WriteRecordFile("Lab", Method("Lab", {AcqMethod("TestAcqA", "Lab")}), "mth");
+  window.ExpData()->AddResult(Result("Old", Method("Old", {AcqMethod("TestAcqA", "Old")})));
+  CTestModule::SetScript("AcqA", "LoadMethod", [](CTestModule&, Args&) {
+    CAppServices::ShowError("Read as Intensity");
+    return Variant();
+  });
+  mPrompt.AnswerOpenFile(path);
+  window.LoadMethodFile();
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity");
+  EXPECT_TRUE(EventTexts().last().startsWith("Loaded method Lab ")) << qPrintable(EventTexts().last());
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity") << "a result's method loads the same way";
+
+  CTestModule::ResetScripts();
+  mPrompt.AnswerOpenFile(path);
+  window.LoadMethodFile();
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Loaded Method successfully");
+  window.ExpData()->SelectResult(1);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "Data restored successfully");
+}
+
 }  // namespace

@@ -55,7 +55,9 @@ const SEntryDesign kReadEntries[] = {
     {"KVEBG", 5130, 150, 1815, "BG", "", "", KVEntry::TypeNumber, KVEntry::CtrlField, "", 1100},
     {"KVEBGIvv", 5130, 150, 1815, "BG Ivv", "", "", KVEntry::TypeNumber, KVEntry::CtrlField, "", 1100},
     {"KVEBGIvh", 7560, 150, 1635, "BG Ivh", "", "", KVEntry::TypeNumber, KVEntry::CtrlField, "", 900},
-    {"KVEGFactor", 7560, 570, 1635, "GFactor", "", "", KVEntry::TypeNumber, KVEntry::CtrlField, "", 900},
+    // A ratio of two readings has more digits than the field has room;
+    // four decimals show it whole, and the entry keeps it as read.
+    {"KVEGFactor", 7560, 570, 1635, "GFactor", "", "", KVEntry::TypeNumber, KVEntry::CtrlField, "0.####", 900},
 };
 
 // The entries that show a setup key of the instrument panel, in the order

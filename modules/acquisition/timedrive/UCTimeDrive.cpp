@@ -89,11 +89,7 @@ std::shared_ptr<CParamDef> UCTimeDrive::TimeAxisDef() {
                                    QStringLiteral("s"), 1, QString(), QString(), QString(), true, 0, 0);
 }
 
-double UCTimeDrive::EntryNumber(const char* pName) const {
-  KVEntry* entry = Entry(QLatin1String(pName));
-  if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
-  return entry->Value().ToDouble();
-}
+double UCTimeDrive::EntryNumber(const char* pName) const { return EntryNumberOf(Entry(QLatin1String(pName))); }
 
 // ---------------------------------------------------------------------------
 // The page's own entries
@@ -133,26 +129,22 @@ void UCTimeDrive::SetSingleReadMode(bool pOn) {
 }
 
 void UCTimeDrive::DurationChanged() {
-  try {
+  ReactToEdit([this] {
     KVEntry* duration = Entry(QStringLiteral("KVEDuration"));
     const double interval = EntryNumber("KVEInterval");
-    if (duration->Value().ToDouble() / interval > kMaxIntervals) duration->SetValue(Variant(interval * kMaxIntervals));
-    Graph()->SetAxisMax(1, duration->Value().ToDouble());
+    if (EntryNumber("KVEDuration") / interval > kMaxIntervals) duration->SetValue(Variant(interval * kMaxIntervals));
+    Graph()->SetAxisMax(1, EntryNumber("KVEDuration"));
     RegridTable();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCTimeDrive::IntervalChanged() {
-  try {
+  ReactToEdit([this] {
     KVEntry* interval = Entry(QStringLiteral("KVEInterval"));
     const double duration = EntryNumber("KVEDuration");
-    if (duration / interval->Value().ToDouble() > kMaxIntervals) interval->SetValue(Variant(duration / kMaxIntervals));
+    if (duration / EntryNumber("KVEInterval") > kMaxIntervals) interval->SetValue(Variant(duration / kMaxIntervals));
     RegridTable();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCTimeDrive::ReadBackground() {

@@ -96,11 +96,7 @@ KVEntry* UCWLScan::FixedEntry(int32_t pScanType) const {
   return Entry(QLatin1String(kFixedEntries[pScanType - 1]));
 }
 
-double UCWLScan::EntryNumber(const char* pName) const {
-  KVEntry* entry = Entry(QLatin1String(pName));
-  if (!entry) CErrorService::Check(PlatformError::ObjectRequired);
-  return entry->Value().ToDouble();
-}
+double UCWLScan::EntryNumber(const char* pName) const { return EntryNumberOf(Entry(QLatin1String(pName))); }
 
 int32_t UCWLScan::ScanGridCount() const {
   return OneDimResultView::GridCount(EntryNumber("KVEWLEnd") - EntryNumber("KVEWLStart"), kScanStep);
@@ -162,38 +158,32 @@ void UCWLScan::ApplyScanType() {
 }
 
 void UCWLScan::ScanTypeChosen() {
-  try {
+  ReactToEdit([this] {
     KVEntry* scanType = Entry(QStringLiteral("KVEScanType"));
     mScanTypeIndex = CStringUtil::IndexOfItem(scanType->Value().ToString(), scanType->Range());
     ApplyScanType();
-    // Start or End may be empty or no number yet: the user hears so, the
-    // scan type stays chosen.
+    // Start or End may be empty or no number yet: the user hears which,
+    // the scan type stays chosen.
     Graph()->SetAxisMin(1, EntryNumber("KVEWLStart"));
     Graph()->SetAxisMax(1, EntryNumber("KVEWLEnd"));
     RegridTable();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCWLScan::StartChanged() {
-  try {
+  ReactToEdit([this] {
     PanelCall(QStringLiteral("DisplaySingleSetup"),
               Args{Variant(FLUtils::ScannedKey(mScanTypeIndex)), Entry(QStringLiteral("KVEWLStart"))->Value()});
     Graph()->SetAxisMin(1, EntryNumber("KVEWLStart"));
     RegridTable();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCWLScan::EndChanged() {
-  try {
+  ReactToEdit([this] {
     Graph()->SetAxisMax(1, EntryNumber("KVEWLEnd"));
     RegridTable();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+  });
 }
 
 void UCWLScan::DeltaLChanged() {

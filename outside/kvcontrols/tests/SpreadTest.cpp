@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
@@ -40,6 +41,11 @@ class Spread : public ::testing::Test {
     for (int r = 1; r <= 3; ++r) mGrid.SetCell(1, r, Variant(0.5 * (r - 1)));
     mGrid.SetCell(2, 1, Variant(10.25));
     mGrid.SetCell(2, 3, Variant(12.0));
+  }
+  // A click on a row, as the user makes it.
+  void ClickRow(int pRow) {
+    QTableView* view = mGrid.View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(mGrid.Model().index(pRow - 1, 0)).center());
   }
   KVSpread mGrid;
 };
@@ -138,9 +144,25 @@ TEST_F(Spread, SelectRowIsSilentAndZeroSelectsNone) {
   EXPECT_TRUE(mGrid.SelectedRows().isEmpty()) << "a row the grid lacks selects none";
   EXPECT_EQ(selected.count(), 0);
   // The user's click does notify.
-  mGrid.View()->selectionModel()->setCurrentIndex(mGrid.Model().index(2, 0), QItemSelectionModel::ClearAndSelect);
+  mGrid.show();
+  ClickRow(3);
   ASSERT_EQ(selected.count(), 1);
   EXPECT_EQ(selected.at(0).at(0).toInt(), 3);
+}
+
+// Back from a modal dialog the grid takes the focus again without a
+// current row; that is no choice of the user's.
+TEST_F(Spread, TakingTheFocusSelectsNoRowAndLeavesRowOneToTheUsersClick) {
+  mGrid.show();
+  mGrid.SelectRow(0);
+  QSignalSpy selected(&mGrid, &KVSpread::RowSelected);
+  QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(mGrid.View(), &focus);
+  EXPECT_EQ(selected.count(), 0);
+  EXPECT_FALSE(mGrid.View()->currentIndex().isValid());
+  ClickRow(1);
+  ASSERT_EQ(selected.count(), 1) << "row 1 was not made current behind the user's back";
+  EXPECT_EQ(selected.at(0).at(0).toInt(), 1);
 }
 
 TEST_F(Spread, UserEditNotifiesAndRejectsTextInNumberColumns) {

@@ -120,6 +120,26 @@ TEST(MenuCodeToolbarTest, DialogButtonsComeUpWhenTheHandlerReturnsCommandsOnRele
   EXPECT_TRUE(events.Take().isEmpty()) << "the press already reported";
 }
 
+// "Display as Table" shows the table, whose toolbar takes the graph
+// toolbar's place while the mouse button is still down; the release never
+// reaches the button. When the graph shows again (another module, say),
+// the button stands up; a toggle keeps its state.
+TEST(MenuCodeToolbarTest, ACommandButtonHiddenWhileHeldDownComesBackUp) {
+  TBGraphic bar;
+  bar.show();
+  CEventRecorder events(&bar);
+  CPicButton* cursorX = bar.Button(bar.ButtonIndex("ShowCursorX"));
+  MouseDown(cursorX);
+  MouseUp(cursorX);
+  events.React = [&](const QString&, Args&) { bar.hide(); };
+  CPicButton* toTable = bar.Button(bar.ButtonIndex("ToTable"));
+  MouseDown(toTable);
+  EXPECT_EQ(events.Take(), (QStringList{"StatusChanged(ShowCursorX,True)", "StatusChanged(ToTable,)"}));
+  bar.show();
+  EXPECT_FALSE(toTable->IsPressed());
+  EXPECT_TRUE(cursorX->IsPressed());
+}
+
 TEST(MenuCodeToolbarTest, LockDisablesExactlyTheDialogButtons) {
   struct SCase {
     CMenuCodeToolbar* Bar;

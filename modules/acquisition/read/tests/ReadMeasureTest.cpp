@@ -2,6 +2,8 @@
 // virtual clock: the run, the background and the G-factor buttons.
 #include "ReadTestSupport.h"
 
+#include <QLineEdit>
+
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
@@ -258,4 +260,22 @@ TEST_F(ReadRunTest, TheReadButtonsTakeBackgroundsAndTheGFactorFromTheInstrument)
   EXPECT_TRUE(CAppServices::ErrorShown().endsWith("(Get Int)")) << CAppServices::ErrorShown().toStdString();
   EXPECT_EQ(E("KVEBGIvv").Value().ToDouble(), 610);
   EXPECT_TRUE(lampOffLast());
+}
+
+// A ratio of two readings has more digits than the field has room: it shows
+// rounded, whole, and the method takes it as read.
+TEST_F(ReadRunTest, AGFactorWithMoreDigitsThanItsFieldShowsRoundedAndWhole) {
+  ChooseMode(UCRead::ModeAnisotropy);
+  mRead->show();
+  Answer("Hor/Hor", "500,20,0");
+  Answer("Hor/Ver", "602.2519,20,0");
+  mScript = Script();
+  mRead->GFactorReadButton()->Click();
+  const KVEntry& entry = E("KVEGFactor");
+  EXPECT_EQ(entry.ShownText(), QStringLiteral("1.2045"));
+  const QLineEdit* field = entry.Field();
+  EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
+  auto method = std::make_shared<CMethAcquis>();
+  ASSERT_EQ(mRead->UpdateMethod(method), 0);
+  EXPECT_DOUBLE_EQ(method->ParamValueOf(QStringLiteral("GFactor"), Variant()).ToDouble(), 602.2519 / 500);
 }

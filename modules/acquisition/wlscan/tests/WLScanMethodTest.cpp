@@ -136,22 +136,34 @@ TEST_F(WLScanTest, ChoosingAScanTypeTakesStartAndTheFixedValueFromThePanel) {
   EXPECT_TRUE(E("KVEWLStart").Range().isEmpty());
 }
 
-TEST_F(WLScanTest, AScanTypeChosenWhileEndIsNoNumberIsTakenAndTheUserToldWhy) {
-  SetPanelWavelengths(350, 450);
+TEST_F(WLScanTest, AScanTypeChosenWhileEndIsNoNumberIsTakenAndTheEntryNamedUntilMended) {
   for (const char* end : {"", "x"}) {
     SCOPED_TRACE(end);
+    SetPanelWavelengths(350, 450);
     ChooseScanType("Emission");
     E("KVEWLEnd").SetValue(Variant(QString::fromLatin1(end)));
-    CErrorService::SetContext(QString());
     CAppServices::ShowError(QString());
     E("KVEScanType").UserChoose(0);  // Excitation, picked from the list
     EXPECT_EQ(mWL->ScanTypeIndex(), 1);
     EXPECT_TRUE(E("KVEEmWl").isVisibleTo(mWL.get()));
     EXPECT_EQ(E("KVEWLStart").Value().ToDouble(), 350);
-    EXPECT_TRUE(CAppServices::ErrorShown().startsWith(PlatformError::Text(PlatformError::TypeMismatch)))
-        << CAppServices::ErrorShown().toStdString();
+    EXPECT_EQ(CAppServices::ErrorShown(), "Invalid entry detected (End)");
+    EXPECT_TRUE(E("KVEWLEnd").IsMarked());
+    EXPECT_EQ(CErrorService::Context(), "") << "the name is this message's only";
+
+    // Start edited while End still holds no number: End is named again.
+    E("KVEWLStart").UserEdit("360");
+    EXPECT_EQ(CAppServices::ErrorShown(), "Invalid entry detected (End)");
+    // End mended: its mark and the text go.
+    E("KVEWLEnd").UserEdit("500");
+    EXPECT_FALSE(E("KVEWLEnd").IsMarked());
+    EXPECT_EQ(CAppServices::ErrorShown(), "");
   }
-  CErrorService::SetContext(QString());
+  // A text shown since by someone else is not the edit's to take away.
+  E("KVEWLEnd").UserEdit("");
+  CAppServices::ShowError("Lamp failure");
+  E("KVEWLEnd").UserEdit("510");
+  EXPECT_EQ(CAppServices::ErrorShown(), "Lamp failure");
 }
 
 TEST_F(WLScanTest, EditsTellThePanelTheScannedAndTheOtherWavelength) {
