@@ -155,9 +155,12 @@ int CDBProxy::OpenLockedFile(const QString& pPath, int32_t& pError) {
 }
 
 int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
+  // The file a failure is about: the counter, then the period's log.
+  QString file;
   try {
     if (!pEvent) CErrorService::Check(PlatformError::ObjectRequired);
     const QString path = Directory(QStringLiteral("Events")) + QStringLiteral("/Event.cfg");
+    file = path;
     int fd = -1;
     for (int attempt = 1; attempt <= kLockTries; ++attempt) {
       int32_t openError = 0;
@@ -180,7 +183,8 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     const QString name = log->RecordID()->IDText();
     CRecordFile::CAppender appender;
     std::shared_ptr<CEventEntry> newest;
-    const bool appending = appender.Open(RecordPath(log->ClassID(), name));
+    file = RecordPath(log->ClassID(), name);
+    const bool appending = appender.Open(file);
     if (appending) {
       newest = std::dynamic_pointer_cast<CEventEntry>(appender.LastItem());
       if (!newest) {
@@ -209,7 +213,10 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     pEvent->SetNumber(static_cast<int32_t>(number));
     // The number is taken before the event is written: a crash in between
     // leaves a gap in the numbers, never a number used twice.
-    if (!WriteCounter(fd, static_cast<int32_t>(number))) CErrorService::Check(PlatformError::DeviceIO);
+    if (!WriteCounter(fd, static_cast<int32_t>(number))) {
+      file = path;
+      CErrorService::Check(PlatformError::DeviceIO);
+    }
     try {
       if (appending) {
         appender.Append(*pEvent);
@@ -225,6 +232,7 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     }
     return 0;
   } catch (const KvError& error) {
+    if (!file.isEmpty()) CErrorService::SetContext(file);
     return error.Number();
   }
 }

@@ -265,17 +265,28 @@ void CAcqData::IndexRecords() {
   ReserveIndex(mRecords.size());
 }
 
+bool CAcqData::CanHold(const CAcqRecord& pRecord) const {
+  if (pRecord.ResType != ResStandard && pRecord.ResType != ResSample) return false;
+  const auto within = [this](int32_t pPoint, int32_t pAxis) {
+    return pPoint <= std::max(PointCount(pAxis), kPointLimit);
+  };
+  return pRecord.Item >= 1 && pRecord.Item <= TableOf(pRecord.ResType)->RowCount() && pRecord.Point >= 1 &&
+         within(pRecord.Point, 1) && pRecord.Point2 >= 0 && within(pRecord.Point2, 2);
+}
+
 void CAcqData::StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra) {
   CheckResType(pResType);
-  if (pItem < 1 || pPoint < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  Store(CAcqRecord{pItem, pPoint, 0, pResType, pValues.Values(), pExtra});
+  CAcqRecord record{pItem, pPoint, 0, pResType, pValues.Values(), pExtra};
+  if (!CanHold(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  Store(std::move(record));
 }
 
 void CAcqData::StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType,
                               const CVector& pValues) {
   CheckResType(pResType);
-  if (pItem < 1 || pXIndex < 1 || pYIndex < 1) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-  Store(CAcqRecord{pItem, pXIndex, pYIndex, pResType, pValues.Values(), 0});
+  CAcqRecord record{pItem, pXIndex, pYIndex, pResType, pValues.Values(), 0};
+  if (pYIndex < 1 || !CanHold(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  Store(std::move(record));
 }
 
 const CAcqRecord& CAcqData::Record(int32_t pIndex) const {
@@ -305,7 +316,7 @@ void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector
   std::vector<double> y(static_cast<size_t>(length), kNoValueNumber);
   for (const CAcqRecord& record : mRecords) {
     if (record.ResType != pResType || record.Item != pIndex || record.Point2 != 0) continue;
-    if (record.Point > length || pChannel > static_cast<int32_t>(record.Values.size())) continue;
+    if (record.Point < 1 || record.Point > length || pChannel > static_cast<int32_t>(record.Values.size())) continue;
     y[static_cast<size_t>(record.Point - 1)] = record.Values[static_cast<size_t>(pChannel - 1)];
   }
   pX.SetValues(std::move(x));
@@ -470,7 +481,10 @@ void CAcqData::AddGrowth(const CAcqDataGrowth& pGrowth) {
     item.Measured = flags.Measured;
     item.Excluded = flags.Excluded;
   }
-  for (const CAcqRecord& record : pGrowth.mRecords) Store(record);
+  for (const CAcqRecord& record : pGrowth.mRecords) {
+    if (!CanHold(record)) CErrorService::Check(RecordError::BadRecord());
+    Store(record);
+  }
 }
 
 bool CAcqDataGrowth::Empty() const {
@@ -597,6 +611,7 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   bool ordered = true;
   for (int32_t i = 0; i < records; ++i) {
     CAcqRecord record = ReadAcqRecord(pBuffer);
+    if (!read.CanHold(record)) CErrorService::Check(RecordError::BadRecord());
     if (ordered && !read.mRecords.empty() && !(order(read.mRecords.back()) < order(record))) {
       ordered = false;
       read.ReserveIndex(static_cast<size_t>(records));

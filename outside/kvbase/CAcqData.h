@@ -209,7 +209,11 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   CResultDefRef ChannelDef(int32_t pIndex) const { return mMethod->ResultDef(pIndex); }
 
   // Stored points. Storing a point an item already has replaces the
-  // record in its place; a new point appends one.
+  // record in its place; a new point appends one. The item must be one of
+  // the table of its kind, and a point on an axis at most the method's
+  // points there or kPointLimit, whichever is more, else 9: a curve is as
+  // long as its highest point.
+  static constexpr int32_t kPointLimit = 1 << 20;
   void StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra);
   void StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType, const CVector& pValues);
   int32_t RecordCount() const { return static_cast<int32_t>(mRecords.size()); }
@@ -282,6 +286,9 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
   // An existing item of the kind and a channel of the method copy, else 9.
   void CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const;
+  // Whether pRecord is a point StoreValues or StoreMapValues could have
+  // stored: a file holding any other is damaged.
+  bool CanHold(const CAcqRecord& pRecord) const;
   // Stores a record, replacing the one of the same item and point.
   void Store(CAcqRecord pRecord);
   // The items before the information tables: name, identity, stamps,

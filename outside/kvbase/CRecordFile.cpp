@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <openssl/sha.h>
 #include <QtEndian>
 
@@ -64,7 +66,7 @@ struct SFileParts {
   QByteArrayView Content;
   int32_t Version = 0;
   // Version 2: the appended blocks, and where the last whole one ends (a
-  // block cut short after it is left out).
+  // block cut short or torn after it is left out).
   std::vector<QByteArrayView> Appended;
   qsizetype WholeEnd = 0;
   bool CutShort = false;
@@ -74,6 +76,26 @@ struct SFileParts {
 // or the last only (an appender, which has to find the end and must not
 // extend a damaged log, but would otherwise check a whole month per event).
 enum class EChecks { Every, Last };
+
+// One appended block and its checksum, where they lie in the file.
+struct SAppendedPair {
+  QByteArrayView Block;
+  QByteArrayView Sum;
+  qsizetype Start = 0;
+  qsizetype End = 0;
+  bool Holds() const { return Sum == Checksum(Block); }
+};
+
+// The zero bytes at least that a torn write leaves at the end of a file.
+constexpr qsizetype kTornZeros = 8;
+
+// Where the zero bytes that end pBytes begin; its size when the last byte
+// is not zero.
+qsizetype ZeroTailFrom(QByteArrayView pBytes) {
+  qsizetype at = pBytes.size();
+  while (at > 0 && pBytes[at - 1] == 0) --at;
+  return at;
+}
 
 SFileParts ParseFile(const QByteArray& pBytes, EChecks pChecks = EChecks::Every) {
   if (!pBytes.startsWith(kMagic)) CErrorService::Check(RecordError::InvRecType());
@@ -92,29 +114,70 @@ SFileParts ParseFile(const QByteArray& pBytes, EChecks pChecks = EChecks::Every)
   const qsizetype signedEnd = file.Position();
   if (file.Span() != Checksum(QByteArrayView(pBytes).sliced(kMagic.size(), signedEnd - kMagic.size())))
     CErrorService::Check(RecordError::Tampered());
-  parts.WholeEnd = file.Position();
-  QByteArrayView lastSum;
+  const qsizetype headEnd = file.Position();
+  std::vector<SAppendedPair> pairs;
   while (!file.AtEnd()) {
-    QByteArrayView block;
-    QByteArrayView sum;
+    SAppendedPair pair;
+    pair.Start = file.Position();
     try {
-      block = file.Span();
-      sum = file.Span();
+      pair.Block = file.Span();
+      pair.Sum = file.Span();
     } catch (const KvError&) {
       parts.CutShort = true;
       break;
     }
-    if (pChecks == EChecks::Every && sum != Checksum(block)) CErrorService::Check(RecordError::Tampered());
-    parts.Appended.push_back(block);
-    lastSum = sum;
-    parts.WholeEnd = file.Position();
+    pair.End = file.Position();
+    pairs.push_back(pair);
   }
-  if (pChecks == EChecks::Last && !parts.Appended.empty() && lastSum != Checksum(parts.Appended.back()))
-    CErrorService::Check(RecordError::Tampered());
+  // A write that extends a file and is cut off by a power failure can leave
+  // the new length with zeros where its bytes never arrived. A block whose
+  // checksum fails and that reaches into such a zero-filled end is passed
+  // over as one cut short; one that fails anywhere else is damage. A few
+  // zeros can end a whole checksum too: eight in a row, which a checksum
+  // ends with once in 2^64, tell a torn write from a changed block.
+  const qsizetype zeroFrom = ZeroTailFrom(pBytes);
+  const bool zeroFilled = pBytes.size() - zeroFrom >= kTornZeros;
+  const auto torn = [&](const SAppendedPair& pPair) { return zeroFilled && pPair.End >= zeroFrom; };
+  size_t whole = pairs.size();
+  const auto passOverFrom = [&](size_t pAt) {
+    whole = pAt;
+    parts.CutShort = true;
+  };
+  if (pChecks == EChecks::Every) {
+    for (size_t i = 0; i < pairs.size() && whole == pairs.size(); ++i) {
+      if (pairs[i].Holds()) continue;
+      if (!torn(pairs[i])) CErrorService::Check(RecordError::Tampered());
+      passOverFrom(i);
+    }
+  } else if (!pairs.empty()) {
+    // The last pair before the zero-filled end is checked; the pairs after
+    // it lie in the zeros.
+    size_t last = pairs.size() - 1;
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if (torn(pairs[i])) {
+        last = i;
+        break;
+      }
+    if (last + 1 < pairs.size()) passOverFrom(last + 1);
+    if (!pairs[last].Holds()) {
+      if (!torn(pairs[last])) CErrorService::Check(RecordError::Tampered());
+      passOverFrom(last);
+      if (last > 0 && !pairs[last - 1].Holds()) CErrorService::Check(RecordError::Tampered());
+    }
+  }
+  parts.Appended.reserve(whole);
+  for (size_t i = 0; i < whole; ++i) parts.Appended.push_back(pairs[i].Block);
+  parts.WholeEnd = whole > 0 ? pairs[whole - 1].End : headEnd;
   return parts;
 }
 
+// A block's byte count is a Long.
+void CheckBlockBytes(qsizetype pBytes) {
+  if (pBytes > CRecordFile::MaxBlockBytes) CErrorService::Check(PlatformError::Overflow);
+}
+
 QByteArray AppendedBlock(const QByteArray& pBlock) {
+  CheckBlockBytes(pBlock.size());
   CDataBuffer out;
   out.WriteBytes(pBlock);
   out.WriteBytes(Checksum(pBlock));
@@ -148,7 +211,92 @@ class CFdCloser {
  private:
   int mFd;
 };
+
+// Up to pCount bytes of pFd from pOffset on, fewer where the file ends.
+bool ReadAt(int pFd, qsizetype pOffset, qsizetype pCount, QByteArray& pBytes) {
+  struct stat info {};
+  if (::fstat(pFd, &info) != 0) return false;
+  const qsizetype count = std::clamp<qsizetype>(static_cast<qsizetype>(info.st_size) - pOffset, 0, pCount);
+  QByteArray bytes(count, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < count) {
+    const ssize_t read = ::pread(pFd, bytes.data() + got, static_cast<size_t>(count - got), pOffset + got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += read;
+  }
+  bytes.truncate(got);
+  pBytes = bytes;
+  return true;
+}
+
+// Where a version 2 file opened to append ends, and what it holds there.
+struct SFileEnd {
+  int32_t Version = 0;
+  QString ClassID;
+  QByteArray Head;  // the bytes read from the beginning on
+  QByteArray LastBlock;
+  qsizetype WholeEnd = 0;
+  bool CutShort = false;
+};
+
+// How much of a file's end is searched for its last appended block: far
+// more than an event or a batch of points takes.
+constexpr qsizetype kTailBytes = 256 * 1024;
+
+// Finds the end of a version 2 file from its head and its last appended
+// block alone, so that appending to a month's log costs the same on its
+// last day as on its first. The head is checked whole, as any reader
+// checks it, and the last block by its checksum: its byte count before it
+// and the checksum after it can only match where the block really begins.
+// False when that does not settle it (another version, a block cut short
+// or torn, damage): the caller then walks the whole file.
+bool FindEndFromTail(int pFd, SFileEnd& pEnd) {
+  struct stat info {};
+  if (::fstat(pFd, &info) != 0) return false;
+  const qsizetype size = static_cast<qsizetype>(info.st_size);
+  // Tag, version and class identifier; then the record's block and its
+  // checksum.
+  QByteArray head;
+  if (!ReadAt(pFd, 0, 12, head) || head.size() < 12 || !head.startsWith(kMagic)) return false;
+  if (qFromLittleEndian<qint32>(head.constData() + 4) != kCheckedVersion) return false;
+  const qint64 classBytes = qFromLittleEndian<qint32>(head.constData() + 8);
+  if (classBytes < 0 || 16 + classBytes > size) return false;
+  QByteArray count;
+  if (!ReadAt(pFd, 12 + classBytes, 4, count) || count.size() < 4) return false;
+  const qint64 blockBytes = qFromLittleEndian<qint32>(count.constData());
+  const qint64 headEnd = 16 + classBytes + blockBytes + 4 + SHA256_DIGEST_LENGTH;
+  if (blockBytes < 0 || headEnd > size || !ReadAt(pFd, 0, headEnd, head) || head.size() < headEnd) return false;
+  const SFileParts parts = ParseFile(head, EChecks::Last);
+  if (parts.WholeEnd != headEnd) return false;
+  pEnd.Version = parts.Version;
+  pEnd.ClassID = parts.ClassID;
+  pEnd.Head = head;
+  pEnd.WholeEnd = headEnd;
+  if (size == headEnd) return true;
+
+  const qsizetype from = std::max<qsizetype>(headEnd, size - kTailBytes);
+  QByteArray tail;
+  if (!ReadAt(pFd, from, size - from, tail) || tail.size() != size - from) return false;
+  constexpr qsizetype kSumPair = 4 + SHA256_DIGEST_LENGTH;
+  if (tail.size() < 4 + kSumPair) return false;
+  if (qFromLittleEndian<qint32>(tail.constData() + tail.size() - kSumPair) != SHA256_DIGEST_LENGTH) return false;
+  const QByteArrayView sum = QByteArrayView(tail).last(SHA256_DIGEST_LENGTH);
+  for (qsizetype at = tail.size() - kSumPair - 4; at >= 0; --at) {
+    const qsizetype length = tail.size() - kSumPair - 4 - at;
+    if (qFromLittleEndian<qint32>(tail.constData() + at) != length) continue;
+    const QByteArrayView block = QByteArrayView(tail).sliced(at + 4, length);
+    if (Checksum(block) != sum) continue;
+    pEnd.LastBlock = block.toByteArray();
+    pEnd.WholeEnd = size;
+    return true;
+  }
+  return false;
+}
 }  // namespace
+
+qsizetype CRecordFile::MaxBlockBytes = std::numeric_limits<int32_t>::max();
 
 QByteArray CRecordFile::Bytes(const CRecord& pRecord) {
   // One buffer, written once: the record's block goes in after its byte
@@ -162,7 +310,12 @@ QByteArray CRecordFile::Bytes(const CRecord& pRecord) {
   const int32_t countAt = file.WritePosition();
   file.WriteLong(0);
   pRecord.Save(file);
-  file.OverwriteLong(countAt, file.WritePosition() - countAt - 4);
+  // The buffer's positions are Longs: the block's size is taken from its
+  // own length, and a block its count cannot tell is refused before any
+  // file is touched.
+  const qsizetype blockBytes = file.View().size() - countAt - 4;
+  CheckBlockBytes(blockBytes);
+  file.OverwriteLong(countAt, static_cast<int32_t>(blockBytes));
   const QByteArray sum = Checksum(file.View().sliced(kMagic.size()));
   file.WriteBytes(sum);
   return file.TakeBytes();
@@ -230,18 +383,29 @@ bool CRecordFile::CAppender::Open(const QString& pPath) {
     CErrorService::Check(error);
   }
   const CFdCloser closer(fd);
-  QByteArray bytes;
-  CErrorService::Check(SafeFile::ReadToEnd(fd, bytes));
-  const SFileParts parts = ParseFile(bytes, EChecks::Last);
-  if (parts.Version != kCheckedVersion) return false;
-  const std::shared_ptr<CRecord> owner = CRecordTypes::Create(parts.ClassID);
+  SFileEnd end;
+  if (!FindEndFromTail(fd, end)) {
+    // A block cut short or torn, one larger than the part searched, or
+    // damage: the file is walked block by block.
+    QByteArray bytes;
+    if (!ReadAt(fd, 0, std::numeric_limits<qsizetype>::max(), bytes)) CErrorService::Check(PlatformError::DeviceIO);
+    const SFileParts parts = ParseFile(bytes, EChecks::Last);
+    end.Version = parts.Version;
+    end.ClassID = parts.ClassID;
+    end.Head = bytes;
+    end.LastBlock = parts.Appended.empty() ? QByteArray() : parts.Appended.back().toByteArray();
+    end.WholeEnd = parts.WholeEnd;
+    end.CutShort = parts.CutShort;
+  }
+  if (end.Version != kCheckedVersion) return false;
+  const std::shared_ptr<CRecord> owner = CRecordTypes::Create(end.ClassID);
   if (!owner || !owner->TakesAppendedItems()) CErrorService::Check(RecordError::BadRecord());
   mFd = ::dup(fd);
   if (mFd < 0) CErrorService::Check(PlatformError::PathFileAccess);
-  mBytes = bytes;
-  mLastBlock = parts.Appended.empty() ? QByteArray() : parts.Appended.back().toByteArray();
-  mWholeEnd = parts.WholeEnd;
-  mCutShort = parts.CutShort;
+  mBytes = end.Head;
+  mLastBlock = end.LastBlock;
+  mWholeEnd = end.WholeEnd;
+  mCutShort = end.CutShort;
   return true;
 }
 
@@ -276,8 +440,10 @@ std::shared_ptr<CRecord> CRecordFile::CAppender::LastItem() const {
 }
 
 std::shared_ptr<CRecord> CRecordFile::CAppender::Record() const {
+  QByteArray bytes = mBytes;
+  if (bytes.size() < mWholeEnd && !ReadAt(mFd, 0, mWholeEnd, bytes)) CErrorService::Check(PlatformError::DeviceIO);
   std::shared_ptr<CRecord> record;
-  FromBytes(mBytes.left(mWholeEnd), record);
+  FromBytes(bytes.left(mWholeEnd), record);
   return record;
 }
 

@@ -27,7 +27,9 @@ class CRecord;
 // A checksum that does not match fails with "DBRecTampered" and loads
 // nothing. An appended item cut short at the end of the file is one whose
 // write never finished: readers pass over it and the next append replaces
-// it.
+// it. So is an appended item whose checksum fails where the file ends in
+// zeros (eight or more) that reach into it: what a power failure leaves
+// of a write that extended the file.
 class KVBASE_EXPORT CRecordFile {
  public:
   // The bytes of the record's file.
@@ -36,6 +38,11 @@ class KVBASE_EXPORT CRecordFile {
   // of the file's class is made and handed back; a record of another class
   // fails with "DBInvRecType". A failed read leaves pRecord as it was.
   static void FromBytes(const QByteArray& pBytes, std::shared_ptr<CRecord>& pRecord);
+
+  // The most bytes one block can hold: its byte count is a Long. A record
+  // or an appended item that writes more fails with Overflow (6) before
+  // any file is touched. Tests lower it to reach it without gigabytes.
+  static qsizetype MaxBlockBytes;
 
   // Writes the file whole or not at all (see SafeFile::Replace).
   static void Save(const QString& pPath, const CRecord& pRecord, SafeFile::ELinks pLinks, SafeFile::EAccess pAccess);
@@ -46,9 +53,10 @@ class KVBASE_EXPORT CRecordFile {
   // nothing is at the path, 75 for a folder, a device or a dangling link.
   static void Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
 
-  // A version 2 record file opened to append items: checked whole on
-  // opening, held open until the appender goes, written only at its end,
-  // never through a symbolic link.
+  // A version 2 record file opened to append items: its record and its
+  // last appended item checked on opening (the cost of an append does not
+  // grow with the items before it), held open until the appender goes,
+  // written only at its end, never through a symbolic link.
   class KVBASE_EXPORT CAppender {
    public:
     CAppender() = default;

@@ -36,8 +36,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CVector.h"
-#include "services/CDBProxy.h"
-#include "services/StoreSetup.h"
+#include "BenchStore.h"
 #include "kvbase/testsupport/BenchReport.h"
 
 namespace {
@@ -99,13 +98,9 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString cfg = dir.filePath(QStringLiteral("Tavrix.Cfg"));
-  if (CStoreSetup::CreateStore(dir.filePath(QStringLiteral("store")), cfg) != 0) {
-    std::printf("no store could be made in %s\n", qPrintable(dir.path()));
-    return 1;
-  }
-  CDBProxy store(cfg);
-  store.Setup(QString());
+  const std::unique_ptr<CDBProxy> made = MakeBenchStore(dir);
+  if (!made) return 1;
+  CDBProxy& store = *made;
 
   auto experiment = std::make_shared<CExperiment>();
   experiment->SetName(QStringLiteral("Bench"));

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -264,6 +266,45 @@ TEST_F(EventLogTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
   EXPECT_NE(mProxy->SaveEvent(Event("through an old log", now)), 0);
   EXPECT_EQ(ReadAll(kept), before);
   EXPECT_TRUE(QFileInfo(LogPath(now)).isSymLink());
+}
+
+// Whatever stands in the place of the counter or of the month's log, new or
+// being appended to, the refusal names the file.
+TEST_F(EventLogTest, AnEventThatCannotBeSavedNamesTheFileInTheWay) {
+  const double now = Event("x")->Date();
+  const double later = now + 93;
+  ASSERT_EQ(mProxy->SaveEvent(Event("stored", now)), 0);
+  const QString outside = mDir.path() + "/outside.bin";
+  WriteAll(outside, "not the store's");
+  const auto fifo = [](const QString& pPath) { ASSERT_EQ(::mkfifo(QFile::encodeName(pPath).constData(), 0600), 0); };
+  const auto folder = [](const QString& pPath) { ASSERT_TRUE(QDir().mkpath(pPath)); };
+  const auto link = [&](const QString& pPath) { ASSERT_TRUE(QFile::link(outside, pPath)); };
+  const struct {
+    const char* Meaning;
+    QString Path;
+    std::function<void(const QString&)> Plant;
+    double Date;
+  } cases[] = {
+      {"a FIFO for the counter", CounterPath(), fifo, now},
+      {"a folder for the counter", CounterPath(), folder, now},
+      {"a link for the counter", CounterPath(), link, now},
+      {"a FIFO for the log appended to", LogPath(now), fifo, now},
+      {"a folder for a new log", LogPath(later), folder, later},
+      {"a link for the log appended to", LogPath(now), link, now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString kept = mDir.path() + "/kept";
+    ASSERT_TRUE(!QFileInfo::exists(c.Path) || QFile::rename(c.Path, kept));
+    c.Plant(c.Path);
+    CErrorService::SetContext(QString());
+    EXPECT_NE(mProxy->SaveEvent(Event("refused", c.Date)), 0);
+    EXPECT_EQ(CErrorService::Context(), c.Path);
+    ASSERT_TRUE(QFileInfo(c.Path).isDir() ? QDir(c.Path).removeRecursively() : QFile::remove(c.Path));
+    ASSERT_TRUE(!QFileInfo::exists(kept) || QFile::rename(kept, c.Path));
+  }
+  EXPECT_EQ(ReadAll(outside), "not the store's");
+  EXPECT_EQ(LoadLog(now)->Count(), 1);
 }
 
 TEST_F(EventLogTest, FourProcessesAtOnceLoseNoEventAndShareNoNumber) {

@@ -230,11 +230,14 @@ TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   data.StoreValues(1, 9, CAcqData::ResSample, CVector({1.0}), 0);
   Export(data, PlatformError::SubscriptOutOfRange);
   EXPECT_EQ(ReadAsciiExport(path), written);
-  // So does a sample numbered past the samples, which would otherwise
-  // land in the next channel's columns.
+  // So does a sample numbered past the samples (its row taken out of the
+  // table after it was measured), which would otherwise land in the next
+  // channel's columns.
   CAcqData twoChannels = MakeData({{"EmWl", 2}}, {"Int", "Ref"});
   twoChannels.AddSample(ItemInfo("P1", 3));
+  twoChannels.AddSample(ItemInfo("P2", 3));
   twoChannels.StoreValues(2, 1, CAcqData::ResSample, CVector({1.0, 2.0}), 0);
+  twoChannels.SampleTable()->SetRowCount(1);
   Export(twoChannels, PlatformError::SubscriptOutOfRange);
   EXPECT_EQ(ReadAsciiExport(path), written);
 }

@@ -275,6 +275,91 @@ TEST(AcqData, DataHoldingAPointTwiceReadsWithTheLaterValues) {
   EXPECT_EQ(loaded.RecordCount(), 1);
 }
 
+// A stored point names an item of its kind's table and points from 1 on;
+// a curve is as long as its highest point. Data read from a file, whole or
+// grown by an appended growth, holding any other point are damage: the
+// curve of such a point would be written before its vector or cost
+// gigabytes.
+TEST(AcqData, APointTheDataCannotHoldIsRefusedWhenStoredAndWhenRead) {
+  const auto axisless = [] {
+    auto result = std::make_shared<CResults>();
+    auto process = std::make_shared<CProcess>();
+    auto method = MapMethod();
+    method->SetAxisCount(0);
+    process->SetEntryCount(1);
+    process->SetEntry(1, method, 0);
+    result->SetProcess(process);
+    result->AcqData(1)->AddStd(Info("Std1"));
+    result->AcqData(1)->AddSample(Info("S1"));
+    return result;
+  };
+  const auto pointBytes = [](int32_t pItem, int32_t pPoint, int32_t pPoint2, int32_t pResType) {
+    CDataBuffer bytes;
+    for (int32_t n : {pItem, pPoint, pPoint2, pResType}) bytes.WriteLong(n);
+    return bytes.GetBytes();
+  };
+  const QByteArray stored = pointBytes(1, 7, 0, 3);
+  const struct {
+    const char* Meaning;
+    int32_t Item, Point, Point2, ResType;
+  } cases[] = {
+      {"point 0", 1, 0, 0, 3},
+      {"a negative point", 1, -1, 0, 3},
+      {"the highest point a Long holds", 1, 2147483647, 0, 3},
+      {"a point past the limit of data without axes", 1, CAcqData::kPointLimit + 1, 0, 3},
+      {"a negative point on the second axis", 1, 7, -1, 3},
+      {"item 0", 0, 7, 0, 3},
+      {"a sample past the last", 2, 7, 0, 3},
+      {"a result type that does not exist", 1, 7, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QByteArray damaged = pointBytes(c.Item, c.Point, c.Point2, c.ResType);
+    const auto source = axisless();
+    const auto data = source->AcqData(1);
+    if (c.ResType == 3 && c.Point2 == 0) {
+      EXPECT_NE(ErrorOf([&] { data->StoreValues(c.Item, c.Point, c.ResType, One(1), 0); }), 0);
+    }
+    EXPECT_EQ(data->RecordCount(), 0);
+
+    // The data read whole.
+    data->StoreValues(1, 7, 3, One(1), 0);
+    QByteArray whole = SavedBytes(*data);
+    ASSERT_EQ(whole.count(stored), 1);
+    whole.replace(stored, damaged);
+    CAcqData target;
+    EXPECT_EQ(ExpectLoadFailsAndKeeps(target, whole), RecordError::BadRecord());
+
+    // The data grown by a growth read from a copy's file.
+    const auto copy = axisless();
+    CResults::SMark mark = copy->Mark();
+    copy->AcqData(1)->StoreValues(1, 7, 3, One(1), 0);
+    CDataBuffer block;
+    copy->GrowthSince(mark)->Save(block);
+    QByteArray grown = block.GetBytes();
+    ASSERT_EQ(grown.count(stored), 1);
+    grown.replace(stored, damaged);
+    block.SetBytes(grown);
+    const auto grownCopy = axisless();
+    EXPECT_EQ(ErrorOf([&] { grownCopy->ReadAppendedItem(block); }), RecordError::BadRecord());
+  }
+  // Within the limit, and past the method's points where it has an axis,
+  // points store and read as they always did.
+  auto data = axisless()->AcqData(1);
+  data->StoreValues(1, CAcqData::kPointLimit, 3, One(2), 0);
+  CAcqData read;
+  read.CopyFrom(*data);
+  EXPECT_EQ(read.RecordCount(), 1);
+  CAcqData scan;
+  scan.SetMethod(*MapMethod());
+  scan.AddSample(Info("S1"));
+  scan.StoreValues(1, 4, 3, One(3), 0);
+  read.CopyFrom(scan);
+  CVector x, y;
+  read.Curve(3, 1, 1, x, y);
+  EXPECT_EQ(y.Count(), 3);
+}
+
 TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
   CAcqData data;
   data.SetMethod(*MapMethod());  // one channel

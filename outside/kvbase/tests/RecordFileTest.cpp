@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,12 @@ void WriteAll(const QString& pPath, const QByteArray& pBytes) {
   QFile file(pPath);
   file.open(QIODevice::WriteOnly);
   file.write(pBytes);
+}
+
+// A standard with one point of pValue added to pResult's data.
+void AddStandard(CResults& pResult, double pValue) {
+  const auto data = pResult.AcqData(1);
+  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({pValue}), 0);
 }
 
 std::shared_ptr<CParamSet> FileSampleSet() {
@@ -203,15 +211,14 @@ TEST_F(RecordFile, ARecordIsWrittenOnceAndReadOnceWithoutCopies) {
 TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
   auto result = std::make_shared<CResults>();
   result->SetName("R1");
-  const auto data = result->AcqData(1);
-  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({1.0}), 0);
+  AddStandard(*result, 1.0);
   const QString path = Path("TempData.res");
   CRecordFile::CAppender copy;
   copy.Create(path, *result, SafeFile::EAccess::Shared);
   CResults::SMark mark = result->Mark();
   const QByteArray whole = ReadAll(path);
-  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({2.0}), 0);
-  data->SetMeasured(1, 2, true);
+  AddStandard(*result, 2.0);
+  result->AcqData(1)->SetMeasured(1, 2, true);
   copy.Append(*result->GrowthSince(mark));
   copy.Sync();
   const QByteArray grown = ReadAll(path);
@@ -231,6 +238,106 @@ TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
   EXPECT_EQ(ErrorOf([&] { copy.Create(path, *result, SafeFile::EAccess::Shared); }), PlatformError::PathFileAccess);
   EXPECT_FALSE(QFile::exists(Path("elsewhere.res")));
   EXPECT_FALSE(copy.IsOpen());
+}
+
+// A power failure during an appending write can leave the file's new
+// length with zeros where the bytes never arrived. The copy then reads with
+// every growth that was whole, and the next growth takes the torn one's
+// place; a growth changed anywhere else is still damage.
+TEST_F(RecordFile, AGrowingCopyWithAZeroFilledEndReadsWhatWasWhole) {
+  auto result = std::make_shared<CResults>();
+  AddStandard(*result, 1.0);
+  const QString path = Path("TempData.res");
+  CRecordFile::CAppender copy;
+  copy.Create(path, *result, SafeFile::EAccess::Shared);
+  CResults::SMark mark = result->Mark();
+  for (double value : {2.0, 3.0}) {
+    AddStandard(*result, value);
+    copy.Append(*result->GrowthSince(mark));
+  }
+  copy.Close();
+  const QByteArray grown = ReadAll(path);
+  const QByteArray lastGrowth = grown.right(grown.size() - grown.lastIndexOf("CAcqDataGrowth#") + 8);
+  const QByteArray twoWhole = grown.left(grown.size() - lastGrowth.size());
+  const QByteArray lastHalf = lastGrowth.left(lastGrowth.size() / 2);
+  const struct {
+    const char* Meaning;
+    QByteArray Bytes;
+    int32_t Standards;
+  } cases[] = {
+      {"8 zero bytes after the last growth", grown + QByteArray(8, 0), 3},
+      {"4096 zero bytes after the last growth", grown + QByteArray(4096, 0), 3},
+      {"the last growth zero-filled", twoWhole + QByteArray(lastGrowth.size(), 0), 2},
+      {"the last growth half written, the rest zeros",
+       twoWhole + lastHalf + QByteArray(lastGrowth.size() - lastHalf.size(), 0), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    WriteAll(path, c.Bytes);
+    std::shared_ptr<CRecord> loaded;
+    CRecordFile::Load(path, loaded);
+    EXPECT_EQ(std::static_pointer_cast<CResults>(loaded)->AcqData(1)->StdCount(), c.Standards);
+
+    // Appending goes on after the last whole growth.
+    CRecordFile::CAppender again;
+    ASSERT_TRUE(again.Open(path));
+    auto grownAgain = std::static_pointer_cast<CResults>(again.Record());
+    CResults::SMark markAgain = grownAgain->Mark();
+    AddStandard(*grownAgain, 9.0);
+    again.Append(*grownAgain->GrowthSince(markAgain));
+    again.Close();
+    loaded.reset();
+    CRecordFile::Load(path, loaded);
+    EXPECT_EQ(SavedBytes(*loaded), SavedBytes(*grownAgain));
+  }
+
+  // A growth changed before the end, or a changed one followed by more than
+  // zeros, is damage: the file is refused, also for appending.
+  QByteArray firstChanged = grown;
+  firstChanged[twoWhole.lastIndexOf("CAcqDataGrowth#") + 2] = 'x';
+  QByteArray lastChanged = grown + QByteArray(8, 0) + "x";
+  lastChanged[grown.size() - 40] = static_cast<char>(lastChanged[grown.size() - 40] ^ 1);
+  for (const QByteArray& damaged : {firstChanged, lastChanged}) {
+    WriteAll(path, damaged);
+    std::shared_ptr<CRecord> loaded;
+    EXPECT_EQ(ErrorOf([&] { CRecordFile::Load(path, loaded); }), RecordError::Tampered());
+  }
+  // An appender checks the growth it appends after.
+  CRecordFile::CAppender appender;
+  EXPECT_EQ(ErrorOf([&] { appender.Open(path); }), RecordError::Tampered());
+  EXPECT_EQ(ReadAll(path), lastChanged);
+}
+
+// A block's byte count is a Long: a record or an appended item larger than
+// it can tell is refused before the file it would replace or extend is
+// touched (lowered here from 2 GiB).
+TEST_F(RecordFile, ABlockItsCountCannotTellIsRefusedAndTheFileKept) {
+  auto result = std::make_shared<CResults>();
+  CRecordFile::CAppender copy;
+  copy.Create(Path("TempData.res"), *result, SafeFile::EAccess::Shared);
+  const QByteArray written = ReadAll(Path("TempData.res"));
+  struct CLimit {
+    explicit CLimit(qsizetype pBytes) { CRecordFile::MaxBlockBytes = pBytes; }
+    ~CLimit() { CRecordFile::MaxBlockBytes = std::numeric_limits<int32_t>::max(); }
+  } limit(1000);
+  CCountedRecord record;
+  record.Payload = QByteArray(900, 'x');
+  CRecordFile::Save(Path("kept.rec"), record, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+  const QByteArray kept = ReadAll(Path("kept.rec"));
+  record.Payload = QByteArray(1000, 'y');
+  EXPECT_EQ(ErrorOf([&] { CRecordFile::Save(Path("kept.rec"), record, SafeFile::ELinks::Refuse,
+                                            SafeFile::EAccess::Shared); }),
+            PlatformError::Overflow);
+  EXPECT_EQ(ErrorOf([&] { CRecordFile::SaveNew(Path("new.rec"), record, SafeFile::EAccess::Shared); }),
+            PlatformError::Overflow);
+  EXPECT_EQ(ReadAll(Path("kept.rec")), kept);
+  EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), (QStringList{"kept.rec", "TempData.res"}));
+
+  CResults::SMark mark = result->Mark();
+  const auto data = result->AcqData(1);
+  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector(std::vector<double>(200, 1.0)), 0);
+  EXPECT_EQ(ErrorOf([&] { copy.Append(*result->GrowthSince(mark)); }), PlatformError::Overflow);
+  EXPECT_EQ(ReadAll(Path("TempData.res")), written);
 }
 
 TEST(RecordHeader, KeepsNameGuidAndStampsThroughABuffer) {

@@ -1,0 +1,137 @@
+// The record reader past its checksums. A mutated record file almost never
+// carries the right checksums, so the reader would refuse it before its
+// items: here every checksum in the input is written anew first (the
+// record's, and each appended item's), and the rest of the input is kept as
+// it is. The reader then reaches the record's items, the items appended
+// after them (the growths of a crash copy, the events of a month's log) and
+// the points index of the data they hold.
+//
+// A file that reads must read the same way when it is opened to append to
+// it; every curve and map of acquisition data it holds can be drawn.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include "FuzzSupport.h"
+#include "kvbase/CAcqData.h"
+#include "kvbase/CDataBuffer.h"
+#include "kvbase/CErrorService.h"
+#include "kvbase/CMatrix.h"
+#include "kvbase/CRecord.h"
+#include "kvbase/CRecordFile.h"
+#include "kvbase/CResults.h"
+#include "kvbase/CVector.h"
+
+namespace {
+// A Long and that many bytes at pAt, as the file holds its parts; false
+// where the input ends first.
+bool TakeSpan(const QByteArray& pBytes, qsizetype& pAt, QByteArrayView& pSpan) {
+  if (pBytes.size() - pAt < 4) return false;
+  const qint32 count = qFromLittleEndian<qint32>(pBytes.constData() + pAt);
+  if (count < 0 || count > pBytes.size() - pAt - 4) return false;
+  pSpan = QByteArrayView(pBytes).sliced(pAt + 4, count);
+  pAt += 4 + count;
+  return true;
+}
+
+QByteArray Span(QByteArrayView pBytes) {
+  CDataBuffer span;
+  span.WriteBytes(pBytes.toByteArray());
+  return span.GetBytes();
+}
+
+QByteArray Sum(QByteArrayView pBytes) { return Span(QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256)); }
+
+// pBytes with every checksum it has room for written anew.
+QByteArray WithSums(const QByteArray& pBytes) {
+  qsizetype at = 8;
+  QByteArrayView classID;
+  QByteArrayView content;
+  QByteArrayView sum;
+  if (!pBytes.startsWith("TVRX") || !TakeSpan(pBytes, at, classID) || !TakeSpan(pBytes, at, content)) return pBytes;
+  const qsizetype signedEnd = at;
+  if (!TakeSpan(pBytes, at, sum)) return pBytes;
+  QByteArray out = pBytes.left(signedEnd) + Sum(QByteArrayView(pBytes).sliced(4, signedEnd - 4));
+  for (;;) {
+    const qsizetype start = at;
+    QByteArrayView block;
+    if (!TakeSpan(pBytes, at, block) || !TakeSpan(pBytes, at, sum)) {
+      at = start;
+      break;
+    }
+    out += Span(block) + Sum(block);
+  }
+  return out + pBytes.mid(at);
+}
+
+void Draw(const CAcqData& pData) {
+  // Bounded so that a large table in a small input costs the fuzzer little;
+  // the points themselves are what is checked.
+  const int32_t channels = std::min(pData.ChannelCount(), 4);
+  const bool map = pData.ScanDimCount() >= 2 && int64_t(pData.PointCount(1)) * pData.PointCount(2) <= 1000000;
+  for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+    const int32_t items = std::min(resType == CAcqData::ResStandard ? pData.StdCount() : pData.SampleCount(), 16);
+    for (int32_t item = 1; item <= items; ++item)
+      for (int32_t channel = 1; channel <= channels; ++channel) {
+        try {
+          CVector x;
+          CVector y;
+          pData.Curve(resType, item, channel, x, y);
+          if (map) {
+            CMatrix matrix;
+            pData.Map(resType, item, channel, x, matrix);
+          }
+        } catch (const KvError&) {
+        }
+      }
+  }
+}
+
+void DrawAll(const CRecord& pRecord) {
+  if (const auto* data = dynamic_cast<const CAcqData*>(&pRecord)) Draw(*data);
+  if (const auto* result = dynamic_cast<const CResults*>(&pRecord))
+    for (int32_t i = 1; i <= result->AcqDataCount(); ++i) Draw(*result->AcqData(i));
+}
+
+QString FilePath() {
+  static QTemporaryDir* dir = new QTemporaryDir();
+  return dir->filePath(QStringLiteral("record"));
+}
+
+// The file opened to append to it: the same record as the reader's.
+void ExpectAppendable(const QByteArray& pBytes, const CRecord& pRead) {
+  QFile file(FilePath());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pBytes) != pBytes.size()) return;
+  file.close();
+  CRecordFile::CAppender appender;
+  bool opened = false;
+  try {
+    opened = appender.Open(FilePath());
+  } catch (const KvError&) {
+    FuzzExpect(!pRead.TakesAppendedItems(), "a file the reader reads opens to append to it");
+  }
+  if (!opened) return;
+  FuzzExpect(CRecordFile::Bytes(*appender.Record()) == CRecordFile::Bytes(pRead),
+             "a file opened to append to holds the record the reader reads");
+  (void)appender.LastItem();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
+  const QByteArray bytes = WithSums(FuzzBytes(pData, pSize));
+  std::shared_ptr<CRecord> record;
+  try {
+    CRecordFile::FromBytes(bytes, record);
+  } catch (const KvError&) {
+    return 0;
+  }
+  DrawAll(*record);
+  const QByteArray written = CRecordFile::Bytes(*record);
+  std::shared_ptr<CRecord> again;
+  CRecordFile::FromBytes(written, again);
+  FuzzExpect(CRecordFile::Bytes(*again) == written, "a record written reads back to the same bytes");
+  ExpectAppendable(bytes, *record);
+  return 0;
+}
