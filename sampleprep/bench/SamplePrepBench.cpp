@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <QElapsedTimer>
 #include <QSet>
@@ -38,6 +39,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CRights.h"
 #include "kvbase/CStringList.h"
+#include "kvbase/testsupport/BenchReport.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
@@ -157,20 +159,27 @@ double FillGrid(const UCSampleList& pList, int pRows, bool pIDs) {
   return Ms(timer);
 }
 
-double TypedCount(int pRows) {
-  CModule module("CellHolder;Stirrer");
-  auto& holder = dynamic_cast<UCCellHolder&>(*module.Module->Sampler());
-  QElapsedTimer timer;
-  timer.start();
-  holder.NrSamplesField().UserEdit(QString::number(pRows));
-  const double typed = Ms(timer);
-  if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
-  Report(QStringLiteral("No. Samples typed, %1 rows").arg(pRows), typed, FillGrid(module.List(), pRows, false));
-  return typed;
+// Each figure is the median of kRounds rounds on a fresh module: a busy
+// machine disturbs it least.
+constexpr int kRounds = 5;
+
+std::pair<double, double> TypedCount(int pRows) {
+  std::vector<double> typed, reference;
+  for (int round = 0; round < kRounds; ++round) {
+    CModule module("CellHolder;Stirrer");
+    auto& holder = dynamic_cast<UCCellHolder&>(*module.Module->Sampler());
+    QElapsedTimer timer;
+    timer.start();
+    holder.NrSamplesField().UserEdit(QString::number(pRows));
+    typed.push_back(Ms(timer));
+    if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
+    reference.push_back(FillGrid(module.List(), pRows, false));
+  }
+  Report(QStringLiteral("No. Samples typed, %1 rows").arg(pRows), Median(typed), Median(reference));
+  return {Median(typed), Median(reference)};
 }
 
-double LoadedList(int pRows) {
-  CModule module("WPR");
+std::pair<double, double> LoadedList(int pRows) {
   CGenericList list;
   for (const char* column : {"Sample ID", "Pos"})
     list.AddColumn(CParamDef::Make(QString::fromLatin1(column), CParamDef::TypeText, QString::fromLatin1(column), QString(),
@@ -180,26 +189,34 @@ double LoadedList(int pRows) {
     list.SetValue(1, r, Variant(QStringLiteral("S%1").arg(r)));
     list.SetValue(2, r, Variant(QStringLiteral("Z%1").arg(r)));
   }
-  CScriptedUserPrompt prompt([](const QString& pFailure) { std::printf("(%s)\n", qPrintable(pFailure)); });
-  prompt.AnswerMessageBox(MsgAnswer::OK);
-  QElapsedTimer timer;
-  timer.start();
-  module.Module->Call(QStringLiteral("ImportSampleList"), Args{ObjectArg(std::make_shared<CGenericList>(list))});
-  const double loaded = Ms(timer);
-  if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
-  const QStringList texts = prompt.MessageTexts();
-  Report(QStringLiteral("Load Sample Info, %1 rows (message %2 lines)")
-             .arg(pRows)
-             .arg(texts.isEmpty() ? 0 : texts.last().count(QLatin1Char('\n')) + 1),
-         loaded, FillGrid(module.List(), pRows, true));
-  return loaded;
+  std::vector<double> loaded, reference;
+  int lines = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    CModule module("WPR");
+    const Variant loadedList = ObjectArg(std::make_shared<CGenericList>(list));
+    CScriptedUserPrompt prompt([](const QString& pFailure) { std::printf("(%s)\n", qPrintable(pFailure)); });
+    prompt.AnswerMessageBox(MsgAnswer::OK);
+    QElapsedTimer timer;
+    timer.start();
+    module.Module->Call(QStringLiteral("ImportSampleList"), Args{loadedList});
+    loaded.push_back(Ms(timer));
+    if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
+    const QStringList texts = prompt.MessageTexts();
+    lines = texts.isEmpty() ? 0 : static_cast<int>(texts.last().count(QLatin1Char('\n'))) + 1;
+    reference.push_back(FillGrid(module.List(), pRows, true));
+  }
+  Report(QStringLiteral("Load Sample Info, %1 rows (message %2 lines)").arg(pRows).arg(lines), Median(loaded),
+         Median(reference));
+  return {Median(loaded), Median(reference)};
 }
 
-// How a cost grows from the first row count to the others.
-void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<double>& pMs) {
+// How a cost (and its reference) grows from the first row count to the
+// others.
+void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<std::pair<double, double>>& pMs) {
   for (size_t i = 1; i < pRows.size(); ++i)
-    std::printf("%s: %d rows cost %.1f x %d rows (%.1f x the rows)\n", pWhat, pRows[i], pMs[i] / std::max(pMs[0], 1e-3),
-                pRows[0], double(pRows[i]) / pRows[0]);
+    std::printf("%s: %d rows cost %.1f x %d rows (the reference %.1f x; %.1f x the rows)\n", pWhat, pRows[i],
+                pMs[i].first / std::max(pMs[0].first, 1e-3), pRows[0], pMs[i].second / std::max(pMs[0].second, 1e-3),
+                double(pRows[i]) / pRows[0]);
 }
 
 // The row counts of the list's benches.
@@ -229,14 +246,14 @@ TEST_F(Bench, PlateRead) { PlateRead(); }
 
 TEST_F(Bench, NoSamplesTyped) {
   const std::vector<int> rows = RowCounts();
-  std::vector<double> typed;
+  std::vector<std::pair<double, double>> typed;
   for (const int count : rows) typed.push_back(TypedCount(count));
   Growth("No. Samples typed", rows, typed);
 }
 
 TEST_F(Bench, LoadSampleInfo) {
   const std::vector<int> rows = RowCounts();
-  std::vector<double> loaded;
+  std::vector<std::pair<double, double>> loaded;
   for (const int count : rows) loaded.push_back(LoadedList(count));
   Growth("Load Sample Info", rows, loaded);
 }
