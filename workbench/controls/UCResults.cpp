@@ -190,7 +190,8 @@ QString UCResults::GetUnusedName(const QString& pName) const {
   // last time are all still taken: the count goes on from there.
   const QString name = ResultNames::GetUnusedName(mGivenNames.value(pName, pName),
                                                   [this](const QString& pCandidate) { return mNames.contains(pCandidate); });
-  mGivenNames.insert(pName, name);
+  // A name that was free needs no note: the count starts from it anyway.
+  if (name != pName) mGivenNames.insert(pName, name);
   return name;
 }
 

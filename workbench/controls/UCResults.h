@@ -86,9 +86,10 @@ class UCResults : public CAxControl {
   // Set while the grid is rebuilt from the experiment: its own selection
   // moves then are no user's choice.
   bool mRebuilding = false;
-  // The names in the grid, once asked for, and for each name asked for the
-  // name it was given; both forgotten when a name changes or goes (set
-  // while a row is added, which keeps them).
+  // The names in the grid, once asked for, and for each name asked for
+  // that was taken the name it was given; both forgotten when a name
+  // changes or goes (mAppending is set while a row is added, which keeps
+  // them).
   mutable QSet<QString> mNames;
   mutable QHash<QString, QString> mGivenNames;
   mutable bool mNamesKnown = false;
