@@ -177,8 +177,13 @@ void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<doubl
   double x0, x1, y0, y1;
   mData.PresentEnds(1, x0, x1);
   mData.PresentEnds(2, y0, y1);
-  // The first points of a curve that had none are its growth too.
-  const bool grew = mData.SetCurveData(pCurve, std::move(pX), std::move(pY)) || before == 0;
+  // The first points of a curve that had none are its growth too, where no
+  // later curve, which the whole picture draws over it, has points yet.
+  bool grew = mData.SetCurveData(pCurve, std::move(pX), std::move(pY));
+  if (before == 0) {
+    grew = true;
+    for (int later = pCurve + 1; grew && later <= mData.CurveCount(); ++later) grew = mData.Curve(later).Points() == 0;
+  }
   double nx0, nx1, ny0, ny1;
   mData.PresentEnds(1, nx0, nx1);
   mData.PresentEnds(2, ny0, ny1);

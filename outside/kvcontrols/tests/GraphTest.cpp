@@ -279,6 +279,16 @@ TEST_F(Graph, ANewCurveDrawsOnlyItselfOntoThePicture) {
     EXPECT_EQ(grown, picture()) << c.What;
     EXPECT_EQ(mGraph.FullRenders(), full + (c.Whole ? 2 : 1)) << c.What;
   }
+
+  // The whole picture draws later curves over earlier ones: the first
+  // points of a curve before one that has points draw it all again.
+  const int empty = mGraph.AddCurve("Empty");
+  mGraph.SetCurveData(mGraph.AddCurve("Later"), Ramp(11, 0, 1), Ramp(11, 0, 2));
+  mGraph.Render();
+  const int full = mGraph.FullRenders();
+  mGraph.SetCurveData(empty, Ramp(11, 0, 1), Ramp(11, 20, -2));
+  mGraph.Render();
+  EXPECT_EQ(mGraph.FullRenders(), full + 1);
 }
 
 TEST_F(Graph, RequestsAndTheirAnswers) {
