@@ -15,7 +15,7 @@
 //   Load Sample Info a sample list of as many rows whose positions the plate
 //                    lacks, loaded onto the plate reader (its message
 //                    answered), beside filling the same grid with the same
-//                    rows
+//                    rows; and the same rows loaded without positions
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
@@ -179,34 +179,58 @@ std::pair<double, double> TypedCount(int pRows) {
   return {Median(typed), Median(reference)};
 }
 
-std::pair<double, double> LoadedList(int pRows) {
+// A list of pRows rows "S<row>", with pPositions at "Z<row>", as the
+// exchange text gives it.
+CGenericList SampleList(int pRows, bool pPositions) {
   CGenericList list;
-  for (const char* column : {"Sample ID", "Pos"})
+  for (const char* column : {"Sample ID", "Pos"}) {
+    if (!pPositions && QLatin1String(column) == QLatin1String("Pos")) continue;
     list.AddColumn(CParamDef::Make(QString::fromLatin1(column), CParamDef::TypeText, QString::fromLatin1(column), QString(),
                                    1, QString(), QString(), QString(), true, 0, CParamDef::FlagEditable));
+  }
   list.SetRowCount(pRows);
   for (int r = 1; r <= pRows; ++r) {
     list.SetValue(1, r, Variant(QStringLiteral("S%1").arg(r)));
-    list.SetValue(2, r, Variant(QStringLiteral("Z%1").arg(r)));
+    if (pPositions) list.SetValue(2, r, Variant(QStringLiteral("Z%1").arg(r)));
   }
-  std::vector<double> loaded, reference;
+  return list;
+}
+
+// The load of pList onto a fresh plate reader's module, its message
+// answered; pLines takes the message's lines.
+double Load(const CGenericList& pList, int& pLines, double* pFillMs = nullptr) {
+  CModule module("WPR");
+  const Variant loadedList = ObjectArg(std::make_shared<CGenericList>(pList));
+  CScriptedUserPrompt prompt([](const QString& pFailure) { std::printf("(%s)\n", qPrintable(pFailure)); });
+  // Positions the plate lacks are reported.
+  if (pList.ColCount() > 1) prompt.AnswerMessageBox(MsgAnswer::OK);
+  QElapsedTimer timer;
+  timer.start();
+  module.Module->Call(QStringLiteral("ImportSampleList"), Args{loadedList});
+  const double ms = Ms(timer);
+  if (module.List().NrSamples() != pList.RowCount())
+    std::printf("(the list holds %d rows)\n", module.List().NrSamples());
+  const QStringList texts = prompt.MessageTexts();
+  pLines = texts.isEmpty() ? 0 : static_cast<int>(texts.last().count(QLatin1Char('\n'))) + 1;
+  if (pFillMs) *pFillMs = FillGrid(module.List(), pList.RowCount(), true);
+  return ms;
+}
+
+std::pair<double, double> LoadedList(int pRows) {
+  const CGenericList list = SampleList(pRows, true);
+  const CGenericList withoutPositions = SampleList(pRows, false);
+  std::vector<double> loaded, reference, plain;
   int lines = 0;
   for (int round = 0; round < kRounds; ++round) {
-    CModule module("WPR");
-    const Variant loadedList = ObjectArg(std::make_shared<CGenericList>(list));
-    CScriptedUserPrompt prompt([](const QString& pFailure) { std::printf("(%s)\n", qPrintable(pFailure)); });
-    prompt.AnswerMessageBox(MsgAnswer::OK);
-    QElapsedTimer timer;
-    timer.start();
-    module.Module->Call(QStringLiteral("ImportSampleList"), Args{loadedList});
-    loaded.push_back(Ms(timer));
-    if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
-    const QStringList texts = prompt.MessageTexts();
-    lines = texts.isEmpty() ? 0 : static_cast<int>(texts.last().count(QLatin1Char('\n'))) + 1;
-    reference.push_back(FillGrid(module.List(), pRows, true));
+    double fill = 0;
+    loaded.push_back(Load(list, lines, &fill));
+    reference.push_back(fill);
+    int none = 0;
+    plain.push_back(Load(withoutPositions, none));
   }
   Report(QStringLiteral("Load Sample Info, %1 rows (message %2 lines)").arg(pRows).arg(lines), Median(loaded),
          Median(reference));
+  Report(QStringLiteral("  the same rows without positions"), Median(plain), Median(reference));
   return {Median(loaded), Median(reference)};
 }
 
