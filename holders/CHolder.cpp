@@ -56,7 +56,7 @@ class CHolderReader {
     for (int32_t i = 1; i <= count; ++i) {
       mLine = i + 2;
       QString text = lines.at(i + 1);
-      HolderPosition& pos = mHolder.Position(i);
+      HolderPosition& pos = mHolder.At(i);
       pos.ID = CheckedID(CStringUtil::GetToken(text, QStringLiteral(":")));
       pos.X = Coordinate(CConvert::ParseDouble(CStringUtil::GetToken(text, QStringLiteral(":"))));
       pos.Y = Coordinate(CConvert::ParseDouble(CStringUtil::GetToken(text, QStringLiteral(":"))));
@@ -72,7 +72,7 @@ class CHolderReader {
     SetCount(count, pLines.Count() - 2, 3);
     for (int32_t i = 1; i <= count; ++i) {
       QString text = Line(pLines, i + 2);
-      HolderPosition& pos = mHolder.Position(i);
+      HolderPosition& pos = mHolder.At(i);
       const QString id = CStringUtil::GetToken(text, QStringLiteral(","));
       pos.ID = CheckedID(CStringUtil::Replace(id, QStringLiteral("\""), QString()));
       pos.X = Coordinate(CConvert::ParseDouble(CStringUtil::GetToken(text, QStringLiteral(","))));
@@ -99,7 +99,7 @@ class CHolderReader {
     SetCount(count, pLines.Count() - 4, 5);
     for (int32_t i = 1; i <= count; ++i) {
       QString text = Line(pLines, i + 4);
-      HolderPosition& pos = mHolder.Position(i);
+      HolderPosition& pos = mHolder.At(i);
       pos.X = Coordinate(CConvert::ParseDouble(BlankField(text)));
       pos.Y = Coordinate(CConvert::ParseDouble(BlankField(text)));
       pos.ID = CheckedID(BlankField(text));
@@ -204,6 +204,12 @@ void CHolder::SetNrPos(int32_t pCount) {
   if (pCount > kMaxPositions) CErrorService::Check(HolderError::TooManyPositions());
   mPositions.assign(static_cast<size_t>(std::max(1, pCount)), HolderPosition());
   mNrPos = pCount;
+  mIndexed = false;
+}
+
+void CHolder::SetPosID(int32_t pIndex, const QString& pID) {
+  At(pIndex).ID = pID;
+  mIndexed = false;
 }
 
 void CHolder::SetPosDepth(int32_t pIndex, double pDepth) {
@@ -227,6 +233,7 @@ void CHolder::TakeOver(CHolder& pRead) {
   mNrRows = pRead.mNrRows;
   mRinsePos = pRead.mRinsePos;
   mPositions.swap(pRead.mPositions);
+  mIndexed = false;
 }
 
 void CHolder::Define(const QString& pDesc) {
@@ -292,9 +299,15 @@ void SortPositions(std::vector<HolderPosition>& pPositions, int32_t pCount, doub
 }
 }  // namespace
 
-void CHolder::SortByRow() { SortPositions(mPositions, mNrPos, &HolderPosition::Y, &HolderPosition::X); }
+void CHolder::SortByRow() {
+  SortPositions(mPositions, mNrPos, &HolderPosition::Y, &HolderPosition::X);
+  mIndexed = false;
+}
 
-void CHolder::SortByCol() { SortPositions(mPositions, mNrPos, &HolderPosition::X, &HolderPosition::Y); }
+void CHolder::SortByCol() {
+  SortPositions(mPositions, mNrPos, &HolderPosition::X, &HolderPosition::Y);
+  mIndexed = false;
+}
 
 QString CHolder::PosRange() const {
   QString list;
@@ -315,11 +328,18 @@ int32_t CHolder::FirstSamplePos() const {
 
 int32_t CHolder::PosIndex(const QString& pID) const {
   if (pID.isEmpty()) return -1;
-  const QString wanted = pID.toUpper();
-  for (int32_t i = 1; i <= mNrPos; ++i) {
-    if (At(i).ID.toUpper() == wanted) return i;
+  // A list of thousands of samples looks up each of its positions: the
+  // positions by ID, made once for the holder as it stands.
+  if (!mIndexed) {
+    mIndex.clear();
+    mIndex.reserve(mNrPos);
+    for (int32_t i = 1; i <= mNrPos; ++i) {
+      const QString id = At(i).ID.toUpper();
+      if (!mIndex.contains(id)) mIndex.insert(id, i);
+    }
+    mIndexed = true;
   }
-  return -1;
+  return mIndex.value(pID.toUpper(), -1);
 }
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {

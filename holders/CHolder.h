@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include <QHash>
 #include <QString>
 
 #include "HoldersExport.h"
@@ -85,7 +86,7 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
   // Position accessors; an index outside the slots raises "Subscript out of
   // range" (9).
   QString PosID(int32_t pIndex) const { return At(pIndex).ID; }
-  void SetPosID(int32_t pIndex, const QString& pID) { At(pIndex).ID = pID; }
+  void SetPosID(int32_t pIndex, const QString& pID);
   double PosX(int32_t pIndex) const { return At(pIndex).X; }
   void SetPosX(int32_t pIndex, double pX) { At(pIndex).X = pX; }
   double PosY(int32_t pIndex) const { return At(pIndex).Y; }
@@ -105,8 +106,8 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
   void SetContainsSample(int32_t pIndex, bool pValue) { At(pIndex).ContainsSample = pValue; }
   bool SampleMeasured(int32_t pIndex) const { return At(pIndex).SampleMeasured; }
   void SetSampleMeasured(int32_t pIndex, bool pValue) { At(pIndex).SampleMeasured = pValue; }
+  // Read only: an ID changes through SetPosID, which PosIndex follows.
   const HolderPosition& Position(int32_t pIndex) const { return At(pIndex); }
-  HolderPosition& Position(int32_t pIndex) { return At(pIndex); }
 
   // Index of the rinse position, 0 for none. Every reader sets it from the
   // last position whose ID is "RINSE" in any letter case.
@@ -138,4 +139,8 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
   int32_t mNrRows = -1;
   int32_t mRinsePos = 0;
   std::vector<HolderPosition> mPositions;  // max(1, mNrPos) slots
+  // PosIndex's table: the first position of each upper-case ID, while
+  // mIndexed; whatever changes IDs or their order clears mIndexed.
+  mutable QHash<QString, int32_t> mIndex;
+  mutable bool mIndexed = false;
 };

@@ -304,13 +304,12 @@ void UCHolder::SelectRange(double pX1, double pY1, double pX2, double pY2, bool 
   if (pY1 > pY2) std::swap(pY1, pY2);
   for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
     if (!mHolder->AllowSample(i) || !Touched(i, pX1, pY1, pX2, pY2)) continue;
-    HolderPosition& pos = mHolder->Position(i);
-    if (pSamples && !pos.SampleMeasured) {
-      pos.ContainsSample = pValue;
-      pos.SampleMeasured = false;
-    } else if (!pSamples && !pos.StdMeasured) {
-      pos.ContainsStd = pValue;
-      pos.StdMeasured = false;
+    if (pSamples && !mHolder->SampleMeasured(i)) {
+      mHolder->SetContainsSample(i, pValue);
+      mHolder->SetSampleMeasured(i, false);
+    } else if (!pSamples && !mHolder->StdMeasured(i)) {
+      mHolder->SetContainsStd(i, pValue);
+      mHolder->SetStdMeasured(i, false);
     }
   }
   if (pRaise) RaiseEvent(pSamples ? QStringLiteral("SamplesChanged") : QStringLiteral("StdsChanged"));

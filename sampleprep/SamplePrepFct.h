@@ -30,6 +30,11 @@ class SamplePrepFct {
   // and the text as it stood ('Dilution: "-3"').
   static QString RefusedValue(const QString& pCaption, const QString& pText);
 
+  // Positions are holder ids, which compare without regard to case: two
+  // positions that compare equal so have the same key, for lookups by
+  // position.
+  static QString PositionKey(const QString& pPos) { return pPos.toCaseFolded(); }
+
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).
   static bool HasDuplicateInColumn(const KVSpread& pGrid, int pCol);

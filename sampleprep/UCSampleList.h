@@ -204,12 +204,13 @@ class UCSampleList : public CKVControl {
   QString NextPosition() const;
   bool RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const;
   QString CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const;
-  int32_t FindRowByValue(const KVSpread& pGrid, int pCol, const QString& pValue) const;
   int32_t FirstNotMeasured(const KVSpread& pGrid, int pMeasuredCol) const;
   std::shared_ptr<CStringList> MeasuredIDs(const KVSpread& pGrid, const SSpecialCols& pCols) const;
   void WriteInfo(KVSpread& pGrid, int32_t pRow, const CParamSet& pInfo);
   void GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos, CBoolList& pMeas) const;
   void UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID);
+  // pMeasuredCol 0: no rows count as measured.
+  void SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos);
 
   KVSpread* mBatch;
   KVSpread* mStd;

@@ -3,6 +3,9 @@
 // a run's samples, the batch name and the positions the sampler exchanges.
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <QHash>
+#include <QSet>
 
 #include "UCSampleList.h"
 #include "kvbase/CConvert.h"
@@ -15,6 +18,7 @@
 #include "kvbase/KvNoValue.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "sampleprep/SamplePrepFct.h"
 
 namespace {
 // A whole number written in decimal, also when it is too large for 32 bits.
@@ -27,12 +31,6 @@ QString NextInSeries(const QString& pText) {
   if (number.isEmpty()) return CStringUtil::TextPart(pText) + QStringLiteral(" 1");
   return CStringUtil::TextPart(pText) + WholeNumberText(CConvert::Val(number) + 1);
 }
-
-bool ListsPosition(const CStringList& pPositions, const QString& pPos) {
-  for (const QString& item : pPositions.Items())
-    if (item.compare(pPos, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
 }  // namespace
 
 bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const {
@@ -43,13 +41,6 @@ bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const 
 QString UCSampleList::CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const {
   if (pRow < 1 || pRow > pGrid.NrRows()) return QString();
   return pGrid.Model().IsMissing(pCol, pRow) ? QString() : pGrid.Model().CellStoredText(pCol, pRow);
-}
-
-// Positions are holder ids, which compare without regard to case.
-int32_t UCSampleList::FindRowByValue(const KVSpread& pGrid, int pCol, const QString& pValue) const {
-  for (int32_t r = 1; r <= pGrid.NrRows(); ++r)
-    if (CellText(pGrid, pCol, r).compare(pValue, Qt::CaseInsensitive) == 0) return r;
-  return -1;
 }
 
 int32_t UCSampleList::FirstNotMeasured(const KVSpread& pGrid, int pMeasuredCol) const {
@@ -252,34 +243,86 @@ void UCSampleList::UpdateSamplePositions(const CStringList& pPosID) {
 }
 
 void UCSampleList::SetStdPositions(const CStringList& pPosID) {
-  for (int32_t r = mStd->NrRows(); r >= 1; --r)
-    if (!ListsPosition(pPosID, StdPosID(r))) mStd->RemoveRow(r);
-  int32_t last = 0;
-  for (const QString& pos : pPosID.Items()) {
-    const int32_t row = FindRowByValue(*mStd, mStdCols.Pos, pos);
-    if (row > 0) {
-      last = row;
-    } else {
-      last = mStd->InsertRow(last + 1);
-      mStd->SetCell(mStdCols.Pos, last, Variant(pos));
-    }
-  }
+  SetPositions(*mStd, mStdCols.Pos, 0, pPosID);
 }
 
+// New positions go after the samples already measured.
 void UCSampleList::SetSamplePositions(const CStringList& pPos) {
-  for (int32_t r = mSample->NrRows(); r >= 1; --r)
-    if (!ListsPosition(pPos, SamplePosID(r))) mSample->RemoveRow(r);
-  // New positions go after the samples already measured.
-  int32_t last = 0;
-  for (int32_t r = 1; r <= mSample->NrRows(); ++r)
-    if (SampleMeasured(r)) last = r;
-  for (const QString& pos : pPos.Items()) {
-    const int32_t row = FindRowByValue(*mSample, mSampleCols.Pos, pos);
-    if (row > 0) {
-      last = std::max(row, last);
-    } else {
-      last = mSample->InsertRow(last + 1);
-      mSample->SetCell(mSampleCols.Pos, last, Variant(pos));
+  SetPositions(*mSample, mSampleCols.Pos, mSampleCols.Measured, pPos);
+}
+
+// The rows follow the sampler's positions: a row whose position it no
+// longer holds goes; each position in turn is looked up, the first row
+// with it found, or a new row made for it after the row of the position
+// before (the first new one at the top, or, with pMeasuredCol, after the
+// last measured row). With pMeasuredCol the place for new rows only moves
+// down: a position found above it leaves it.
+//
+// Thousands of rows: the rows are found by a table of their positions and
+// the new ones placed in a list of the rows before the grid takes them, so
+// that the work grows with the rows, not with their square.
+void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos) {
+  if (pGrid.NrRows() > 0) {
+    QSet<QString> held;
+    held.reserve(pPos.Count());
+    for (const QString& pos : pPos.Items()) held.insert(SamplePrepFct::PositionKey(pos));
+    for (int32_t r = pGrid.NrRows(); r >= 1; --r)
+      if (!held.contains(SamplePrepFct::PositionKey(CellText(pGrid, pPosCol, r)))) pGrid.RemoveRow(r);
+  }
+
+  // The rows as they are (their number) and the new ones (0, with their
+  // position), in their order; begin() stands for "before the first row".
+  struct SRow {
+    int32_t Row;
+    QString Pos;
+  };
+  std::list<SRow> rows{{0, QString()}};
+  QHash<QString, std::list<SRow>::iterator> byPos;
+  const int32_t count = pGrid.NrRows();
+  byPos.reserve(count + pPos.Count());
+  auto last = rows.begin();
+  // The highest existing row the place for new rows has reached.
+  int32_t passed = 0;
+  for (int32_t r = 1; r <= count; ++r) {
+    const auto row = rows.insert(rows.end(), SRow{r, QString()});
+    const QString key = SamplePrepFct::PositionKey(CellText(pGrid, pPosCol, r));
+    if (!byPos.contains(key)) byPos.insert(key, row);
+    if (pMeasuredCol > 0 && RowFlag(pGrid, pMeasuredCol, r)) {
+      last = row;
+      passed = r;
     }
+  }
+  for (const QString& pos : pPos.Items()) {
+    const QString key = SamplePrepFct::PositionKey(pos);
+    const auto found = byPos.constFind(key);
+    if (found == byPos.cend()) {
+      last = rows.insert(std::next(last), SRow{0, pos});
+      byPos.insert(key, last);
+    } else if (pMeasuredCol <= 0) {
+      last = *found;
+    } else if ((*found)->Row > passed) {
+      // New rows stand right after the row passed last and before every
+      // row below it, so a row below it lies below the place.
+      last = *found;
+      passed = (*found)->Row;
+    }
+  }
+  // Existing rows keep their order: each run of new rows goes in at its
+  // final place, top down.
+  int32_t at = 1;
+  for (auto row = std::next(rows.begin()); row != rows.end();) {
+    if (row->Row > 0) {
+      ++at;
+      ++row;
+      continue;
+    }
+    auto end = row;
+    int32_t count = 0;
+    while (end != rows.end() && end->Row == 0) {
+      ++end;
+      ++count;
+    }
+    pGrid.InsertRows(at, count);
+    for (; row != end; ++row) pGrid.SetCell(pPosCol, at++, Variant(row->Pos));
   }
 }

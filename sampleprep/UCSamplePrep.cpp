@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
+#include <QHash>
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -505,11 +507,22 @@ const char* const kUpdatePositions[] = {"UpdateStdPositions", "UpdateSamplePosit
 
 bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
 
+// The first row that asks for each position (empty positions left out).
+QHash<QString, int32_t> FirstRowAt(const CStringList& pPositions) {
+  QHash<QString, int32_t> first;
+  first.reserve(pPositions.Count());
+  for (int32_t r = 1; r <= pPositions.Count(); ++r) {
+    if (pPositions.Item(r).isEmpty()) continue;
+    const QString key = SamplePrepFct::PositionKey(pPositions.Item(r));
+    if (!first.contains(key)) first.insert(key, r);
+  }
+  return first;
+}
+
 // The row, before pRow, that asks for the same position; 0 when none.
-int32_t EarlierRowAt(const CStringList& pPositions, int32_t pRow) {
-  for (int32_t r = 1; r < pRow; ++r)
-    if (SamePosition(pPositions.Item(r), pPositions.Item(pRow))) return r;
-  return 0;
+int32_t EarlierRowAt(const QHash<QString, int32_t>& pFirstRowAt, const CStringList& pPositions, int32_t pRow) {
+  const int32_t first = pFirstRowAt.value(SamplePrepFct::PositionKey(pPositions.Item(pRow)), 0);
+  return first < pRow ? first : 0;
 }
 
 // The positions the sampler holds (in the order of its holder), one per
@@ -517,21 +530,43 @@ int32_t EarlierRowAt(const CStringList& pPositions, int32_t pRow) {
 // and the rows it could not place take the positions the sampler chose
 // for them, in turn.
 CStringList PositionsByRow(const CStringList& pAsked, const CStringList& pHeld) {
-  QStringList spare = pHeld.ToStringList();
+  // The held positions not taken yet, by position, in the holder's order.
+  QHash<QString, QList<int32_t>> free;
+  free.reserve(pHeld.Count());
+  for (int32_t h = pHeld.Count(); h >= 1; --h) free[SamplePrepFct::PositionKey(pHeld.Item(h))].append(h);
+  std::vector<bool> taken(static_cast<size_t>(pHeld.Count()) + 1, false);
   QStringList rows;
+  rows.reserve(pAsked.Count());
   for (const QString& asked : pAsked.Items()) {
-    const auto held = std::find_if(spare.begin(), spare.end(),
-                                   [&asked](const QString& pHeldPos) { return SamePosition(pHeldPos, asked); });
-    if (asked.isEmpty() || held == spare.end()) {
+    const auto held = asked.isEmpty() ? free.end() : free.find(SamplePrepFct::PositionKey(asked));
+    if (held == free.end() || held->isEmpty()) {
       rows << QString();
       continue;
     }
-    rows << *held;
-    spare.erase(held);
+    const int32_t h = held->takeLast();
+    taken[static_cast<size_t>(h)] = true;
+    rows << pHeld.Item(h);
   }
-  for (QString& row : rows)
-    if (row.isEmpty() && !spare.isEmpty()) row = spare.takeFirst();
+  int32_t spare = 1;
+  for (QString& row : rows) {
+    if (!row.isEmpty()) continue;
+    while (spare <= pHeld.Count() && taken[static_cast<size_t>(spare)]) ++spare;
+    if (spare > pHeld.Count()) break;
+    row = pHeld.Item(spare++);
+  }
   return CStringList(rows);
+}
+
+// A message of thousands of lines helps no one: the first findings, and
+// how many more there are.
+constexpr int32_t kFindingsShown = 20;
+
+QString FindingsText(const CStringList& pFindings, int32_t pNotListed) {
+  QStringList lines;
+  for (int32_t i = 1; i <= std::min(pFindings.Count(), kFindingsShown); ++i) lines << pFindings.Item(i);
+  const int32_t more = std::max(0, pFindings.Count() - kFindingsShown) + pNotListed;
+  if (more > 0) lines << CLocalizer::GetText(QStringLiteral("... and %1 more.")).arg(more);
+  return lines.join(QLatin1Char('\n'));
 }
 }  // namespace
 
@@ -553,8 +588,9 @@ void UCSamplePrep::SyncPositions() {
       // A position asked for twice goes to its first row; the sampler
       // places the others.
       bool repeated = false;
+      const QHash<QString, int32_t> firstRowAt = FirstRowAt(*ids);
       for (int32_t r = 1; r <= ids->Count(); ++r) {
-        if (ids->Item(r).isEmpty() || EarlierRowAt(*ids, r) == 0) continue;
+        if (ids->Item(r).isEmpty() || EarlierRowAt(firstRowAt, *ids, r) == 0) continue;
         ids->SetItem(r, QString());
         repeated = true;
       }
@@ -624,10 +660,17 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   SamplerCall(QStringLiteral("RemoveSamples"));
   SyncPositions();
   ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(placed), ObjArg(measured)});
+  const QHash<QString, int32_t> firstRowAt = FirstRowAt(*asked);
+  // Findings beyond those the message names are only counted.
+  int32_t notListed = 0;
   for (int32_t r = 1; r <= std::min(asked->Count(), placed->Count()); ++r) {
     const QString wanted = asked->Item(r);
     if (wanted.isEmpty() || SamePosition(wanted, placed->Item(r))) continue;
-    const int32_t earlier = EarlierRowAt(*asked, r);
+    if (findings->Count() >= kFindingsShown) {
+      ++notListed;
+      continue;
+    }
+    const int32_t earlier = EarlierRowAt(firstRowAt, *asked, r);
     findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; the "
                                                                   "item goes to \"%4\"."))
                                     .arg(QString::number(r), wanted, QString::number(earlier), placed->Item(r))
@@ -635,9 +678,9 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
                                                                   "the item goes to \"%3\"."))
                                     .arg(QString::number(r), wanted, placed->Item(r)));
   }
-  if (findings->Count() > 0) {
+  if (findings->Count() > 0 || notListed > 0) {
     const QString table = CLocalizer::GetText(standards ? QStringLiteral("Standard Info") : QStringLiteral("Sample Info"));
-    CUserPrompt::MsgBox(table + QStringLiteral(":\n") + findings->ToStringList().join(QLatin1Char('\n')),
+    CUserPrompt::MsgBox(table + QStringLiteral(":\n") + FindingsText(*findings, notListed),
                         MsgButtons::OKOnly, MsgIcon::Exclamation, CLocalizer::GetText(QStringLiteral("Load Sample Info")),
                         this);
   }

@@ -126,7 +126,18 @@ TEST(Holder, PositionsAreFoundByIDWithoutRegardToCase) {
   holder.SetAllowSample(3, true);
   EXPECT_EQ(holder.FirstSamplePos(), 3);
 
+  // The IDs found follow every change of them: a renamed position, a
+  // reordering, a new definition.
+  holder.SetPosID(3, "C7");
+  EXPECT_EQ(holder.PosIndex("b3"), 4);
+  EXPECT_EQ(holder.PosIndex("c7"), 3);
+  holder.SortByCol();
+  EXPECT_EQ(holder.PosIndex("A1"), 1);
+  EXPECT_EQ(holder.PosIndex("C7"), 2);
+  EXPECT_EQ(holder.PosIndex("B3"), 4);
+
   holder.Define("P\n1:-1:-1\n:1:1:1:0:True\n");
+  EXPECT_EQ(holder.PosIndex("A1"), -1);
   EXPECT_EQ(holder.PosRange(), "{}");
 }
 

@@ -152,7 +152,20 @@ void KVGraph::Clear() {
 }
 
 int KVGraph::AddCurve(const QString& pName) {
+  const bool cacheCurrent = CacheCurrent();
+  const KVPlotFrame frame = mCacheFrame;
   const int index = mData.AddCurve(pName);
+  // A curve without points changes neither the ends nor the plot, only
+  // the legend: a map adding curve after curve must not cost a whole
+  // picture of every curve so far for each one.
+  if (cacheCurrent && Frame() == frame) {
+    QPainter painter(&mCache);
+    painter.setFont(font());
+    DrawLegendEntry(painter, frame, index);
+    ++mPartialRenders;
+    update();
+    return index;
+  }
   Changed();
   return index;
 }
@@ -164,18 +177,23 @@ void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<doubl
   double x0, x1, y0, y1;
   mData.PresentEnds(1, x0, x1);
   mData.PresentEnds(2, y0, y1);
-  const bool grew = mData.SetCurveData(pCurve, std::move(pX), std::move(pY));
+  // The first points of a curve that had none are its growth too, where no
+  // later curve, which the whole picture draws over it, has points yet.
+  bool grew = mData.SetCurveData(pCurve, std::move(pX), std::move(pY));
+  if (before == 0) {
+    grew = true;
+    for (int later = pCurve + 1; grew && later <= mData.CurveCount(); ++later) grew = mData.Curve(later).Points() == 0;
+  }
   double nx0, nx1, ny0, ny1;
   mData.PresentEnds(1, nx0, nx1);
   mData.PresentEnds(2, ny0, ny1);
   const bool sameEnds = x0 == nx0 && x1 == nx1 && y0 == ny0 && y1 == ny1;
-  const bool cacheCurrent = !mDirty && !mCache.isNull() && mCache.size() == size() * devicePixelRatio();
-  if (grew && sameEnds && cacheCurrent && !mSuspended && mData.GetMode() == KVGraphData::Mode::Curves) {
+  if (grew && sameEnds && CacheCurrent()) {
     // Only the new part: a growing measurement must not cost a whole
     // picture per batch of points.
     QPainter painter(&mCache);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(mCacheFrame.Plot);
+    painter.setClipRect(CurveClip(mCacheFrame));
     painter.setPen(QPen(CurveColour(pCurve), mData.IsSelected(pCurve) ? 2 : 1));
     const KVCurve& curve = mData.Curve(pCurve);
     KVGraphPainter::Thin(mCacheFrame, curve, before - 1, curve.Points() - 1, mGrowth);
@@ -429,6 +447,14 @@ KVPlotFrame KVGraph::Frame() const {
   return frame;
 }
 
+bool KVGraph::CacheCurrent() const {
+  return !mDirty && !mCache.isNull() && mCache.size() == size() * devicePixelRatio() && !mSuspended &&
+         mData.GetMode() == KVGraphData::Mode::Curves;
+}
+
+// The curves stay off the frame's left and top lines.
+QRect KVGraph::CurveClip(const KVPlotFrame& pFrame) { return pFrame.Plot.adjusted(1, 1, 0, 0); }
+
 void KVGraph::Render() {
   if (mSuspended) return;
   if (mDirty || mCache.isNull() || mCache.size() != size() * devicePixelRatio()) RenderFull();
@@ -450,7 +476,7 @@ void KVGraph::RenderFull() {
   if (mData.GetMode() == KVGraphData::Mode::ColourMap) KVGraphPainter::DrawColourMap(painter, frame, mData);
   KVGraphPainter::DrawAxes(painter, frame, mData.Axis(1), mData.Axis(2), mGridLines, mGridColour);
   painter.save();
-  painter.setClipRect(frame.Plot.adjusted(1, 1, 0, 0));
+  painter.setClipRect(CurveClip(frame));
   if (mData.GetMode() == KVGraphData::Mode::Curves) {
     for (const KVBand& band : mData.Bands()) KVGraphPainter::DrawBand(painter, frame, band);
     for (int i = 1; i <= mData.CurveCount(); ++i) {
@@ -472,26 +498,29 @@ void KVGraph::RenderFull() {
 }
 
 void KVGraph::DrawLegend(QPainter& pPainter, const KVPlotFrame& pFrame) const {
-  if (mLegend != 1 && mLegend != 2) return;
+  for (int i = 1; i <= mData.CurveCount(); ++i)
+    if (!DrawLegendEntry(pPainter, pFrame, i)) break;
+}
+
+bool KVGraph::DrawLegendEntry(QPainter& pPainter, const KVPlotFrame& pFrame, int pCurve) const {
+  if (mLegend != 1 && mLegend != 2) return false;
   const QFontMetrics metrics = pPainter.fontMetrics();
   const int line = metrics.height();
-  for (int i = 1; i <= mData.CurveCount(); ++i) {
-    QPoint at;
-    if (mLegend == 1) {
-      at = QPoint(pFrame.Plot.right() + 10, pFrame.Plot.top() + (i - 1) * line);
-      if (at.y() + line > height()) break;
-    } else {
-      const int column = (i - 1) % 3;
-      const int row = (i - 1) / 3;
-      if (row >= 4) break;
-      at = QPoint(pFrame.Plot.left() + column * (pFrame.Plot.width() / 3),
-                  pFrame.Plot.bottom() + 2 * line + 16 + row * line);
-    }
-    pPainter.setPen(QPen(CurveColour(i), mData.IsSelected(i) ? 3 : 2));
-    pPainter.drawLine(at + QPoint(0, line / 2), at + QPoint(16, line / 2));
-    pPainter.setPen(palette().color(QPalette::WindowText));
-    pPainter.drawText(at + QPoint(20, metrics.ascent()), metrics.elidedText(mData.Curve(i).Name, Qt::ElideRight, 105));
+  QPoint at;
+  if (mLegend == 1) {
+    at = QPoint(pFrame.Plot.right() + 10, pFrame.Plot.top() + (pCurve - 1) * line);
+    if (at.y() + line > height()) return false;
+  } else {
+    const int column = (pCurve - 1) % 3;
+    const int row = (pCurve - 1) / 3;
+    if (row >= 4) return false;
+    at = QPoint(pFrame.Plot.left() + column * (pFrame.Plot.width() / 3), pFrame.Plot.bottom() + 2 * line + 16 + row * line);
   }
+  pPainter.setPen(QPen(CurveColour(pCurve), mData.IsSelected(pCurve) ? 3 : 2));
+  pPainter.drawLine(at + QPoint(0, line / 2), at + QPoint(16, line / 2));
+  pPainter.setPen(palette().color(QPalette::WindowText));
+  pPainter.drawText(at + QPoint(20, metrics.ascent()), metrics.elidedText(mData.Curve(pCurve).Name, Qt::ElideRight, 105));
+  return true;
 }
 
 void KVGraph::paintEvent(QPaintEvent*) {

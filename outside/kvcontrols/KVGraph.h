@@ -19,8 +19,9 @@ class KVGraphSetupDialog;
 //
 // Drawing goes to a cached picture. It is drawn again when something
 // changes, except that a curve which only grew, while the present ends stay,
-// has just its new part drawn onto the picture. Redraw(false) holds the
-// picture until Redraw(true).
+// has just its new part drawn onto the picture, and a new curve, which has
+// no points yet, just its legend line. Redraw(false) holds the picture until
+// Redraw(true).
 //
 // Commands (DoCommand, the popup menu and the graph toolbar use the same
 // texts; the popup code's bits choose which the popup offers; "Name=True"
@@ -147,7 +148,8 @@ class KVGraph : public CKVControl {
   KVPlotFrame Frame() const;
   // The curve within a few pixels of a point of the widget, 0 for none.
   int CurveAt(const QPoint& pAt) const;
-  // How often the whole picture and only a grown part were drawn.
+  // How often the whole picture and only a part (a curve's growth, a new
+  // curve's legend line) were drawn.
   int FullRenders() const { return mFullRenders; }
   int PartialRenders() const { return mPartialRenders; }
   // Draws what needs drawing now (a paint does the same).
@@ -174,6 +176,13 @@ class KVGraph : public CKVControl {
   void Changed();
   void RenderFull();
   void DrawLegend(QPainter& pPainter, const KVPlotFrame& pFrame) const;
+  // One curve's line of the legend; false where the legend has no room
+  // for it (nor for any later curve).
+  bool DrawLegendEntry(QPainter& pPainter, const KVPlotFrame& pFrame, int pCurve) const;
+  // The cached picture shows the curves as they are and may take a part
+  // drawn onto it.
+  bool CacheCurrent() const;
+  static QRect CurveClip(const KVPlotFrame& pFrame);
   void MoveCursorsTo(const QPoint& pAt);
   void Notify(const char* pEvent);
   void AddText();

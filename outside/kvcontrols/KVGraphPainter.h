@@ -16,6 +16,7 @@ struct KVPlotFrame {
   double Py(double pY) const { return Plot.top() + Plot.height() - (pY - Y0) / (Y1 - Y0) * Plot.height(); }
   double DataX(double pPx) const { return X0 + (pPx - Plot.left()) / Plot.width() * (X1 - X0); }
   double DataY(double pPy) const { return Y0 + (Plot.top() + Plot.height() - pPy) / Plot.height() * (Y1 - Y0); }
+  bool operator==(const KVPlotFrame&) const = default;
 };
 
 // Drawing of a graph's parts. Curves are thinned per pixel column (see

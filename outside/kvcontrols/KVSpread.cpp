@@ -192,6 +192,7 @@ void KVSpread::SetColVisible(int pCol, bool pVisible) { mModel->SetColVisible(pC
 void KVSpread::SetColLocked(int pCol, bool pLocked) { mModel->SetColLocked(pCol, pLocked); }
 void KVSpread::AddRow() { mModel->SetNrRows(mModel->NrRows() + 1); }
 int KVSpread::InsertRow(int pPos) { return mModel->InsertRow(pPos); }
+int KVSpread::InsertRows(int pPos, int pCount) { return mModel->InsertRows(pPos, pCount); }
 void KVSpread::RemoveRow(int pRow) { mModel->RemoveRow(pRow); }
 Variant KVSpread::Cell(int pCol, int pRow) const { return mModel->Cell(pCol, pRow); }
 void KVSpread::SetCell(int pCol, int pRow, const Variant& pValue) { mModel->SetCell(pCol, pRow, pValue); }

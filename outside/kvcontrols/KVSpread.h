@@ -63,6 +63,8 @@ class KVSpread : public CKVControl {
   void SetColLocked(int pCol, bool pLocked);
   void AddRow();
   int InsertRow(int pPos);
+  // See KVSpreadModel::InsertRows.
+  int InsertRows(int pPos, int pCount);
   void RemoveRow(int pRow);
   Variant Cell(int pCol, int pRow) const;
   void SetCell(int pCol, int pRow, const Variant& pValue);

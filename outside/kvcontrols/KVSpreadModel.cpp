@@ -106,15 +106,23 @@ void KVSpreadModel::RemoveColumn(int pCol) {
   endRemoveColumns();
 }
 
-int KVSpreadModel::InsertRow(int pPos) {
+int KVSpreadModel::InsertRows(int pPos, int pCount) {
   const int row = pPos >= 1 && pPos <= mRows ? pPos - 1 : mRows;
-  beginInsertRows(QModelIndex(), row, row);
+  if (pCount < 1) return row + 1;
+  beginInsertRows(QModelIndex(), row, row + pCount - 1);
+  const size_t count = static_cast<size_t>(pCount);
   for (Column& column : mColumns) {
-    column.Cells.insert(column.Cells.begin() + row, Variant());
-    column.Marks.insert(column.Marks.begin() + row, 0);
+    // Rows at the end are made in place, as SetNrRows makes them.
+    if (row == mRows) {
+      column.Cells.resize(column.Cells.size() + count);
+      column.Marks.resize(column.Marks.size() + count);
+      continue;
+    }
+    column.Cells.insert(column.Cells.begin() + row, count, Variant());
+    column.Marks.insert(column.Marks.begin() + row, count, 0);
   }
-  if (row < mRowCaptions.size()) mRowCaptions.insert(row, QString());
-  ++mRows;
+  if (row < mRowCaptions.size()) mRowCaptions.insert(row, pCount, QString());
+  mRows += pCount;
   endInsertRows();
   return row + 1;
 }

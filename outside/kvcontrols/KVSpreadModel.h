@@ -54,7 +54,11 @@ class KVSpreadModel : public QAbstractTableModel {
   void RemoveColumn(int pCol);
   // The new empty row takes number pPos; a position outside 1..NrRows()+1
   // appends. Answers the row's number.
-  int InsertRow(int pPos);
+  int InsertRow(int pPos) { return InsertRows(pPos, 1); }
+  // pCount new empty rows from number pPos on, in one step (a view then
+  // lays out once, not once a row); the same positions. Answers the first
+  // one's number.
+  int InsertRows(int pPos, int pCount);
   void RemoveRow(int pRow);
   // The first column of that identifier, compared without regard to case;
   // -1 when there is none.

@@ -1,24 +1,56 @@
-// Reports the duplicate-id check a run's Start makes over the sample list
-// (10,000, 30,000 and 100,000 samples, all ids different, so every one is
-// looked at), and the reading of a plate file of 181 x 181 wells listed
-// from the bottom row up, each beside a reference measured in the same run:
-// for the check, reading the same ids out of the grid into a hash set; for
-// the plate, reading the same file's lines into numbers and sorting those.
-// The ratios hold on any machine; the times do not.
-// Run: QT_QPA_PLATFORM=offscreen sampleprep_bench
+// Reports what sample preparation costs where its lists grow, each beside a
+// reference measured in the same run. The ratios hold on any machine; the
+// times do not.
+//
+//   duplicate check  the duplicate-id check a run's Start makes over the
+//                    sample list (10,000, 30,000 and 100,000 samples, all
+//                    ids different, so every one is looked at), beside
+//                    reading the same ids out of the grid into a hash set
+//   plate file       reading a plate file of 181 x 181 wells listed from the
+//                    bottom row up, beside reading the same file's lines into
+//                    numbers and sorting those
+//   No. Samples      a count typed into the cell holder's "No. Samples",
+//                    which gives the sample list as many rows, beside filling
+//                    a grid of the list's columns with the same rows
+//   Load Sample Info a sample list of as many rows whose positions the plate
+//                    lacks, loaded onto the plate reader (its message
+//                    answered), beside filling the same grid with the same
+//                    rows; and the same rows loaded without positions
+//
+// Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
+// row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
+// ("1000 4000").
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <vector>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 
-#include "kvbase/CParamDef.h"
-#include "kvbase/CStringList.h"
-#include "kvcontrols/KVSpread.h"
-#include "sampleprep/SamplePrepFct.h"
 #include "holders/CHolder.h"
+#include "instrument/testsupport/ScriptedServer.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CInstInfo.h"
+#include "kvbase/CParamDef.h"
+#include "kvbase/CRights.h"
+#include "kvbase/CStringList.h"
+#include "kvbase/testsupport/BenchReport.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
+#include "platform/ProgIdRegistry.h"
+#include "platform/ScriptedUserPrompt.h"
+#include "sampleprep/ModMain.h"
+#include "sampleprep/SamplePrepFct.h"
+#include "sampleprep/UCSampleList.h"
+#include "sampleprep/UCSamplePrep.h"
+#include "sampleprep/samplers/UCCellHolder.h"
+#include "sampleprep/samplers/UCPlateReader.h"
 
 namespace {
 double Ms(const QElapsedTimer& pTimer) { return pTimer.nsecsElapsed() / 1e6; }
@@ -75,12 +107,178 @@ void PlateRead() {
   if (error != 0 || plate.NrPos() != kSide * kSide) std::printf("(the plate did not read: %d)\n", error);
   Report(QStringLiteral("plate of %1 wells, bottom row first").arg(kSide * kSide), read, reference);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  for (const int rows : {10000, 30000, 100000}) DuplicateCheck(rows);
-  PlateRead();
-  return 0;
+Variant ObjectArg(const std::shared_ptr<CAutoObject>& pObject) { return Variant(Variant::ObjectRef(pObject)); }
+
+// The module as the workbench sets it up for an instrument with the given
+// sample accessory, on a scripted instrument object that answers nothing.
+class CModule {
+ public:
+  explicit CModule(const char* pSampleAcc) : mScript(std::make_shared<ServerScript>()) {
+    CInstrumentServerFactory::SetFactory([script = mScript] { return std::make_unique<ScriptedServer>(script); });
+    Module = std::make_unique<UCSamplePrep>();
+    Module->resize(900, 650);
+    auto rights = std::make_shared<CRights>();
+    rights->SetRights(QStringLiteral("CProcess"), CRights::kAll);
+    Module->Call(QStringLiteral("SetupModule"), Args{Variant(), ObjectArg(rights)});
+    Module->Call(QStringLiteral("SetExchangeDir"), Args{Variant(mExchange.path())});
+    auto info = std::make_shared<CInstInfo>();
+    info->SetProp(QStringLiteral("SampleAcc"), Variant(QString::fromLatin1(pSampleAcc)));
+    Module->Call(QStringLiteral("SetInstrument"), Args{Variant(int32_t(1)), ObjectArg(info)});
+    Module->UpdateConfigDisplay();
+  }
+  ~CModule() {
+    Module.reset();
+    ModMain::ReleaseInstrumentProxy();
+    CInstrumentServerFactory::SetFactory(nullptr);
+  }
+  UCSampleList& List() const { return *Module->List(); }
+
+  std::unique_ptr<UCSamplePrep> Module;
+
+ private:
+  std::shared_ptr<ServerScript> mScript;
+  QTemporaryDir mExchange;
+};
+
+// A grid of the sample list's columns filled with pRows rows: the position
+// "Z<row>" (with pIDs also the id "S<row>") in each, as the reference.
+double FillGrid(const UCSampleList& pList, int pRows, bool pIDs) {
+  const KVSpread& sample = *pList.SampleGrid();
+  KVSpread grid;
+  for (int c = 1; c <= sample.NrCols(); ++c) grid.AddColumn(sample.Model().ColDef(c), 0);
+  const int pos = grid.ColIndex(QStringLiteral("SamplePos"));
+  const int id = grid.ColIndex(QStringLiteral("SampleID"));
+  QElapsedTimer timer;
+  timer.start();
+  grid.SetNrRows(pRows);
+  for (int r = 1; r <= pRows; ++r) {
+    grid.SetCell(pos, r, Variant(QStringLiteral("Z%1").arg(r)));
+    if (pIDs) grid.SetCell(id, r, Variant(QStringLiteral("S%1").arg(r)));
+  }
+  return Ms(timer);
 }
+
+// Each figure is the median of kRounds rounds on a fresh module: a busy
+// machine disturbs it least.
+constexpr int kRounds = 5;
+
+std::pair<double, double> TypedCount(int pRows) {
+  std::vector<double> typed, reference;
+  for (int round = 0; round < kRounds; ++round) {
+    CModule module("CellHolder;Stirrer");
+    auto& holder = dynamic_cast<UCCellHolder&>(*module.Module->Sampler());
+    QElapsedTimer timer;
+    timer.start();
+    holder.NrSamplesField().UserEdit(QString::number(pRows));
+    typed.push_back(Ms(timer));
+    if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
+    reference.push_back(FillGrid(module.List(), pRows, false));
+  }
+  Report(QStringLiteral("No. Samples typed, %1 rows").arg(pRows), Median(typed), Median(reference));
+  return {Median(typed), Median(reference)};
+}
+
+// A list of pRows rows "S<row>", with pPositions at "Z<row>", as the
+// exchange text gives it.
+CGenericList SampleList(int pRows, bool pPositions) {
+  CGenericList list;
+  for (const char* column : {"Sample ID", "Pos"}) {
+    if (!pPositions && QLatin1String(column) == QLatin1String("Pos")) continue;
+    list.AddColumn(CParamDef::Make(QString::fromLatin1(column), CParamDef::TypeText, QString::fromLatin1(column), QString(),
+                                   1, QString(), QString(), QString(), true, 0, CParamDef::FlagEditable));
+  }
+  list.SetRowCount(pRows);
+  for (int r = 1; r <= pRows; ++r) {
+    list.SetValue(1, r, Variant(QStringLiteral("S%1").arg(r)));
+    if (pPositions) list.SetValue(2, r, Variant(QStringLiteral("Z%1").arg(r)));
+  }
+  return list;
+}
+
+// The load of pList onto a fresh plate reader's module, its message
+// answered; pLines takes the message's lines.
+double Load(const CGenericList& pList, int& pLines, double* pFillMs = nullptr) {
+  CModule module("WPR");
+  const Variant loadedList = ObjectArg(std::make_shared<CGenericList>(pList));
+  CScriptedUserPrompt prompt([](const QString& pFailure) { std::printf("(%s)\n", qPrintable(pFailure)); });
+  // Positions the plate lacks are reported.
+  if (pList.ColCount() > 1) prompt.AnswerMessageBox(MsgAnswer::OK);
+  QElapsedTimer timer;
+  timer.start();
+  module.Module->Call(QStringLiteral("ImportSampleList"), Args{loadedList});
+  const double ms = Ms(timer);
+  if (module.List().NrSamples() != pList.RowCount())
+    std::printf("(the list holds %d rows)\n", module.List().NrSamples());
+  const QStringList texts = prompt.MessageTexts();
+  pLines = texts.isEmpty() ? 0 : static_cast<int>(texts.last().count(QLatin1Char('\n'))) + 1;
+  if (pFillMs) *pFillMs = FillGrid(module.List(), pList.RowCount(), true);
+  return ms;
+}
+
+std::pair<double, double> LoadedList(int pRows) {
+  const CGenericList list = SampleList(pRows, true);
+  const CGenericList withoutPositions = SampleList(pRows, false);
+  std::vector<double> loaded, reference, plain;
+  int lines = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    double fill = 0;
+    loaded.push_back(Load(list, lines, &fill));
+    reference.push_back(fill);
+    int none = 0;
+    plain.push_back(Load(withoutPositions, none));
+  }
+  Report(QStringLiteral("Load Sample Info, %1 rows (message %2 lines)").arg(pRows).arg(lines), Median(loaded),
+         Median(reference));
+  Report(QStringLiteral("  the same rows without positions"), Median(plain), Median(reference));
+  return {Median(loaded), Median(reference)};
+}
+
+// How a cost (and its reference) grows from the first row count to the
+// others.
+void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<std::pair<double, double>>& pMs) {
+  for (size_t i = 1; i < pRows.size(); ++i)
+    std::printf("%s: %d rows cost %.1f x %d rows (the reference %.1f x; %.1f x the rows)\n", pWhat, pRows[i],
+                pMs[i].first / std::max(pMs[0].first, 1e-3), pRows[0], pMs[i].second / std::max(pMs[0].second, 1e-3),
+                double(pRows[i]) / pRows[0]);
+}
+
+// The row counts of the list's benches.
+std::vector<int> RowCounts() {
+  std::vector<int> rows;
+  for (const QString& count : qEnvironmentVariable("TAVRIX_BENCH_ROWS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    rows.push_back(count.toInt());
+  if (rows.empty()) rows = {1000, 8000, 32000};
+  return rows;
+}
+
+class Bench : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CProgIdRegistry& registry = CProgIdRegistry::Instance();
+    UCSampleList::Register(registry);
+    registry.RegisterControl(UCCellHolder::kProgID, [](QWidget* p) -> CAxControl* { return new UCCellHolder(p); });
+    registry.RegisterControl(UCPlateReader::kProgID, [](QWidget* p) -> CAxControl* { return new UCPlateReader(p); });
+  }
+};
+
+TEST_F(Bench, DuplicateCheck) {
+  for (const int count : {10000, 30000, 100000}) DuplicateCheck(count);
+}
+
+TEST_F(Bench, PlateRead) { PlateRead(); }
+
+TEST_F(Bench, NoSamplesTyped) {
+  const std::vector<int> rows = RowCounts();
+  std::vector<std::pair<double, double>> typed;
+  for (const int count : rows) typed.push_back(TypedCount(count));
+  Growth("No. Samples typed", rows, typed);
+}
+
+TEST_F(Bench, LoadSampleInfo) {
+  const std::vector<int> rows = RowCounts();
+  std::vector<std::pair<double, double>> loaded;
+  for (const int count : rows) loaded.push_back(LoadedList(count));
+  Growth("Load Sample Info", rows, loaded);
+}
+}  // namespace

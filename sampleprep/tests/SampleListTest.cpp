@@ -306,6 +306,28 @@ TEST_F(SampleList, NewSamplePositionsGoAfterTheMeasuredOnes) {
   EXPECT_EQ(mList.StdPosID(2), "2");
 }
 
+// Each new position goes after the row of the position before it; among the
+// samples that place only moves down, so a position found above it leaves
+// it. Rows placed before make later ones move, and a position asked twice
+// (in any case) has one row.
+TEST_F(SampleList, NewPositionsGoAfterTheRowOfThePositionBefore) {
+  Mode(UCSampleList::CalibReferences);
+  Samples({{"A1", "A1", false, true}, {"A2", "A2", false, false}, {"A3", "A3", false, false},
+           {"A4", "A4", false, false}, {"A5", "A5", false, false}});
+  mList.SetSamplePositions(CStringList(QStringList{"N1", "a3", "N2", "A2", "N3", "A5", "N4", "n2", "A1", "A4"}));
+  QStringList samples;
+  for (int32_t r = 1; r <= mList.NrSamples(); ++r) samples << mList.SamplePosID(r);
+  EXPECT_EQ(samples, (QStringList{"A1", "N1", "A2", "A3", "N2", "N3", "A4", "A5", "N4"}));
+
+  KVSpread& std = *mList.StdGrid();
+  std.SetNrRows(4);
+  for (int32_t r = 1; r <= 4; ++r) std.SetCell(mList.StdCols().Pos, r, Variant(QString::number(r)));
+  mList.SetStdPositions(CStringList(QStringList{"3", "N1", "1", "N2", "N3", "4", "N4", "2"}));
+  QStringList stds;
+  for (int32_t r = 1; r <= mList.NrStds(); ++r) stds << mList.StdPosID(r);
+  EXPECT_EQ(stds, (QStringList{"1", "N2", "N3", "2", "3", "N1", "4", "N4"}));
+}
+
 // ---------------------------------------------------------------------------
 // Method and result
 // ---------------------------------------------------------------------------

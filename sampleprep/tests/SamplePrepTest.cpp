@@ -454,6 +454,28 @@ TEST_F(SamplePrepModule, ASavedListComesBackOnItsPositionsAndWhatTheSamplerLacks
   EXPECT_EQ(prompt.Asked().last().Message.Title, "Load Sample Info");
 }
 
+// A list of thousands of rows the plate has no wells for would give a
+// message of thousands of lines: it names the first findings and counts
+// the rest.
+TEST_F(SamplePrepModule, ALoadedListsMessageNamesTheFirstFindingsAndCountsTheRest) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  for (const auto& [rows, last] : {std::pair<int, QString>{20, "Row 20"}, {23, "... and 3 more."}}) {
+    QList<QStringList> table;
+    for (int r = 1; r <= rows; ++r) table << QStringList{QString("T%1").arg(r), QString("Z%1").arg(r)};
+    CGenericList list;
+    FillTable(list, {"Sample ID", "Pos"}, table);
+    prompt.AnswerMessageBox(MsgAnswer::OK);
+    mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+    ASSERT_EQ(List().NrSamples(), rows);
+    const QStringList lines = prompt.MessageTexts().last().split('\n');
+    ASSERT_EQ(lines.size(), 22 - (rows == 20 ? 1 : 0)) << rows;
+    EXPECT_EQ(lines[0], "Sample Info:");
+    EXPECT_EQ(lines[1], "Row 1: the position \"Z1\" is not on the sampler; the item goes to \"" + List().SamplePosID(1) + "\".");
+    EXPECT_TRUE(lines.last().startsWith(last)) << lines.last().toStdString();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------

@@ -2,16 +2,20 @@
 // user or the instrument waiting, each figure beside a reference measured
 // in the same run. The ratios hold on any machine; the times do not.
 //
-//   CrashCopy     the crash copy of a 3D run, batch by batch (a 100 x 499
-//                 map, four 901 x 61 maps): its cost per batch at the start
-//                 and the end of the run, beside the whole copy written on
-//                 every batch, and its share of the instrument's time
+//   CrashCopy     the crash copy of a 3D run, batch by batch (maps of 100
+//                 x points by 499 and by 700 y steps, four 901 x 61 maps):
+//                 its cost per batch at the start and the end of the run,
+//                 beside the whole copy written on every batch, and its
+//                 share of the instrument's time
 //   ScanRunBench  the same runs through the window with the 3D scan module
 //                 on the simulated instrument (virtual clock): the
-//                 process's CPU time per batch at the start and the end, and
-//                 its share of the instrument's time
+//                 process's CPU time per batch (one y step) at the start and
+//                 the end, and its share of the instrument's time
 //   TextExport    the text export of four 901 x 61 maps, beside the same
 //                 values formatted into the same layout with std::to_chars
+//   AddResult     a result added to the experiment's list, at 20, 500 and
+//                 2000 results, all of one name (each new one counted on)
+//                 and all of their own names, beside the add at 20
 //   FirstPaint    the window's first paint after it is shown, beside a bare
 //                 window's show and paint (real clock; with DISPLAY and
 //                 QT_QPA_PLATFORM=xcb on a real display)
@@ -40,7 +44,11 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CVector.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVSpread.h"
+#include "kvbase/CRecord.h"
 #include "workbench/CrashCopy.h"
+#include "workbench/controls/UCResults.h"
 #include "workbench/ExportAscii.h"
 #include "services/ModMain.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -53,13 +61,21 @@ namespace {
 constexpr double kXStep = 0.5;
 constexpr double kSecondsPerPoint = kXStep / (1200.0 / 60.0);
 
+// x from 300 nm; y from YStart in steps of YStep, the emission where
+// YEmission (x then scans the excitation: the emission's range holds 700
+// steps of 1 nm), else the excitation.
 struct SMapRun {
   const char* Name;
   int Items;
   int XCount;
   int YCount;
+  double YStart = 250;
+  double YStep = 2;
+  bool YEmission = false;
 };
-const SMapRun kMapRuns[] = {{"one 100 x 499 map", 1, 499, 100}, {"four 901 x 61 maps", 4, 901, 61}};
+const SMapRun kMapRuns[] = {{"one 100 x 499 map", 1, 100, 499, 250, 1},
+                            {"four 901 x 61 maps", 4, 901, 61},
+                            {"one 100 x 700 map", 1, 100, 700, 200, 1, true}};
 
 // The median of the first and of the last tenth of a run's batches.
 std::pair<double, double> StartAndEnd(const std::vector<double>& pBatches) {
@@ -94,7 +110,7 @@ std::shared_ptr<CResults> MapResult(const SMapRun& pRun) {
   method->SetPointCount(1, pRun.XCount);
   for (int x = 1; x <= pRun.XCount; ++x) method->SetPointValue(1, 1, x, 300 + kXStep * (x - 1));
   method->SetPointCount(2, pRun.YCount);
-  for (int y = 1; y <= pRun.YCount; ++y) method->SetPointValue(2, 1, y, 250 + 2.0 * (y - 1));
+  for (int y = 1; y <= pRun.YCount; ++y) method->SetPointValue(2, 1, y, pRun.YStart + pRun.YStep * (y - 1));
   method->SetResultDefCount(1);
   method->SetResultDef(1, CAppServices::NewResultDef(QStringLiteral("Int"), 2, QStringLiteral("Int"), QStringLiteral("#"),
                                                      QString()));
@@ -228,11 +244,18 @@ class ScanRunBench : public HostedModuleTest {
       return std::make_unique<CBatchMarks>(std::make_unique<CLumServerObject>(instrument), &marks);
     });
     QWidget& module = OpenWindowWithModule("UCScan3D", 0, pRun.Items);
+    if (pRun.YEmission) {
+      for (KVEntry* entry : module.findChildren<KVEntry*>(QStringLiteral("KVEScanType"))) {
+        if (CLocalizer::ControlIndex(entry) != QStringLiteral("1")) continue;
+        entry->SetValue(Variant(QStringLiteral("Excitation")));
+        Q_EMIT entry->ItemChosen();
+      }
+    }
     SetEntry(module, "KVEWLStart", 1, 300);
     SetEntry(module, "KVEWLEnd", 1, 300 + kXStep * (pRun.XCount - 1));
-    SetEntry(module, "KVEWLStart", 2, 250);
-    SetEntry(module, "KVEWLEnd", 2, 250 + 2.0 * (pRun.YCount - 1));
-    SetEntry(module, "KVEWLStep", -1, 2);
+    SetEntry(module, "KVEWLStart", 2, pRun.YStart);
+    SetEntry(module, "KVEWLEnd", 2, pRun.YStart + pRun.YStep * (pRun.YCount - 1));
+    SetEntry(module, "KVEWLStep", -1, pRun.YStep);
     SetEntry(module, "KVEWLSpeed", -1, 1200);
     marks.clear();
     const int64_t start = TestClock().NowMs();
@@ -250,15 +273,16 @@ class ScanRunBench : public HostedModuleTest {
     const auto [first, last] = StartAndEnd(batches);
     std::printf("3D run through the window, %s: %zu batches, %.0f s of instrument time\n", pRun.Name,
                 batches.size(), instrumentMs / 1000);
-    std::printf("  CPU per batch: first batches %.2f ms, last %.2f ms; whole run %.0f ms = %.3f %% of instrument "
-                "time\n",
-                first, last, cpu, 100 * cpu / instrumentMs);
+    std::printf("  CPU per batch: first batches %.2f ms, last %.2f ms (last / first %.2f); whole run %.0f ms = %.3f "
+                "%% of instrument time\n",
+                first, last, last / first, cpu, 100 * cpu / instrumentMs);
     std::printf("  (the CPU time includes the simulated instrument, which runs in this process)\n");
   }
 };
 
 TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
 TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
+TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
 // The same table the export writes for a map, formatted with std::to_chars:
 // per item a caption line, then one line per x value with the y columns,
@@ -330,6 +354,29 @@ TEST_F(Bench, TextExport) {
   std::printf("  %-52s median %7.1f ms\n", "ExportDataAscii", Median(exported));
   std::printf("  %-52s median %7.1f ms\n", "reference: std::to_chars into the same layout, written", Median(reference));
   std::printf("  %-52s        %7.2f\n", "export / reference", Median(exported) / Median(reference));
+}
+
+TEST_F(Bench, AddResult) {
+  const int sizes[] = {20, 500, 2000};
+  for (const bool oneName : {true, false}) {
+    UCResults list;
+    std::vector<double> adds;
+    QElapsedTimer timer;
+    for (int n = 1; n <= sizes[2]; ++n) {
+      Variant::ObjectRef result = CRecordTypes::Create(QStringLiteral("CResults"));
+      result->Let(QStringLiteral("Name"), Variant(oneName ? QStringLiteral("Run") : QStringLiteral("Sample %1").arg(n)));
+      timer.start();
+      list.AddResult(result);
+      adds.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    if (list.Grid()->NrRows() != sizes[2]) ADD_FAILURE() << "the list holds " << list.Grid()->NrRows() << " rows";
+    // The median of the ten adds up to each size.
+    const auto at = [&adds](int pSize) { return Median({adds.begin() + (pSize - 10), adds.begin() + pSize}); };
+    std::printf("a result added to the list, %s\n", oneName ? "all of one name" : "each of its own name");
+    for (const int size : sizes)
+      std::printf("  %-52s %7.3f ms (%.2f x the add at %d)\n", qPrintable(QStringLiteral("the add at %1 results").arg(size)),
+                  at(size), at(size) / at(sizes[0]), sizes[0]);
+  }
 }
 
 // Notes, on the real clock, when a window is shown and when it or a

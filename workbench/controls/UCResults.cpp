@@ -75,6 +75,16 @@ UCResults::UCResults(QWidget* pParent)
     }
   });
 
+  // Any change of the Name cells but an added row's makes the names known
+  // so far unsure.
+  QAbstractItemModel* model = &mGrid->Model();
+  connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& pFrom, const QModelIndex& pTo) {
+    if (pFrom.column() <= kNameCol - 1 && pTo.column() >= kNameCol - 1) ForgetNames();
+  });
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model, signal, this, [this] { ForgetNames(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { ForgetNames(); });
+
   mExperiment = CRecordTypes::Create(QStringLiteral("CExperiment"));
   // A new experiment starts with nothing to save.
   if (mExperiment) mExperiment->Let(QStringLiteral("Modified"), Variant(int32_t(0)));
@@ -170,20 +180,64 @@ Variant::ObjectRef UCResults::SelResultRef() const { return mSelected > 0 ? Resu
 QString UCResults::GetUnusedName(const QString& pName) const {
   // The grid's Name cells equal the results' names: every add, removal and
   // edit keeps them in step.
-  return ResultNames::GetUnusedName(pName, [this](const QString& pCandidate) {
-    for (int row = 1; row <= mGrid->NrRows(); ++row) {
-      if (mGrid->Cell(kNameCol, row).ToString() == pCandidate) return true;
-    }
-    return false;
-  });
+  if (!mNamesKnown) {
+    mNames.clear();
+    mGivenNames.clear();
+    for (int row = 1; row <= mGrid->NrRows(); ++row) mNames.insert(mGrid->Cell(kNameCol, row).ToString());
+    mNamesKnown = true;
+  }
+  // While names are only added, the names from pName up to the one it got
+  // last time are all still taken: the count goes on from there.
+  const QString name = ResultNames::GetUnusedName(mGivenNames.value(pName, pName),
+                                                  [this](const QString& pCandidate) { return mNames.contains(pCandidate); });
+  // A name that was free needs no note: the count starts from it anyway.
+  if (name != pName) mGivenNames.insert(pName, name);
+  return name;
+}
+
+void UCResults::ForgetNames() {
+  if (mAppending) return;
+  mNamesKnown = false;
+  mNames.clear();
+  mGivenNames.clear();
 }
 
 int32_t UCResults::AddResult(const Variant::ObjectRef& pResult) {
   if (!pResult) CErrorService::Check(PlatformError::ObjectVariableNotSet);
   pResult->Let(QStringLiteral("Name"), Variant(GetUnusedName(pResult->Get(QStringLiteral("Name")).ToString())));
+  const int32_t rows = mGrid->NrRows();
   const int32_t index = Experiment()->Call(QStringLiteral("Add"), Args{Variant(pResult)}).ToLong();
-  DisplayTable();
+  // A result added at the end of a list in step takes one row; the list is
+  // not drawn again for it.
+  if (index == rows + 1 && Count() == index)
+    AppendRow(index, pResult);
+  else
+    DisplayTable();
   return index;
+}
+
+void UCResults::AppendRow(int32_t pRow, const Variant::ObjectRef& pResult) {
+  mRebuilding = true;
+  mAppending = true;
+  try {
+    mGrid->InsertRow(pRow);
+    ShowRow(pRow, pResult);
+    if (mNamesKnown) mNames.insert(mGrid->Cell(kNameCol, pRow).ToString());
+    // The grid keeps no row selected, as after drawing the whole list.
+    mGrid->SelectRow(0);
+  } catch (...) {
+    mRebuilding = false;
+    mAppending = false;
+    throw;
+  }
+  mRebuilding = false;
+  mAppending = false;
+}
+
+void UCResults::ShowRow(int32_t pRow, const Variant::ObjectRef& pResult) {
+  mGrid->Model().SetRowCaption(pRow, QString::number(pRow));
+  mGrid->SetCell(kNameCol, pRow, pResult->Get(QStringLiteral("Name")));
+  mGrid->SetCell(kCommentCol, pRow, pResult->Get(QStringLiteral("Comment")));
 }
 
 int32_t UCResults::RemoveResult(int32_t pIndex) {
@@ -209,12 +263,7 @@ void UCResults::DisplayTable() {
   try {
     const int32_t count = mExperiment ? Count() : 0;
     mGrid->SetNrRows(count);
-    for (int32_t row = 1; row <= count; ++row) {
-      const Variant::ObjectRef result = ResultRef(row);
-      mGrid->Model().SetRowCaption(row, QString::number(row));
-      mGrid->SetCell(kNameCol, row, result->Get(QStringLiteral("Name")));
-      mGrid->SetCell(kCommentCol, row, result->Get(QStringLiteral("Comment")));
-    }
+    for (int32_t row = 1; row <= count; ++row) ShowRow(row, ResultRef(row));
   } catch (...) {
     mRebuilding = false;
     throw;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QFont>
+#include <QHash>
+#include <QSet>
 
 #include "platform/AxControl.h"
 
@@ -72,6 +74,9 @@ class UCResults : public CAxControl {
   void OnCellChanged(int pCol, int pRow);
   void RaiseIndexEvent(const char* pName, int32_t pIndex);
   void DefineMembers();
+  void AppendRow(int32_t pRow, const Variant::ObjectRef& pResult);
+  void ShowRow(int32_t pRow, const Variant::ObjectRef& pResult);
+  void ForgetNames();
 
   C1Tab* mTab;
   KVSpread* mGrid;
@@ -81,4 +86,12 @@ class UCResults : public CAxControl {
   // Set while the grid is rebuilt from the experiment: its own selection
   // moves then are no user's choice.
   bool mRebuilding = false;
+  // The names in the grid, once asked for, and for each name asked for
+  // that was taken the name it was given; both forgotten when a name
+  // changes or goes (mAppending is set while a row is added, which keeps
+  // them).
+  mutable QSet<QString> mNames;
+  mutable QHash<QString, QString> mGivenNames;
+  mutable bool mNamesKnown = false;
+  bool mAppending = false;
 };

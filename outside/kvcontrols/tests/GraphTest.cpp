@@ -238,13 +238,57 @@ TEST_F(Graph, AppendingPointsDrawsOnlyTheNewPart) {
     mGraph.SetCurveData(growing, x, y);
     mGraph.Render();
   }
-  // The first point has nothing to join yet and draws the whole picture.
-  EXPECT_EQ(mGraph.FullRenders(), full + 1);
-  EXPECT_EQ(mGraph.PartialRenders(), 9);
+  EXPECT_EQ(mGraph.FullRenders(), full);
+  EXPECT_EQ(mGraph.PartialRenders(), 10) << "the first point as well";
   y[3] = 7;  // not a mere append
   mGraph.SetCurveData(growing, x, y);
   mGraph.Render();
-  EXPECT_EQ(mGraph.FullRenders(), full + 2);
+  EXPECT_EQ(mGraph.FullRenders(), full + 1);
+}
+
+// A map adds curve after curve: each new one draws its legend line and its
+// points onto the picture, which then equals the whole picture drawn again.
+TEST_F(Graph, ANewCurveDrawsOnlyItselfOntoThePicture) {
+  const struct {
+    const char* What;
+    int Legend;
+    bool Whole;
+  } cases[] = {
+      {"legend below, third curve", 2, false},
+      {"legend below, a fourth curve takes a row from the plot", 2, true},
+      {"legend on the right", 1, false},
+      {"no legend", 0, false},
+  };
+  // The picture as "Copy" puts it onto the clipboard.
+  const auto picture = [this] {
+    QString copy = "Copy";
+    mGraph.DoCommand(copy);
+    return QApplication::clipboard()->image();
+  };
+  double top = 20;
+  for (const auto& c : cases) {
+    mGraph.SetLegendPosition(c.Legend);
+    mGraph.Render();
+    const int full = mGraph.FullRenders();
+    const int curve = mGraph.AddCurve(QString("S1(%1)").arg(top));
+    mGraph.SetCurveData(curve, Ramp(11, 0, 1), Ramp(11, top, -1.5));
+    top -= 2;
+    const QImage grown = picture();
+    EXPECT_EQ(mGraph.FullRenders(), full + (c.Whole ? 1 : 0)) << c.What;
+    mGraph.SetRedraw(true);
+    EXPECT_EQ(grown, picture()) << c.What;
+    EXPECT_EQ(mGraph.FullRenders(), full + (c.Whole ? 2 : 1)) << c.What;
+  }
+
+  // The whole picture draws later curves over earlier ones: the first
+  // points of a curve before one that has points draw it all again.
+  const int empty = mGraph.AddCurve("Empty");
+  mGraph.SetCurveData(mGraph.AddCurve("Later"), Ramp(11, 0, 1), Ramp(11, 0, 2));
+  mGraph.Render();
+  const int full = mGraph.FullRenders();
+  mGraph.SetCurveData(empty, Ramp(11, 0, 1), Ramp(11, 20, -2));
+  mGraph.Render();
+  EXPECT_EQ(mGraph.FullRenders(), full + 1);
 }
 
 TEST_F(Graph, RequestsAndTheirAnswers) {

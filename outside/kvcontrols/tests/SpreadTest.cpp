@@ -264,6 +264,14 @@ TEST_F(Spread, InsertedAndRemovedRowsAndColumnsTakeTheirMarksAlong) {
   EXPECT_TRUE(mGrid.Model().CellMarked(2, 3));
   EXPECT_EQ(mGrid.InsertColumn(0, Def("Last", 2, "Last", "", "")), 3) << "a place outside the grid appends";
   EXPECT_EQ(mGrid.InsertRow(99), 4);
+  // Several rows at once, in the middle and at the end.
+  EXPECT_EQ(mGrid.InsertRows(2, 3), 2);
+  EXPECT_EQ(mGrid.NrRows(), 7);
+  EXPECT_TRUE(mGrid.Model().CellMarked(2, 6));
+  EXPECT_EQ(mGrid.Cell(2, 4).ToDouble(), KVText::NoValue());
+  EXPECT_EQ(mGrid.InsertRows(0, 2), 8);
+  EXPECT_EQ(mGrid.NrRows(), 9);
+  EXPECT_FALSE(mGrid.Model().CellMarked(2, 9));
   mGrid.Model().ClearCellMarks();
   EXPECT_FALSE(mGrid.Model().CellMarked(2, 3));
   EXPECT_EQ(ErrorOf([&] { mGrid.RemoveColumn(9); }), PlatformError::SubscriptOutOfRange);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
 
@@ -62,6 +63,43 @@ TEST_F(ResultsTest, AddResultKeepsNamesUniqueAndTheSelection) {
   EXPECT_EQ(mList.AddResult(NewResult("")), 10);
   EXPECT_EQ(mList.Grid()->Cell(1, 10).ToString(), "1");
   EXPECT_TRUE(mEvents.Take().isEmpty());
+}
+
+// A list of thousands of results: an added one takes one row, the list is
+// not drawn again for it.
+TEST_F(ResultsTest, AnAddedResultTakesOneRowWithoutDrawingTheListAgain) {
+  AddNamed({"A", "B"});
+  mList.SetSelected(2);
+  QSignalSpy reset(&mList.Grid()->Model(), &QAbstractItemModel::modelReset);
+  AddNamed({"C"});
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(Rows(), (QStringList{"1:A", "2:B", "3:C"}));
+  EXPECT_EQ(mList.Selected(), 2) << "the selection stays";
+  EXPECT_TRUE(mList.Grid()->SelectedRows().isEmpty()) << "the grid marks no row, as after drawing the whole list";
+
+  // An experiment out of step with the list (a result added elsewhere)
+  // shows whole.
+  mList.ExperimentRef()->Call("Add", Args{Variant(NewResult("Loaded"))});
+  AddNamed({"D"});
+  EXPECT_EQ(Rows(), (QStringList{"1:A", "2:B", "3:C", "4:Loaded", "5:D"}));
+  EXPECT_TRUE(mEvents.Take().isEmpty());
+}
+
+// The names known from earlier adds give way to removals, edits and a
+// cleared experiment.
+TEST_F(ResultsTest, UnusedNamesFollowRemovalsAndEditedNames) {
+  AddNamed({"X", "X", "X", "X"});
+  mList.RemoveResult(2);
+  AddNamed({"X"});
+  EXPECT_EQ(Rows(), (QStringList{"1:X", "2:X2", "3:X3", "4:X1"}));
+  Type(1, 1, "Y");
+  AddNamed({"X", "X"});
+  Type(1, 2, "Z");
+  AddNamed({"X"});
+  EXPECT_EQ(Rows(), (QStringList{"1:Y", "2:Z", "3:X3", "4:X1", "5:X", "6:X4", "7:X2"}));
+  mList.ClearExperiment();
+  AddNamed({"X"});
+  EXPECT_EQ(Rows(), QStringList{"1:X"});
 }
 
 TEST_F(ResultsTest, SelectionEventsNameTheResultBeingLeftFirst) {
