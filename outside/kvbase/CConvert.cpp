@@ -297,9 +297,10 @@ int ScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
   return count;
 }
 
-// A format whose digit places ("0" and "#" before and after the point, the
-// exponent's digits) pass this many asks for texts no one reads, at that
-// many characters for every value: it cannot be produced and is refused.
+// A format whose digit places (its "0"s before the point, every digit after
+// it, the exponent's digits) pass this many asks for texts no one reads, at
+// that many characters for every value: it cannot be produced and is
+// refused.
 constexpr qint64 kMaxPlaces = 1024;
 
 }  // namespace
