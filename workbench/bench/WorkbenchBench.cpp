@@ -275,9 +275,9 @@ TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
 // An export's text with its number cells written again by std::to_chars,
 // each with the decimals the export shows in that cell: the same bytes,
 // for the least a text export can cost, written to the disk the same safe
-// way. Made from one export's text (which
-// lines hold numbers, and each cell's decimals); Write then gathers the
-// values from the data, as the export does, and writes the text.
+// way. Made from one export's text (which lines hold numbers, and each
+// cell's decimals); Write then gathers the values from the data, as the
+// export does, and writes the text.
 class CToCharsExport {
  public:
   // pMap: the data is a map, one block of x rows and y columns per item;
