@@ -44,22 +44,18 @@ bool WriteWhole(int pFd, const QByteArray& pBytes) {
 void MapAtOnce(char* pData, qsizetype pSize) {
   constexpr uintptr_t kLarge = uintptr_t(4) << 20;
   if (static_cast<uintptr_t>(pSize) < kLarge) return;
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t start = reinterpret_cast<uintptr_t>(pData);
-  const auto inside = [start, pSize](uintptr_t pAlign, uintptr_t& pBegin, uintptr_t& pEnd) {
-    pBegin = (start + pAlign - 1) & ~(pAlign - 1);
-    pEnd = (start + static_cast<uintptr_t>(pSize)) & ~(pAlign - 1);
-    return pEnd > pBegin;
+  // Advises the whole pAlign-sized units inside the buffer.
+  [[maybe_unused]] const auto advise = [start, pSize](uintptr_t pAlign, int pAdvice) {
+    const uintptr_t begin = (start + pAlign - 1) & ~(pAlign - 1);
+    const uintptr_t end = (start + static_cast<uintptr_t>(pSize)) & ~(pAlign - 1);
+    if (pAlign > 0 && end > begin) ::madvise(reinterpret_cast<void*>(begin), static_cast<size_t>(end - begin), pAdvice);
   };
-  uintptr_t begin = 0;
-  uintptr_t end = 0;
 #ifdef MADV_HUGEPAGE
-  if (inside(uintptr_t(2) << 20, begin, end))
-    ::madvise(reinterpret_cast<void*>(begin), static_cast<size_t>(end - begin), MADV_HUGEPAGE);
+  advise(uintptr_t(2) << 20, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-  if (page > 0 && inside(page, begin, end))
-    ::madvise(reinterpret_cast<void*>(begin), static_cast<size_t>(end - begin), MADV_POPULATE_WRITE);
+  advise(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #endif
 }
 
