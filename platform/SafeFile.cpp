@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <QDir>
@@ -31,6 +33,30 @@ bool WriteWhole(int pFd, const QByteArray& pBytes) {
     left -= written;
   }
   return true;
+}
+
+// Maps the fresh memory of a large buffer at once, in 2 MB pages where the
+// system gives them: touched page by page, each 4 KB page of it costs a
+// fault of its own, tens of microseconds on a busy virtual machine, so that
+// a record file of tens of megabytes took longer to land in memory than to
+// be read and checked. A system without these hints maps it as it is
+// touched, as before.
+void MapAtOnce(char* pData, qsizetype pSize) {
+  constexpr uintptr_t kLarge = uintptr_t(4) << 20;
+  if (static_cast<uintptr_t>(pSize) < kLarge) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(pData);
+  // Advises the whole pAlign-sized units inside the buffer.
+  [[maybe_unused]] const auto advise = [start, pSize](uintptr_t pAlign, int pAdvice) {
+    const uintptr_t begin = (start + pAlign - 1) & ~(pAlign - 1);
+    const uintptr_t end = (start + static_cast<uintptr_t>(pSize)) & ~(pAlign - 1);
+    if (pAlign > 0 && end > begin) ::madvise(reinterpret_cast<void*>(begin), static_cast<size_t>(end - begin), pAdvice);
+  };
+#ifdef MADV_HUGEPAGE
+  advise(uintptr_t(2) << 20, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  advise(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
+#endif
 }
 
 bool IsSymLink(const QByteArray& pPath) {
@@ -282,18 +308,25 @@ int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
 }
 
 int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes) {
+  // Read straight into a buffer of the file's size, and one byte more so
+  // that the read that finds the end needs no room; a file that grows
+  // meanwhile is read on into a larger one.
   struct stat info {};
-  QByteArray bytes;
+  qsizetype room = 65536;
   if (::fstat(pFd, &info) == 0 && info.st_size > 0 && info.st_size < (qint64(1) << 31))
-    bytes.reserve(static_cast<qsizetype>(info.st_size) + 1);
-  char chunk[65536];
+    room = static_cast<qsizetype>(info.st_size) + 1;
+  QByteArray bytes(room, Qt::Uninitialized);
+  MapAtOnce(bytes.data(), bytes.size());
+  qsizetype size = 0;
   for (;;) {
-    const ssize_t got = ::read(pFd, chunk, sizeof chunk);
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(pFd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return PlatformError::DeviceIO;
     if (got == 0) break;
-    bytes.append(chunk, got);
+    size += got;
   }
+  bytes.truncate(size);
   pBytes = bytes;
   return 0;
 }

@@ -82,12 +82,6 @@ class CAsciiWriter {
     const CParamDefRef def = mData.AxisDef(pAxis, pSubAxis);
     return CColumnText(def ? def->DisplayDef() : nullptr);
   }
-  QString AxisText(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
-    QString text;
-    AxisColumn(pAxis, pSubAxis).Append(text, mData.AxisValue(pAxis, pSubAxis, pPoint));
-    text.chop(1);
-    return text;
-  }
   static QString InfoText(const CParamDefRef& pDef, const Variant& pValue) {
     return CConvert::FormatByDef(pValue, pDef ? pDef->DisplayDef() : nullptr, kShown);
   }
@@ -223,6 +217,9 @@ void CAsciiWriter::WriteSampleDataTable() {
   for (int32_t a = 1; a <= axes; ++a) axisColumns.push_back(AxisColumn(1, a));
   std::vector<CColumnText> channelColumns;
   for (int32_t k = 1; k <= channels; ++k) channelColumns.emplace_back(mData.ChannelDef(k));
+  // The columns' values, looked up once for all rows.
+  std::vector<const std::vector<double>*> columns;
+  for (int32_t col = 1; col <= matrix.ColCount(); ++col) columns.push_back(&matrix.Column(col)->Values());
   qsizetype rowLength = 0;
   for (int32_t p = 1; p <= points; ++p) {
     // Rows are about as long as the one before.
@@ -230,7 +227,8 @@ void CAsciiWriter::WriteSampleDataTable() {
     row.reserve(rowLength + 64);
     for (int32_t a = 1; a <= axes; ++a) axisColumns[static_cast<size_t>(a - 1)].Append(row, mData.AxisValue(1, a, p));
     for (int32_t col = 1; col <= channels * items; ++col)
-      channelColumns[static_cast<size_t>((col - 1) / items)].Append(row, matrix.Item(col, p));
+      channelColumns[static_cast<size_t>((col - 1) / items)].Append(
+          row, (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
     rowLength = row.size();
     mLines.Add(row);
   }
@@ -314,7 +312,14 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMa
   const CResultDefRef channel = mData.ChannelDef(1);
   if (!axis || !channel) CErrorService::Check(PlatformError::ObjectRequired);
   QStringList header{axis->ID()};
-  for (int32_t q = 1; q <= mData.PointCount(2); ++q) header << channel->ID() + "[" + AxisText(2, 1, q) + "]";
+  // The y axis's format is read once for all its steps.
+  const CColumnText yAxis = AxisColumn(2, 1);
+  for (int32_t q = 1; q <= mData.PointCount(2); ++q) {
+    QString step;
+    yAxis.Append(step, mData.AxisValue(2, 1, q));
+    step.chop(1);
+    header << channel->ID() + "[" + step + "]";
+  }
   TableLine(header);
   const CColumnText axisColumn = AxisColumn(1, 1);
   const CColumnText channelColumn(channel);
@@ -345,7 +350,7 @@ int32_t DataLines(const std::shared_ptr<CAcqData>& pData, CStringList& pLines) {
     // A table or block that failed part-way would leave a file that reads
     // as a whole export: nothing is written and the caller learns why.
     if (writer.Failure() != 0) return writer.Failure();
-    pLines.CopyFrom(writer.Lines());
+    pLines.SwapItems(writer.Lines());
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -113,6 +113,10 @@ QString GroupDigits(const QString& pDigits) {
 // The C-form text (".", "," and "-") of a value in a parsed format.
 QString FormatFixed(double pValue, const NumberFormat& pFormat) {
   double value = pFormat.Percent ? pValue * 100.0 : pValue;
+  // A percent whose hundredfold passes the largest double: "inf", signed,
+  // between the format's texts, without padding, grouping or exponent.
+  if (!std::isfinite(value))
+    return pFormat.Prefix + (std::signbit(value) ? QStringLiteral("-inf") : QStringLiteral("inf")) + pFormat.Suffix;
   QString exponent;
   if (pFormat.ExpDigits >= 0) {
     int exp = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
@@ -151,8 +155,13 @@ QString FormatGeneral(double pValue) {
   return QString::number(pValue, 'e', QLocale::FloatingPointShortest);
 }
 
+// Seventeen significant digits tell every double from its neighbours; a
+// digit beyond them says nothing of the value, and "Sf2000000000" would ask
+// for gigabytes per number.
+constexpr int kMaxSignificant = std::numeric_limits<double>::max_digits10;
+
 QString FormatSignificant(double pValue, int pDigits) {
-  if (pDigits < 1) pDigits = 1;
+  pDigits = std::clamp(pDigits, 1, kMaxSignificant);
   if (pValue == 0.0) return QStringLiteral("0");
   int exp = static_cast<int>(std::floor(std::log10(std::fabs(pValue))));
   int decimals = pDigits - 1 - exp;
@@ -225,6 +234,75 @@ template <class F> int SideOfHalf(double pValue, std::chars_format pForm, int pP
   return 0;
 }
 
+// The fifteen significant digits a number shows on screen, rounded half away
+// from zero as the classic conversion rounds them, without trailing zeros:
+// into pDigits (at least 24 chars), with the decimal exponent of the first
+// digit; answers their count, or -1 when the value lies at the half or too
+// close to it to tell here (the slower conversion then decides).
+//
+// The shortest text that reads back to a value lies within half a unit of
+// the value's last binary digit, less than 0.12 of a unit of the fifteenth
+// decimal digit. So a shortest text of fifteen digits or fewer is the
+// rounded text itself; of sixteen or seventeen, its sixteenth digit decides
+// unless it lies from 3 to 6, and then the value against the half between
+// its first fifteen digits and the next does.
+int ScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
+  char sci[48];
+  const auto printed = std::to_chars(sci, sci + sizeof sci, pMagnitude, std::chars_format::scientific);
+  if (printed.ec != std::errc()) return -1;
+  const char* e = std::find(sci, printed.ptr, 'e');
+  if (e == printed.ptr) return -1;
+  pExponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), printed.ptr, pExponent);
+  int count = 0;
+  for (const char* c = sci; c < e && count < 17; ++c)
+    if (*c != '.') pDigits[count++] = *c;
+  if (count <= 15) return count;
+  bool up = pDigits[15] >= '7';
+  if (pDigits[15] >= '3' && pDigits[15] <= '6') {
+    char half[48];
+    int at = 0;
+    half[at++] = pDigits[0];
+    half[at++] = '.';
+    for (int i = 1; i < 15; ++i) half[at++] = pDigits[i];
+    half[at++] = '5';
+    half[at++] = 'e';
+    at += static_cast<int>(std::to_chars(half + at, half + sizeof half, pExponent).ptr - (half + at));
+    double halfValue = 0;
+    if (std::from_chars(half, half + at, halfValue).ec != std::errc()) return -1;
+    // The double nearest the half: a value above it lies above the half, one
+    // below it below. The value that is that double lies on either side of
+    // the half or on it, as its exact digits past the sixteenth tell.
+    if (pMagnitude == halfValue) {
+      const int side = SideOfHalf(pMagnitude, std::chars_format::scientific, 15,
+                                  [](const char* pBegin, const char*) { return pBegin + 16; });
+      if (side == 0) return -1;
+      up = side > 0;
+    } else {
+      up = pMagnitude > halfValue;
+    }
+  }
+  count = 15;
+  if (up) {
+    int i = count - 1;
+    while (i >= 0 && pDigits[i] == '9') pDigits[i--] = '0';
+    if (i >= 0) {
+      ++pDigits[i];
+    } else {  // 9.99... rounded up to 10.0...
+      pDigits[0] = '1';
+      ++pExponent;
+    }
+  }
+  while (count > 1 && pDigits[count - 1] == '0') --count;
+  return count;
+}
+
+// A format whose digit places (its "0"s before the point, every digit after
+// it, the exponent's digits) pass this many asks for texts no one reads, at
+// that many characters for every value: it cannot be produced and is
+// refused.
+constexpr qint64 kMaxPlaces = 1024;
+
 }  // namespace
 
 CNumberFormat::CNumberFormat(const QString& pFormat, int32_t pForm) : mFormat(pFormat), mDisplay(IsDisplay(pForm)) {
@@ -233,7 +311,7 @@ CNumberFormat::CNumberFormat(const QString& pFormat, int32_t pForm) : mFormat(pF
   } else if (pFormat.size() > 2 && pFormat.startsWith(QLatin1String("Sf"), Qt::CaseInsensitive) &&
              pFormat.mid(2).toInt() > 0) {
     mKind = EKind::Significant;
-    mSignificant = pFormat.mid(2).toInt();
+    mSignificant = std::min(pFormat.mid(2).toInt(), kMaxSignificant);
   } else {
     const NumberFormat format = ParseNumberFormat(pFormat);
     mKind = format.ExpDigits >= 0 ? EKind::Exponent : EKind::Fixed;
@@ -244,6 +322,7 @@ CNumberFormat::CNumberFormat(const QString& pFormat, int32_t pForm) : mFormat(pF
     mPercent = format.Percent;
     mPrefix = mDisplay && !format.Prefix.isEmpty() ? ToDisplay(format.Prefix) : format.Prefix;
     mSuffix = mDisplay && !format.Suffix.isEmpty() ? ToDisplay(format.Suffix) : format.Suffix;
+    mProducible = qint64(format.MinInt) + format.MaxDec + std::max(0, format.ExpDigits) <= kMaxPlaces;
   }
   if (mDisplay) {
     const QLocale locale;
@@ -261,6 +340,7 @@ QString CNumberFormat::Text(double pValue) const {
 }
 
 void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
+  if (!mProducible) Raise(PlatformError::Overflow);
   if (!std::isfinite(pValue) || pValue == kNoNumber) {
     pOut += kMissing;
     return;
@@ -314,7 +394,9 @@ QString CNumberFormat::SlowText(double pValue) const {
 }
 
 // The texts of the slower conversion, built from the digits std::to_chars
-// gives: the same digits, rounded the same way (see RoundLastDigit).
+// gives: the same digits, rounded the same way (see RoundLastDigit). Every
+// write stays inside pOut's kCharsSize chars: a longer text is the slower
+// conversion's.
 int CNumberFormat::FastChars(double pValue, char* pOut) const {
   if (mKind == EKind::General) {
     if (pValue == 0.0) {
@@ -329,29 +411,13 @@ int CNumberFormat::FastChars(double pValue, char* pOut) const {
     }
     // Fifteen significant digits: a text of that many reads back to a
     // number whose shortest text is that text without its trailing zeros,
-    // for every number above the subnormal ones.
+    // for every number above the subnormal ones. The longest text is 22
+    // chars ("-0.0001" and fifteen digits).
     if (magnitude < std::numeric_limits<double>::min()) return -1;
-    char sci[48];
-    const auto printed = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 15);
-    if (printed.ec != std::errc()) return -1;
-    const char* e = std::find(sci, printed.ptr, 'e');
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), printed.ptr, exponent);
     char digits[24];
-    int count = 0;
-    for (const char* c = sci; c < e; ++c)
-      if (*c != '.') digits[count++] = *c;  // 16 digits
-    count = RoundLastDigit(digits, count, [&] {
-      // The sixteenth digit: the first, the point, fifteen more.
-      return SideOfHalf(magnitude, std::chars_format::scientific, 15,
-                        [](const char* pBegin, const char*) { return pBegin + 16; });
-    });
+    int exponent = 0;
+    const int count = ScreenDigits(magnitude, digits, exponent);
     if (count < 0) return -1;
-    if (count > 15) {  // 9.99... rounded up to 10.0...
-      count = 15;
-      ++exponent;
-    }
-    while (count > 1 && digits[count - 1] == '0') --count;
     int at = 0;
     if (pValue < 0) pOut[at++] = '-';
     if (exponent >= -4 && exponent < 15) {
@@ -384,7 +450,10 @@ int CNumberFormat::FastChars(double pValue, char* pOut) const {
   if (mKind != EKind::Fixed) return -1;
 
   const double value = mPercent ? pValue * 100.0 : pValue;
+  // A hundredfold past the largest double is the slower conversion's "inf".
+  if (!std::isfinite(value)) return -1;
   const double magnitude = std::fabs(value);
+  // Room for the carry of a rounding (9.9 -> 10) after the digits.
   char text[kCharsSize];
   const auto printed = std::to_chars(text, text + kCharsSize - 2, magnitude, std::chars_format::fixed, mMaxDec + 1);
   if (printed.ec != std::errc()) return -1;
@@ -407,6 +476,11 @@ int CNumberFormat::FastChars(double pValue, char* pOut) const {
   if (intLength == 1 && text[0] == '0' && mMinInt == 0 && decLength > 0) intShown = 0;
   const int pad = std::max(0, mMinInt - intShown);
   const int intTotal = intShown + pad;
+  // Sign, digits, group commas, point and decimals: a text longer than the
+  // buffer (a large number grouped, a format of many "0"s) is the slower
+  // conversion's.
+  const int commas = mGroup && intTotal > 0 ? (intTotal - 1) / 3 : 0;
+  if (1 + intTotal + commas + (decLength > 0 ? 1 + decLength : 0) > kCharsSize) return -1;
   int at = 0;
   if (std::signbit(value) && !zero) pOut[at++] = '-';
   const char* intDigits = text + (intLength - intShown);

@@ -21,7 +21,9 @@ class QDateTime;
 // number; "0", "0.0", "##0.0", "0.0000" give fixed decimals ("0" digits are
 // always written, "#" digits only when not zero); "," in the integer part
 // groups thousands (display form only); "0.00E+00" writes an exponent;
-// "SfN" rounds to N significant digits.
+// "SfN" rounds to N significant digits (at most 17, which tell every
+// double from its neighbours). A format of more than 1024 digit places
+// cannot be produced: formatting with it raises "Overflow" (6).
 //
 // Date patterns: "" (date, and the time when it is not midnight), "Short
 // Date", "Long Date", "Short Time", "Long Time", or a pattern of d, dd, ddd,
@@ -119,6 +121,7 @@ class KVBASE_EXPORT CConvert {
 class KVBASE_EXPORT CNumberFormat {
  public:
   explicit CNumberFormat(const QString& pFormat = QString(), int32_t pForm = CConvert::kStoredForm);
+  // "Overflow" (6) for a format that cannot be produced.
   QString Text(double pValue) const;
   // Appends Text(pValue) to pOut.
   void AppendTo(QString& pOut, double pValue) const;
@@ -126,9 +129,9 @@ class KVBASE_EXPORT CNumberFormat {
  private:
   enum class EKind { General, Significant, Fixed, Exponent };
   // The C-form text of a value of the General or Fixed kind into pOut (at
-  // least kCharsSize chars); its length, or -1 when the text has to come
-  // from the slower conversion (a value that lies exactly halfway between
-  // two texts, or one too large for the buffer).
+  // least kCharsSize chars, never written past); its length, or -1 when the
+  // text has to come from the slower conversion (a value that lies exactly
+  // halfway between two texts, or a text longer than the buffer).
   int FastChars(double pValue, char* pOut) const;
   QString SlowText(double pValue) const;
   void AppendDisplay(QString& pOut, const char* pChars, int pLength) const;
@@ -144,6 +147,7 @@ class KVBASE_EXPORT CNumberFormat {
   int mMaxDec = 0;
   bool mGroup = false;
   bool mPercent = false;
+  bool mProducible = true;
   QString mPrefix;
   QString mSuffix;
   // The display form's decimal point, group separator and minus sign;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "CErrorService.h"
 #include "CStringList.h"
@@ -109,16 +110,20 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
 }
 
 QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
-  // One buffer of about the text's size: an exported map's lines are many
-  // megabytes together.
-  QByteArray bytes;
+  // One buffer of the text's largest size, each line encoded straight into
+  // it: an exported map's lines are many megabytes together. The encoder
+  // keeps nothing from one line to the next, as a line encoded alone.
+  QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
   qsizetype size = 0;
-  for (const QString& line : pLines.Items()) size += line.size() + 2;
-  bytes.reserve(size);
+  for (const QString& line : pLines.Items()) size += encoder.requiredSpace(line.size()) + 2;
+  QByteArray bytes(size, Qt::Uninitialized);
+  char* at = bytes.data();
   for (const QString& line : pLines.Items()) {
-    bytes += line.toLocal8Bit();
-    bytes += "\r\n";
+    at = encoder.appendToBuffer(at, line);
+    *at++ = '\r';
+    *at++ = '\n';
   }
+  bytes.truncate(at - bytes.data());
   return bytes;
 }
 

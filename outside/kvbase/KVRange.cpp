@@ -1,14 +1,18 @@
 #include "KVRange.h"
 
+#include <cmath>
 #include <QLocale>
 
 #include "platform/PlatformErrors.h"
 
 namespace {
+// A bound or an item read as a number. "nan" and "inf" are no bounds: no
+// value compares with a "nan" bound, so ">=nan" or "<>nan" would admit
+// every value, and the entries never read either.
 bool StoredNumber(const QString& pText, double& pValue) {
   bool ok = false;
   pValue = QLocale::c().toDouble(pText.trimmed(), &ok);
-  return ok;
+  return ok && std::isfinite(pValue);
 }
 
 // A number in pForm; false for a text that is none, the missing-value

@@ -34,6 +34,9 @@ template <class T> class TKvValueList : public CRecord {
     mItems.resize(static_cast<size_t>(pCount));
   }
   const std::vector<T>& Items() const { return mItems; }
+  // Trades items with pOther without copying them: a list made aside (an
+  // export's many lines) takes the place of this one at once.
+  void SwapItems(TKvValueList& pOther) noexcept { mItems.swap(pOther.mItems); }
 
  protected:
   virtual void WriteOne(CDataBuffer& pBuffer, const T& pValue) const = 0;

@@ -340,8 +340,15 @@ QString KVSpreadModel::Text(int pCol, int pRow, bool pDisplay) const {
     case Variant::Kind::Long: {
       const double number = value.ToDouble();
       if (KVText::IsNoValue(number)) return QStringLiteral("~");
-      return pDisplay ? KVText::FormatDisplay(number, column.Def->Format())
-                      : KVText::FormatStored(number, column.Def->Format());
+      try {
+        return pDisplay ? KVText::FormatDisplay(number, column.Def->Format())
+                        : KVText::FormatStored(number, column.Def->Format());
+      } catch (const KvError& error) {
+        // A format whose texts cannot be produced (a stored result may
+        // carry one): the cell shows why, and what the grid reads of the
+        // cell is the number's own stored text.
+        return pDisplay ? CErrorService::ErrorText(error.Number()) : KVText::FormatStored(number);
+      }
     }
     case Variant::Kind::Boolean: {
       const QString format = column.Def->Format();

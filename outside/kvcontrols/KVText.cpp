@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "kvbase/CConvert.h"
+#include "platform/PlatformErrors.h"
 
 namespace {
 QStringList ListItems(const QString& pList) {
@@ -40,9 +41,13 @@ bool ParseNumber(const QString& pText, double& pValue) {
 
 bool IsReadableFormat(const QString& pFormat) {
   // A value with a sign, thousands and decimals, so that every part of the
-  // pattern shows.
+  // pattern shows. A format whose texts cannot be produced reads as none.
   double back = 0;
-  return ParseNumber(FormatDisplay(-12345.678, pFormat), back);
+  try {
+    return ParseNumber(FormatDisplay(-12345.678, pFormat), back);
+  } catch (const KvError&) {
+    return false;
+  }
 }
 
 bool ParseBool(const QString& pText, const QString& pList, bool& pValue) {

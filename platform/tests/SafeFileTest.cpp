@@ -69,6 +69,43 @@ class SafeFileTest : public ::testing::Test {
   mode_t mPrevious = 022;
 };
 
+// Files of every size read whole: the empty one, small ones, and large ones
+// whose buffer is mapped at once, also from an offset; and what has no size
+// to go by (a pipe) read on to its end.
+TEST_F(SafeFileTest, ReadsAFileWholeWhateverItsSize) {
+  for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(65537), qsizetype(5 << 20) + 7}) {
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7919 % 251);
+    const QString path = Path(QStringLiteral("read%1").arg(size));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QByteArray read("left over");
+    ASSERT_EQ(SafeFile::ReadRegular(path, read), 0);
+    EXPECT_TRUE(read == content) << size;
+    if (size < 3) continue;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+    ASSERT_EQ(SafeFile::ReadToEnd(fd, read), 0);
+    EXPECT_TRUE(read == content.mid(2)) << size;
+    ::close(fd);
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const QByteArray piped(200000, 'p');
+  std::thread writer([&] {
+    (void)!::write(ends[1], piped.constData(), static_cast<size_t>(piped.size()));
+    ::close(ends[1]);
+  });
+  QByteArray read;
+  EXPECT_EQ(SafeFile::ReadToEnd(ends[0], read), 0);
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(read == piped);
+}
+
 TEST_F(SafeFileTest, CreateNeverTakesANameSomethingHas) {
   const QString outside = Path("outside.txt");
   PutFile(outside, "not the store's");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +117,10 @@ TEST_F(SetupColumn, FlagColumnsAreAlwaysSaved) {
 TEST_F(SetupColumn, OKRefusesAnIdentifierTheTableHasAndAShapeThatCannotBeRead) {
   mGrid.AddColumn(SpDef(CDataServices::CommentKey(), 4, "Comment"), 0);
   mGrid.AddColumn(SpDef(QStringLiteral("Volume"), 2, "Volume"), 0);
+  const std::string zeros600(600, '0');
+  const std::string zeros1025(1025, '0');
+  const std::string tooLong = "The format \"" + zeros1025 +
+                              "\" cannot be read. A number format reads like 0.00, #,##0.0, 0.00E+00 or Sf3.";
   struct Case {
     const char* Meaning;
     const char* ID;
@@ -135,6 +140,10 @@ TEST_F(SetupColumn, OKRefusesAnIdentifierTheTableHasAndAShapeThatCannotBeRead) {
       {"other than zero", "Dilution", "<>0", "0.00", ""},
       {"letter O in the format", "Dilution", ">0", "O.OO",
        "The format \"O.OO\" cannot be read. A number format reads like 0.00, #,##0.0, 0.00E+00 or Sf3."},
+      {"a bound no value compares with", "Dilution", ">=nan", "0.00",
+       "The range \">=nan\" cannot be read. A range reads like >0, >=1, <>0, [0;100] or {1;2;5}."},
+      {"a long format whose texts are long", "Dilution", ">0", zeros600.c_str(), ""},
+      {"a format of more places than a text holds", "Dilution", ">0", zeros1025.c_str(), tooLong.c_str()},
   };
   for (const Case& c : cases) {
     CScriptedUserPrompt prompt([&c](const QString& pFailure) { ADD_FAILURE() << c.Meaning << ": " << pFailure.toStdString(); });

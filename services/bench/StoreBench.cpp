@@ -13,7 +13,12 @@
 // system as it does by default, so that every round pays for its pages.
 // Without it the memory is kept for the next round, as a long-running
 // program's heap keeps it, and the rounds measure the work.
-// Run: store_bench [--fresh-memory]
+//
+// With --first-load every load runs in a process of its own, as the first
+// load of a workbench just started: the load (ImportRecord into an empty
+// experiment) beside a fresh process's read of the same file with its
+// SHA-256, each timed inside its process, with the page faults it took.
+// Run: store_bench [--fresh-memory | --first-load]
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -21,11 +26,14 @@
 #include <vector>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <openssl/sha.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "kvbase/CAcqData.h"
@@ -89,10 +97,74 @@ double Timed(const std::function<void()>& pStep) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// The same SHA-256 as the record files', the processor's instructions.
+QByteArray Sha256(const QByteArray& pBytes) {
+  QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+  SHA256(reinterpret_cast<const unsigned char*>(pBytes.constData()) + 4, static_cast<size_t>(pBytes.size() - 4),
+         reinterpret_cast<unsigned char*>(sum.data()));
+  return sum;
+}
+
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One step timed in this fresh process; prints "<ms> <page faults>".
+int RunOnce(const std::function<bool()>& pStep) {
+  const long faults = PageFaults();
+  bool ok = false;
+  const double ms = Timed([&] { ok = pStep(); });
+  std::printf("%.3f %ld\n", ms, PageFaults() - faults);
+  return ok ? 0 : 1;
+}
+
+struct SFresh {
+  std::vector<double> Ms;
+  std::vector<double> Faults;
+};
+
+// Runs this program again with pArgs, pRounds times, and gathers what the
+// child printed.
+SFresh RunFresh(const QString& pProgram, const QStringList& pArgs, int pRounds) {
+  SFresh fresh;
+  for (int round = 0; round < pRounds; ++round) {
+    QProcess child;
+    child.start(pProgram, pArgs);
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+      std::printf("%s %s failed\n", qPrintable(pProgram), qPrintable(pArgs.join(' ')));
+      continue;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) continue;
+    fresh.Ms.push_back(figures[0].toDouble());
+    fresh.Faults.push_back(figures[1].toDouble());
+  }
+  if (fresh.Ms.empty()) fresh = {{0}, {0}};
+  return fresh;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) != "--fresh-memory") {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--load-once" && argc == 4) {
+    QCoreApplication app(argc, argv);
+    CDBProxy store(QString::fromLocal8Bit(argv[2]));
+    store.Setup(QString());
+    auto shown = std::make_shared<CExperiment>();
+    return RunOnce([&] { return store.ImportRecord(QString::fromLocal8Bit(argv[3]), shown) == 0; });
+  }
+  if (mode == "--read-once" && argc == 3) {
+    QCoreApplication app(argc, argv);
+    return RunOnce([&] {
+      QFile file(QString::fromLocal8Bit(argv[2]));
+      return file.open(QIODevice::ReadOnly) && !Sha256(file.readAll()).isEmpty();
+    });
+  }
+  const bool firstLoad = mode == "--first-load";
+  if (mode != "--fresh-memory" && !firstLoad) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
@@ -101,6 +173,28 @@ int main(int argc, char** argv) {
   const std::unique_ptr<CDBProxy> made = MakeBenchStore(dir);
   if (!made) return 1;
   CDBProxy& store = *made;
+  // The store's configuration, for the fresh processes that load from it.
+  const QString cfg = BenchStoreConfig(dir);
+
+  if (firstLoad) {
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("first load of an experiment, each in a fresh process, beside a fresh process's read of the file\n"
+                "with its SHA-256 (median ms, and page faults)\n");
+    for (const int results : {kResults / 4, kResults}) {
+      auto experiment = std::make_shared<CExperiment>();
+      experiment->SetName(QStringLiteral("Bench"));
+      for (int r = 1; r <= results; ++r) experiment->Add(ScanResult(r));
+      const QString path = dir.filePath(QStringLiteral("First%1.exp").arg(results));
+      if (store.ExportRecord(path, experiment) != 0) return 1;
+      const SFresh load = RunFresh(self, {QStringLiteral("--load-once"), cfg, path}, kRounds);
+      const SFresh read = RunFresh(self, {QStringLiteral("--read-once"), path}, kRounds);
+      std::printf("  %3d results, %5.1f MB: load %7.1f ms (%5.0f faults), read with SHA-256 %7.1f ms (%5.0f faults), "
+                  "load / read %5.2f\n",
+                  results, QFileInfo(path).size() / 1e6, Median(load.Ms), Median(load.Faults), Median(read.Ms),
+                  Median(read.Faults), Median(load.Ms) / Median(read.Ms));
+    }
+    return 0;
+  }
 
   auto experiment = std::make_shared<CExperiment>();
   experiment->SetName(QStringLiteral("Bench"));
@@ -119,13 +213,6 @@ int main(int argc, char** argv) {
   if (store.ImportRecord(path, shown) != 0) return 1;
 
   std::vector<double> save, load, write, writeChecked, read, readChecked;
-  // The same SHA-256 as the record files', the processor's instructions.
-  const auto sha256 = [](const QByteArray& pBytes) {
-    QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char*>(pBytes.constData()) + 4, static_cast<size_t>(pBytes.size() - 4),
-           reinterpret_cast<unsigned char*>(sum.data()));
-    return sum;
-  };
   for (int round = 0; round < kRounds; ++round) {
     save.push_back(Timed([&] { store.ExportRecord(path, experiment); }));
     write.push_back(Timed([&] {
@@ -134,7 +221,7 @@ int main(int argc, char** argv) {
       file.write(bytes);
     }));
     writeChecked.push_back(Timed([&] {
-      const QByteArray sum = sha256(bytes);
+      const QByteArray sum = Sha256(bytes);
       const int fd = ::open(QFile::encodeName(plain).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       (void)!::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
       (void)!::write(fd, sum.constData(), static_cast<size_t>(sum.size()));
@@ -151,13 +238,13 @@ int main(int argc, char** argv) {
     readChecked.push_back(Timed([&] {
       QFile file(path);
       file.open(QIODevice::ReadOnly);
-      if (sha256(file.readAll()).isEmpty()) std::printf("no checksum\n");
+      if (Sha256(file.readAll()).isEmpty()) std::printf("no checksum\n");
     }));
   }
   if (shown->Count() != kResults) std::printf("the load gave %d results\n", shown->Count());
 
   std::printf("experiment of %d results, %.1f MB (%s)\n", kResults, bytes.size() / 1e6,
-              argc > 1 ? "memory handed back to the system" : "freed memory kept for reuse");
+              mode == "--fresh-memory" ? "memory handed back to the system" : "freed memory kept for reuse");
   const auto row = [](const char* pWhat, double pMs) { std::printf("%-58s median %7.1f ms\n", pWhat, pMs); };
   const auto ratio = [](const char* pWhat, double pRatio) { std::printf("%-58s        %7.2f\n", pWhat, pRatio); };
   row("save (ExportRecord)", Median(save));

@@ -9,10 +9,11 @@
 //                 share of the instrument's time
 //   ScanRunBench  the same runs through the window with the 3D scan module
 //                 on the simulated instrument (virtual clock): the
-//                 process's CPU time per batch (one y step) at the start and
-//                 the end, and its share of the instrument's time
-//   TextExport    the text export of four 901 x 61 maps, beside the same
-//                 values formatted into the same layout with std::to_chars
+//                 process's CPU time per batch at the start and the end, and
+//                 its share of the instrument's time
+//   TextExport    the text export of maps and time drives of two sizes each,
+//                 beside std::to_chars writing the same bytes with each
+//                 cell's decimals
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -29,10 +30,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QWidget>
 
 #include "kvbase/AppClock.h"
@@ -43,6 +47,7 @@
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CVector.h"
+#include "kvbase/KvNoValue.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
@@ -284,76 +289,217 @@ TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
 TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
 TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
-// The same table the export writes for a map, formatted with std::to_chars:
-// per item a caption line, then one line per x value with the y columns,
-// every cell followed by a tab, lines ended by CR LF.
-QByteArray ToCharsLayout(const CAcqData& pData, const SMapRun& pRun) {
-  QByteArray out;
-  out.reserve(pRun.Items * pRun.XCount * (pRun.YCount + 1) * 18);
-  char cell[64];
-  const auto put = [&](double pValue, std::chars_format pForm, int pPrecision) {
-    const auto end = std::to_chars(cell, cell + sizeof cell, pValue, pForm, pPrecision).ptr;
-    out.append(cell, end - cell);
-    out.append('\t');
-  };
-  std::vector<double> map(static_cast<size_t>(pRun.XCount * pRun.YCount));
-  for (int item = 1; item <= pRun.Items; ++item) {
-    for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
-      const CAcqRecord& record = pData.Record(r);
-      if (record.Item == item) map[static_cast<size_t>((record.Point - 1) * pRun.YCount + record.Point2 - 1)] = record.Values[0];
+// An export's text with its number cells written again by std::to_chars,
+// each with the decimals the export shows in that cell: the same bytes,
+// for the least a text export can cost, written to the disk the same safe
+// way. Made from one export's text (which lines hold numbers, and each
+// cell's decimals); Write then gathers the values from the data, as the
+// export does, and writes the text.
+class CToCharsExport {
+ public:
+  // pMap: the data is a map, one block of x rows and y columns per item;
+  // otherwise one table of rows by point, channels by item.
+  CToCharsExport(const QByteArray& pExported, const CAcqData& pData, bool pMap) : mData(pData), mMap(pMap) {
+    QByteArray constant;
+    bool inRows = false;
+    bool headerNext = false;
+    for (const QByteArray& line : pExported.split('\n')) {
+      if (line.isEmpty()) break;  // after the last CR LF
+      const QByteArray text = line.chopped(1);
+      if (inRows && text.isEmpty()) inRows = false;
+      if (!inRows) {
+        constant += line + '\n';
+        if (headerNext) {
+          inRows = true;
+          headerNext = false;
+          mBlocks.push_back({constant, 0});
+          constant.clear();
+        }
+        headerNext = text.startsWith("[SampleData");
+        continue;
+      }
+      ++mBlocks.back().Rows;
+      for (const QByteArray& cell : text.split('\t')) {
+        if (cell.isEmpty()) continue;
+        const qsizetype point = cell.indexOf('.');
+        mDecimals.push_back(cell == "~" ? -1 : point < 0 ? 0 : static_cast<int>(cell.size() - point - 1));
+        if (cell.contains('e')) ADD_FAILURE() << "a cell the reference cannot write: " << cell.toStdString();
+      }
     }
-    out.append("[SampleData ").append(QByteArray::number(item)).append("]\r\n");
-    out.append("EmWl\t");
-    for (int y = 1; y <= pRun.YCount; ++y) {
-      out.append("Int[");
-      const auto end = std::to_chars(cell, cell + sizeof cell, pData.AxisValue(2, 1, y), std::chars_format::fixed, 1).ptr;
-      out.append(cell, end - cell).append("]\t");
-    }
-    out.append("\r\n");
-    for (int x = 1; x <= pRun.XCount; ++x) {
-      put(pData.AxisValue(1, 1, x), std::chars_format::fixed, 1);
-      for (int y = 1; y <= pRun.YCount; ++y)
-        put(map[static_cast<size_t>((x - 1) * pRun.YCount + y - 1)], std::chars_format::general, 15);
-      out.append("\r\n");
-    }
-    out.append("\r\n");
+    mTail = constant;
   }
-  return out;
+
+  QByteArray Write(const QString& pPath) const {
+    const std::vector<double> cells = Cells();
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(cells.size()) * 20);
+    char cell[64];
+    size_t at = 0;
+    for (const SBlock& block : mBlocks) {
+      out += block.Before;
+      const size_t rowCells = cells.size() / RowCount();
+      for (int r = 0; r < block.Rows; ++r) {
+        for (size_t c = 0; c < rowCells; ++c, ++at) {
+          if (mDecimals[at] < 0) {
+            out += '~';
+          } else {
+            const auto end = std::to_chars(cell, cell + sizeof cell, cells[at], std::chars_format::fixed, mDecimals[at]).ptr;
+            out.append(cell, end - cell);
+          }
+          out += '\t';
+        }
+        out += "\r\n";
+      }
+    }
+    out += mTail;
+    // Written as the export writes its file: a temporary one, flushed to
+    // the disk and renamed into place.
+    QSaveFile file(pPath);
+    file.open(QIODevice::WriteOnly);
+    file.write(out);
+    file.commit();
+    return out;
+  }
+
+ private:
+  struct SBlock {
+    QByteArray Before;  // the lines before the block's rows
+    int Rows;
+  };
+  int RowCount() const {
+    int rows = 0;
+    for (const SBlock& block : mBlocks) rows += block.Rows;
+    return rows;
+  }
+  // The values of the number cells in the order of the text.
+  std::vector<double> Cells() const {
+    const int items = mData.SampleCount();
+    const int xCount = mData.PointCount(1);
+    std::vector<double> cells;
+    if (mMap) {
+      const int yCount = mData.PointCount(2);
+      const size_t rowCells = static_cast<size_t>(yCount + 1);
+      cells.assign(static_cast<size_t>(items * xCount) * rowCells, kNoValueNumber);
+      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
+        const CAcqRecord& record = mData.MapRecord(r);
+        cells[(static_cast<size_t>((record.Item - 1) * xCount + record.Point - 1)) * rowCells +
+              static_cast<size_t>(record.Point2)] = record.Values[0];
+      }
+      for (size_t row = 0; row < static_cast<size_t>(items * xCount); ++row)
+        cells[row * rowCells] = mData.AxisValue(1, 1, static_cast<int32_t>(row % static_cast<size_t>(xCount)) + 1);
+    } else {
+      const int channels = mData.ChannelCount();
+      const size_t rowCells = static_cast<size_t>(1 + channels * items);
+      cells.assign(static_cast<size_t>(xCount) * rowCells, kNoValueNumber);
+      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
+        const CAcqRecord& record = mData.Record(r);
+        for (size_t k = 0; k < std::min<size_t>(record.Values.size(), static_cast<size_t>(channels)); ++k)
+          cells[static_cast<size_t>(record.Point - 1) * rowCells + 1 + k * static_cast<size_t>(items) +
+                static_cast<size_t>(record.Item - 1)] = record.Values[k];
+      }
+      for (int p = 1; p <= xCount; ++p) cells[static_cast<size_t>(p - 1) * rowCells] = mData.AxisValue(1, 1, p);
+    }
+    return cells;
+  }
+
+  const CAcqData& mData;
+  bool mMap;
+  std::vector<SBlock> mBlocks;
+  std::vector<int> mDecimals;
+  QByteArray mTail;
+};
+
+// A time drive as the time drive module leaves it: the time in seconds and
+// the intensity without a format, an event channel the points never fill.
+std::shared_ptr<CResults> TimeDriveResult(int pSamples, int pPoints) {
+  auto method = std::make_shared<CMethAcquis>();
+  method->SetName(QStringLiteral("TimeDrive"));
+  method->SetAxisCount(1);
+  method->SetSubAxisCount(1, 1);
+  method->SetAxisDef(1, 1, Def(QStringLiteral("Time"), QString()));
+  method->SetPointCount(1, pPoints);
+  for (int p = 1; p <= pPoints; ++p) method->SetPointValue(1, 1, p, 0.1 * (p - 1));
+  method->SetResultDefCount(2);
+  method->SetResultDef(1, CAppServices::NewResultDef(QStringLiteral("Int"), 2, QStringLiteral("Int"), QStringLiteral("#"),
+                                                     QString()));
+  method->SetResultDef(2, CAppServices::NewResultDef(QStringLiteral("Event"), 1, QStringLiteral("Event"), QString(),
+                                                     QString()));
+  const CParamDefRef id = CAppServices::NewParamDef(QStringLiteral("SampleID"), CParamDef::TypeText,
+                                                   QStringLiteral("Sample ID"), QString(), 1, QString(), QString(),
+                                                   QString(), true, 0, 0);
+  method->SampleTable()->AddColumn(id);
+  auto process = std::make_shared<CProcess>();
+  process->SetEntryCount(1);
+  process->SetEntry(1, method, 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName(QStringLiteral("TimeDrive"));
+  result->SetProcess(process);
+  const auto data = result->AcqData(1);
+  data->AddStamp(CDataServices::NewStamp(QStringLiteral("bench"), QStringLiteral("Created"), 1));
+  for (int item = 1; item <= pSamples; ++item) {
+    CParamSet info;
+    info.Add(id, Variant(QStringLiteral("S%1").arg(item)));
+    data->AddSample(info);
+    for (int p = 1; p <= pPoints; ++p)
+      data->StoreValues(item, p, CAcqData::ResSample, CVector({Intensity(item, p % 997, p / 997)}), 0);
+    data->SetMeasured(CAcqData::ResSample, item, true);
+  }
+  return result;
 }
 
 TEST_F(Bench, TextExport) {
-  const SMapRun& run = kMapRuns[1];
-  const auto result = MapResult(run);
-  const auto data = result->AcqData(1);
-  data->AddStamp(CDataServices::NewStamp(QStringLiteral("bench"), QStringLiteral("Created"), 1));
-  for (int item = 1; item <= run.Items; ++item) {
-    AddItem(*data, item);
-    for (int y = 1; y <= run.YCount; ++y) StoreStep(*data, item, y, run);
+  struct SExport {
+    std::string Name;
+    std::shared_ptr<CResults> Result;
+    bool Map;
+  };
+  std::vector<SExport> exports;
+  for (const SMapRun& run : {SMapRun{"four 901 x 61 maps", 4, 901, 61}, SMapRun{"one 100 x 499 map", 1, 100, 499}}) {
+    SExport map{run.Name, MapResult(run), true};
+    const auto data = map.Result->AcqData(1);
+    data->AddStamp(CDataServices::NewStamp(QStringLiteral("bench"), QStringLiteral("Created"), 1));
+    for (int item = 1; item <= run.Items; ++item) {
+      AddItem(*data, item);
+      for (int y = 1; y <= run.YCount; ++y) StoreStep(*data, item, y, run);
+    }
+    exports.push_back(std::move(map));
   }
-  const QString path = mDir.filePath(QStringLiteral("Map.txt"));
+  exports.push_back({"a time drive of 10 samples x 3600 points", TimeDriveResult(10, 3600), false});
+  exports.push_back({"a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000), false});
+  const QString path = mDir.filePath(QStringLiteral("Export.txt"));
   const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
-  std::vector<double> exported;
-  std::vector<double> reference;
-  qint64 referenceBytes = 0;
-  QElapsedTimer timer;
-  for (int round = 0; round < 7; ++round) {
-    timer.start();
-    if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
-    exported.push_back(timer.nsecsElapsed() / 1e6);
-    timer.start();
-    const QByteArray text = ToCharsLayout(*data, run);
-    QFile file(plain);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(text);
-    file.close();
-    reference.push_back(timer.nsecsElapsed() / 1e6);
-    referenceBytes = text.size();
+  std::printf("text export beside std::to_chars writing the same bytes with each cell's decimals\n");
+  for (const SExport& each : exports) {
+    const auto data = each.Result->AcqData(1);
+    if (const int32_t failure = ExportAscii::ExportDataAscii(path, data); failure != 0)
+      ADD_FAILURE() << each.Name << ": the export failed with " << failure;
+    QFile exportedFile(path);
+    exportedFile.open(QIODevice::ReadOnly);
+    const QByteArray exportedText = exportedFile.readAll();
+    const CToCharsExport reference(exportedText, *data, each.Map);
+    if (reference.Write(plain) != exportedText) ADD_FAILURE() << each.Name << ": the reference writes other bytes";
+    // Wall time, and the thread's CPU time, which a busy machine disturbs
+    // less (the export's flush to the disk is wall time only).
+    std::vector<double> exported, exportedCpu;
+    std::vector<double> referenced, referencedCpu;
+    QElapsedTimer timer;
+    for (int round = 0; round < 9; ++round) {
+      timer.start();
+      double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
+      exportedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      exported.push_back(timer.nsecsElapsed() / 1e6);
+      timer.start();
+      cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      reference.Write(plain);
+      referencedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      referenced.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("  %-42s %4.1f MB  export %6.1f ms (CPU %6.1f)  reference %6.1f ms (CPU %6.1f)  ratio %4.2f (CPU %4.2f)\n",
+                each.Name.c_str(), exportedText.size() / 1e6, Median(exported), Median(exportedCpu),
+                Median(referenced), Median(referencedCpu), Median(exported) / Median(referenced),
+                Median(exportedCpu) / Median(referencedCpu));
   }
-  std::printf("text export of %s (%d values, %.1f MB; the reference %.1f MB)\n", run.Name,
-              run.Items * run.XCount * run.YCount, QFile(path).size() / 1e6, referenceBytes / 1e6);
-  std::printf("  %-52s median %7.1f ms\n", "ExportDataAscii", Median(exported));
-  std::printf("  %-52s median %7.1f ms\n", "reference: std::to_chars into the same layout, written", Median(reference));
-  std::printf("  %-52s        %7.2f\n", "export / reference", Median(exported) / Median(reference));
 }
 
 TEST_F(Bench, AddResult) {

@@ -242,4 +242,30 @@ TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   EXPECT_EQ(ReadAsciiExport(path), written);
 }
 
+// A stored result may carry a column format of any length: a long one
+// writes its long texts whole, one whose texts cannot be produced fails
+// the export with "Overflow" and leaves no file.
+TEST_F(ExportAsciiTest, LongChannelFormatsAreWrittenWholeOrRefused) {
+  const auto withChannelFormat = [](const QString& pFormat) {
+    CAcqData data = MakeData({{"EmWl", 2}}, {"Int"});
+    CMethAcquis method = *data.Method();
+    method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "I", "", pFormat));
+    data.SetMethod(method);
+    data.AddSample(ItemInfo("P1", 3));
+    data.StoreValues(1, 1, CAcqData::ResSample, CVector({1e22}), 0);
+    data.StoreValues(1, 2, CAcqData::ResSample, CVector({-2.5}), 0);
+    return data;
+  };
+  const QByteArray text = ReadAsciiExport(Export(withChannelFormat(QString(600, '0'))));
+  const QByteArray big = "1" + QByteArray(22, '0');
+  const QByteArray rows = "105.0\t" + big.rightJustified(600, '0') + "\t\r\n110.0\t-" +
+                         QByteArray("3").rightJustified(600, '0') + "\t\r\n";
+  EXPECT_TRUE(text.endsWith(rows)) << text.right(200).toStdString();
+
+  const QString path = mDir.filePath("refused.txt");
+  EXPECT_EQ(ExportAscii::ExportDataAscii(path, std::make_shared<CAcqData>(withChannelFormat(QString(1025, '0')))),
+            PlatformError::Overflow);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 }  // namespace

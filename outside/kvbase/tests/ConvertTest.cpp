@@ -168,6 +168,70 @@ TEST(Convert, NumberFormatsGiveTheClassicTextsForEveryValue) {
   EXPECT_EQ(row, ClassicFixed(2.25, 1, 1, 1, false) + "~");
 }
 
+// Texts longer than the formatter's own buffer: many "0"s, many decimals,
+// the largest numbers grouped. Each is the classic text, whole.
+TEST(Convert, LongNumberTextsAreTheClassicTextsWhole) {
+  struct Format {
+    QString Text;
+    int MinInt, MinDec, MaxDec;
+    bool Group;
+  };
+  const QString zeros420(420, '0');
+  const QString zeros600(600, '0');
+  const Format formats[] = {
+      {zeros420, 420, 0, 0, false},
+      {zeros600, 600, 0, 0, false},
+      {QString(399, '0'), 399, 0, 0, false},
+      {"#,##0", 1, 0, 0, true},
+      {"#,##0.00", 1, 2, 2, true},
+      {"0." + QString(398, '0'), 1, 398, 398, false},
+      {"#,##" + zeros420, 420, 0, 0, true},
+      {"0." + QString(300, '0') + QString(300, '#'), 1, 300, 600, false},
+  };
+  const double values[] = {1e300, -1e300, 1.7976931348623157e308, -12345.678, 0.5, 5e-324, 1.0 / 3.0, 0.0, 2.5e-300};
+  for (const int32_t form : {CConvert::kStoredForm, CConvert::kDisplayForm}) {
+    const bool display = form != CConvert::kStoredForm;
+    for (const Format& f : formats) {
+      const CNumberFormat format(f.Text, form);
+      for (const double value : values) {
+        const QString expected = ClassicFixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
+        ASSERT_EQ(format.Text(value), display ? Shown(expected) : expected)
+            << f.Text.left(12).toStdString() << "... (" << f.Text.size() << " chars), " << value;
+      }
+    }
+  }
+}
+
+TEST(Convert, AFormatOfMoreDigitPlacesThanATextHoldsRaisesOverflow) {
+  const QString places1024 = "0." + QString(1023, '0');
+  EXPECT_EQ(CConvert::FormatDouble(1.5, places1024).size(), 1025);
+  for (const QString& format : QStringList{QString(1025, '0'), "0." + QString(1024, '#'), "0.00E+" + QString(1023, '0')}) {
+    for (const int32_t form : {CConvert::kStoredForm, CConvert::kDisplayForm})
+      EXPECT_EQ(ErrorOf([&] { CConvert::FormatDouble(-12345.678, format, form); }), PlatformError::Overflow)
+          << format.size();
+  }
+}
+
+TEST(Convert, PercentPastTheLargestNumberShowsInf) {
+  for (const int32_t form : {CConvert::kStoredForm, CConvert::kDisplayForm}) {
+    for (const char* format : {"0%", "0.00%", "#,##0%", "0.0E+00%"}) {
+      EXPECT_EQ(CConvert::FormatDouble(1e307, format, form), "inf%") << format;
+      EXPECT_EQ(CConvert::FormatDouble(-1.7976931348623157e308, format, form), "-inf%") << format;
+    }
+  }
+  EXPECT_EQ(CConvert::FormatDouble(0.125, "0.0%"), "12.5%");
+}
+
+TEST(Convert, SignificantDigitsStopAtWhatADoubleHolds) {
+  // Seventeen digits tell 0.1 from its neighbours; more would only spell
+  // out its binary rest, and two thousand million would cost gigabytes.
+  EXPECT_EQ(CConvert::FormatDouble(0.1, "Sf17"), "1.0000000000000001e-01");
+  for (const char* format : {"Sf18", "Sf40", "Sf2000000000", "sf2147483647"}) {
+    EXPECT_EQ(CConvert::FormatDouble(0.1, format), "1.0000000000000001e-01") << format;
+    EXPECT_EQ(CConvert::FormatDouble(1234.5678, format, CConvert::kDisplayForm), "1234.5678000000000") << format;
+  }
+}
+
 TEST_F(GermanUser, NumberFormatsShowTheUsersDecimalPointAndGrouping) {
   for (const double value : FormattingValues()) {
     ASSERT_EQ(CNumberFormat(QString(), CConvert::kDisplayForm).Text(value), Shown(ClassicGeneral(value, true)));

@@ -33,6 +33,16 @@ TEST(FileUtil, NamePartsWithEitherSeparator) {
   EXPECT_EQ(CFileUtil::StripDirectory(CFileUtil::StripExtension("C:\\trays\\Tray 60.tdf")), "Tray 60");
 }
 
+TEST(FileUtil, TextBytesEncodeEveryLineAloneAndEndItWithCrLf) {
+  // A lone surrogate at a line's end is not joined with the next line's.
+  const QStringList lines = {"plain", QString::fromUtf8("\xc3\xa4 \xe2\x82\xac"), QString(QChar(0xD800)),
+                             QString(QChar(0xDC00)) + "x", ""};
+  QByteArray expected;
+  for (const QString& line : lines) expected += line.toLocal8Bit() + "\r\n";
+  EXPECT_EQ(CFileUtil::TextBytes(CStringList(lines)), expected);
+  EXPECT_EQ(CFileUtil::TextBytes(CStringList()), QByteArray());
+}
+
 TEST(FileUtil, SafeFileNamesStayInTheirFolder) {
   struct Case {
     const char* Name;

@@ -96,6 +96,16 @@ TEST(Range, ShowsNumbersInTheDisplayFormAndKeepsItsText) {
   EXPECT_EQ(broken.Text(), "[a;b]");
 }
 
+TEST(Range, ABoundThatIsNoFiniteNumberMakesItUnreadable) {
+  // A "nan" bound compares false with every value, so it would let every
+  // value through instead of the few the range means.
+  for (const char* text : {">=nan", "<>nan", "<nan", "[nan;5]", "[0;nan]", ">inf", "<=-inf", "[-inf;inf]"}) {
+    const KVRange range(QString::fromLatin1(text));
+    EXPECT_FALSE(range.IsReadable()) << text;
+  }
+  EXPECT_TRUE(KVRange(">=-1e308").IsReadable());
+}
+
 TEST(Format, IsReadableWhenTheNumbersItWritesReadBack) {
   const std::pair<const char*, bool> cases[] = {
       {"", true},      {"0.00", true},  {"#,##0.0", true}, {"Sf3", true},    {"0.00E+00", true},

@@ -60,6 +60,17 @@ TEST_F(Spread, MissingValuesReadAsTheMarkerAndShowAsTilde) {
   EXPECT_EQ(mGrid.Model().HeaderText(2), "Int(S1)");
 }
 
+TEST_F(Spread, AColumnFormatWhoseTextsCannotBeProducedShowsWhyInItsCells) {
+  mGrid.AddColumn(Def("Long", 2, "Long", "", QString(600, '0').toLatin1().constData()), 1300);
+  mGrid.AddColumn(Def("TooLong", 2, "Too long", "", QString(1025, '0').toLatin1().constData()), 1300);
+  mGrid.SetCell(3, 1, Variant(-12.5));
+  mGrid.SetCell(4, 1, Variant(-12.5));
+  EXPECT_EQ(mGrid.Model().CellText(3, 1), QString("-" + QString("13").rightJustified(600, '0')));
+  EXPECT_EQ(mGrid.Model().CellText(4, 1), "Overflow");
+  EXPECT_EQ(mGrid.Model().data(mGrid.Model().index(0, 3), Qt::DisplayRole).toString(), "Overflow");
+  EXPECT_EQ(mGrid.Model().CellStoredText(4, 1), "-12.5") << "what the grid reads of the cell is its number";
+}
+
 TEST_F(Spread, ShrinkingDropsOnlyTheTailAndGrowingKeepsCells) {
   mGrid.SetNrRows(2);
   mGrid.SetNrCols(1);
