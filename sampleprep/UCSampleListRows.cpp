@@ -254,11 +254,16 @@ void UCSampleList::UpdateSamplePositions(const CStringList& pPosID) {
 void UCSampleList::SetStdPositions(const CStringList& pPosID) {
   for (int32_t r = mStd->NrRows(); r >= 1; --r)
     if (!ListsPosition(pPosID, StdPosID(r))) mStd->RemoveRow(r);
+  // New positions go after the standards already measured: row r is the
+  // result's item r, and a row put before a measured one would give that
+  // item another standard's information.
   int32_t last = 0;
+  for (int32_t r = 1; r <= mStd->NrRows(); ++r)
+    if (StdMeasured(r)) last = r;
   for (const QString& pos : pPosID.Items()) {
     const int32_t row = FindRowByValue(*mStd, mStdCols.Pos, pos);
     if (row > 0) {
-      last = row;
+      last = std::max(row, last);
     } else {
       last = mStd->InsertRow(last + 1);
       mStd->SetCell(mStdCols.Pos, last, Variant(pos));
