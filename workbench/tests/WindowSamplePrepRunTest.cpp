@@ -27,6 +27,7 @@
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
@@ -342,6 +343,14 @@ TEST_P(WindowEarlyEndTest, TheNextStartTakesUpTheItemAndItemsStayOneToOneWithRow
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
   ASSERT_NE(mWindow->SelectedResult(), nullptr);
   EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 1) << "the second Start continues the result";
+  // The graph shows the result as it is: the points the early end left are
+  // gone from it as from the data.
+  if (c.Module != &kMap) {
+    QStringList curves;
+    for (const KVGraph* graph : HostedModule(c.Module->ClassName).findChildren<KVGraph*>())
+      for (int k = 1; k <= graph->CurveCount(); ++k) curves << graph->CurveID(k);
+    EXPECT_EQ(curves, (QStringList{"S1", "S2", "X1", "X2"}));
+  }
   ASSERT_EQ(mWindow->SyncSampleInfoOnTabLeave(QStringLiteral("TabSamples"), mWindow->SelectedResult()), 0);
   const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res"));
   mPrompt.AnswerSaveFile(path);
