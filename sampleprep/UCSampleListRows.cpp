@@ -243,7 +243,10 @@ void UCSampleList::UpdateSamplePositions(const CStringList& pPosID) {
 }
 
 void UCSampleList::SetStdPositions(const CStringList& pPosID) {
-  SetPositions(*mStd, mStdCols.Pos, 0, pPosID);
+  // New positions go after the standards already measured: row r is the
+  // result's item r, and a row put before a measured one would give that
+  // item another standard's information.
+  SetPositions(*mStd, mStdCols.Pos, mStdCols.Measured, pPosID);
 }
 
 // New positions go after the samples already measured.
@@ -254,9 +257,9 @@ void UCSampleList::SetSamplePositions(const CStringList& pPos) {
 // The rows follow the sampler's positions: a row whose position it no
 // longer holds goes; each position in turn is looked up, the first row
 // with it found, or a new row made for it after the row of the position
-// before (the first new one at the top, or, with pMeasuredCol, after the
-// last measured row). With pMeasuredCol the place for new rows only moves
-// down: a position found above it leaves it.
+// before (the first new one after the last measured row, pMeasuredCol).
+// The place for new rows only moves down: a position found above it leaves
+// it.
 //
 // Thousands of rows: the rows are found by a table of their positions and
 // the new ones placed in a list of the rows before the grid takes them, so
@@ -287,7 +290,7 @@ void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, 
     const auto row = rows.insert(rows.end(), SRow{r, QString()});
     const QString key = SamplePrepFct::PositionKey(CellText(pGrid, pPosCol, r));
     if (!byPos.contains(key)) byPos.insert(key, row);
-    if (pMeasuredCol > 0 && RowFlag(pGrid, pMeasuredCol, r)) {
+    if (RowFlag(pGrid, pMeasuredCol, r)) {
       last = row;
       passed = r;
     }
@@ -298,8 +301,6 @@ void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, 
     if (found == byPos.cend()) {
       last = rows.insert(std::next(last), SRow{0, pos});
       byPos.insert(key, last);
-    } else if (pMeasuredCol <= 0) {
-      last = *found;
     } else if ((*found)->Row > passed) {
       // New rows stand right after the row passed last and before every
       // row below it, so a row below it lies below the place.

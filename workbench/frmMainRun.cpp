@@ -374,9 +374,19 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
   // answer is a stop after a complete part (a 3D map after its step), and
   // never for an item that ended early, which the row's next measurement
   // takes back.
+  // The module shows each item it measures beside what it showed before,
+  // also an item taken back, whose earlier points are still drawn: once the
+  // run has ended, the result is shown anew as it is.
+  bool renewed = false;
+  const auto showRenewed = [&] {
+    if (renewed) Untested([&] { acquisition.LoadAcqData(data()); });
+  };
   const auto measure = [&](int32_t pResType, int32_t pRow, const std::shared_ptr<CParamSet>& pInfo) {
     if (!pInfo) CErrorService::Check(PlatformError::ObjectRequired);
-    const int32_t item = ItemOfRow(*data(), pResType, pRow, *pInfo);
+    const auto before = data();
+    const int32_t items = pResType == kResStandard ? before->StdCount() : before->SampleCount();
+    const int32_t item = ItemOfRow(*before, pResType, pRow, *pInfo);
+    if (item <= items) renewed = true;
     const int32_t answer = acquisition.MeasureSample(pMethod, pResType, item, pInfo);
     const auto measured = data();
     if (answer == 0) measured->SetMeasured(pResType, item, true);
@@ -427,6 +437,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     }
     AutoSaveResult();
     ExitMeasurement();
+    showRenewed();
     Untested([&] { sampler.ParkSampler(); });
     // An abort asked while nothing waited (a close refused during the run)
     // has nothing left to stop: it must not stop the next command.
@@ -443,6 +454,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
     CAppServices::SetAbortRequested(false);
     AutoSaveResult();
     ExitMeasurement();
+    showRenewed();
     if (!aborted) {
       if (underWay) Untested([&] { sampler.ReleaseSample(); });
       Untested([&] { sampler.ParkSampler(); });

@@ -306,10 +306,10 @@ TEST_F(SampleList, NewSamplePositionsGoAfterTheMeasuredOnes) {
   EXPECT_EQ(mList.StdPosID(2), "2");
 }
 
-// Each new position goes after the row of the position before it; among the
-// samples that place only moves down, so a position found above it leaves
-// it. Rows placed before make later ones move, and a position asked twice
-// (in any case) has one row.
+// Each new position goes after the row of the position before it, and that
+// place only moves down (never above a measured row), so a position found
+// above it leaves it; standards and samples alike. Rows placed before make
+// later ones move, and a position asked twice (in any case) has one row.
 TEST_F(SampleList, NewPositionsGoAfterTheRowOfThePositionBefore) {
   Mode(UCSampleList::CalibReferences);
   Samples({{"A1", "A1", false, true}, {"A2", "A2", false, false}, {"A3", "A3", false, false},
@@ -325,7 +325,7 @@ TEST_F(SampleList, NewPositionsGoAfterTheRowOfThePositionBefore) {
   mList.SetStdPositions(CStringList(QStringList{"3", "N1", "1", "N2", "N3", "4", "N4", "2"}));
   QStringList stds;
   for (int32_t r = 1; r <= mList.NrStds(); ++r) stds << mList.StdPosID(r);
-  EXPECT_EQ(stds, (QStringList{"1", "N2", "N3", "2", "3", "N1", "4", "N4"}));
+  EXPECT_EQ(stds, (QStringList{"1", "2", "3", "N1", "N2", "N3", "4", "N4"}));
 }
 
 // ---------------------------------------------------------------------------

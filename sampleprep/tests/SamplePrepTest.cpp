@@ -346,6 +346,45 @@ TEST_F(SamplePrepModule, SamplerEventsCarryThePositionsToTheList) {
   EXPECT_EQ(mEvents, QStringList{"SpreadSelected(248)"}) << "the list's selection goes to the host";
 }
 
+// Row r of a list is item r of the result measured from it: a position
+// chosen on the plate between two measured ones makes a row after them, so
+// that no measured item is given the new row's information.
+TEST_F(SamplePrepModule, APositionChosenAmongMeasuredOnesGoesAfterThem) {
+  Make(kPlateReader);
+  Load(Method("References", nullptr));
+  auto& plate = dynamic_cast<UCPlateReader&>(*mModule->Sampler());
+  for (const bool samples : {false, true}) {
+    SCOPED_TRACE(samples ? "samples" : "standards");
+    const QString event = samples ? QStringLiteral("SamplesChanged") : QStringLiteral("StdsChanged");
+    const QString measured = samples ? QStringLiteral("SampleMeasured") : QStringLiteral("StdMeasured");
+    const auto place = [&](const QStringList& pPositions) {
+      CBoolList flags;
+      for (qsizetype i = 0; i < pPositions.size(); ++i) flags.Add(false);
+      bool moved = false;
+      if (samples)
+        plate.SetSamplePositions(CStringList(pPositions), flags, moved);
+      else
+        plate.SetStdPositions(CStringList(pPositions), flags, moved);
+      mModule->Sampler()->RaiseEvent(event);
+    };
+    const auto rows = [&] {
+      QStringList texts;
+      const int32_t count = samples ? List().NrSamples() : List().NrStds();
+      for (int32_t r = 1; r <= count; ++r) {
+        const bool ticked = samples ? List().SampleMeasured(r) : List().StdMeasured(r);
+        texts << (samples ? List().SamplePosID(r) : List().StdPosID(r)) + (ticked ? QStringLiteral("*") : QString());
+      }
+      return texts;
+    };
+    place({"C1", "C3"});
+    // The run ticks what it measured.
+    for (int32_t r = 1; r <= 2; ++r) mModule->Let(measured, Variant(true), Args{Variant(r)});
+    ASSERT_EQ(rows(), (QStringList{"C1*", "C3*"}));
+    place({"C2"});
+    EXPECT_EQ(rows(), (QStringList{"C1*", "C3*", "C2"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Results
 // ---------------------------------------------------------------------------

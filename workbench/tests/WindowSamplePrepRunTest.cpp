@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QKeyEvent>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -27,10 +28,12 @@
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
 #include "services/ModInst.h"
+#include "workbench/CrashCopy.h"
 #include "workbench/controls/UCResults.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
@@ -338,10 +341,62 @@ TEST_P(WindowEarlyEndTest, TheNextStartTakesUpTheItemAndItemsStayOneToOneWithRow
   ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
   CAppServices::Wait(30);
 
+  // The crash copy is the result after every batch: looked at every
+  // quarter of a second, a copy that has caught up with the data holds the
+  // same points under the same information (the item taken back has lost
+  // its old ones there too), and at the end it holds the result.
+  const auto copyIsResult = [&](bool pEnd) {
+    const auto result = mWindow->SelectedResult();
+    std::shared_ptr<CRecord> read;
+    const QString path = CCrashCopy::PathFor(mProxy->Directory("Temporary"), mWindowsUser);
+    if (!result || CDataServices::LoadRecordFile(path, read) != 0) return false;
+    const auto copy = std::dynamic_pointer_cast<CResults>(read);
+    EXPECT_TRUE(copy);
+    if (!copy) return false;
+    const CAcqData& held = *copy->AcqData(1);
+    const CAcqData& data = *result->AcqData(1);
+    if (!pEnd && held.RecordCount() != data.RecordCount()) return false;
+    EXPECT_EQ(held.RecordCount(), data.RecordCount());
+    for (int32_t r = 1; r <= std::min(held.RecordCount(), data.RecordCount()); ++r) {
+      const CAcqRecord& a = held.Record(r);
+      const CAcqRecord& b = data.Record(r);
+      EXPECT_TRUE(a.Item == b.Item && a.ResType == b.ResType && a.Point == b.Point && a.Point2 == b.Point2 &&
+                  a.Values == b.Values)
+          << "record " << r << " at " << CAppServices::Clock();
+    }
+    for (const int32_t kind : {CAcqData::ResStandard, CAcqData::ResSample}) {
+      const int32_t count = kind == CAcqData::ResStandard ? held.StdCount() : held.SampleCount();
+      if (pEnd) EXPECT_EQ(count, kind == CAcqData::ResStandard ? data.StdCount() : data.SampleCount());
+      for (int32_t i = 1; i <= count; ++i) {
+        EXPECT_EQ(held.ItemInfo(kind, i)->ValueOf(CDataServices::SampleIDKey()).ToString(),
+                  data.ItemInfo(kind, i)->ValueOf(CDataServices::SampleIDKey()).ToString())
+            << "at " << CAppServices::Clock();
+      }
+    }
+    return true;
+  };
+  int caughtUp = 0;
+  int64_t timer = 0;
+  std::function<void()> look = [&] {
+    timer = CAppClock::Instance().Schedule(250, look);
+    if (copyIsResult(false)) ++caughtUp;
+  };
+  timer = CAppClock::Instance().Schedule(250, look);
   mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  CAppClock::Instance().Cancel(timer);
+  EXPECT_GT(caughtUp, 0);
+  EXPECT_TRUE(copyIsResult(true));
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
   ASSERT_NE(mWindow->SelectedResult(), nullptr);
   EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 1) << "the second Start continues the result";
+  // The graph shows the result as it is: the points the early end left are
+  // gone from it as from the data.
+  if (c.Module != &kMap) {
+    QStringList curves;
+    for (const KVGraph* graph : HostedModule(c.Module->ClassName).findChildren<KVGraph*>())
+      for (int k = 1; k <= graph->CurveCount(); ++k) curves << graph->CurveID(k);
+    EXPECT_EQ(curves, (QStringList{"S1", "S2", "X1", "X2"}));
+  }
   ASSERT_EQ(mWindow->SyncSampleInfoOnTabLeave(QStringLiteral("TabSamples"), mWindow->SelectedResult()), 0);
   const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res"));
   mPrompt.AnswerSaveFile(path);
