@@ -209,7 +209,7 @@ class UCSampleList : public CKVControl {
   void WriteInfo(KVSpread& pGrid, int32_t pRow, const CParamSet& pInfo);
   void GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos, CBoolList& pMeas) const;
   void UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID);
-  // pMeasuredCol 0: no rows count as measured.
+  // The rows follow pPos; new ones go after the last row pMeasuredCol marks.
   void SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos);
 
   KVSpread* mBatch;
