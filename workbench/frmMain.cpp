@@ -255,11 +255,8 @@ void frmMain::BuildControls() {
   mExpData = new UCResults(central);
   mExpData->setObjectName(QStringLiteral("UCExpData"));
   mExpData->setGeometry(PxX(11280), PxY(kNavTop), PxX(3195), PxY(7725));
-  // The toolbars stand in front of the strip picture. In a narrow window a
-  // context toolbar runs on past the splitter (it keeps clear of the main
-  // toolbar) and stands in front of the result toolbar, whose commands the
-  // File menu has too.
-  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBResults, mTBTable, mTBGraphic, mTBReport})
+  // The toolbars stand in front of the strip picture.
+  for (QWidget* toolbar : std::initializer_list<QWidget*>{mTBMain, mTBTable, mTBGraphic, mTBReport, mTBResults})
     toolbar->raise();
 }
 
@@ -403,7 +400,7 @@ void frmMain::ArrangeForm() {
   SetHeight(mExpData, scaleHeight - kNavTop - statusHeight);
   SetWidth(mExpData, scaleWidth - (splitLeft + kResultsGap) - kResultsGap);
   SetWidth(mImgToolbar, scaleWidth);
-  SetLeft(mTBResults, std::max(scaleWidth - mTBResults->WidthTwips() - 15, splitLeft));
+  // The result toolbar follows the context toolbars' places.
   ArrangeContextToolbars();
 }
 
@@ -417,6 +414,7 @@ void frmMain::ArrangeContextToolbars() {
   // Never over the main toolbar, whose Stop must stay in reach: where the
   // room left of the splitter is too small, they run on past it.
   x = std::max(x, static_cast<int>(TwX(mTBMain->x())) + mTBMain->WidthTwips() + width);
+  const int contextRight = x;
   // Right to left: report, graph, table.
   for (CPicToolbar* toolbar : contextToolbars) {
     if (toolbar->isHidden()) continue;
@@ -424,6 +422,20 @@ void frmMain::ArrangeContextToolbars() {
     toolbar->resize(toolbar->sizeHint());
     SetLeft(toolbar, x);
   }
+  // The result toolbar keeps to the right edge, never left of the splitter.
+  // Where the context toolbars run on past the splitter it follows them
+  // rather than stand half hidden behind them; what finds no room then lies
+  // beyond the window's edge, as it does in any window too narrow for it.
+  double resultsLeft = std::max(TwX(centralWidget()->width()) - mTBResults->WidthTwips() - 15, mSplitLeft);
+  if (width > 0) resultsLeft = std::max(resultsLeft, static_cast<double>(contextRight));
+  SetLeft(mTBResults, resultsLeft);
+}
+
+void frmMain::HideContextToolbars() {
+  mTBGraphic->hide();
+  mTBTable->hide();
+  mTBReport->hide();
+  ArrangeContextToolbars();
 }
 
 void frmMain::SplitterDown() { mSplitDragging = true; }

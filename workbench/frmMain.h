@@ -89,6 +89,9 @@ class frmMain : public QMainWindow {
   void ShowTableToolbar(int32_t pMenuCode);
   void ShowGraphToolbar(int32_t pMenuCode);
   void ShowReportToolbar(int32_t pMenuCode);
+  // Hides all three (another tab), and the result toolbar takes its place
+  // by the window's edge again.
+  void HideContextToolbars();
   // The splitter's left edge as a fraction of the client width: 1.0 puts
   // the result list out of view.
   double SplitRatio() const { return mSplitRatio; }

@@ -75,9 +75,7 @@ void frmMain::RouteToolbarCommand(const QString& pType, const QString& pCommand)
 }
 
 void frmMain::ShowTab(const QString& pTabID) {
-  mTBGraphic->hide();
-  mTBTable->hide();
-  mTBReport->hide();
+  HideContextToolbars();
   mNavBar->SelectTab(pTabID);
 }
 

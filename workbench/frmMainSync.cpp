@@ -55,9 +55,7 @@ std::shared_ptr<T> StoredSubMethod(const CProcess& pProcess, int32_t pEntry) {
 
 void frmMain::OnTabSelected() {
   BeginAction();
-  mTBGraphic->hide();
-  mTBTable->hide();
-  mTBReport->hide();
+  HideContextToolbars();
   // A run owns the modules: a tab click only shows another page.
   if (mAppState == StateRunning) return;
   const CHourglass hourglass;

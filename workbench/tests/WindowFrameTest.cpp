@@ -89,31 +89,57 @@ TEST_F(WindowFrameTest, ContextToolbarsStandRightAlignedLeftOfTheSplitter) {
 // 1024 pixels at 96 DPI (as 1280 at 120 DPI) leave the report toolbar's
 // editing set too little room left of the splitter: it never covers the
 // main toolbar, whose Stop stays in reach, however narrow the window or far
-// left the splitter.
-TEST_F(WindowFrameTest, TheContextToolbarsNeverCoverTheMainToolbarsStop) {
+// left the splitter. Run on past the splitter, it takes the result toolbar
+// along instead of standing in front of part of it.
+TEST_F(WindowFrameTest, TheContextToolbarsNeverCoverTheMainToolbarsStopNorTheResultToolbar) {
   frmMain& window = StartWindow();
   window.show();
-  window.ShowReportToolbar(1 | 4);  // editing and the page button
   CPicButton* stop = window.MainToolbar()->Button(TBMain::Stop);
-  for (const int width : {1280, 1024, 800, 640}) {
-    SCOPED_TRACE(width);
-    window.resize(width, 600);
-    window.ArrangeForm();
-    for (const int drag : {0, -100000}) {
-      Drag(drag);
-      const QRect report = window.ReportToolbar()->geometry();
-      const QRect main = window.MainToolbar()->geometry();
-      EXPECT_GE(report.left(), main.right() + 1);
-      const QPoint stopCentre = stop->mapTo(window.centralWidget(), stop->rect().center());
-      EXPECT_EQ(window.centralWidget()->childAt(stopCentre), stop);
-      // Run on past the splitter, it stands in front of the result toolbar.
-      CPicButton* page = window.ReportToolbar()->Button(TBReport::PageButton);
-      const QPoint pageCentre = page->mapTo(window.centralWidget(), page->rect().center());
-      if (pageCentre.x() < window.centralWidget()->width()) {
-        EXPECT_EQ(window.centralWidget()->childAt(pageCentre), page);
+  CPicButton* page = window.ReportToolbar()->Button(TBReport::PageButton);
+  QWidget* client = window.centralWidget();
+  const auto reachable = [client](QWidget* pButton) {
+    return client->childAt(pButton->mapTo(client, pButton->rect().center())) == pButton;
+  };
+  const struct {
+    const char* Meaning;
+    void (frmMain::*Show)(int32_t);
+    int32_t Code;
+    QWidget* Toolbar;
+  } cases[] = {
+      {"report template", &frmMain::ShowReportToolbar, 1 | 4, window.ReportToolbar()},
+      {"report page", &frmMain::ShowReportToolbar, 2 | 4, window.ReportToolbar()},
+      {"graph", &frmMain::ShowGraphToolbar, 0x7FF, window.GraphToolbar()},
+  };
+  for (const auto& c : cases) {
+    (window.*c.Show)(c.Code);
+    for (const int width : {1280, 1024, 800, 640}) {
+      for (const int drag : {0, -100000, 100000}) {
+        SCOPED_TRACE(testing::Message() << c.Meaning << ", " << width << " px, splitter at " << SplitLeft());
+        window.resize(width, 600);
+        window.ArrangeForm();
+        Drag(drag);
+        const QRect context = c.Toolbar->geometry();
+        const QRect results = window.ResultsToolbar()->geometry();
+        EXPECT_GE(context.left(), window.MainToolbar()->geometry().right() + 1);
+        EXPECT_TRUE(reachable(stop));
+        EXPECT_FALSE(context.intersects(results)) << "context " << context.left() << ".." << context.right()
+                                                  << ", results " << results.left() << ".." << results.right();
+        EXPECT_GE(results.left(), window.Splitter()->x());
+        if (c.Toolbar == window.ReportToolbar() && page->mapTo(client, page->rect().center()).x() < client->width()) {
+          EXPECT_TRUE(reachable(page));
+        }
       }
     }
   }
+  // Another tab hides the context toolbar: the result toolbar goes back to
+  // the window's edge.
+  window.resize(800, 600);
+  window.ArrangeForm();
+  window.ShowReportToolbar(1 | 4);
+  ASSERT_GT(window.ResultsToolbar()->x(), window.Splitter()->x());
+  window.ShowTab(QStringLiteral("TabManual"));
+  EXPECT_EQ(window.ResultsToolbar()->x(),
+            CTwips::ToPixelsX(std::max(Twips(client->width()) - window.ResultsToolbar()->WidthTwips() - 15, SplitLeft())));
 }
 
 // A message longer than the status bar is cut there and whole in the tool
