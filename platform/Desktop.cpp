@@ -52,9 +52,7 @@ class CQtDesktop : public IDesktop {
     // code, and the user learns why instead of seeing nothing happen. The
     // folder is one argument, never a command line, so no folder name can
     // change what runs. Its output goes where the program's goes, so a file
-    // manager it starts never writes into a pipe that closes. A child still
-    // running when the program ends is ended then; the file manager it
-    // started stays.
+    // manager it starts never writes into a pipe that closes.
     auto* opener = new QProcess(QCoreApplication::instance());
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -69,6 +67,15 @@ class CQtDesktop : public IDesktop {
     QObject::connect(opener, &QProcess::errorOccurred, opener, [ended](QProcess::ProcessError pError) {
       if (pError == QProcess::FailedToStart) ended(QProcess::CrashExit, -1);
     });
+    // xdg-open may wait for the file manager it started, and the program
+    // may end first: it then lets the child go as a detached one, neither
+    // ended with the program nor reported, and the file manager stays open.
+    if (QCoreApplication::instance()) {
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, opener, [opener] {
+        opener->disconnect();
+        opener->setParent(nullptr);
+      });
+    }
     opener->start(xdgOpen, {folder});
     return 0;
   }

@@ -157,6 +157,34 @@ TEST(Desktop, AFolderXdgOpenDoesNotShowIsReportedWithTheReason) {
   qputenv("PATH", path);
 }
 
+// The program ends while xdg-open still waits for the file manager it
+// started: the child goes on, as a detached one would, and no failure is
+// reported for it.
+TEST(Desktop, XdgOpenStillRunningAtTheEndOfTheProgramGoesOn) {
+  QTemporaryDir folder;
+  QTemporaryDir bin;
+  QFile script(bin.filePath("xdg-open"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nexec sleep 600\n");
+  script.close();
+  ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+  QStringList reasons;
+  EXPECT_EQ(CDesktop::OpenFolder(folder.path(), [&reasons](const QString& pReason) { reasons << pReason; }), 0);
+  qputenv("PATH", path);
+  QProcess* opener = QCoreApplication::instance()->findChild<QProcess*>();
+  ASSERT_NE(opener, nullptr);
+  ASSERT_TRUE(opener->waitForStarted(20000));
+  ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+  EXPECT_EQ(opener->parent(), nullptr) << "what the application deletes at its end would end xdg-open";
+  EXPECT_EQ(opener->state(), QProcess::Running);
+  opener->kill();
+  ASSERT_TRUE(opener->waitForFinished(20000));
+  delete opener;
+  EXPECT_TRUE(reasons.isEmpty());
+}
+
 TEST(Desktop, ClipboardKeepsTheTextWithItsLineEnds) {
   const QString text = "Company:           Lab\r\nAnalyst:          Ann\r\n";
   EXPECT_EQ(CDesktop::SetClipboardText(text), 0);
