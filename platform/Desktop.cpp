@@ -4,16 +4,15 @@
 #include <cmath>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QWidget>
 
 #include "PlatformErrors.h"
@@ -26,23 +25,59 @@ int32_t CheckFolder(const QString& pFolder) {
   return QFileInfo(pFolder).isDir() ? 0 : PlatformError::PathNotFound;
 }
 
+// Why xdg-open ended without showing pFolder; its exit code 3 says that it
+// found no program for folders.
+QString NotShownReason(const QString& pFolder, QProcess::ExitStatus pStatus, int pExitCode) {
+  if (pStatus != QProcess::NormalExit) return QStringLiteral("xdg-open ended without showing %1").arg(pFolder);
+  if (pExitCode == 3)
+    return QStringLiteral("no program that opens folders is installed: xdg-open found none for %1").arg(pFolder);
+  return QStringLiteral("xdg-open could not show %1 (exit code %2)").arg(pFolder).arg(pExitCode);
+}
+
 class CQtDesktop : public IDesktop {
  public:
   void Beep() override { QApplication::beep(); }
-  int32_t OpenFolder(const QString& pFolder) override {
+  int32_t OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown) override {
     if (int32_t error = CheckFolder(pFolder)) return error;
-    // Handed over as a file URL, never through a shell, so a folder name
-    // cannot turn into a command.
     const QString folder = QFileInfo(pFolder).absoluteFilePath();
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return 0;
     // The desktop hands folders to xdg-open; without it the folder is
     // there but nothing opens it, and the message says so.
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
       PlatformError::SetContext(QStringLiteral("xdg-open, the program that opens %1, is not installed").arg(folder));
       return PlatformError::FileNotFound;
     }
-    PlatformError::SetContext(folder);
-    return PlatformError::PathFileAccess;
+    // xdg-open is run as the program's own child, not handed over and
+    // forgotten: when it finds no program for folders it ends with an exit
+    // code, and the user learns why instead of seeing nothing happen. The
+    // folder is one argument, never a command line, so no folder name can
+    // change what runs. Its output goes where the program's goes, so a file
+    // manager it starts never writes into a pipe that closes.
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setInputChannelMode(QProcess::ForwardedInputChannel);
+    const auto ended = [opener, folder, pNotShown](QProcess::ExitStatus pStatus, int pExitCode) {
+      opener->disconnect();
+      opener->deleteLater();
+      if (pStatus == QProcess::NormalExit && pExitCode == 0) return;
+      if (pNotShown) pNotShown(NotShownReason(folder, pStatus, pExitCode));
+    };
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [ended](int pExitCode, QProcess::ExitStatus pStatus) { ended(pStatus, pExitCode); });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [ended](QProcess::ProcessError pError) {
+      if (pError == QProcess::FailedToStart) ended(QProcess::CrashExit, -1);
+    });
+    // xdg-open may wait for the file manager it started, and the program
+    // may end first: it then lets the child go as a detached one, neither
+    // ended with the program nor reported, and the file manager stays open.
+    if (QCoreApplication::instance()) {
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, opener, [opener] {
+        opener->disconnect();
+        opener->setParent(nullptr);
+      });
+    }
+    opener->start(xdgOpen, {folder});
+    return 0;
   }
 };
 
@@ -103,10 +138,15 @@ CRecordingDesktop::CRecordingDesktop() { mPrevious = CDesktop::Set(this); }
 
 CRecordingDesktop::~CRecordingDesktop() { CDesktop::Set(mPrevious); }
 
-int32_t CRecordingDesktop::OpenFolder(const QString& pFolder) {
+int32_t CRecordingDesktop::OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown) {
   if (int32_t error = CheckFolder(pFolder)) return error;
   mOpenedFolders << pFolder;
+  mNotShown = pNotShown;
   return 0;
+}
+
+void CRecordingDesktop::NotShown(const QString& pReason) const {
+  if (mNotShown) mNotShown(pReason);
 }
 
 double CTwips::PerPixelX() { return PerPixelAt(ScreenDpi(true)); }

@@ -1,11 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
 class QFont;
 class QPushButton;
 class QWidget;
+
+// Called when the folder a command handed to the file manager was not
+// shown after all, with the reason (which names the folder).
+using FFolderNotShown = std::function<void(const QString& pReason)>;
 
 // What the program asks of the desktop it runs on: a beep, a folder shown
 // in the file manager, the clipboard, and screen units. Beep and folder go
@@ -16,8 +21,10 @@ class IDesktop {
   virtual void Beep() = 0;
   // Shows the folder in the user's file manager; 0 or an error number:
   // 76 for a folder that is not there, 53 when no program to open folders
-  // (xdg-open) is installed, with the error context naming it.
-  virtual int32_t OpenFolder(const QString& pFolder) = 0;
+  // (xdg-open) is installed, with the error context naming it. xdg-open
+  // looks for the file manager only once it runs, and may end without one
+  // after this has returned: pNotShown, when given, is then called.
+  virtual int32_t OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown) = 0;
 };
 
 class CDesktop {
@@ -28,7 +35,9 @@ class CDesktop {
   static IDesktop* Set(IDesktop* pDesktop);
 
   static void Beep() { Instance().Beep(); }
-  static int32_t OpenFolder(const QString& pFolder) { return Instance().OpenFolder(pFolder); }
+  static int32_t OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown = {}) {
+    return Instance().OpenFolder(pFolder, pNotShown);
+  }
 
   // Plain text on the clipboard; 0 or an error number (no clipboard without
   // a running application).
@@ -42,7 +51,8 @@ class CDesktop {
 };
 
 // Records what it is asked instead of doing it, for tests. Installs itself
-// while it lives. A folder that does not exist fails as it would for real.
+// while it lives. A folder that does not exist fails as it would for real;
+// NotShown plays a file manager that fails after the last OpenFolder.
 class CRecordingDesktop : public IDesktop {
  public:
   CRecordingDesktop();
@@ -51,7 +61,8 @@ class CRecordingDesktop : public IDesktop {
   CRecordingDesktop& operator=(const CRecordingDesktop&) = delete;
 
   void Beep() override { ++mBeeps; }
-  int32_t OpenFolder(const QString& pFolder) override;
+  int32_t OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown) override;
+  void NotShown(const QString& pReason) const;
 
   int Beeps() const { return mBeeps; }
   const QStringList& OpenedFolders() const { return mOpenedFolders; }
@@ -59,6 +70,7 @@ class CRecordingDesktop : public IDesktop {
  private:
   int mBeeps = 0;
   QStringList mOpenedFolders;
+  FFolderNotShown mNotShown;
   IDesktop* mPrevious = nullptr;
 };
 

@@ -86,6 +86,21 @@ QString FilterExtension(const FileFilter& pFilter) {
   return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
 }
 
+// The name a save dialog proposes: pName with the extension pExtension
+// when its last dot begins none of the types' extensions. The dialog takes
+// what follows a name's last dot for its extension: it appends none to
+// "Result(10.06.26_15.12.2026)" and, when the user picks another type,
+// puts the type's in place of ".2026)".
+QString ProposedName(const QString& pName, const QList<FileFilter>& pFilters, const QString& pExtension) {
+  if (pExtension.isEmpty()) return pName;
+  const QString suffix = QFileInfo(pName).suffix();
+  if (!suffix.isEmpty()) {
+    for (const FileFilter& filter : pFilters)
+      if (FilterExtension(filter).compare(suffix, Qt::CaseInsensitive) == 0) return pName;
+  }
+  return pName + QLatin1Char('.') + pExtension;
+}
+
 std::optional<QString> RunFileDialog(QFileDialog& pDialog, const FileDialogRequest& pRequest) {
   // Qt's own widget dialog, so that it can be placed over its owner on
   // every desktop.
@@ -110,7 +125,16 @@ std::optional<QString> RunFileDialog(QFileDialog& pDialog, const FileDialogReque
     };
     QObject::connect(&pDialog, &QFileDialog::filterSelected, &pDialog, follow);
   }
-  if (!pRequest.FileName.isEmpty()) pDialog.selectFile(pRequest.FileName);
+  if (!pRequest.FileName.isEmpty()) {
+    QString name = pRequest.FileName;
+    if (pDialog.acceptMode() == QFileDialog::AcceptSave) {
+      const qsizetype picked = filters.indexOf(pDialog.selectedNameFilter());
+      const QString extension = picked >= 0 ? FilterExtension(parsed.at(picked)) : QString();
+      name = ProposedName(name, parsed,
+                          extension.isEmpty() ? ExtensionWithoutDot(pRequest.DefaultExtension) : extension);
+    }
+    pDialog.selectFile(name);
+  }
   CentreOverOwner(&pDialog, pRequest.Owner);
   if (pDialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = pDialog.selectedFiles();

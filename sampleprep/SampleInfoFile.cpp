@@ -43,9 +43,9 @@ bool SameLine(const QString& pA, const QString& pB) { return Bare(pA).compare(Ba
 
 bool IsEndMark(const QString& pLine) { return SameLine(pLine, kEndMark); }
 
-// A line that closes a section: empty, or holding "[" (the next header, or
-// the end mark).
-bool ClosesSection(const QString& pLine) { return pLine.isEmpty() || pLine.contains(QLatin1Char('[')); }
+// A line that closes a section: empty (a spreadsheet's empty row is TABs
+// only), or holding "[" (the next header, or the end mark).
+bool ClosesSection(const QString& pLine) { return Bare(pLine).isEmpty() || pLine.contains(QLatin1Char('[')); }
 
 // Whether a section before the end mark still holds a record.
 bool HoldsRecord(const QStringList& pLines) {

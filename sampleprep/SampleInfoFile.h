@@ -21,8 +21,9 @@ class CStringList;
 // the file holds for a section is one of three things:
 // - a record: the line after the caption line, whole (with its line end),
 //   not empty and without "[";
-// - none left: the section is closed without a record, by an empty line or
-//   a line holding "[" (the next header, or "[EOF]", which ends the file's
+// - none left: the section is closed without a record, by an empty line
+//   (or one of blanks and TABs only, a spreadsheet's empty row) or a line
+//   holding "[" (the next header, or "[EOF]", which ends the file's
 //   content) after its caption line; or the file lacks the section (a file
 //   of samples only has no standards);
 // - none yet: the file is empty, or ends inside the section: after its

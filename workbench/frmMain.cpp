@@ -499,7 +499,16 @@ void frmMain::OpenDocumentation() {
   if (CStoreSetup::InstallGuide(folder) != 0)
     qCDebug(lcUi).noquote() << "user's guide not put into" << folder << ":" << CErrorService::Context();
   CErrorService::SetContext(folder);
-  CErrorService::Check(CDesktop::OpenFolder(folder));
+  // A file manager that is not found only once xdg-open runs is as much
+  // this command's failure as one found missing at once: shown and logged
+  // when it comes, whatever the window does by then.
+  CErrorService::Check(CDesktop::OpenFolder(folder, [](const QString& pReason) {
+    CErrorService::SetContext(pReason);
+    const QString text = CErrorService::ErrorText(PlatformError::FileNotFound);
+    CErrorService::SetContext(QString());
+    CAppServices::ShowError(text);
+    ModAppFct::LogError(QStringLiteral("Error opening the documentation"), text);
+  }));
   CErrorService::SetContext(QString());
 }
 

@@ -85,16 +85,18 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
       if (AutoLamp()) CErrorService::Check(proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("On")));
       CAppServices::ShowStatus(measuring + QStringLiteral(" @ ") +
                                CConvert::FormatDouble(y, QString(), CConvert::kDisplayForm) + QStringLiteral(" nm"));
-      const int32_t scanned = ReadScan(x, intensity, curve, i + 1);
+      // Each batch goes into the data as it comes, and the host's crash
+      // copy follows it. An aborted or failed scan so keeps the points it
+      // read, the rest missing, as the graph and the table show them.
+      const int32_t scanned = ReadScan(x, intensity, curve, i + 1, [&](size_t pFirst, size_t pEnd) {
+        for (size_t j = pFirst; j < pEnd; ++j) {
+          value.SetItem(1, intensity[j]);
+          data.StoreMapValues(pSampleNo, static_cast<int32_t>(j) + 1, i, pResType, value);
+        }
+        RaisePointsStored();
+      });
       if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
-      // Points beyond the method's x grid have no wavelength in the data.
-      // An aborted or failed scan keeps the points it read, the rest
-      // missing, as the graph and the table show them.
       const int32_t delivered = std::min<int32_t>(static_cast<int32_t>(intensity.size()), xCount);
-      for (int32_t j = 1; j <= delivered; ++j) {
-        value.SetItem(1, intensity[j - 1]);
-        data.StoreMapValues(pSampleNo, j, i, pResType, value);
-      }
       if (scanned != 0) {
         ForgetMeasured(pResType, pSampleNo);
         if (delivered > 0) RaiseNewDataAvail();
@@ -131,7 +133,7 @@ void UCScan3D::ForgetMeasured(int32_t pResType, int32_t pSampleNo) {
 }
 
 int32_t UCScan3D::ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve,
-                           int32_t pColumn) {
+                           int32_t pColumn, const FStoreBatch& pStore) {
   pIntensity.clear();
   KVGraph& graph = *Graph();
   KVSpread& table = *Spread();
@@ -149,5 +151,8 @@ int32_t UCScan3D::ReadScan(const std::vector<double>& pX, std::vector<double>& p
         const size_t shown = std::min(pX.size(), pIntensity.size());
         graph.SetCurveData(pCurve, std::vector<double>(pX.begin(), pX.begin() + shown),
                            std::vector<double>(pIntensity.begin(), pIntensity.begin() + shown));
+        // Points beyond the method's x grid have no wavelength in the data.
+        const size_t before = std::min(pX.size(), pIntensity.size() - pBatch.size());
+        if (shown > before) pStore(before, shown);
       });
 }

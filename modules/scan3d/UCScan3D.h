@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,8 +103,12 @@ class UCScan3D : public CAcqModuleBase {
   // entries.
   void ResetGraph(const QString& pXAxisID);
   // Scans the x axis once at the current y position: the points go into
-  // pIntensity, table column pColumn and graph curve pCurve as they come.
-  int32_t ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve, int32_t pColumn);
+  // pIntensity, table column pColumn and graph curve pCurve as they come,
+  // and after each batch pStore is given the points of the x grid it
+  // brought, from index pFirst (from 0) up to pEnd (excluded).
+  using FStoreBatch = std::function<void(size_t pFirst, size_t pEnd)>;
+  int32_t ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve, int32_t pColumn,
+                   const FStoreBatch& pStore);
   // The item pSampleNo of result type pResType no longer counts as measured.
   void ForgetMeasured(int32_t pResType, int32_t pSampleNo);
 

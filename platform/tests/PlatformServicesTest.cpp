@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -116,6 +117,72 @@ TEST(Desktop, AFolderWithoutAProgramToOpenItNamesTheProgram) {
   EXPECT_EQ(PlatformError::Context(),
             QStringLiteral("xdg-open, the program that opens %1, is not installed").arg(folder.path()));
   PlatformError::SetContext(QString());
+}
+
+// xdg-open finds the file manager only once it runs, after OpenFolder has
+// returned: one that ends without showing the folder is reported with why,
+// one that shows it is not. A stand-in xdg-open ends as the real one does.
+TEST(Desktop, AFolderXdgOpenDoesNotShowIsReportedWithTheReason) {
+  QTemporaryDir folder;
+  QTemporaryDir bin;
+  const QString xdgOpen = bin.filePath("xdg-open");
+  const struct {
+    const char* Case;
+    int ExitCode;
+    QString Reason;
+  } cases[] = {
+      {"no program for folders", 3,
+       "no program that opens folders is installed: xdg-open found none for " + folder.path()},
+      {"the file manager failed", 4, "xdg-open could not show " + folder.path() + " (exit code 4)"},
+      {"shown", 0, ""},
+  };
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    QFile script(xdgOpen);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nexit " + QByteArray::number(c.ExitCode) + "\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QStringList reasons;
+    EXPECT_EQ(CDesktop::OpenFolder(folder.path(), [&reasons](const QString& pReason) { reasons << pReason; }), 0);
+    EXPECT_TRUE(reasons.isEmpty()) << "xdg-open has not ended yet";
+    auto* opener = QCoreApplication::instance()->findChild<QProcess*>();
+    ASSERT_NE(opener, nullptr);
+    ASSERT_TRUE(opener->waitForFinished(20000));
+    EXPECT_EQ(reasons, c.Reason.isEmpty() ? QStringList() : QStringList{c.Reason});
+    delete opener;
+  }
+  qputenv("PATH", path);
+}
+
+// The program ends while xdg-open still waits for the file manager it
+// started: the child goes on, as a detached one would, and no failure is
+// reported for it.
+TEST(Desktop, XdgOpenStillRunningAtTheEndOfTheProgramGoesOn) {
+  QTemporaryDir folder;
+  QTemporaryDir bin;
+  QFile script(bin.filePath("xdg-open"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nexec sleep 600\n");
+  script.close();
+  ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+  QStringList reasons;
+  EXPECT_EQ(CDesktop::OpenFolder(folder.path(), [&reasons](const QString& pReason) { reasons << pReason; }), 0);
+  qputenv("PATH", path);
+  QProcess* opener = QCoreApplication::instance()->findChild<QProcess*>();
+  ASSERT_NE(opener, nullptr);
+  ASSERT_TRUE(opener->waitForStarted(20000));
+  ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+  EXPECT_EQ(opener->parent(), nullptr) << "what the application deletes at its end would end xdg-open";
+  EXPECT_EQ(opener->state(), QProcess::Running);
+  opener->kill();
+  ASSERT_TRUE(opener->waitForFinished(20000));
+  delete opener;
+  EXPECT_TRUE(reasons.isEmpty());
 }
 
 TEST(Desktop, ClipboardKeepsTheTextWithItsLineEnds) {

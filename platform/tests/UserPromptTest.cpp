@@ -311,6 +311,40 @@ TEST(QtPrompt, ANameWithoutExtensionTakesTheTypeTheUserPicked) {
   }
 }
 
+// A proposed name whose last dot begins no extension, as the time in an
+// automatic result name does, is proposed with the type's extension: saved
+// as it is proposed, or as another type, it keeps its whole name.
+TEST(QtPrompt, AProposedNameWithDotsKeepsThemWhateverTheType) {
+  CQtUserPrompt prompt;
+  const QString folder = QDir::currentPath();
+  const QString name = "Result(10.06.26_15.12.2026)";
+  struct SCase {
+    int Picked;  // 0-based entry of the type list, -1 as proposed
+    QString Proposed;
+    QString Expected;
+  };
+  for (const SCase& c : {SCase{-1, name, name + ".res"}, SCase{1, name, name + ".txt"},
+                         SCase{-1, "export.txt", "export.txt"}}) {
+    SCOPED_TRACE(c.Expected.toStdString());
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+      if (c.Picked >= 0) {
+        auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(c.Picked);
+        emit types->activated(c.Picked);
+        emit types->textActivated(types->itemText(c.Picked));
+      }
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    FileDialogRequest request;
+    request.Filter = "Binary Data (*.res)|*.res|Ascii Data (*.txt)|*.txt|All Files (*.*)|*.*|";
+    request.InitialFolder = folder;
+    request.DefaultExtension = "res";
+    request.FileName = c.Proposed;
+    EXPECT_EQ(prompt.SaveFile(request), std::optional<QString>(QDir(folder).filePath(c.Expected)));
+  }
+}
+
 // A file the caller may not replace is refused in the dialog, which stays
 // open, before the dialog asks whether to replace it; a file it may replace
 // gets the question.

@@ -191,7 +191,7 @@ TEST_F(SampleInfoFileTest, ASectionWithoutARecordHasNoneYetOrNoneLeft) {
 }
 
 // A spreadsheet pads a short row with TABs; headers, captions and the end
-// mark are found all the same.
+// mark are found all the same, and an empty row is no record.
 TEST_F(SampleInfoFileTest, HeadersAndCaptionsPaddedWithTabsAreFound) {
   Write("[Samples]\t\t\r\n Sample ID \t Comment\t\r\nS1\tfirst\t\r\n \t[EOF]\t\t\r\n");
   EXPECT_EQ(Take(), "7|S1|first|10");
@@ -200,6 +200,15 @@ TEST_F(SampleInfoFileTest, HeadersAndCaptionsPaddedWithTabsAreFound) {
   EXPECT_EQ(Take(QStringLiteral("[Standards]")), "7|Std1||10");
   EXPECT_TRUE(QFile::exists(Path())) << "the padded samples header still holds a record";
   EXPECT_EQ(Take(), "7|S1||10");
+  // The empty row between the sections closes the standards; the samples
+  // after it stay.
+  const QByteArray samples = "[Samples]\t\t\r\nSample ID\tDilution\t\r\nS1\t3\t\r\n";
+  Write("[Standards]\t\t\r\nSample ID\tDilution\t\r\nStd1\t2\t\r\n\t\t\r\n" + samples);
+  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "7|Std1||2");
+  EXPECT_EQ(Take(QStringLiteral("[Standards]")), "-");
+  EXPECT_EQ(mError, 0);
+  EXPECT_EQ(mRecord, ERecord::NoneLeft);
+  EXPECT_EQ(Content(), "[Standards]\t\t\r\nSample ID\tDilution\t\r\n\t\t\r\n" + samples);
 }
 
 // The file's writers use UTF-8 or the 8-bit code page of their system: a

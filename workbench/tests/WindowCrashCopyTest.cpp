@@ -40,12 +40,18 @@ const SCopyCase kCases[] = {
      "UCWLScan",
      {{"KVEWLStart", -1, 450}, {"KVEWLEnd", -1, 460}, {"KVEWLSpeed", -1, 60}},
      12},
-    // Three y steps a map, a batch each.
+    // Three y steps a map, each an x scan of 21 points over 10 s, read
+    // once a second.
     {"ZOLKScan3D",
      "ZOLKScan3D.UCScan3D",
      "UCScan3D",
-     {{"KVEWLStart", 1, 450}, {"KVEWLEnd", 1, 460}, {"KVEWLStart", 2, 400}, {"KVEWLEnd", 2, 420}, {"KVEWLStep", -1, 10}},
-     6},
+     {{"KVEWLStart", 1, 450},
+      {"KVEWLEnd", 1, 460},
+      {"KVEWLStart", 2, 400},
+      {"KVEWLEnd", 2, 420},
+      {"KVEWLStep", -1, 10},
+      {"KVEWLSpeed", -1, 60}},
+     40},
     // One reading an item.
     {"ZOLKRead", "ZOLKRead.UCRead", "UCRead", {}, 2},
 };

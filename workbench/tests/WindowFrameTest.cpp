@@ -272,6 +272,7 @@ TEST_F(WindowFrameTest, EscDuringARunAsksOnceAndStopsIt) {
 }
 
 TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderWithTheGuideInTheFileManager) {
+  SetRecordEvents("True");
   frmMain& window = StartWindow();
   // A store made before the guide came with the programs gets it.
   const QString folder = mProxy->Directory("Docu");
@@ -281,6 +282,13 @@ TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderWithTheGuideInTheFileMa
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
   EXPECT_EQ(ReadAll(folder + "/README.md"), ReadAll(CStoreSetup::GuideFolder() + "/README.md"));
   EXPECT_FALSE(ReadAll(folder + "/README.md").isEmpty());
+  // The file manager is looked for only once the command has handed the
+  // folder over: not found then, it is shown and logged when that comes.
+  const QString reason = "no program that opens folders is installed: xdg-open found none for " + folder;
+  mDesktop.NotShown(reason);
+  EXPECT_EQ(window.StatusPanel(2)->text(), "File not found (" + reason + ")");
+  const QStringList events = EventTexts();
+  EXPECT_EQ(events.value(events.size() - 1), "Error opening the documentation: File not found (" + reason + ")");
   // A folder that is not there is an error in the status bar.
   QDir(folder).removeRecursively();
   window.MenuEntry("mnuHelp", 1)->trigger();

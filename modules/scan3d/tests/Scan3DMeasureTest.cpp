@@ -98,7 +98,19 @@ TEST_F(Scan3DRunTest, EachYStepScansStoresAndMovesOnWithTheLampOnlyWhileItScans)
     m3D->LoadMethod(Method());
     StartRun();
     mScript->ExecInTurn[kRead] = {Data(""), Data("1;2"), Data("3"), kEnd, Data("4;5;6"), kEnd};
+    int reads = 0;
+    std::vector<std::vector<double>> storedAtThirdRead;
+    QStringList eventsAtThirdRead;
+    mScript->OnExec = [&](const QString& pCmd) {
+      if (pCmd != kRead || ++reads != 3) return;
+      storedAtThirdRead = StoredMap();
+      eventsAtThirdRead = mEvents;
+    };
     ASSERT_EQ(MeasureSample(), 0);
+    // The batch read before is stored, and the host told, while the x scan
+    // goes on: a crash copy made then holds it.
+    EXPECT_EQ(storedAtThirdRead, (std::vector<std::vector<double>>{{1, 2, kMissing}, {kMissing, kMissing, kMissing}}));
+    EXPECT_EQ(eventsAtThirdRead, QStringList{QStringLiteral("PointsStored")});
 
     QStringList step1 = {QStringLiteral("Exec Run Scan"), QStringLiteral("Exec Get Scan.Intensity"),
                          QStringLiteral("Exec Get Scan.Intensity"), QStringLiteral("Exec Get Scan.Intensity"),
@@ -118,7 +130,9 @@ TEST_F(Scan3DRunTest, EachYStepScansStoresAndMovesOnWithTheLampOnlyWhileItScans)
 
     EXPECT_EQ(StoredMap(), (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5, 6}}));
     EXPECT_TRUE(mData->Measured(CAcqData::ResSample, 1));
-    EXPECT_EQ(mEvents, (QStringList{QStringLiteral("NewDataAvail"), QStringLiteral("NewDataAvail")}));
+    EXPECT_EQ(mEvents, (QStringList{QStringLiteral("PointsStored"), QStringLiteral("PointsStored"),
+                                    QStringLiteral("NewDataAvail"), QStringLiteral("PointsStored"),
+                                    QStringLiteral("NewDataAvail")}));
     const KVGraph& graph = *m3D->Graph();
     ASSERT_EQ(graph.CurveCount(), 2);
     EXPECT_EQ(graph.CurveID(2), QStringLiteral("S1(410)"));
@@ -205,9 +219,10 @@ TEST_F(Scan3DRunTest, AScanThatFailsKeepsWhatItReadAndTheStepsBefore) {
   // The graph and the table show what the data hold; the host hears of it.
   EXPECT_EQ(m3D->Graph()->Data().Curve(2).Y, (std::vector<double>{4}));
   EXPECT_EQ(m3D->Spread()->Cell(3, 1).ToDouble(), 4);
-  EXPECT_EQ(mEvents, (QStringList{QStringLiteral("NewDataAvail"), QStringLiteral("NewDataAvail")}));
+  EXPECT_EQ(mEvents, (QStringList{QStringLiteral("PointsStored"), QStringLiteral("NewDataAvail"),
+                                  QStringLiteral("PointsStored"), QStringLiteral("NewDataAvail")}));
   // A map that failed is not measured, whatever steps it completed.
-  EXPECT_EQ(measuredAtEvents, (std::vector<bool>{true, false}));
+  EXPECT_EQ(measuredAtEvents, (std::vector<bool>{false, true, true, false}));
   EXPECT_FALSE(mData->Measured(CAcqData::ResSample, 1));
 
   // A lamp that does not go on for the second step fails the map the same
