@@ -276,12 +276,19 @@ int ExactScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
     ++exponent;
   }
   pExponent = exponent;
+  // Two digits at a time, the last of the fifteen first.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  for (int at = 13; at > 0; at -= 2, digits /= 100) std::memcpy(pDigits + at, &kPairs[2 * (digits % 100)], 2);
+  pDigits[0] = static_cast<char>('0' + digits);
   int count = 15;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    --count;
-  }
-  for (int i = count - 1; i >= 0; --i, digits /= 10) pDigits[i] = static_cast<char>('0' + digits % 10);
+  while (pDigits[count - 1] == '0') --count;
   return count;
 #else
   (void)pMagnitude;
@@ -416,7 +423,11 @@ void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
 
 void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {
   if (!mDisplay || mPlain) {
-    pOut += QLatin1StringView(pChars, pLength);
+    // Widened in place: a table's row takes thousands of these.
+    const qsizetype at = pOut.size();
+    pOut.resize(at + pLength);
+    char16_t* out = reinterpret_cast<char16_t*>(pOut.data()) + at;
+    for (int i = 0; i < pLength; ++i) out[i] = static_cast<unsigned char>(pChars[i]);
     return;
   }
   for (int i = 0; i < pLength; ++i) {
