@@ -423,11 +423,7 @@ void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
 
 void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {
   if (!mDisplay || mPlain) {
-    // Widened in place: a table's row takes thousands of these.
-    const qsizetype at = pOut.size();
-    pOut.resize(at + pLength);
-    char16_t* out = reinterpret_cast<char16_t*>(pOut.data()) + at;
-    for (int i = 0; i < pLength; ++i) out[i] = static_cast<unsigned char>(pChars[i]);
+    pOut += QLatin1StringView(pChars, pLength);
     return;
   }
   for (int i = 0; i < pLength; ++i) {
