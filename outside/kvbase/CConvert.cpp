@@ -1,6 +1,7 @@
 #include "CConvert.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -234,6 +235,69 @@ template <class F> int SideOfHalf(double pValue, std::chars_format pForm, int pP
   return 0;
 }
 
+constexpr int kOutOfRange = -2;
+
+// ScreenDigits of a magnitude from 1e-4 to below 1e15, where the numbers
+// of a table lie, by exact integer arithmetic instead of a print of the
+// shortest digits: the double is m * 2^-s (m below 2^53, s from 3 to 66),
+// and m * 10^k for the k (0 to 19) that leaves fifteen digits before the
+// binary point is below 2^117, so the digits, the remainder below them and
+// its comparison with the half are exact. kOutOfRange outside that range
+// (or without 128-bit integers), -1 exactly at the half.
+int ExactScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
+#ifdef __SIZEOF_INT128__
+  __extension__ typedef unsigned __int128 UInt128;
+  if (!(pMagnitude >= 1e-4 && pMagnitude < 1e15)) return kOutOfRange;
+  static constexpr auto kPowers = [] {
+    std::array<uint64_t, 20> powers{1};
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  uint64_t bits = 0;
+  std::memcpy(&bits, &pMagnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);  // a magnitude has no sign bit
+  const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+  const int shift = 1075 - biased;
+  // The value lies in [2^b, 2^(b+1)), b = biased - 1023: its decimal
+  // exponent is floor(b * log10(2)) (78913 / 2^18 a hair below log10(2)),
+  // or one more.
+  int exponent = ((biased - 1023) * 78913) >> 18;
+  UInt128 scaled = UInt128(mantissa) * kPowers[14 - exponent];
+  if ((scaled >> shift) >= kPowers[15]) {
+    ++exponent;
+    scaled = UInt128(mantissa) * kPowers[14 - exponent];
+  }
+  uint64_t digits = static_cast<uint64_t>(scaled >> shift);
+  const UInt128 rest = scaled & ((UInt128(1) << shift) - 1);
+  const UInt128 half = UInt128(1) << (shift - 1);
+  if (rest == half) return -1;
+  if (rest > half && ++digits == kPowers[15]) {  // 9.99... rounded up to 10.0...
+    digits = kPowers[14];
+    ++exponent;
+  }
+  pExponent = exponent;
+  // Two digits at a time, the last of the fifteen first.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  for (int at = 13; at > 0; at -= 2, digits /= 100) std::memcpy(pDigits + at, &kPairs[2 * (digits % 100)], 2);
+  pDigits[0] = static_cast<char>('0' + digits);
+  int count = 15;
+  while (pDigits[count - 1] == '0') --count;
+  return count;
+#else
+  (void)pMagnitude;
+  (void)pDigits;
+  (void)pExponent;
+  return kOutOfRange;
+#endif
+}
+
 // The fifteen significant digits a number shows on screen, rounded half away
 // from zero as the classic conversion rounds them, without trailing zeros:
 // into pDigits (at least 24 chars), with the decimal exponent of the first
@@ -247,6 +311,7 @@ template <class F> int SideOfHalf(double pValue, std::chars_format pForm, int pP
 // unless it lies from 3 to 6, and then the value against the half between
 // its first fifteen digits and the next does.
 int ScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
+  if (const int count = ExactScreenDigits(pMagnitude, pDigits, pExponent); count != kOutOfRange) return count;
   char sci[48];
   const auto printed = std::to_chars(sci, sci + sizeof sci, pMagnitude, std::chars_format::scientific);
   if (printed.ec != std::errc()) return -1;

@@ -13,7 +13,8 @@
 //                 its share of the instrument's time
 //   TextExport    the text export of maps and time drives of two sizes each,
 //                 beside std::to_chars writing the same bytes with each
-//                 cell's decimals
+//                 cell's decimals, the file written plainly and written
+//                 the export's safe way
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -291,10 +292,10 @@ TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
 // An export's text with its number cells written again by std::to_chars,
 // each with the decimals the export shows in that cell: the same bytes,
-// for the least a text export can cost, written to the disk the same safe
-// way. Made from one export's text (which lines hold numbers, and each
-// cell's decimals); Write then gathers the values from the data, as the
-// export does, and writes the text.
+// for the least a text export can cost. Made from one export's text (which
+// lines hold numbers, and each cell's decimals); Write then gathers the
+// values from the data, as the export does, and writes the text: plainly
+// (opened, written, closed), or the safe way the export writes its file.
 class CToCharsExport {
  public:
   // pMap: the data is a map, one block of x rows and y columns per item;
@@ -329,7 +330,8 @@ class CToCharsExport {
     mTail = constant;
   }
 
-  QByteArray Write(const QString& pPath) const {
+  enum class EWrite { Plain, Safe };
+  QByteArray Write(const QString& pPath, EWrite pWrite) const {
     const std::vector<double> cells = Cells();
     QByteArray out;
     out.reserve(static_cast<qsizetype>(cells.size()) * 20);
@@ -352,6 +354,12 @@ class CToCharsExport {
       }
     }
     out += mTail;
+    if (pWrite == EWrite::Plain) {
+      QFile file(pPath);
+      file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      file.write(out);
+      return out;
+    }
     // Written as the export writes its file: a temporary one, flushed to
     // the disk and renamed into place.
     QSaveFile file(pPath);
@@ -447,6 +455,19 @@ std::shared_ptr<CResults> TimeDriveResult(int pSamples, int pPoints) {
   return result;
 }
 
+// The wall and the thread's CPU times of the runs of one thing.
+struct STimes {
+  std::vector<double> Wall, Cpu;
+  template <class F> void Add(const F& pRun) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    pRun();
+    Cpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+    Wall.push_back(timer.nsecsElapsed() / 1e6);
+  }
+};
+
 TEST_F(Bench, TextExport) {
   struct SExport {
     std::string Name;
@@ -468,7 +489,10 @@ TEST_F(Bench, TextExport) {
   exports.push_back({"a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000), false});
   const QString path = mDir.filePath(QStringLiteral("Export.txt"));
   const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
-  std::printf("text export beside std::to_chars writing the same bytes with each cell's decimals\n");
+  using EWrite = CToCharsExport::EWrite;
+  std::printf("text export beside std::to_chars writing the same bytes with each cell's decimals, the file written\n"
+              "plainly (opened, written, closed) and the safe way the export writes it (a temporary flushed to the\n"
+              "disk and renamed); wall time, and the thread's CPU time, which a busy machine disturbs less\n");
   for (const SExport& each : exports) {
     const auto data = each.Result->AcqData(1);
     if (const int32_t failure = ExportAscii::ExportDataAscii(path, data); failure != 0)
@@ -477,28 +501,22 @@ TEST_F(Bench, TextExport) {
     exportedFile.open(QIODevice::ReadOnly);
     const QByteArray exportedText = exportedFile.readAll();
     const CToCharsExport reference(exportedText, *data, each.Map);
-    if (reference.Write(plain) != exportedText) ADD_FAILURE() << each.Name << ": the reference writes other bytes";
-    // Wall time, and the thread's CPU time, which a busy machine disturbs
-    // less (the export's flush to the disk is wall time only).
-    std::vector<double> exported, exportedCpu;
-    std::vector<double> referenced, referencedCpu;
-    QElapsedTimer timer;
+    for (const EWrite write : {EWrite::Plain, EWrite::Safe})
+      if (reference.Write(plain, write) != exportedText) ADD_FAILURE() << each.Name << ": the reference writes other bytes";
+    STimes exported, plainWrite, safeWrite;
     for (int round = 0; round < 9; ++round) {
-      timer.start();
-      double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-      if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
-      exportedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
-      exported.push_back(timer.nsecsElapsed() / 1e6);
-      timer.start();
-      cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-      reference.Write(plain);
-      referencedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
-      referenced.push_back(timer.nsecsElapsed() / 1e6);
+      exported.Add([&] {
+        if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
+      });
+      plainWrite.Add([&] { reference.Write(plain, EWrite::Plain); });
+      safeWrite.Add([&] { reference.Write(plain, EWrite::Safe); });
     }
-    std::printf("  %-42s %4.1f MB  export %6.1f ms (CPU %6.1f)  reference %6.1f ms (CPU %6.1f)  ratio %4.2f (CPU %4.2f)\n",
-                each.Name.c_str(), exportedText.size() / 1e6, Median(exported), Median(exportedCpu),
-                Median(referenced), Median(referencedCpu), Median(exported) / Median(referenced),
-                Median(exportedCpu) / Median(referencedCpu));
+    std::printf("  %s, %.1f MB\n", each.Name.c_str(), exportedText.size() / 1e6);
+    std::printf("    %-34s %6.1f ms (CPU %6.1f)\n", "export", Median(exported.Wall), Median(exported.Cpu));
+    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference, written plainly", plainWrite},
+                                      std::pair<const char*, const STimes&>{"reference, written safely", safeWrite}})
+      std::printf("    %-34s %6.1f ms (CPU %6.1f)  export / reference %4.2f (CPU %4.2f)\n", name, Median(times.Wall),
+                  Median(times.Cpu), Median(exported.Wall) / Median(times.Wall), Median(exported.Cpu) / Median(times.Cpu));
   }
 }
 

@@ -123,6 +123,12 @@ std::vector<double> FormattingValues() {
                                 0.15, 0.25, 0.35, 1e-4, 9.99995e-5, 1e-5, 123456789012345.5, 999999999999999.5,
                                 1e15, 9.999999999999999e14, 0.1 + 0.2, 179.04 - 67.5, 1.0 / 3.0, 2.0 / 3.0, 1e300,
                                 -1e-300, 5e-324, 2.2250738585072014e-308, 99.95, 99.96, 0.995, 9.5, 1e21, 123.456e10};
+  // Each decade's first number and its neighbours: the screen's digits
+  // change their count and exponent there.
+  for (int exponent = -5; exponent <= 16; ++exponent) {
+    const double power = std::pow(10.0, exponent);
+    values.insert(values.end(), {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300)});
+  }
   uint64_t state = 12345;
   for (int i = 0; i < 4000; ++i) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
