@@ -415,7 +415,7 @@ void CAcqModuleBase::LayOut() {
   SetTwipsWidth(mPnlInst, w);
   SetTwipsTop(mHideDetails, h - 450);
   SetTwipsTop(mShowDetails, h - 450);
-  // The page is a twip wider than a control it fits: nothing to scroll to.
+  // The page is a pixel wider than a control it fits: nothing to scroll to.
   if (!scrolls) mPageScroll->horizontalScrollBar()->setValue(0);
 }
 
