@@ -8,8 +8,6 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "kvbase/CAppServices.h"
@@ -137,48 +135,8 @@ TEST_F(AcqSetupPageTest, AControlSmallerThanItsSetupAreaKeepsTheLastViewHeights)
   EXPECT_EQ(module.TwipsRect(module.ShowDetailsButton()).top(), 3000 - 450);
 }
 
-// A control narrower than the page's entries, buttons and details (a
-// 1024-pixel window at 120 DPI, the splitter dragged left) scrolls the
-// page sideways: each of them can be brought whole into view, and the
-// scroll bar takes its height from the page, not from what it holds.
 TEST_F(AcqSetupPageTest, ANarrowControlScrollsThePageSoThatEveryControlCanBeSeenWhole) {
-  UCAcqTest& module = Module();
-  module.show();
-  auto* scroll = module.findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr) << "nothing scrolls the page";
-  QScrollBar* bar = scroll->horizontalScrollBar();
-  QList<QWidget*> controls = module.PnlSetup()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  controls << module.ShowDetailsButton() << module.HideDetailsButton();
-  if (module.PanelControl()) controls << module.PanelControl();
-  const auto wholeInView = [&](QWidget* pControl) {
-    const QRect place(pControl->mapTo(&module, QPoint(0, 0)), pControl->size());
-    return module.rect().contains(place) && scroll->viewport()->geometry().contains(place);
-  };
-  for (const bool details : {false, true}) {
-    details ? module.ShowDetails() : module.HideDetails();
-    for (const int width : {300, 600}) {
-      SCOPED_TRACE(testing::Message() << width << " px, details " << details);
-      module.resize(width, 500);
-      ASSERT_TRUE(bar->isVisibleTo(&module));
-      EXPECT_EQ(module.PgSetup()->height(), scroll->viewport()->height());
-      for (QWidget* control : controls) {
-        if (!control->isVisibleTo(&module)) continue;
-        SCOPED_TRACE(control->objectName().toStdString());
-        // The page holds it whole, and one narrower than the view shows
-        // whole there when scrolled so that its right edge is the view's.
-        const QRect onPage(control->mapTo(module.PgSetup(), QPoint(0, 0)), control->size());
-        EXPECT_TRUE(module.PgSetup()->rect().contains(onPage));
-        if (onPage.width() > scroll->viewport()->width()) continue;
-        bar->setValue(std::max(0, onPage.right() + 1 - scroll->viewport()->width()));
-        EXPECT_TRUE(wholeInView(control));
-      }
-    }
-  }
-  // Wide enough again, the page lies at the left edge without a bar.
-  module.resize(900, 500);
-  EXPECT_FALSE(bar->isVisibleTo(&module));
-  EXPECT_EQ(module.PgSetup()->x(), 0);
-  EXPECT_TRUE(wholeInView(module.ShowDetailsButton()));
+  ExpectEveryControlCanBeSeenWhole(Module());
 }
 
 // A module that notes when the table row is synchronised with the cursor.
