@@ -66,6 +66,9 @@ void CAcqModuleBase::CreateSurface() {
   PanelLook::FillBackground(mPageScroll->viewport());
   mPgSetup = NewPanelFrame(mPageScroll->viewport(), "PgSetup");
   mPageScroll->setWidget(mPgSetup);
+  connect(mPageScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (mPnlResult) ApplyPlace(mPnlResult);
+  });
   Place(mPgSetup, 0, 0, 10485, 9375);
   mPnlInst = NewPanelFrame(mPgSetup, "PnlInst");
   Place(mPnlInst, -30, 5670, 10365, 3585);
@@ -304,7 +307,10 @@ void CAcqModuleBase::ApplyPlace(QWidget* pWidget) {
     pWidget->resize(CTwips::ToPixelsX(twips.width()), CTwips::ToPixelsY(twips.height()));
     return;
   }
-  pWidget->setGeometry(CTwips::ToPixelsX(twips.left()), CTwips::ToPixelsY(twips.top()),
+  // The result views keep to the view while the page scrolls under them:
+  // only the entries and details need the room the view lacks.
+  const int shift = pWidget == mPnlResult ? mPageScroll->horizontalScrollBar()->value() : 0;
+  pWidget->setGeometry(CTwips::ToPixelsX(twips.left()) + shift, CTwips::ToPixelsY(twips.top()),
                        CTwips::ToPixelsX(twips.width()), CTwips::ToPixelsY(twips.height()));
 }
 
@@ -389,7 +395,8 @@ void CAcqModuleBase::LayOut() {
   if (!mPgSetup) return;
   // A control narrower than the page's controls need scrolls the page
   // under a scroll bar of its own rather than cut them off: every entry
-  // and button stays whole and in reach.
+  // and button stays whole and in reach, and the result views, as wide as
+  // the view, stay whole in it.
   const int controlWidth = static_cast<int>(std::lround(CTwips::FromPixelsX(width()))) + 15;
   const int w = std::max(controlWidth, ContentWidthTwips());
   const bool scrolls = w > controlWidth;
@@ -403,11 +410,11 @@ void CAcqModuleBase::LayOut() {
   // the rest still follows.
   SetTwipsWidth(mPgSetup, w);
   SetTwipsHeight(mPgSetup, h);
-  SetTwipsWidth(mPnlResult, w);
+  SetTwipsWidth(mPnlResult, controlWidth);
   SetTwipsHeight(mPnlResult, h - r + 45);
-  SetTwipsWidth(mGraph, w);
+  SetTwipsWidth(mGraph, controlWidth);
   SetTwipsHeight(mGraph, h - r);
-  SetTwipsWidth(mSpread, w);
+  SetTwipsWidth(mSpread, controlWidth);
   SetTwipsHeight(mSpread, h - r);
   SetTwipsTop(mPnlSetup, TwipsRect(mSpread).height() + 15);
   SetTwipsWidth(mPnlSetup, w);

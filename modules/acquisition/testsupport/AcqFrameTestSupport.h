@@ -19,7 +19,9 @@
 #include "kvbase/CRights.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/QtPrinters.h"
+#include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVPicButton.h"
+#include "kvcontrols/KVSpread.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
@@ -218,8 +220,9 @@ inline void ExpectListsShowTheirItems(CAcqModuleBase& pModule) {
 // Every entry and button of the page and its details lie whole on it. A
 // control narrower than they need (a 1024-pixel window at 120 DPI, the
 // splitter dragged left) scrolls the page sideways under a bar that takes
-// its height from the page, and each can be brought whole into view; wide
-// enough again, each shows whole without a bar.
+// its height from the page, and each can be brought whole into view while
+// the graph or table stays as wide as the view and in it; wide enough
+// again, each shows whole without a bar.
 inline void ExpectEveryControlCanBeSeenWhole(CAcqModuleBase& pModule) {
   pModule.show();
   auto* scroll = pModule.findChild<QScrollArea*>();
@@ -250,6 +253,13 @@ inline void ExpectEveryControlCanBeSeenWhole(CAcqModuleBase& pModule) {
         if (onPage.width() > scroll->viewport()->width()) continue;
         if (narrow) bar->setValue(std::max(0, onPage.right() + 1 - scroll->viewport()->width()));
         EXPECT_TRUE(wholeInView(control));
+        for (QWidget* view : {static_cast<QWidget*>(pModule.Graph()), static_cast<QWidget*>(pModule.Spread())}) {
+          if (!view->isVisibleTo(&pModule)) continue;
+          const int left = view->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+          // Where the page's design puts it in an unscrolled page.
+          EXPECT_EQ(left, CTwips::ToPixelsX(pModule.TwipsRect(pModule.PnlResult()).left())) << "result view";
+          EXPECT_LE(left + view->width(), scroll->viewport()->width() + 1) << "result view";
+        }
       }
     }
   }
