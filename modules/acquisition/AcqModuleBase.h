@@ -32,6 +32,7 @@ class KVSpread;
 class QAction;
 class QFrame;
 class QMenu;
+class QScrollArea;
 
 // What tells one acquisition module from another, as far as the frame is
 // concerned.
@@ -393,6 +394,9 @@ class CAcqModuleBase : public CAxControl {
   bool SetTwipsWidth(QWidget* pWidget, int pWidth);
   bool SetTwipsHeight(QWidget* pWidget, int pHeight);
   void ApplyPlace(QWidget* pWidget);
+  // The width in twips the page's entries, buttons and details need: the
+  // right edge of the farthest with the entries' left margin beyond it.
+  int ContentWidthTwips() const;
   void RaiseViewEvents();
   void OnMirrorChanged(const SMirror& pMirror);
   void OnGainChosen();
@@ -423,6 +427,9 @@ class CAcqModuleBase : public CAxControl {
   mutable QPointer<KVEntry> mRefusedEntry;
   CMethodEntries mMethodEntries;
 
+  // Holds the page: a control narrower than the page's entries and details
+  // scrolls it sideways instead of cutting them off.
+  QScrollArea* mPageScroll = nullptr;
   QFrame* mPgSetup = nullptr;
   QFrame* mPnlResult = nullptr;
   QFrame* mPnlSetup = nullptr;

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "AcqModuleBase.h"
 #include "FLUtils.h"
@@ -33,6 +35,8 @@ const char* const kPanelProgID = "ZOLKUI.UCZOLK";
 // and KVGraph for the bits).
 constexpr int kTablePopupCode = 76;
 constexpr int kGraphPopupCode = 124;
+// The entries' left margin, kept right of the farthest control too.
+constexpr int kPageMargin = 150;
 
 QFrame* NewPanelFrame(QWidget* pParent, const char* pName) {
   auto* frame = new QFrame(pParent);
@@ -52,7 +56,19 @@ void CAcqModuleBase::CreateSurface() {
   setFont(PanelLook::Font());
   PanelLook::FillBackground(this);
 
-  mPgSetup = NewPanelFrame(this, "PgSetup");
+  // The page keeps its design places; where the control is narrower than
+  // they need, it scrolls sideways (see LayOut).
+  mPageScroll = new QScrollArea(this);
+  mPageScroll->setObjectName(QStringLiteral("PageScroll"));
+  mPageScroll->setFrameShape(QFrame::NoFrame);
+  mPageScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mPageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PanelLook::FillBackground(mPageScroll->viewport());
+  mPgSetup = NewPanelFrame(mPageScroll->viewport(), "PgSetup");
+  mPageScroll->setWidget(mPgSetup);
+  connect(mPageScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (mPnlResult) ApplyPlace(mPnlResult);
+  });
   Place(mPgSetup, 0, 0, 10485, 9375);
   mPnlInst = NewPanelFrame(mPgSetup, "PnlInst");
   Place(mPnlInst, -30, 5670, 10365, 3585);
@@ -286,7 +302,15 @@ QRect CAcqModuleBase::TwipsRect(const QWidget* pWidget) const { return mPlaces.v
 
 void CAcqModuleBase::ApplyPlace(QWidget* pWidget) {
   const QRect twips = mPlaces.value(pWidget);
-  pWidget->setGeometry(CTwips::ToPixelsX(twips.left()), CTwips::ToPixelsY(twips.top()),
+  // The scroll area moves the page; its place gives only its size.
+  if (pWidget == mPgSetup) {
+    pWidget->resize(CTwips::ToPixelsX(twips.width()), CTwips::ToPixelsY(twips.height()));
+    return;
+  }
+  // The result views keep to the view while the page scrolls under them:
+  // only the entries and details need the room the view lacks.
+  const int shift = pWidget == mPnlResult ? mPageScroll->horizontalScrollBar()->value() : 0;
+  pWidget->setGeometry(CTwips::ToPixelsX(twips.left()) + shift, CTwips::ToPixelsY(twips.top()),
                        CTwips::ToPixelsX(twips.width()), CTwips::ToPixelsY(twips.height()));
 }
 
@@ -350,21 +374,47 @@ void CAcqModuleBase::RaiseViewEvents() {
   }
 }
 
+int CAcqModuleBase::ContentWidthTwips() const {
+  int right = 0;
+  const auto reach = [&](const QWidget* pChild, int pOffset) {
+    const QRect place = mPlaces.contains(pChild) ? mPlaces.value(pChild) : QRect();
+    right = std::max(right, pOffset + place.left() + place.width());
+  };
+  // Hidden ones too (an entry of another mode, the details): the page does
+  // not change its width when they show.
+  for (const QFrame* panel : {mPnlSetup, mPnlInst}) {
+    for (const QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      reach(child, TwipsRect(panel).left());
+  }
+  reach(mShowDetails, 0);
+  reach(mHideDetails, 0);
+  return right + kPageMargin;
+}
+
 void CAcqModuleBase::LayOut() {
   if (!mPgSetup) return;
-  const int h = static_cast<int>(std::lround(CTwips::FromPixelsY(height())));
-  const int w = static_cast<int>(std::lround(CTwips::FromPixelsX(width()))) + 15;
+  // A control narrower than the page's controls need scrolls the page
+  // under a scroll bar of its own rather than cut them off: every entry
+  // and button stays whole and in reach, and the result views, as wide as
+  // the view, stay whole in it.
+  const int controlWidth = static_cast<int>(std::lround(CTwips::FromPixelsX(width()))) + 15;
+  const int w = std::max(controlWidth, ContentWidthTwips());
+  const bool scrolls = w > controlWidth;
+  mPageScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  mPageScroll->setGeometry(rect());
+  const int bar = scrolls ? mPageScroll->horizontalScrollBar()->sizeHint().height() : 0;
+  const int h = static_cast<int>(std::lround(CTwips::FromPixelsY(std::max(0, height() - bar))));
   const int r = mSetupAreaHeight;
   // Each step is tried on its own: a size refused (negative, when the
   // control is smaller than its setup area) leaves that part as it was and
   // the rest still follows.
   SetTwipsWidth(mPgSetup, w);
   SetTwipsHeight(mPgSetup, h);
-  SetTwipsWidth(mPnlResult, w);
+  SetTwipsWidth(mPnlResult, controlWidth);
   SetTwipsHeight(mPnlResult, h - r + 45);
-  SetTwipsWidth(mGraph, w);
+  SetTwipsWidth(mGraph, controlWidth);
   SetTwipsHeight(mGraph, h - r);
-  SetTwipsWidth(mSpread, w);
+  SetTwipsWidth(mSpread, controlWidth);
   SetTwipsHeight(mSpread, h - r);
   SetTwipsTop(mPnlSetup, TwipsRect(mSpread).height() + 15);
   SetTwipsWidth(mPnlSetup, w);
@@ -372,6 +422,8 @@ void CAcqModuleBase::LayOut() {
   SetTwipsWidth(mPnlInst, w);
   SetTwipsTop(mHideDetails, h - 450);
   SetTwipsTop(mShowDetails, h - 450);
+  // The page is a pixel wider than a control it fits: nothing to scroll to.
+  if (!scrolls) mPageScroll->horizontalScrollBar()->setValue(0);
 }
 
 void CAcqModuleBase::resizeEvent(QResizeEvent* pEvent) {

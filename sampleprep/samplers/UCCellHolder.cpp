@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <QFrame>
 
 #include "instrument/CZOLKProxy.h"
@@ -37,6 +38,45 @@ constexpr int kThreeRowsHeight = 1320;
 // cut off beside its unit in the fonts the project installs.
 constexpr int kTempLabelWidth = 1370;
 
+// Design places of the rows' fields, twips. The page's own entries
+// (Calibration, Start on) lie left of the upper two rows, up to
+// kPageEntriesRight in the sampler's place; the sipper row, in a row of
+// its own, has the sampler's whole width.
+constexpr int kFirstFieldLeft = 3300;
+constexpr int kPageEntriesRight = 3045;
+constexpr int kNrSamplesLeft = 6270;
+constexpr int kSetTempLeft = 5970;
+constexpr int kSipperLeft = 2880;
+// The sipper row's first label lies this far inside it.
+constexpr int kSipperLabelInset = 420;
+// The least room between two fields of a row closed up.
+constexpr int kFieldGap = 90;
+
+struct SRowField {
+  QWidget* Field;
+  int DesignLeft;
+};
+
+// Places a row's fields: each at its design place where the row fits
+// pWidth, else moved left just far enough, keeping kFieldGap between
+// fields and the first at pLeastLeft or right of it. A row that does not
+// fit even then runs past the edge from pLeastLeft on.
+void FitRow(const std::vector<SRowField>& pRow, int pLeastLeft, int pWidth) {
+  std::vector<int> lefts(pRow.size());
+  int bound = pWidth;
+  for (size_t i = pRow.size(); i-- > 0;) {
+    const int width = static_cast<int>(std::lround(CTwips::FromPixelsX(pRow[i].Field->width())));
+    lefts[i] = std::min(pRow[i].DesignLeft, bound - width);
+    bound = lefts[i] - kFieldGap;
+  }
+  int least = pLeastLeft;
+  for (size_t i = 0; i < pRow.size(); ++i) {
+    lefts[i] = std::max(lefts[i], least);
+    least = lefts[i] + static_cast<int>(std::lround(CTwips::FromPixelsX(pRow[i].Field->width()))) + kFieldGap;
+    pRow[i].Field->move(CTwips::ToPixelsX(lefts[i]), pRow[i].Field->y());
+  }
+}
+
 // More items than a holder can hold positions would only make the sample
 // list grow beyond use.
 constexpr int32_t kMaxCellItems = CHolder::kMaxPositions;
@@ -66,13 +106,13 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
                            .Range = QStringLiteral("[0;") + CConvert::FormatLong(kMaxCellItems) + QLatin1Char(']'),
                            .Left = pLeft, .Top = 30, .Width = 1935, .LabelWidth = 1370, .BoldLabel = true});
   };
-  mNrStds = count("KVENrStds", "No. Standards", 3300);
-  mNrSamples = count("KVENrSamples", "No. Samples", 6270);
+  mNrStds = count("KVENrStds", "No. Standards", kFirstFieldLeft);
+  mNrSamples = count("KVENrSamples", "No. Samples", kNrSamplesLeft);
   mStirrer = KVEntry::Create(this, {.Name = "KVEStirrer", .Caption = QStringLiteral("Stirrer Speed"), .DataType = 4,
-                             .CtrlType = 5, .Range = QStringLiteral("{Off;Low;High}"), .Left = 3300,
+                             .CtrlType = 5, .Range = QStringLiteral("{Off;Low;High}"), .Left = kFirstFieldLeft,
                              .Top = kSecondRowTop, .Width = 2205, .LabelWidth = 1370, .BoldLabel = true});
   mSetTemp = KVEntry::Create(this, {.Name = "KVESetTemp", .Caption = QStringLiteral("Temperature"), .DataType = 2,
-                             .Unit = QStringLiteral("°C"), .Format = QStringLiteral("0.0"), .Left = 5970,
+                             .Unit = QStringLiteral("°C"), .Format = QStringLiteral("0.0"), .Left = kSetTempLeft,
                              .Top = kSecondRowTop, .Width = 2235, .LabelWidth = kTempLabelWidth, .BoldLabel = true});
   // No set point is a valid choice: the temperature is then left alone.
   mSetTemp->SetNoValueAllowed(true);
@@ -84,13 +124,13 @@ UCCellHolder::UCCellHolder(QWidget* pParent) : CSamplerControl(QStringLiteral("U
   // their captions need: at the design places (labels of 1370-1400 twips, a
   // row 8385 twips long) the purge time and Back reached under the module's
   // Save Sample Info button and past the sampler's right edge.
-  CTwips::Place(mSipper, 2880, kSipperRowTop, 6420, 345);
+  CTwips::Place(mSipper, kSipperLeft, kSipperRowTop, 6420, 345);
   auto time = [this](const char* pName, const char* pCaption, int pLeft) {
     return KVEntry::Create(mSipper, {.Name = pName, .Caption = QString::fromLatin1(pCaption), .DataType = 3,
                               .Range = QStringLiteral(">=0"), .Unit = QStringLiteral("s"), .Left = pLeft, .Top = 0,
                               .Width = 1665, .LabelWidth = 1100, .BoldLabel = true});
   };
-  mSipPumpTime = time("KVESipPumpTime", "Pump time", 420);
+  mSipPumpTime = time("KVESipPumpTime", "Pump time", kSipperLabelInset);
   mSipDelayTime = time("KVESipDelayTime", "Delay time", 2205);
   mSipPurgeTime = time("KVESipPurgeTime", "PurgeTime", 3990);
   mSipPurgeBack = KVEntry::Create(mSipper, {.Name = "KVESipPurgeBack", .Caption = QStringLiteral("Back"), .DataType = 1,
@@ -144,6 +184,29 @@ void UCCellHolder::ApplyVisibility() {
   mStirrer->setVisible(mStirrerFitted && mEditAllowed);
   mSipper->setVisible(mSipperFitted && mEditAllowed);
   mSipper->move(mSipper->x(), CTwips::ToPixelsY(SipperShareRow() ? kSecondRowTop : kSipperRowTop));
+  ArrangeRows();
+}
+
+// The page narrows the sampler to the room left of its buttons (a
+// 1024-pixel window at 120 DPI leaves about 7700 twips): fields kept at
+// their design places were cut there, No. Samples to a sliver.
+void UCCellHolder::ArrangeRows() {
+  const int width = WidthTwips();
+  const int leastLeft = kPageEntriesRight + kFieldGap;
+  FitRow({{mNrStds, kFirstFieldLeft}, {mNrSamples, kNrSamplesLeft}}, leastLeft, width);
+  std::vector<SRowField> second;
+  if (!mStirrer->isHidden()) second.push_back({mStirrer, kFirstFieldLeft});
+  if (!mSetTemp->isHidden()) second.push_back({mSetTemp, kSetTempLeft});
+  FitRow(second, leastLeft, width);
+  // In a row of its own the sipper row may move under the page's entries,
+  // as far as its first label reaching the sampler's left edge; in the
+  // second row, beside their Start on field, it keeps its design place.
+  FitRow({{mSipper, kSipperLeft}}, SipperShareRow() ? kSipperLeft : -kSipperLabelInset, width);
+}
+
+void UCCellHolder::resizeEvent(QResizeEvent* pEvent) {
+  CSamplerControl::resizeEvent(pEvent);
+  ArrangeRows();
 }
 
 int32_t UCCellHolder::DefaultHeight() const {

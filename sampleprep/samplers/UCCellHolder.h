@@ -87,8 +87,15 @@ class UCCellHolder : public CSamplerControl {
   KVEntry& SipPurgeBack() const { return *mSipPurgeBack; }
   QFrame& Sipper() const { return *mSipper; }
 
+ protected:
+  void resizeEvent(QResizeEvent* pEvent) override;
+
  private:
   void ApplyVisibility();
+  // The rows' fields at their design places where the control is wide
+  // enough, else closed up towards their row's start so that they stay
+  // whole inside it.
+  void ArrangeRows();
   bool SipperShareRow() const;
   void SetCount(KVEntry& pField, int32_t pCount);
   // A count the user typed: a whole number from the measured items up.

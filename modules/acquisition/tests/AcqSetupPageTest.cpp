@@ -87,13 +87,14 @@ TEST_F(AcqSetupPageTest, TheAutoLampFlagFollowsTheFirstChoice) {
 
 TEST_F(AcqSetupPageTest, DetailsTakeTheirHeightFromTheResultArea) {
   UCAcqTest& module = Module();
-  // 600 x 500 pixels: 9000 x 7500 twips at 15 twips a pixel.
+  // 720 x 500 pixels: 10800 x 7500 twips at 15 twips a pixel, room for
+  // the whole page.
   module.show();
-  module.resize(600, 500);
+  module.resize(720, 500);
   const int h = 7500;
   const auto expectLayout = [&](int pR, const char* pWhen) {
-    EXPECT_EQ(module.TwipsRect(module.PgSetup()), QRect(0, 0, 9015, h)) << pWhen;
-    EXPECT_EQ(module.TwipsRect(module.PnlResult()), QRect(0, -30, 9015, h - pR + 45)) << pWhen;
+    EXPECT_EQ(module.TwipsRect(module.PgSetup()), QRect(0, 0, 10815, h)) << pWhen;
+    EXPECT_EQ(module.TwipsRect(module.PnlResult()), QRect(0, -30, 10815, h - pR + 45)) << pWhen;
     EXPECT_EQ(module.TwipsRect(module.Graph()).height(), h - pR) << pWhen;
     EXPECT_EQ(module.TwipsRect(module.Spread()).height(), h - pR) << pWhen;
     EXPECT_EQ(module.TwipsRect(module.PnlSetup()).top(), h - pR + 15) << pWhen;
@@ -123,15 +124,19 @@ TEST_F(AcqSetupPageTest, DetailsTakeTheirHeightFromTheResultArea) {
 TEST_F(AcqSetupPageTest, AControlSmallerThanItsSetupAreaKeepsTheLastViewHeights) {
   UCAcqTest& module = Module();
   module.show();
-  module.resize(600, 500);
+  module.resize(720, 500);
   module.ShowDetails();
   const int graphHeight = module.TwipsRect(module.Graph()).height();
-  module.resize(600, 200);  // 3000 twips, less than 5025
+  module.resize(720, 200);  // 3000 twips, less than 5025
   EXPECT_EQ(module.TwipsRect(module.Graph()).height(), graphHeight);
   EXPECT_EQ(module.TwipsRect(module.Spread()).height(), graphHeight);
   EXPECT_EQ(module.TwipsRect(module.PgSetup()).height(), 3000);
   EXPECT_EQ(module.TwipsRect(module.PnlSetup()).top(), graphHeight + 15);
   EXPECT_EQ(module.TwipsRect(module.ShowDetailsButton()).top(), 3000 - 450);
+}
+
+TEST_F(AcqSetupPageTest, ANarrowControlScrollsThePageSoThatEveryControlCanBeSeenWhole) {
+  ExpectEveryControlCanBeSeenWhole(Module());
 }
 
 // A module that notes when the table row is synchronised with the cursor.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <QComboBox>
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 
 #include "kvbase/CAcqData.h"
@@ -17,6 +19,9 @@
 #include "kvbase/CRights.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/QtPrinters.h"
+#include "kvcontrols/KVGraph.h"
+#include "kvcontrols/KVPicButton.h"
+#include "kvcontrols/KVSpread.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
@@ -209,5 +214,55 @@ inline void ExpectListsShowTheirItems(CAcqModuleBase& pModule) {
     if (!entry->List()->isVisibleTo(entry)) continue;
     EXPECT_GE(entry->List()->width(), entry->List()->sizeHint().width()) << entry->objectName().toStdString();
   }
+  pModule.hide();
+}
+
+// Every entry and button of the page and its details lie whole on it. A
+// control narrower than they need (a 1024-pixel window at 120 DPI, the
+// splitter dragged left) scrolls the page sideways under a bar that takes
+// its height from the page, and each can be brought whole into view while
+// the graph or table stays as wide as the view and in it; wide enough
+// again, each shows whole without a bar.
+inline void ExpectEveryControlCanBeSeenWhole(CAcqModuleBase& pModule) {
+  pModule.show();
+  auto* scroll = pModule.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr) << "nothing scrolls the page";
+  QScrollBar* bar = scroll->horizontalScrollBar();
+  QList<QWidget*> controls = pModule.PnlSetup()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  controls << pModule.ShowDetailsButton() << pModule.HideDetailsButton();
+  if (pModule.PanelControl()) controls << pModule.PanelControl();
+  const auto wholeInView = [&](QWidget* pControl) {
+    const QRect place(pControl->mapTo(&pModule, QPoint(0, 0)), pControl->size());
+    return pModule.rect().contains(place) && scroll->viewport()->geometry().contains(place);
+  };
+  for (const bool details : {false, true}) {
+    details ? pModule.ShowDetails() : pModule.HideDetails();
+    for (const int width : {300, 600, 900}) {
+      SCOPED_TRACE(testing::Message() << width << " px, details " << details);
+      pModule.resize(width, 500);
+      const bool narrow = width < 900;
+      ASSERT_EQ(bar->isVisibleTo(&pModule), narrow);
+      EXPECT_EQ(pModule.PgSetup()->height(), scroll->viewport()->height());
+      for (QWidget* control : controls) {
+        if (!control->isVisibleTo(&pModule)) continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect onPage(control->mapTo(pModule.PgSetup(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(pModule.PgSetup()->rect().contains(onPage));
+        // One narrower than the view shows whole there, scrolled so that
+        // its right edge is the view's where the page scrolls.
+        if (onPage.width() > scroll->viewport()->width()) continue;
+        if (narrow) bar->setValue(std::max(0, onPage.right() + 1 - scroll->viewport()->width()));
+        EXPECT_TRUE(wholeInView(control));
+        for (QWidget* view : {static_cast<QWidget*>(pModule.Graph()), static_cast<QWidget*>(pModule.Spread())}) {
+          if (!view->isVisibleTo(&pModule)) continue;
+          const int left = view->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+          // Where the page's design puts it in an unscrolled page.
+          EXPECT_EQ(left, CTwips::ToPixelsX(pModule.TwipsRect(pModule.PnlResult()).left())) << "result view";
+          EXPECT_LE(left + view->width(), scroll->viewport()->width() + 1) << "result view";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(pModule.PgSetup()->x(), 0);
   pModule.hide();
 }

@@ -247,6 +247,8 @@ TEST_F(Scan3DTest, AnAxisBeyondTheInstrumentIsRefusedAndLaysOutNoMap) {
 
 TEST_F(Scan3DTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*m3D); }
 
+TEST_F(Scan3DTest, EveryEntryAndButtonCanBeSeenWholeInANarrowControl) { ExpectEveryControlCanBeSeenWhole(*m3D); }
+
 TEST_F(Scan3DTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
   ExpectNoMethodWithoutTheInstrumentSetup<UCScan3D>();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QLineEdit>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -11,6 +12,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "holders/CHolder.h"
 #include "kvcontrols/KVEntry.h"
 #include "platform/Desktop.h"
 #include "sampleprep/SamplePrepFct.h"
@@ -98,6 +100,35 @@ TEST_F(CellHolder, SipperRowSharesTheSecondRowOnlyWhenItIsFree) {
   EXPECT_GT(mHolder.DefaultHeight() - 90, 870 + 345 - 1);
   mHolder.SetConfig(QStringLiteral("{CellHolder}"));
   EXPECT_EQ(mHolder.DefaultHeight(), 1000);
+}
+
+// The page gives the sampler the room left of its buttons: about 10320
+// twips at its design size, about 7700 in a 1024-pixel window at 120 DPI.
+// Every field then lies whole inside the sampler, none over another, and
+// a count's field holds the longest count whole.
+TEST_F(CellHolder, EveryFieldStaysWholeInTheRoomThePageGivesTheSampler) {
+  mHolder.show();
+  for (const char* sampleAcc : {"{CellHolder}", "{CellHolder;Stirrer;Peltier}", "{CellHolder;Stirrer;Peltier;Sipper}"}) {
+    mHolder.SetConfig(QString::fromLatin1(sampleAcc));
+    for (const int width : {10320, 7700}) {
+      SCOPED_TRACE(testing::Message() << sampleAcc << " in " << width << " twips");
+      mHolder.SetWidthTwips(width);
+      QList<QRect> places;
+      for (KVEntry* entry : mHolder.findChildren<KVEntry*>()) {
+        if (!entry->isVisibleTo(&mHolder)) continue;
+        SCOPED_TRACE(entry->objectName().toStdString());
+        const QRect place(entry->mapTo(&mHolder, QPoint(0, 0)), entry->size());
+        EXPECT_TRUE(mHolder.rect().contains(place));
+        for (const QRect& other : places) EXPECT_FALSE(place.intersects(other));
+        places << place;
+      }
+      for (KVEntry* count : {&mHolder.NrStdsField(), &mHolder.NrSamplesField()}) {
+        QLineEdit* field = count->Field();
+        const int text = field->fontMetrics().horizontalAdvance(CConvert::FormatLong(CHolder::kMaxPositions));
+        EXPECT_GE(field->width(), text) << count->objectName().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(CellHolder, TemperatureWaitEndsInTheBandAndShowsEachReading) {

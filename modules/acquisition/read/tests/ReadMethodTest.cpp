@@ -260,6 +260,8 @@ TEST_F(ReadTest, CopyMethodCopiesThePageWithoutAskingTheEntries) {
 
 TEST_F(ReadTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mRead); }
 
+TEST_F(ReadTest, EveryEntryAndButtonCanBeSeenWholeInANarrowControl) { ExpectEveryControlCanBeSeenWhole(*mRead); }
+
 TEST_F(ReadTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
   ExpectNoMethodWithoutTheInstrumentSetup<UCRead>();
 }

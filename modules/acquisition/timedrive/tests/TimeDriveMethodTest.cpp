@@ -267,6 +267,8 @@ TEST_F(TimeDriveTest, AFailedBackgroundReadIsTheFailureReported) {
 
 TEST_F(TimeDriveTest, EveryChoiceListShowsItsItemsWhole) { ExpectListsShowTheirItems(*mTD); }
 
+TEST_F(TimeDriveTest, EveryEntryAndButtonCanBeSeenWholeInANarrowControl) { ExpectEveryControlCanBeSeenWhole(*mTD); }
+
 TEST_F(TimeDriveTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
   ExpectNoMethodWithoutTheInstrumentSetup<UCTimeDrive>();
 }

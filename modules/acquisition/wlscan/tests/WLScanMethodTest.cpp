@@ -238,6 +238,8 @@ TEST_F(WLScanTest, TheScanTypeListShowsSynchEnergyWhole) {
   ExpectListsShowTheirItems(*mWL);
 }
 
+TEST_F(WLScanTest, EveryEntryAndButtonCanBeSeenWholeInANarrowControl) { ExpectEveryControlCanBeSeenWhole(*mWL); }
+
 TEST_F(WLScanTest, WithoutTheInstrumentNoMethodIsWrittenWithoutItsSetup) {
   ExpectNoMethodWithoutTheInstrumentSetup<UCWLScan>();
 }
