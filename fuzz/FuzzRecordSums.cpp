@@ -7,7 +7,8 @@
 // the points index of the data they hold.
 //
 // A file that reads must read the same way when it is opened to append to
-// it; every curve and map of acquisition data it holds can be drawn.
+// it, and stay whole when an item is appended; every curve and map of
+// acquisition data it holds can be drawn.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,24 @@ void ExpectAppendable(const QByteArray& pBytes, const CRecord& pRead, const QByt
   }
   FuzzExpect(BlockOf(appender.LastItem()) == BlockOf(last),
              "a file opened to append to ends in the item the reader reads last");
+  // An item appended where the appender found the end leaves a file whose
+  // parts all hold; whether the record takes that item again is its own
+  // affair.
+  if (!last) return;
+  try {
+    appender.Append(*last);
+  } catch (const KvError&) {
+    return;
+  }
+  appender.Close();
+  QFile grown(FilePath());
+  if (!grown.open(QIODevice::ReadOnly)) return;
+  std::shared_ptr<CRecord> again;
+  try {
+    CRecordFile::FromBytes(grown.readAll(), again);
+  } catch (const KvError& error) {
+    FuzzExpect(error.Number() != RecordError::Tampered(), "an item appended to a file the reader reads keeps it whole");
+  }
 }
 }  // namespace
 

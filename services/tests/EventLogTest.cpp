@@ -308,6 +308,9 @@ TEST_F(EventLogTest, AnEventThatCannotBeSavedNamesTheFileInTheWay) {
       {"a FIFO for the log appended to", LogPath(now), fifo, now},
       {"a folder for a new log", LogPath(later), folder, later},
       {"a link for the log appended to", LogPath(now), link, now},
+      {"a FIFO for a new log", LogPath(later), fifo, later},
+      {"a folder for the log appended to", LogPath(now), folder, now},
+      {"a link for a new log", LogPath(later), link, later},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
