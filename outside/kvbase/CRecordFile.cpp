@@ -102,17 +102,15 @@ qsizetype ZeroTailFrom(QByteArrayView pBytes) {
 constexpr qsizetype kTailBytes = 256 * 1024;
 constexpr qsizetype kSumPair = 4 + SHA256_DIGEST_LENGTH;
 
-// Where the appended pair that ends pBytes begins, searched from pFrom on
-// within the last kTailBytes; -1 when pBytes ends in no whole pair there.
-// Its byte count before it and the checksum after it can only match where
-// the block really begins.
+// Where the appended pair that ends pBytes begins, searched from pFrom on;
+// -1 when pBytes ends in no whole pair there. Its byte count before it and
+// the checksum after it can only match where the block really begins.
 qsizetype LastPairStart(QByteArrayView pBytes, qsizetype pFrom) {
   const qsizetype size = pBytes.size();
   if (size - pFrom < 4 + kSumPair) return -1;
   if (qFromLittleEndian<qint32>(pBytes.data() + size - kSumPair) != SHA256_DIGEST_LENGTH) return -1;
   const QByteArrayView sum = pBytes.last(SHA256_DIGEST_LENGTH);
-  const qsizetype lowest = std::max(pFrom, size - kTailBytes);
-  for (qsizetype at = size - kSumPair - 4; at >= lowest; --at) {
+  for (qsizetype at = size - kSumPair - 4; at >= pFrom; --at) {
     const qsizetype length = size - kSumPair - 4 - at;
     if (qFromLittleEndian<qint32>(pBytes.data() + at) != length) continue;
     if (Checksum(pBytes.sliced(at + 4, length)) == sum) return at;

@@ -250,28 +250,39 @@ TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
 
 // Opening to append finds the last growth from the file's end, and walks
 // the file where that growth is larger than the end it searches: either
-// way it ends in the same growth and the next one follows it.
+// way it ends in the same growth and the next one follows it. A byte count
+// changed before the last growth is damage, not a write cut short, however
+// large the growth after it.
 TEST_F(RecordFile, AnAppenderFindsTheLastGrowthWhateverItsSize) {
   for (const size_t values : {size_t(1), size_t(40000)}) {
     SCOPED_TRACE(values);
     CRecordFile::CAppender copy;
     const auto result = StartCopy(copy);
     const QString path = Path("TempData.res");
-    CResults::SMark mark = result->Mark();
-    AddStandard(*result, std::vector<double>(values, 2.0));
-    const auto growth = result->GrowthSince(mark);
-    copy.Append(*growth);
+    const qsizetype firstGrowthAt = ReadAll(path).size();
+    std::shared_ptr<CRecord> growth;
+    for (const auto& points : {std::vector<double>{2.0}, std::vector<double>(values, 3.0)}) {
+      CResults::SMark mark = result->Mark();
+      AddStandard(*result, points);
+      growth = result->GrowthSince(mark);
+      copy.Append(*growth);
+    }
     copy.Close();
+    QByteArray miscounted = ReadAll(path);
+    miscounted.replace(firstGrowthAt, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    WriteAll(Path("miscounted.res"), miscounted);
+    std::shared_ptr<CRecord> loaded;
+    EXPECT_EQ(ErrorOf([&] { CRecordFile::Load(Path("miscounted.res"), loaded); }), RecordError::Tampered());
 
     CRecordFile::CAppender again;
     ASSERT_TRUE(again.Open(path));
     ASSERT_NE(again.LastItem(), nullptr);
     EXPECT_EQ(SavedBytes(*again.LastItem()), SavedBytes(*growth));
-    mark = result->Mark();
-    AddStandard(*result, {3.0});
+    EXPECT_EQ(std::static_pointer_cast<CResults>(again.Record())->AcqData(1)->StdCount(), 3);
+    CResults::SMark mark = result->Mark();
+    AddStandard(*result, {4.0});
     again.Append(*result->GrowthSince(mark));
     again.Close();
-    std::shared_ptr<CRecord> loaded;
     CRecordFile::Load(path, loaded);
     EXPECT_EQ(SavedBytes(*loaded), SavedBytes(*result));
   }
