@@ -102,18 +102,26 @@ qsizetype ZeroTailFrom(QByteArrayView pBytes) {
 constexpr qsizetype kTailBytes = 256 * 1024;
 constexpr qsizetype kSumPair = 4 + SHA256_DIGEST_LENGTH;
 
+// How many places that hold their distance to the checksum are summed at
+// most: in a file as written only the pair's own start does, and more than
+// a few are planted to make every search cost as much as the file squared.
+constexpr int kPairCandidates = 16;
+
 // Where the appended pair that ends pBytes begins, searched from pFrom on;
-// -1 when pBytes ends in no whole pair there. Its byte count before it and
-// the checksum after it can only match where the block really begins.
+// -1 when pBytes ends in no whole pair there, or none of the first
+// kPairCandidates places holds one. Its byte count before it and the
+// checksum after it can only match where the block really begins.
 qsizetype LastPairStart(QByteArrayView pBytes, qsizetype pFrom) {
   const qsizetype size = pBytes.size();
   if (size - pFrom < 4 + kSumPair) return -1;
   if (qFromLittleEndian<qint32>(pBytes.data() + size - kSumPair) != SHA256_DIGEST_LENGTH) return -1;
   const QByteArrayView sum = pBytes.last(SHA256_DIGEST_LENGTH);
-  for (qsizetype at = size - kSumPair - 4; at >= pFrom; --at) {
+  int candidates = 0;
+  for (qsizetype at = size - kSumPair - 4; at >= pFrom && candidates < kPairCandidates; --at) {
     const qsizetype length = size - kSumPair - 4 - at;
     if (qFromLittleEndian<qint32>(pBytes.data() + at) != length) continue;
     if (Checksum(pBytes.sliced(at + 4, length)) == sum) return at;
+    ++candidates;
   }
   return -1;
 }

@@ -288,6 +288,38 @@ TEST_F(RecordFile, AnAppenderFindsTheLastGrowthWhateverItsSize) {
   }
 }
 
+// A file cut short whose end is planted with byte counts, each the distance
+// to a checksum after them, as many as fit: the search for a whole item at
+// the end would sum the file once per count. It reads, and opens to append,
+// as any file cut short, in about the time of reading it.
+TEST_F(RecordFile, CountsPlantedBeforeTheEndCostNoMoreThanReadingTheFile) {
+  CRecordFile::CAppender copy;
+  const auto result = StartCopy(copy);
+  CResults::SMark mark = result->Mark();
+  AddStandard(*result, {2.0});
+  const auto growth = result->GrowthSince(mark);
+  copy.Append(*growth);
+  copy.Close();
+  constexpr qsizetype kCounts = 500000;
+  QByteArray planted = ReadAll(Path("TempData.res"));
+  CDataBuffer tail;
+  tail.WriteLong(0x7ffffff0);  // an item cut short
+  const qsizetype size = planted.size() + 4 + 4 * kCounts + 4 + 32;
+  for (qsizetype at = planted.size() + 4; at < size - 36; at += 4)
+    tail.WriteLong(static_cast<int32_t>(size - 36 - 4 - at));
+  tail.WriteLong(32);
+  planted += tail.GetBytes() + QByteArray(32, 'x');
+  ASSERT_EQ(planted.size(), size);
+  WriteAll(Path("TempData.res"), planted);
+
+  std::shared_ptr<CRecord> loaded;
+  CRecordFile::Load(Path("TempData.res"), loaded);
+  EXPECT_EQ(std::static_pointer_cast<CResults>(loaded)->AcqData(1)->StdCount(), 2);
+  CRecordFile::CAppender again;
+  ASSERT_TRUE(again.Open(Path("TempData.res")));
+  EXPECT_EQ(SavedBytes(*again.LastItem()), SavedBytes(*growth));
+}
+
 // A power failure during an appending write can leave the file's new
 // length with zeros where the bytes never arrived. The copy then reads with
 // every growth that was whole, and the next growth takes the torn one's
