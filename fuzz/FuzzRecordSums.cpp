@@ -7,7 +7,8 @@
 // the points index of the data they hold.
 //
 // A file that reads must read the same way when it is opened to append to
-// it; every curve and map of acquisition data it holds can be drawn.
+// it, and stay whole when an item is appended; every curve and map of
+// acquisition data it holds can be drawn.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -44,8 +45,9 @@ QByteArray Span(QByteArrayView pBytes) {
 
 QByteArray Sum(QByteArrayView pBytes) { return Span(QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256)); }
 
-// pBytes with every checksum it has room for written anew.
-QByteArray WithSums(const QByteArray& pBytes) {
+// pBytes with every checksum it has room for written anew; pLastBlock
+// the last whole appended block, empty where there is none.
+QByteArray WithSums(const QByteArray& pBytes, QByteArray& pLastBlock) {
   qsizetype at = 8;
   QByteArrayView classID;
   QByteArrayView content;
@@ -62,6 +64,7 @@ QByteArray WithSums(const QByteArray& pBytes) {
       break;
     }
     out += Span(block) + Sum(block);
+    pLastBlock = block.toByteArray();
   }
   return out + pBytes.mid(at);
 }
@@ -100,8 +103,17 @@ QString FilePath() {
   return dir->filePath(QStringLiteral("record"));
 }
 
-// The file opened to append to it: the same record as the reader's.
-void ExpectAppendable(const QByteArray& pBytes, const CRecord& pRead) {
+// A record's block, or empty where there is none.
+QByteArray BlockOf(const std::shared_ptr<CRecord>& pRecord) {
+  if (!pRecord) return {};
+  CDataBuffer block;
+  pRecord->Save(block);
+  return block.GetBytes();
+}
+
+// The file opened to append to it: the same record as the reader's, and
+// the same last appended item.
+void ExpectAppendable(const QByteArray& pBytes, const CRecord& pRead, const QByteArray& pLastBlock) {
   QFile file(FilePath());
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pBytes) != pBytes.size()) return;
   file.close();
@@ -115,12 +127,42 @@ void ExpectAppendable(const QByteArray& pBytes, const CRecord& pRead) {
   if (!opened) return;
   FuzzExpect(CRecordFile::Bytes(*appender.Record()) == CRecordFile::Bytes(pRead),
              "a file opened to append to holds the record the reader reads");
-  (void)appender.LastItem();
+  std::shared_ptr<CRecord> last;
+  if (!pLastBlock.isEmpty()) {
+    CDataBuffer block;
+    block.SetBytes(pLastBlock);
+    try {
+      last = KvReadAnyRecord(block);
+    } catch (const KvError&) {
+      return;
+    }
+  }
+  FuzzExpect(BlockOf(appender.LastItem()) == BlockOf(last),
+             "a file opened to append to ends in the item the reader reads last");
+  // An item appended where the appender found the end leaves a file whose
+  // parts all hold; whether the record takes that item again is its own
+  // affair.
+  if (!last) return;
+  try {
+    appender.Append(*last);
+  } catch (const KvError&) {
+    return;
+  }
+  appender.Close();
+  QFile grown(FilePath());
+  if (!grown.open(QIODevice::ReadOnly)) return;
+  std::shared_ptr<CRecord> again;
+  try {
+    CRecordFile::FromBytes(grown.readAll(), again);
+  } catch (const KvError& error) {
+    FuzzExpect(error.Number() != RecordError::Tampered(), "an item appended to a file the reader reads keeps it whole");
+  }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
-  const QByteArray bytes = WithSums(FuzzBytes(pData, pSize));
+  QByteArray lastBlock;
+  const QByteArray bytes = WithSums(FuzzBytes(pData, pSize), lastBlock);
   std::shared_ptr<CRecord> record;
   try {
     CRecordFile::FromBytes(bytes, record);
@@ -132,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
   std::shared_ptr<CRecord> again;
   CRecordFile::FromBytes(written, again);
   FuzzExpect(CRecordFile::Bytes(*again) == written, "a record written reads back to the same bytes");
-  ExpectAppendable(bytes, *record);
+  ExpectAppendable(bytes, *record, lastBlock);
   return 0;
 }

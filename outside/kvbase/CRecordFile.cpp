@@ -97,6 +97,40 @@ qsizetype ZeroTailFrom(QByteArrayView pBytes) {
   return at;
 }
 
+// How much of a file's end is searched for its last appended block: far
+// more than an event or a batch of points takes.
+constexpr qsizetype kTailBytes = 256 * 1024;
+constexpr qsizetype kSumPair = 4 + SHA256_DIGEST_LENGTH;
+
+// How many places that hold their distance to the checksum are summed at
+// most: in a file as written only the pair's own start does, and more than
+// a few are planted to make every search cost as much as the file squared.
+constexpr int kPairCandidates = 16;
+
+// Where the appended pair that ends pBytes begins, searched from pFrom on;
+// -1 when pBytes ends in no whole pair there, or none of the first
+// kPairCandidates places holds one. Its byte count before it and the
+// checksum after it can only match where the block really begins.
+qsizetype LastPairStart(QByteArrayView pBytes, qsizetype pFrom) {
+  const qsizetype size = pBytes.size();
+  if (size - pFrom < 4 + kSumPair) return -1;
+  if (qFromLittleEndian<qint32>(pBytes.data() + size - kSumPair) != SHA256_DIGEST_LENGTH) return -1;
+  const QByteArrayView sum = pBytes.last(SHA256_DIGEST_LENGTH);
+  int candidates = 0;
+  for (qsizetype at = size - kSumPair - 4; at >= pFrom && candidates < kPairCandidates; --at) {
+    const qsizetype length = size - kSumPair - 4 - at;
+    if (qFromLittleEndian<qint32>(pBytes.data() + at) != length) continue;
+    if (Checksum(pBytes.sliced(at + 4, length)) == sum) return at;
+    ++candidates;
+  }
+  return -1;
+}
+
+// The block of the pair LastPairStart found at pAt.
+QByteArrayView LastPairBlock(QByteArrayView pBytes, qsizetype pAt) {
+  return pBytes.sliced(pAt + 4, pBytes.size() - kSumPair - 4 - pAt);
+}
+
 SFileParts ParseFile(const QByteArray& pBytes, EChecks pChecks = EChecks::Every) {
   if (!pBytes.startsWith(kMagic)) CErrorService::Check(RecordError::InvRecType());
   SFileParts parts;
@@ -123,6 +157,11 @@ SFileParts ParseFile(const QByteArray& pBytes, EChecks pChecks = EChecks::Every)
       pair.Block = file.Span();
       pair.Sum = file.Span();
     } catch (const KvError&) {
+      // A write cut short leaves part of one pair at the end. A file that
+      // still ends in a whole pair after it was not cut: a byte count
+      // changed before its end would otherwise pass over every item after
+      // it without a word (and the next append would drop them).
+      if (LastPairStart(pBytes, headEnd) >= 0) CErrorService::Check(RecordError::Tampered());
       parts.CutShort = true;
       break;
     }
@@ -241,9 +280,6 @@ struct SFileEnd {
   bool CutShort = false;
 };
 
-// How much of a file's end is searched for its last appended block: far
-// more than an event or a batch of points takes.
-constexpr qsizetype kTailBytes = 256 * 1024;
 
 // Finds the end of a version 2 file from its head and its last appended
 // block alone, so that appending to a month's log costs the same on its
@@ -279,20 +315,11 @@ bool FindEndFromTail(int pFd, SFileEnd& pEnd) {
   const qsizetype from = std::max<qsizetype>(headEnd, size - kTailBytes);
   QByteArray tail;
   if (!ReadAt(pFd, from, size - from, tail) || tail.size() != size - from) return false;
-  constexpr qsizetype kSumPair = 4 + SHA256_DIGEST_LENGTH;
-  if (tail.size() < 4 + kSumPair) return false;
-  if (qFromLittleEndian<qint32>(tail.constData() + tail.size() - kSumPair) != SHA256_DIGEST_LENGTH) return false;
-  const QByteArrayView sum = QByteArrayView(tail).last(SHA256_DIGEST_LENGTH);
-  for (qsizetype at = tail.size() - kSumPair - 4; at >= 0; --at) {
-    const qsizetype length = tail.size() - kSumPair - 4 - at;
-    if (qFromLittleEndian<qint32>(tail.constData() + at) != length) continue;
-    const QByteArrayView block = QByteArrayView(tail).sliced(at + 4, length);
-    if (Checksum(block) != sum) continue;
-    pEnd.LastBlock = block.toByteArray();
-    pEnd.WholeEnd = size;
-    return true;
-  }
-  return false;
+  const qsizetype at = LastPairStart(tail, 0);
+  if (at < 0) return false;
+  pEnd.LastBlock = LastPairBlock(tail, at).toByteArray();
+  pEnd.WholeEnd = size;
+  return true;
 }
 }  // namespace
 

@@ -29,7 +29,9 @@ class CRecord;
 // write never finished: readers pass over it and the next append replaces
 // it. So is an appended item whose checksum fails where the file ends in
 // zeros (eight or more) that reach into it: what a power failure leaves
-// of a write that extended the file.
+// of a write that extended the file. A file that still ends in a whole
+// item after one cut short was not cut: a byte count before its end was
+// changed, and it fails with "DBRecTampered".
 class KVBASE_EXPORT CRecordFile {
  public:
   // The bytes of the record's file.

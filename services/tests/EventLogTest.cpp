@@ -242,6 +242,23 @@ TEST_F(EventLogTest, AnEventCutShortIsPassedOverAndAChangedOneRefusesTheLog) {
   EXPECT_EQ(damaged->Count(), 0);
   ExpectRefused(Err(CDBProxy::DBRecTampered), now);
   EXPECT_EQ(MessageText(Err(CDBProxy::DBRecTampered)), "Record is corrupted");
+
+  // The byte count of an event before the last changed to more than the
+  // file holds: that is no write cut short, as the file still ends in a
+  // whole event; passing over it would drop every event after it.
+  const double later = now + 93;
+  ASSERT_EQ(mProxy->SaveEvent(Event("first", later)), 0);
+  const qsizetype secondAt = ReadAll(LogPath(later)).size();
+  for (const char* text : {"second", "third"}) ASSERT_EQ(mProxy->SaveEvent(Event(text, later)), 0);
+  QByteArray counted = ReadAll(LogPath(later));
+  counted.replace(secondAt, 4, QByteArray("\xff\xff\xff\x7f", 4));
+  WriteAll(LogPath(later), counted);
+  auto miscounted = std::make_shared<CEventLog>();
+  EXPECT_EQ(mProxy->ForceLoadRecord(PeriodOf(later), miscounted), Err(CDBProxy::DBRecTampered));
+  EXPECT_EQ(miscounted->Count(), 0);
+  // Appending checks the last event only, and cuts nothing off.
+  ASSERT_EQ(mProxy->SaveEvent(Event("fourth", later)), 0);
+  EXPECT_TRUE(ReadAll(LogPath(later)).startsWith(counted));
 }
 
 TEST_F(EventLogTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
@@ -291,6 +308,9 @@ TEST_F(EventLogTest, AnEventThatCannotBeSavedNamesTheFileInTheWay) {
       {"a FIFO for the log appended to", LogPath(now), fifo, now},
       {"a folder for a new log", LogPath(later), folder, later},
       {"a link for the log appended to", LogPath(now), link, now},
+      {"a FIFO for a new log", LogPath(later), fifo, later},
+      {"a folder for the log appended to", LogPath(now), folder, now},
+      {"a link for a new log", LogPath(later), link, later},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);

@@ -31,10 +31,10 @@ void WriteAll(const QString& pPath, const QByteArray& pBytes) {
   file.write(pBytes);
 }
 
-// A standard with one point of pValue added to pResult's data.
-void AddStandard(CResults& pResult, double pValue) {
+// A standard with one point of pValues added to pResult's data.
+void AddStandard(CResults& pResult, std::vector<double> pValues) {
   const auto data = pResult.AcqData(1);
-  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector({pValue}), 0);
+  data->StoreValues(data->AddStd(CParamSet()), 1, 1, CVector(std::move(pValues)), 0);
 }
 
 std::shared_ptr<CParamSet> FileSampleSet() {
@@ -71,6 +71,14 @@ class RecordFile : public ::testing::Test {
  protected:
   QTemporaryDir mDir;
   QString Path(const QString& pName) const { return mDir.filePath(pName); }
+  // A result of one standard, its crash copy written at TempData.res and
+  // held open in pCopy to grow.
+  std::shared_ptr<CResults> StartCopy(CRecordFile::CAppender& pCopy) const {
+    auto result = std::make_shared<CResults>();
+    AddStandard(*result, {1.0});
+    pCopy.Create(Path("TempData.res"), *result, SafeFile::EAccess::Shared);
+    return result;
+  }
 };
 
 TEST_F(RecordFile, RoundTripIntoAGivenOrANewRecord) {
@@ -211,13 +219,13 @@ TEST_F(RecordFile, ARecordIsWrittenOnceAndReadOnceWithoutCopies) {
 TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
   auto result = std::make_shared<CResults>();
   result->SetName("R1");
-  AddStandard(*result, 1.0);
+  AddStandard(*result, {1.0});
   const QString path = Path("TempData.res");
   CRecordFile::CAppender copy;
   copy.Create(path, *result, SafeFile::EAccess::Shared);
   CResults::SMark mark = result->Mark();
   const QByteArray whole = ReadAll(path);
-  AddStandard(*result, 2.0);
+  AddStandard(*result, {2.0});
   result->AcqData(1)->SetMeasured(1, 2, true);
   copy.Append(*result->GrowthSince(mark));
   copy.Sync();
@@ -240,19 +248,89 @@ TEST_F(RecordFile, AResultFileGrowsByTheAppendedGrowthOfItsData) {
   EXPECT_FALSE(copy.IsOpen());
 }
 
+// Opening to append finds the last growth from the file's end, and walks
+// the file where that growth is larger than the end it searches: either
+// way it ends in the same growth and the next one follows it. A byte count
+// changed before the last growth is damage, not a write cut short, however
+// large the growth after it.
+TEST_F(RecordFile, AnAppenderFindsTheLastGrowthWhateverItsSize) {
+  for (const size_t values : {size_t(1), size_t(40000)}) {
+    SCOPED_TRACE(values);
+    CRecordFile::CAppender copy;
+    const auto result = StartCopy(copy);
+    const QString path = Path("TempData.res");
+    const qsizetype firstGrowthAt = ReadAll(path).size();
+    std::shared_ptr<CRecord> growth;
+    for (const auto& points : {std::vector<double>{2.0}, std::vector<double>(values, 3.0)}) {
+      CResults::SMark mark = result->Mark();
+      AddStandard(*result, points);
+      growth = result->GrowthSince(mark);
+      copy.Append(*growth);
+    }
+    copy.Close();
+    QByteArray miscounted = ReadAll(path);
+    miscounted.replace(firstGrowthAt, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    WriteAll(Path("miscounted.res"), miscounted);
+    std::shared_ptr<CRecord> loaded;
+    EXPECT_EQ(ErrorOf([&] { CRecordFile::Load(Path("miscounted.res"), loaded); }), RecordError::Tampered());
+
+    CRecordFile::CAppender again;
+    ASSERT_TRUE(again.Open(path));
+    ASSERT_NE(again.LastItem(), nullptr);
+    EXPECT_EQ(SavedBytes(*again.LastItem()), SavedBytes(*growth));
+    EXPECT_EQ(std::static_pointer_cast<CResults>(again.Record())->AcqData(1)->StdCount(), 3);
+    CResults::SMark mark = result->Mark();
+    AddStandard(*result, {4.0});
+    again.Append(*result->GrowthSince(mark));
+    again.Close();
+    CRecordFile::Load(path, loaded);
+    EXPECT_EQ(SavedBytes(*loaded), SavedBytes(*result));
+  }
+}
+
+// A file cut short whose end is planted with byte counts, each the distance
+// to a checksum after them, as many as fit: the search for a whole item at
+// the end would sum the file once per count. It reads, and opens to append,
+// as any file cut short, in about the time of reading it.
+TEST_F(RecordFile, CountsPlantedBeforeTheEndCostNoMoreThanReadingTheFile) {
+  CRecordFile::CAppender copy;
+  const auto result = StartCopy(copy);
+  CResults::SMark mark = result->Mark();
+  AddStandard(*result, {2.0});
+  const auto growth = result->GrowthSince(mark);
+  copy.Append(*growth);
+  copy.Close();
+  constexpr qsizetype kCounts = 500000;
+  QByteArray planted = ReadAll(Path("TempData.res"));
+  CDataBuffer tail;
+  tail.WriteLong(0x7ffffff0);  // an item cut short
+  const qsizetype size = planted.size() + 4 + 4 * kCounts + 4 + 32;
+  for (qsizetype at = planted.size() + 4; at < size - 36; at += 4)
+    tail.WriteLong(static_cast<int32_t>(size - 36 - 4 - at));
+  tail.WriteLong(32);
+  planted += tail.GetBytes() + QByteArray(32, 'x');
+  ASSERT_EQ(planted.size(), size);
+  WriteAll(Path("TempData.res"), planted);
+
+  std::shared_ptr<CRecord> loaded;
+  CRecordFile::Load(Path("TempData.res"), loaded);
+  EXPECT_EQ(std::static_pointer_cast<CResults>(loaded)->AcqData(1)->StdCount(), 2);
+  CRecordFile::CAppender again;
+  ASSERT_TRUE(again.Open(Path("TempData.res")));
+  EXPECT_EQ(SavedBytes(*again.LastItem()), SavedBytes(*growth));
+}
+
 // A power failure during an appending write can leave the file's new
 // length with zeros where the bytes never arrived. The copy then reads with
 // every growth that was whole, and the next growth takes the torn one's
 // place; a growth changed anywhere else is still damage.
 TEST_F(RecordFile, AGrowingCopyWithAZeroFilledEndReadsWhatWasWhole) {
-  auto result = std::make_shared<CResults>();
-  AddStandard(*result, 1.0);
-  const QString path = Path("TempData.res");
   CRecordFile::CAppender copy;
-  copy.Create(path, *result, SafeFile::EAccess::Shared);
+  const auto result = StartCopy(copy);
+  const QString path = Path("TempData.res");
   CResults::SMark mark = result->Mark();
   for (double value : {2.0, 3.0}) {
-    AddStandard(*result, value);
+    AddStandard(*result, {value});
     copy.Append(*result->GrowthSince(mark));
   }
   copy.Close();
@@ -283,7 +361,7 @@ TEST_F(RecordFile, AGrowingCopyWithAZeroFilledEndReadsWhatWasWhole) {
     ASSERT_TRUE(again.Open(path));
     auto grownAgain = std::static_pointer_cast<CResults>(again.Record());
     CResults::SMark markAgain = grownAgain->Mark();
-    AddStandard(*grownAgain, 9.0);
+    AddStandard(*grownAgain, {9.0});
     again.Append(*grownAgain->GrowthSince(markAgain));
     again.Close();
     loaded.reset();
