@@ -327,6 +327,7 @@ void CAcqData::Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& 
   CheckItemAndChannel(pResType, pIndex, pChannel);
   const int32_t rows = PointCount(1);
   const int32_t cols = PointCount(2);
+  if (int64_t{rows} * cols > kMapCellLimit) CErrorService::Check(PlatformError::Overflow);
   std::vector<double> x(static_cast<size_t>(rows));
   for (int32_t p = 1; p <= rows; ++p) x[static_cast<size_t>(p - 1)] = AxisValue(1, 1, p);
   pMatrix.Init(cols, rows);

@@ -214,6 +214,11 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // points there or kPointLimit, whichever is more, else 9: a curve is as
   // long as its highest point.
   static constexpr int32_t kPointLimit = 1 << 20;
+  // The most cells Map lays out (128 MB of values). A 3D scan's axes hold a
+  // few thousand points at most; a method whose axis tables ask for more is
+  // damaged, and drawing it would cost gigabytes, so Map raises "Overflow"
+  // (6) instead.
+  static constexpr int64_t kMapCellLimit = int64_t{1} << 24;
   void StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra);
   void StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType, const CVector& pValues);
   int32_t RecordCount() const { return static_cast<int32_t>(mRecords.size()); }

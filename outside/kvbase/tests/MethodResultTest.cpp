@@ -389,6 +389,21 @@ TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
   EXPECT_EQ(y.Count(), 3);
 }
 
+// Axis tables a few hundred kilobytes long can name billions of cells: such
+// a map is refused before anything is laid out for it.
+TEST(AcqData, AMapOfMoreCellsThanAScanMakesIsRefusedNotLaidOut) {
+  auto m = MapMethod();
+  m->SetPointCount(1, 5000);
+  m->SetPointCount(2, 5000);
+  CAcqData data;
+  data.SetMethod(*m);
+  data.AddSample(Info("S1"));
+  CVector x;
+  CMatrix matrix;
+  EXPECT_EQ(ErrorOf([&] { data.Map(3, 1, 1, x, matrix); }), PlatformError::Overflow);
+  EXPECT_EQ(matrix.RowCount(), 0);
+}
+
 TEST(AcqData, AnswersTheExportAndSampleListMembersByName) {
   auto m = MapMethod();
   m->BatchInfo()->Add(MethodDef("Operator", 4), Variant("anna"));
