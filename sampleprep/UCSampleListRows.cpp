@@ -233,6 +233,7 @@ void UCSampleList::GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const
 // would be run as samples without information.
 void UCSampleList::UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID) {
   const int32_t rows = std::min(pPosID.Count(), pGrid.NrRows());
+  const KVSpreadModel::CBatch batch(pGrid.Model());
   for (int32_t i = 1; i <= rows; ++i) pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
 }
 
@@ -262,6 +263,7 @@ void UCSampleList::SetSamplePositions(const CStringList& pPos) {
 // the new ones placed in a list of the rows before the grid takes them, so
 // that the work grows with the rows, not with their square.
 void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos) {
+  const KVSpreadModel::CBatch batch(pGrid.Model());
   if (pGrid.NrRows() > 0) {
     QSet<QString> held;
     held.reserve(pPos.Count());
