@@ -476,6 +476,40 @@ TEST_F(SamplePrepModule, ALoadedListsMessageNamesTheFirstFindingsAndCountsTheRes
   }
 }
 
+// A standards list is placed and reported only where the method measures
+// references; in the blank's mode it changes nothing, and nothing is told.
+TEST_F(SamplePrepModule, ALoadedStandardsListIsPlacedAndReportedWithReferencesOnly) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  for (const char* calib : {"References", "Blank"}) {
+    SCOPED_TRACE(calib);
+    auto method = Method(calib, nullptr);
+    FillTable(*method->StdTable(), {"SampleID", "SamplePos"}, {{"Std1", "A1"}, {"Std2", "B1"}});
+    Load(method);
+    const QStringList before{List().StdPosID(1), List().StdPosID(2)};
+    CGenericList saved;
+    List().ExportStandardList(saved);
+    ASSERT_GT(saved.IndexOf(QStringLiteral("SamplePos")), 0);
+    saved.SetValue(saved.IndexOf(QStringLiteral("SamplePos")), 2, Variant(QStringLiteral("Q7")));
+    const bool references = QLatin1String(calib) == QLatin1String("References");
+    if (references) prompt.AnswerMessageBox(MsgAnswer::OK);
+    const qsizetype told = prompt.MessageTexts().size();
+    mModule->Call(QStringLiteral("ImportStandardList"), Args{KvArg(ThroughTheExchangeText(saved))});
+    if (!references) {
+      EXPECT_EQ((QStringList{List().StdPosID(1), List().StdPosID(2)}), before);
+      EXPECT_EQ(prompt.MessageTexts().size(), told);
+      continue;
+    }
+    EXPECT_EQ(List().StdPosID(1), "A1");
+    const QString q7 = List().StdPosID(2);
+    EXPECT_NE(q7, "Q7");
+    EXPECT_GT(dynamic_cast<UCPlateReader&>(*mModule->Sampler()).Holder().PosIndex(q7), 0);
+    ASSERT_EQ(prompt.MessageTexts().size(), told + 1);
+    EXPECT_EQ(prompt.MessageTexts().last(),
+              "Standard Info:\nRow 2: the position \"Q7\" is not on the sampler; the item goes to \"" + q7 + "\".");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------
@@ -1014,6 +1048,17 @@ TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {
 // The duplicate test compares the cells as the grid holds them (texts in a
 // text column, numbers in a number column): equal only of one value,
 // letter case counting.
+// A position's key is its full case folding, whatever the text: plain
+// ASCII, mixed case, signs, and letters beyond ASCII.
+TEST(SamplePrepFunctions, APositionsKeyIsItsCaseFolding) {
+  for (const QString& position : {QStringLiteral("A1"), QStringLiteral("b12"), QStringLiteral("Z-9x"), QString(),
+                                  QStringLiteral("~"), QStringLiteral("Ä1"), QStringLiteral("straße"),
+                                  QStringLiteral("\u03A3\u03C2"), QStringLiteral("A\u212A")}) {
+    EXPECT_EQ(SamplePrepFct::PositionKey(position), position.toCaseFolded()) << position.toStdString();
+  }
+  EXPECT_EQ(SamplePrepFct::PositionKey(QStringLiteral("aB3")), SamplePrepFct::PositionKey(QStringLiteral("Ab3")));
+}
+
 TEST(SamplePrepFunctions, ADuplicateIsAPairOfEqualCells) {
   const double notANumber = std::nan("");
   const struct {
