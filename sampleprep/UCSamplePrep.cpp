@@ -545,26 +545,24 @@ CStringList PositionsByRow(const std::vector<QString>& pAskedKeys, const CString
   free.reserve(pHeld.Count());
   for (int32_t h = pHeld.Count(); h >= 1; --h) free[SamplePrepFct::PositionKey(pHeld.Item(h))].append(h);
   std::vector<bool> taken(static_cast<size_t>(pHeld.Count()) + 1, false);
-  QStringList rows;
-  rows.reserve(static_cast<qsizetype>(pAskedKeys.size()) - 1);
-  for (size_t r = 1; r < pAskedKeys.size(); ++r) {
-    const auto held = pAskedKeys[r].isEmpty() ? free.end() : free.find(pAskedKeys[r]);
-    if (held == free.end() || held->isEmpty()) {
-      rows << QString();
-      continue;
-    }
+  CStringList rows;
+  rows.SetCount(static_cast<int32_t>(pAskedKeys.size()) - 1);
+  for (int32_t r = 1; r <= rows.Count(); ++r) {
+    const QString& key = pAskedKeys[static_cast<size_t>(r)];
+    const auto held = key.isEmpty() ? free.end() : free.find(key);
+    if (held == free.end() || held->isEmpty()) continue;
     const int32_t h = held->takeLast();
     taken[static_cast<size_t>(h)] = true;
-    rows << pHeld.Item(h);
+    rows.SetItem(r, pHeld.Item(h));
   }
   int32_t spare = 1;
-  for (QString& row : rows) {
-    if (!row.isEmpty()) continue;
+  for (int32_t r = 1; r <= rows.Count(); ++r) {
+    if (!rows.Items()[static_cast<size_t>(r) - 1].isEmpty()) continue;
     while (spare <= pHeld.Count() && taken[static_cast<size_t>(spare)]) ++spare;
     if (spare > pHeld.Count()) break;
-    row = pHeld.Item(spare++);
+    rows.SetItem(r, pHeld.Item(spare++));
   }
-  return CStringList(rows);
+  return rows;
 }
 
 // A message of thousands of lines helps no one: the first findings, and

@@ -401,7 +401,7 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   const Column& column = mColumns[pCol - 1];
   const QString text = pText.trimmed();
   const bool missing = text.isEmpty() || text == QStringLiteral("~");
-  if (!missing && Coerce(column, Variant(text)).IsEmpty() && column.Def->DataType() != CParamDef::TypeText) return false;
+  if (!missing && column.Def->DataType() != CParamDef::TypeText && Coerce(column, Variant(text)).IsEmpty()) return false;
   SetCell(pCol, pRow, missing ? Variant() : Variant(text));
   return true;
 }

@@ -160,8 +160,9 @@ double FillGrid(const UCSampleList& pList, int pRows, bool pIDs) {
 }
 
 // Each figure is the median of kRounds rounds on a fresh module: a busy
-// machine disturbs it least.
-constexpr int kRounds = 5;
+// machine disturbs it least. A list of a thousand rows loads in about a
+// millisecond, which five rounds left at the mercy of the machine.
+constexpr int kRounds = 15;
 
 std::pair<double, double> TypedCount(int pRows) {
   std::vector<double> typed, reference;
