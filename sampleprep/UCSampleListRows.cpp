@@ -155,6 +155,8 @@ int32_t UCSampleList::AddSample() {
 }
 
 int32_t UCSampleList::RemoveSamples() {
+  const KVSpreadModel::CBatch stds(mStd->Model());
+  const KVSpreadModel::CBatch samples(mSample->Model());
   mStd->Model().ClearCellMarks();
   mSample->Model().ClearCellMarks();
   for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
@@ -170,6 +172,8 @@ int32_t UCSampleList::RemoveSamples() {
 }
 
 int32_t UCSampleList::ClearSamplesMeasured() {
+  const KVSpreadModel::CBatch stds(mStd->Model());
+  const KVSpreadModel::CBatch samples(mSample->Model());
   mStd->Model().ClearCellMarks();
   mSample->Model().ClearCellMarks();
   for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
