@@ -613,13 +613,15 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       const std::shared_ptr<CStringList> asked = ListPositions(kind, measured);
       // A position asked for twice goes to its first row; the sampler
       // places the others.
-      const std::vector<QString> keys = PositionKeys(*asked);
+      std::vector<QString> keys = PositionKeys(*asked);
       std::vector<int32_t> earlier = EarlierRows(keys);
       auto ids = std::make_shared<CStringList>(*asked);
       bool repeated = false;
       for (int32_t r = 1; r <= ids->Count(); ++r) {
         if (earlier[static_cast<size_t>(r)] == 0) continue;
+        // Its key goes too: the row takes the place the sampler chose.
         ids->SetItem(r, QString());
+        keys[static_cast<size_t>(r)].clear();
         repeated = true;
       }
       SPlacement* placement = pPlacement && pPlacement->Kind == kind ? pPlacement : nullptr;

@@ -454,6 +454,28 @@ TEST_F(SamplePrepModule, ASavedListComesBackOnItsPositionsAndWhatTheSamplerLacks
   EXPECT_EQ(prompt.Asked().last().Message.Title, "Load Sample Info");
 }
 
+// Two wells whose names differ only in letter case: a row that repeats an
+// earlier row's well is placed where the sampler put it, not on the other
+// well of that name.
+TEST_F(SamplePrepModule, ARepeatedPositionTakesTheWellTheSamplerChose) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  auto& plate = dynamic_cast<UCPlateReader&>(*mModule->Sampler());
+  plate.Holder().DefineHolder(QStringLiteral(
+      "P4\n4:-1:-1\nA1:10:10:4:-1:True\nB3:20:10:4:-1:True\nb3:30:10:4:-1:True\nC1:40:10:4:-1:True\n"));
+  CGenericList list;
+  FillTable(list, {"Sample ID", "Pos"}, {{"T1", "B3"}, {"T2", "Z9"}, {"T3", "b3"}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+  ASSERT_EQ(List().NrSamples(), 3);
+  EXPECT_EQ((QStringList{List().SamplePosID(1), List().SamplePosID(2), List().SamplePosID(3)}),
+            (QStringList{"B3", "b3", "C1"}));
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Row 2: the position \"Z9\" is not on the sampler; the item goes to \"b3\".\n"
+                        "Row 3: the position \"b3\" is taken by row 1; the item goes to \"C1\"."});
+}
+
 // A list of thousands of rows the plate has no wells for would give a
 // message of thousands of lines: it names the first findings and counts
 // the rest.
