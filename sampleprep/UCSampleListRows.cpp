@@ -218,11 +218,14 @@ QString UCSampleList::GetBlankPosition() const { return StdPosID(1); }
 
 void UCSampleList::GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos,
                                 CBoolList& pMeas) const {
+  // Sized at once: a list of thousands would otherwise grow step by step.
   pPos.Clear();
   pMeas.Clear();
+  pPos.SetCount(pGrid.NrRows());
+  pMeas.SetCount(pGrid.NrRows());
   for (int32_t r = 1; r <= pGrid.NrRows(); ++r) {
-    pPos.Add(CellText(pGrid, pCols.Pos, r));
-    pMeas.Add(RowFlag(pGrid, pCols.Measured, r));
+    pPos.SetItem(r, CellText(pGrid, pCols.Pos, r));
+    pMeas.SetItem(r, RowFlag(pGrid, pCols.Measured, r));
   }
 }
 
