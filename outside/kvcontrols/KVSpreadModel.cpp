@@ -254,6 +254,15 @@ Variant KVSpreadModel::Coerce(const Column& pColumn, const Variant& pValue) cons
   return Variant(pValue.ToString());
 }
 
+const Variant& KVSpreadModel::CellRef(int pCol, int pRow, Variant& pRead) const {
+  if (pCol >= 1 && pCol <= NrCols() && pRow >= 1 && pRow <= mRows) {
+    const Variant& cell = mColumns[pCol - 1].Cells[pRow - 1];
+    if (!cell.IsEmpty()) return cell;
+  }
+  pRead = Cell(pCol, pRow);
+  return pRead;
+}
+
 Variant KVSpreadModel::Cell(int pCol, int pRow) const {
   CheckCell(pCol, pRow);
   if (pCol > NrCols()) return Variant(KVText::NoValue());
@@ -306,7 +315,9 @@ void KVSpreadModel::SendChanges() {
 }
 
 bool KVSpreadModel::IsMissing(int pCol, int pRow) const {
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
   // A text reads as the marker only with its minus sign: every other text
   // (an identifier, a position) is passed without reading it as a number,
   // which a list of thousands would do for each of its cells.
@@ -351,7 +362,9 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
   const QString range = def.Range().trimmed();
   const int type = def.DataType();
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
   if (type == CParamDef::TypeBoolean) return true;
   const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : value.ToString().trimmed().isEmpty();
   if (missing) return range != QStringLiteral("*");
@@ -371,7 +384,9 @@ bool KVSpreadModel::AllCellsValid() const {
 QString KVSpreadModel::Text(int pCol, int pRow, bool pDisplay) const {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return QString();
   const Column& column = mColumns[pCol - 1];
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
   switch (value.GetKind()) {
     case Variant::Kind::Double:
     case Variant::Kind::Long: {

@@ -167,6 +167,9 @@ class KVSpreadModel : public QAbstractTableModel {
   void NoteEntry(int pCol, int pRow, bool pRead);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
+  // Cell(pCol, pRow) without a copy of a stored value: the stored one, or
+  // what Cell answers, kept in pRead.
+  const Variant& CellRef(int pCol, int pRow, Variant& pRead) const;
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
   // A cell's value or mark changed: told now, or kept for the batch's end.
