@@ -165,10 +165,10 @@ void UCHolder::SetPositions(const CStringList& pPos, const CBoolList& pMeas, boo
       index = NextFreePos(start);
       pNewPosAssigned = true;
     }
-    if (pSamples)
-      InsertSample(index, pMeas.Item(k));
-    else
-      InsertStd(index, pMeas.Item(k));
+    // Drawn once, all together, below: a list of thousands of rows would
+    // draw a position for each row, the last free one for every row that
+    // finds no other.
+    Hold(index, pMeas.Item(k), pSamples);
     start = index;
   }
   DisplayContents();
@@ -221,18 +221,22 @@ void UCHolder::SetCalibMode(int32_t pMode) {
   ClearStandards();
 }
 
-void UCHolder::ClearStandards() {
-  for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
-    mHolder->SetContainsStd(i, false);
-    mHolder->SetStdMeasured(i, false);
-  }
-  DisplayContents();
-}
+void UCHolder::ClearStandards() { ClearItems(true, false); }
 
-void UCHolder::ClearSamples() {
+void UCHolder::ClearSamples() { ClearItems(false, true); }
+
+void UCHolder::ClearStandardsAndSamples() { ClearItems(true, true); }
+
+void UCHolder::ClearItems(bool pStandards, bool pSamples) {
   for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
-    mHolder->SetContainsSample(i, false);
-    mHolder->SetSampleMeasured(i, false);
+    if (pStandards) {
+      mHolder->SetContainsStd(i, false);
+      mHolder->SetStdMeasured(i, false);
+    }
+    if (pSamples) {
+      mHolder->SetContainsSample(i, false);
+      mHolder->SetSampleMeasured(i, false);
+    }
   }
   DisplayContents();
 }
@@ -245,18 +249,24 @@ void UCHolder::ResetDataMeasured() {
   DisplayContents();
 }
 
+bool UCHolder::Hold(int32_t pIndex, bool pMeasured, bool pSample) {
+  if (pIndex < 1 || pIndex > mHolder->NrPos()) return false;
+  if (pSample) {
+    mHolder->SetContainsSample(pIndex, true);
+    mHolder->SetSampleMeasured(pIndex, pMeasured);
+  } else {
+    mHolder->SetContainsStd(pIndex, true);
+    mHolder->SetStdMeasured(pIndex, pMeasured);
+  }
+  return true;
+}
+
 void UCHolder::InsertStd(int32_t pIndex, bool pMeasured) {
-  if (pIndex < 1 || pIndex > mHolder->NrPos()) return;
-  mHolder->SetContainsStd(pIndex, true);
-  mHolder->SetStdMeasured(pIndex, pMeasured);
-  RedrawPos(pIndex);
+  if (Hold(pIndex, pMeasured, false)) RedrawPos(pIndex);
 }
 
 void UCHolder::InsertSample(int32_t pIndex, bool pMeasured) {
-  if (pIndex < 1 || pIndex > mHolder->NrPos()) return;
-  mHolder->SetContainsSample(pIndex, true);
-  mHolder->SetSampleMeasured(pIndex, pMeasured);
-  RedrawPos(pIndex);
+  if (Hold(pIndex, pMeasured, true)) RedrawPos(pIndex);
 }
 
 void UCHolder::SetStdMeasured(const QString& pPosID, bool pMeasured) {

@@ -100,6 +100,8 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   void SetCalibMode(int32_t pMode);
   void ClearStandards();
   void ClearSamples();
+  // Both, drawn once.
+  void ClearStandardsAndSamples();
   void ResetDataMeasured();
   // Indices outside 1..NrPos are ignored.
   void InsertStd(int32_t pIndex, bool pMeasured);
@@ -132,6 +134,12 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   int32_t PositionFor(const QString& pPos, bool& pNewPosAssigned) const;
   bool Touched(int32_t pIndex, double pX1, double pY1, double pX2, double pY2) const;
   void RedrawPos(int32_t pIndex);
+  // Puts a standard or a sample (pSample) at pIndex without drawing it;
+  // false for an index outside 1..NrPos.
+  bool Hold(int32_t pIndex, bool pMeasured, bool pSample);
+  // Empties the positions of their standards, their samples or both, and
+  // draws them once.
+  void ClearItems(bool pStandards, bool pSamples);
   void DrawPosState(int32_t pIndex);
   void DrawPosLabel(int32_t pIndex, bool pOnState);
   void DrawText(const QString& pText, double pX, double pY, const QPainterPath& pClip = QPainterPath());

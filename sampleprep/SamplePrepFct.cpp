@@ -79,6 +79,24 @@ int32_t SamplePrepFct::Trapped(const std::function<void()>& pDo) {
   return 0;
 }
 
+QString SamplePrepFct::PositionKey(const QString& pPos) {
+  // A text of ASCII characters (the usual position) folds as its lower
+  // case, without the general folding's cost, which a list of
+  // thousands pays several times over; any other text folds in full.
+  qsizetype upper = -1;
+  for (qsizetype i = 0; i < pPos.size(); ++i) {
+    const char16_t c = pPos[i].unicode();
+    if (c >= 0x80) return pPos.toCaseFolded();
+    if (upper < 0 && c >= u'A' && c <= u'Z') upper = i;
+  }
+  if (upper < 0) return pPos;
+  QString key = pPos;
+  QChar* text = key.data();
+  for (qsizetype i = upper; i < key.size(); ++i)
+    if (text[i].unicode() >= u'A' && text[i].unicode() <= u'Z') text[i] = QChar(text[i].unicode() + (u'a' - u'A'));
+  return key;
+}
+
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }
@@ -126,17 +144,23 @@ bool SamplePrepFct::HasDuplicateInColumn(const KVSpread& pGrid, int pCol) {
 std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSpread& pGrid, int pCol) {
   std::vector<std::pair<int, int>> repeats;
   const int rows = pGrid.NrRows();
-  // The first row of each value: a repeat pairs with it.
-  QHash<QString, int> first;
-  first.reserve(rows);
+  // The first row of each value: a repeat pairs with it. A text (the usual
+  // identifier) is its own key, kept apart from the keys of other kinds,
+  // so that the column's texts are not copied into keys.
+  QHash<QString, int> firstText;
+  QHash<QString, int> firstOther;
+  firstText.reserve(rows);
   for (int row = 1; row <= rows; ++row) {
-    const std::optional<QString> key = CellKey(pGrid.Cell(pCol, row));
+    const Variant cell = pGrid.Cell(pCol, row);
+    const bool text = cell.GetKind() == Variant::Kind::String;
+    const std::optional<QString> key = text ? std::optional<QString>(cell.ToString()) : CellKey(cell);
     if (!key) continue;
-    const auto it = first.constFind(*key);
-    if (it != first.constEnd())
-      repeats.emplace_back(it.value(), row);
+    // Rows count from 1: 0 is a value met for the first time.
+    int& first = (text ? firstText : firstOther)[*key];
+    if (first == 0)
+      first = row;
     else
-      first.insert(*key, row);
+      repeats.emplace_back(first, row);
   }
   return repeats;
 }

@@ -33,7 +33,7 @@ class SamplePrepFct {
   // Positions are holder ids, which compare without regard to case: two
   // positions that compare equal so have the same key, for lookups by
   // position.
-  static QString PositionKey(const QString& pPos) { return pPos.toCaseFolded(); }
+  static QString PositionKey(const QString& pPos);
 
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).

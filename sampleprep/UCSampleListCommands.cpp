@@ -181,6 +181,7 @@ void UCSampleList::ExportGenericList(CGenericList& pList) const { pList.CopyFrom
 void UCSampleList::ImportList(int32_t pTable, const CGenericList& pList, CStringList* pFindings) {
   KVSpread& grid = *Grid(pTable);
   const SSpecialCols& cols = pTable == TableStd ? mStdCols : mSampleCols;
+  const KVSpreadModel::CBatch batch(grid.Model());
   grid.SetNrRows(pList.RowCount());
   for (int c = 1; c <= grid.NrCols(); ++c) {
     if (c == cols.Measured) continue;
@@ -218,6 +219,7 @@ int32_t UCSampleList::ImportStandardList(const CGenericList& pList, CStringList*
 int32_t UCSampleList::ImportSampleList(const CGenericList& pList, CStringList* pFindings) {
   try {
     if (pList.ColCount() == 0) return 0;
+    const KVSpreadModel::CBatch batch(mSample->Model());
     mSample->SetNrRows(pList.RowCount());
     for (int32_t r = 1; r <= pList.RowCount(); ++r) SetSampleMeasured(r, false);
     ImportList(TableSample, pList, pFindings);

@@ -127,6 +127,9 @@ int32_t UCSampleList::ClearMethod() {
 
 int32_t UCSampleList::DisplayMethod(const CMethAcquis& pMethod) {
   try {
+    // Thousands of rows: the views learn of the cells once, at the end.
+    const KVSpreadModel::CBatch stds(mStd->Model());
+    const KVSpreadModel::CBatch samples(mSample->Model());
     DisplayBatchFromMethod(pMethod);
     DisplayStdsFromMethod(pMethod);
     DisplaySamplesFromMethod(pMethod);
@@ -262,6 +265,9 @@ void UCSampleList::UpdateSamplesInMethod(CMethAcquis& pMethod) const {
 
 int32_t UCSampleList::DisplayResult(const CAcqData& pData) {
   try {
+    // Thousands of rows: the views learn of the cells once, at the end.
+    const KVSpreadModel::CBatch stds(mStd->Model());
+    const KVSpreadModel::CBatch samples(mSample->Model());
     DisplayBatchFromResult(pData);
     DisplayStdsFromResult(pData);
     DisplaySamplesFromResult(pData);

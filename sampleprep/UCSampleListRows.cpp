@@ -155,6 +155,8 @@ int32_t UCSampleList::AddSample() {
 }
 
 int32_t UCSampleList::RemoveSamples() {
+  const KVSpreadModel::CBatch stds(mStd->Model());
+  const KVSpreadModel::CBatch samples(mSample->Model());
   mStd->Model().ClearCellMarks();
   mSample->Model().ClearCellMarks();
   for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
@@ -170,6 +172,8 @@ int32_t UCSampleList::RemoveSamples() {
 }
 
 int32_t UCSampleList::ClearSamplesMeasured() {
+  const KVSpreadModel::CBatch stds(mStd->Model());
+  const KVSpreadModel::CBatch samples(mSample->Model());
   mStd->Model().ClearCellMarks();
   mSample->Model().ClearCellMarks();
   for (int32_t r = 1; r <= mStd->NrRows(); ++r) SetStdMeasured(r, false);
@@ -214,11 +218,14 @@ QString UCSampleList::GetBlankPosition() const { return StdPosID(1); }
 
 void UCSampleList::GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos,
                                 CBoolList& pMeas) const {
+  // Sized at once: a list of thousands would otherwise grow step by step.
   pPos.Clear();
   pMeas.Clear();
+  pPos.SetCount(pGrid.NrRows());
+  pMeas.SetCount(pGrid.NrRows());
   for (int32_t r = 1; r <= pGrid.NrRows(); ++r) {
-    pPos.Add(CellText(pGrid, pCols.Pos, r));
-    pMeas.Add(RowFlag(pGrid, pCols.Measured, r));
+    pPos.SetItem(r, CellText(pGrid, pCols.Pos, r));
+    pMeas.SetItem(r, RowFlag(pGrid, pCols.Measured, r));
   }
 }
 
@@ -233,6 +240,7 @@ void UCSampleList::GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const
 // would be run as samples without information.
 void UCSampleList::UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID) {
   const int32_t rows = std::min(pPosID.Count(), pGrid.NrRows());
+  const KVSpreadModel::CBatch batch(pGrid.Model());
   for (int32_t i = 1; i <= rows; ++i) pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
 }
 
@@ -265,6 +273,7 @@ void UCSampleList::SetSamplePositions(const CStringList& pPos) {
 // the new ones placed in a list of the rows before the grid takes them, so
 // that the work grows with the rows, not with their square.
 void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos) {
+  const KVSpreadModel::CBatch batch(pGrid.Model());
   if (pGrid.NrRows() > 0) {
     QSet<QString> held;
     held.reserve(pPos.Count());

@@ -507,54 +507,62 @@ const char* const kUpdatePositions[] = {"UpdateStdPositions", "UpdateSamplePosit
 
 bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
 
-// The first row that asks for each position (empty positions left out).
-QHash<QString, int32_t> FirstRowAt(const CStringList& pPositions) {
-  QHash<QString, int32_t> first;
-  first.reserve(pPositions.Count());
-  for (int32_t r = 1; r <= pPositions.Count(); ++r) {
-    if (pPositions.Item(r).isEmpty()) continue;
-    const QString key = SamplePrepFct::PositionKey(pPositions.Item(r));
-    if (!first.contains(key)) first.insert(key, r);
-  }
-  return first;
+// The positions' keys (SamplePrepFct::PositionKey), indexed by row from 1;
+// "" for a row without a position.
+std::vector<QString> PositionKeys(const CStringList& pPositions) {
+  std::vector<QString> keys(static_cast<size_t>(pPositions.Count()) + 1);
+  for (int32_t r = 1; r <= pPositions.Count(); ++r)
+    if (!pPositions.Item(r).isEmpty()) keys[static_cast<size_t>(r)] = SamplePrepFct::PositionKey(pPositions.Item(r));
+  return keys;
 }
 
-// The row, before pRow, that asks for the same position; 0 when none.
-int32_t EarlierRowAt(const QHash<QString, int32_t>& pFirstRowAt, const CStringList& pPositions, int32_t pRow) {
-  const int32_t first = pFirstRowAt.value(SamplePrepFct::PositionKey(pPositions.Item(pRow)), 0);
-  return first < pRow ? first : 0;
+// For each row, the row before it that asks for the same position (0 when
+// none, and for a row without a position), from the rows' keys; indexed by
+// row, from 1.
+std::vector<int32_t> EarlierRows(const std::vector<QString>& pKeys) {
+  std::vector<int32_t> earlier(pKeys.size(), 0);
+  QHash<QString, int32_t> first;
+  first.reserve(static_cast<qsizetype>(pKeys.size()));
+  for (size_t r = 1; r < pKeys.size(); ++r) {
+    if (pKeys[r].isEmpty()) continue;
+    // A position met for the first time takes the row (rows count from 1).
+    int32_t& firstRow = first[pKeys[r]];
+    if (firstRow == 0)
+      firstRow = static_cast<int32_t>(r);
+    else
+      earlier[r] = firstRow;
+  }
+  return earlier;
 }
 
 // The positions the sampler holds (in the order of its holder), one per
-// row: a row keeps the position it asked for when the sampler holds it,
-// and the rows it could not place take the positions the sampler chose
-// for them, in turn.
-CStringList PositionsByRow(const CStringList& pAsked, const CStringList& pHeld) {
+// row: a row keeps the position it asked for (pAskedKeys, by row) when the
+// sampler holds it, and the rows it could not place take the positions the
+// sampler chose for them, in turn.
+CStringList PositionsByRow(const std::vector<QString>& pAskedKeys, const CStringList& pHeld) {
   // The held positions not taken yet, by position, in the holder's order.
   QHash<QString, QList<int32_t>> free;
   free.reserve(pHeld.Count());
   for (int32_t h = pHeld.Count(); h >= 1; --h) free[SamplePrepFct::PositionKey(pHeld.Item(h))].append(h);
   std::vector<bool> taken(static_cast<size_t>(pHeld.Count()) + 1, false);
-  QStringList rows;
-  rows.reserve(pAsked.Count());
-  for (const QString& asked : pAsked.Items()) {
-    const auto held = asked.isEmpty() ? free.end() : free.find(SamplePrepFct::PositionKey(asked));
-    if (held == free.end() || held->isEmpty()) {
-      rows << QString();
-      continue;
-    }
+  CStringList rows;
+  rows.SetCount(static_cast<int32_t>(pAskedKeys.size()) - 1);
+  for (int32_t r = 1; r <= rows.Count(); ++r) {
+    const QString& key = pAskedKeys[static_cast<size_t>(r)];
+    const auto held = key.isEmpty() ? free.end() : free.find(key);
+    if (held == free.end() || held->isEmpty()) continue;
     const int32_t h = held->takeLast();
     taken[static_cast<size_t>(h)] = true;
-    rows << pHeld.Item(h);
+    rows.SetItem(r, pHeld.Item(h));
   }
   int32_t spare = 1;
-  for (QString& row : rows) {
-    if (!row.isEmpty()) continue;
+  for (int32_t r = 1; r <= rows.Count(); ++r) {
+    if (!rows.Items()[static_cast<size_t>(r) - 1].isEmpty()) continue;
     while (spare <= pHeld.Count() && taken[static_cast<size_t>(spare)]) ++spare;
     if (spare > pHeld.Count()) break;
-    row = pHeld.Item(spare++);
+    rows.SetItem(r, pHeld.Item(spare++));
   }
-  return CStringList(rows);
+  return rows;
 }
 
 // A message of thousands of lines helps no one: the first findings, and
@@ -570,7 +578,26 @@ QString FindingsText(const CStringList& pFindings, int32_t pNotListed) {
 }
 }  // namespace
 
-void UCSamplePrep::SyncPositions() {
+struct UCSamplePrep::SPlacement {
+  EKind Kind = EKind::Samples;
+  // The positions the rows asked for, and for each row the row before it
+  // that asked for the same one (see EarlierRows).
+  std::shared_ptr<CStringList> Asked;
+  std::vector<int32_t> Earlier;
+  // The positions the rows hold after the synchronisation.
+  std::shared_ptr<CStringList> Placed;
+};
+
+bool UCSamplePrep::SyncsKind(EKind pKind) const { return pKind == EKind::Samples || mCalibMode == 3; }
+
+std::shared_ptr<CStringList> UCSamplePrep::ListPositions(EKind pKind, const std::shared_ptr<CBoolList>& pMeasured) const {
+  auto ids = std::make_shared<CStringList>();
+  const auto measured = pMeasured ? pMeasured : std::make_shared<CBoolList>();
+  ListCall(QString::fromLatin1(kGetPositions[static_cast<int>(pKind)]), Args{ObjArg(ids), ObjArg(measured)});
+  return ids;
+}
+
+void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
   try {
     if (mCalibMode == 2) {
       Args blank{Variant(QString())};
@@ -580,28 +607,39 @@ void UCSamplePrep::SyncPositions() {
       if (set[1].ToBool()) ListCall(QStringLiteral("SetBlankPosition"), Args{SamplerGet(QStringLiteral("BlankPosID"))});
     }
     for (EKind kind : {EKind::Standards, EKind::Samples}) {
-      if (kind == EKind::Standards && mCalibMode != 3) continue;
+      if (!SyncsKind(kind)) continue;
       const int k = static_cast<int>(kind);
-      auto ids = std::make_shared<CStringList>();
       auto measured = std::make_shared<CBoolList>();
-      ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids), ObjArg(measured)});
+      const std::shared_ptr<CStringList> asked = ListPositions(kind, measured);
       // A position asked for twice goes to its first row; the sampler
       // places the others.
+      std::vector<QString> keys = PositionKeys(*asked);
+      std::vector<int32_t> earlier = EarlierRows(keys);
+      auto ids = std::make_shared<CStringList>(*asked);
       bool repeated = false;
-      const QHash<QString, int32_t> firstRowAt = FirstRowAt(*ids);
       for (int32_t r = 1; r <= ids->Count(); ++r) {
-        if (ids->Item(r).isEmpty() || EarlierRowAt(firstRowAt, *ids, r) == 0) continue;
+        if (earlier[static_cast<size_t>(r)] == 0) continue;
+        // Its key goes too: the row takes the place the sampler chose.
         ids->SetItem(r, QString());
+        keys[static_cast<size_t>(r)].clear();
         repeated = true;
       }
-      const CStringList asked = *ids;
+      SPlacement* placement = pPlacement && pPlacement->Kind == kind ? pPlacement : nullptr;
+      if (placement) {
+        placement->Asked = asked;
+        placement->Earlier = std::move(earlier);
+      }
       Args set{ObjArg(ids), ObjArg(measured), Variant(false)};
       SamplerObject().Call(QString::fromLatin1(kSetPositions[k]), set);
-      if (!set[2].ToBool() && !repeated) continue;
+      if (!set[2].ToBool() && !repeated) {
+        if (placement) placement->Placed = asked;
+        continue;
+      }
       SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
       // The cell holder numbers its items in row order itself.
-      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(asked, *ids);
+      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(keys, *ids);
       ListCall(QString::fromLatin1(kUpdatePositions[k]), Args{ObjArg(ids)});
+      if (placement) placement->Placed = ListPositions(kind);
     }
   } catch (const KvError&) {
     // Positions stay as they are; the next synchronisation tries again.
@@ -651,32 +689,36 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   auto findings = std::make_shared<CStringList>();
   const Variant answer = ListCall(standards ? QStringLiteral("ImportStandardList") : QStringLiteral("ImportSampleList"),
                                   Args{pList, ObjArg(findings)});
-  const int k = static_cast<int>(pKind);
-  auto asked = std::make_shared<CStringList>();
-  auto placed = std::make_shared<CStringList>();
-  auto measured = std::make_shared<CBoolList>();
-  ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(asked), ObjArg(measured)});
+  SPlacement placement;
+  placement.Kind = pKind;
+  // Positions the synchronisation leaves alone are read before it (the
+  // blank it sets is a standard's) and after it.
+  if (!SyncsKind(pKind)) placement.Asked = ListPositions(pKind);
   // The sampler still holds the items of the list the text replaced.
   SamplerCall(QStringLiteral("RemoveSamples"));
-  SyncPositions();
-  ListCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(placed), ObjArg(measured)});
-  const QHash<QString, int32_t> firstRowAt = FirstRowAt(*asked);
+  SyncPositions(&placement);
+  // A synchronisation that failed before it read them left them alone.
+  if (!placement.Asked) placement.Asked = ListPositions(pKind);
+  if (!placement.Placed) placement.Placed = ListPositions(pKind);
+  if (placement.Earlier.empty()) placement.Earlier = EarlierRows(PositionKeys(*placement.Asked));
+  const CStringList& asked = *placement.Asked;
+  const CStringList& placed = *placement.Placed;
   // Findings beyond those the message names are only counted.
   int32_t notListed = 0;
-  for (int32_t r = 1; r <= std::min(asked->Count(), placed->Count()); ++r) {
-    const QString wanted = asked->Item(r);
-    if (wanted.isEmpty() || SamePosition(wanted, placed->Item(r))) continue;
+  for (int32_t r = 1; r <= std::min(asked.Count(), placed.Count()); ++r) {
+    const QString wanted = asked.Item(r);
+    if (wanted.isEmpty() || SamePosition(wanted, placed.Item(r))) continue;
     if (findings->Count() >= kFindingsShown) {
       ++notListed;
       continue;
     }
-    const int32_t earlier = EarlierRowAt(firstRowAt, *asked, r);
+    const int32_t earlier = placement.Earlier[static_cast<size_t>(r)];
     findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; the "
                                                                   "item goes to \"%4\"."))
-                                    .arg(QString::number(r), wanted, QString::number(earlier), placed->Item(r))
+                                    .arg(QString::number(r), wanted, QString::number(earlier), placed.Item(r))
                               : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the sampler; "
                                                                   "the item goes to \"%3\"."))
-                                    .arg(QString::number(r), wanted, placed->Item(r)));
+                                    .arg(QString::number(r), wanted, placed.Item(r)));
   }
   if (findings->Count() > 0 || notListed > 0) {
     const QString table = CLocalizer::GetText(standards ? QStringLiteral("Standard Info") : QStringLiteral("Sample Info"));

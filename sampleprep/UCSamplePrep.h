@@ -9,6 +9,7 @@
 #include "platform/AxControl.h"
 
 class CAcqData;
+class CBoolList;
 class CExtender;
 class CGenericList;
 class CInstInfo;
@@ -16,6 +17,7 @@ class CMethAcquis;
 class CParamSet;
 class CProgIdRegistry;
 class CRights;
+class CStringList;
 class KVButton;
 class KVEntry;
 class UCSampleList;
@@ -138,7 +140,18 @@ class UCSamplePrep : public CAxControl {
   Variant SamplerGet(const QString& pMember, Args&& pArgs = {}) const;
   // The sampler prompts for each item's information.
   bool SamplerPrompts() const;
-  void SyncPositions();
+  enum class EKind { Standards = 0, Samples = 1 };
+  // Whether SyncPositions reconciles the positions of pKind's rows.
+  bool SyncsKind(EKind pKind) const;
+  // What a synchronisation did to one kind's rows (UCSamplePrep.cpp).
+  struct SPlacement;
+  // Copies the positions from the list to the sampler and back; pPlacement
+  // (when given) learns what became of its kind's rows, so that a caller
+  // reads the list's positions no more than the synchronisation itself.
+  void SyncPositions(SPlacement* pPlacement = nullptr);
+  // The list's positions of pKind's rows, with pMeasured (when given) their
+  // measured flags.
+  std::shared_ptr<CStringList> ListPositions(EKind pKind, const std::shared_ptr<CBoolList>& pMeasured = nullptr) const;
   // Tells the user when the tray or plate the sampler uses (the method's)
   // is not the one the instrument configuration keeps (the one last
   // calibrated), so that the run's positions come as no surprise.
@@ -147,7 +160,6 @@ class UCSamplePrep : public CAxControl {
   // reconciled with the sampler, and one message naming what the sampler
   // or the list could not take as the text gave it. Answers the list's
   // answer.
-  enum class EKind { Standards = 0, Samples = 1 };
   Variant ImportList(EKind pKind, const Variant& pList);
 
   // UCSamplePrepRun.cpp: the preparation of the run's items.

@@ -152,6 +152,31 @@ TEST_F(HolderView, PositionListsFillUnknownIDsWithFreePositions) {
   EXPECT_EQ(Samples(), (QStringList{"A3", "B1", "B3"}));
 }
 
+// A list's items show on their wells once placed, the surplus on the last
+// free one, and clearing both kinds leaves every well empty.
+TEST_F(HolderView, PlacedItemsShowOnTheirWellsAndClearedOnesGo) {
+  Define(kPlate);
+  bool assigned = false;
+  CBoolList measured;
+  measured.Add(true);
+  mView->SetStdPositions(CStringList(QStringList{"b2"}), measured, assigned);
+  SetSamples({"A2", "x1", "x2", "x3", "x4", "x5", "x6"}, {true, false, false, false, false, false, false}, assigned);
+  // The free wells are sought after the row before's well: A1 stays free.
+  ASSERT_EQ(Samples(), (QStringList{"A2", "A3", "B1", "B3"}));
+  EXPECT_EQ(ColourAt(20, 24), kWhite);
+  EXPECT_EQ(ColourAt(50, 64), kLightGreen);
+  EXPECT_EQ(ColourAt(50, 24), kLightBlue);
+  for (const QPointF& well : {QPointF(80, 24), QPointF(20, 64), QPointF(80, 64)})
+    EXPECT_EQ(ColourAt(well.x(), well.y()), kBlue) << well.x() << ", " << well.y();
+
+  mView->ClearStandardsAndSamples();
+  EXPECT_TRUE(Samples().isEmpty());
+  EXPECT_TRUE(Standards().isEmpty());
+  for (const QPointF& well : {QPointF(20, 24), QPointF(50, 24), QPointF(80, 24), QPointF(20, 64), QPointF(50, 64),
+                              QPointF(80, 64)})
+    EXPECT_EQ(ColourAt(well.x(), well.y()), kWhite) << well.x() << ", " << well.y();
+}
+
 TEST_F(HolderView, BlankBaseCorrectionAndRinsePositions) {
   Define(kTrayCorner);
   EXPECT_EQ(mView->BaseCorrPos(), 3);

@@ -1,5 +1,6 @@
 #include "KVSpreadModel.h"
 
+#include <algorithm>
 #include <QColor>
 #include <QFont>
 
@@ -8,6 +9,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
 #include "kvbase/KVRange.h"
+#include "kvbase/KvNoValue.h"
 #include "KVText.h"
 
 namespace {
@@ -50,6 +52,7 @@ const KVSpreadModel::Column& KVSpreadModel::ColumnAt(int pCol) const {
 void KVSpreadModel::SetNrRows(int pRows) {
   if (pRows < 0) CErrorService::Check(PlatformError::InvalidCall);
   if (pRows == mRows) return;
+  SendChanges();
   beginResetModel();
   mRows = pRows;
   for (Column& column : mColumns) {
@@ -63,6 +66,7 @@ void KVSpreadModel::SetNrRows(int pRows) {
 void KVSpreadModel::SetNrCols(int pCols) {
   if (pCols < 0) CErrorService::Check(PlatformError::InvalidCall);
   if (pCols == NrCols()) return;
+  SendChanges();
   beginResetModel();
   if (pCols < NrCols()) {
     mColumns.resize(pCols);
@@ -74,6 +78,7 @@ void KVSpreadModel::SetNrCols(int pCols) {
 }
 
 void KVSpreadModel::Clear() {
+  SendChanges();
   beginResetModel();
   mColumns.clear();
   mRows = 0;
@@ -90,6 +95,7 @@ int KVSpreadModel::InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef
   if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
   const int col = pPos >= 1 && pPos <= NrCols() ? pPos - 1 : NrCols();
   if (mHighlightedCol > col) ++mHighlightedCol;
+  SendChanges();
   beginInsertColumns(QModelIndex(), col, col);
   mColumns.insert(mColumns.begin() + col,
                   Column{pDef->Clone(), pWidthTwips, std::vector<Variant>(mRows), std::vector<char>(mRows)});
@@ -101,6 +107,7 @@ void KVSpreadModel::RemoveColumn(int pCol) {
   ColumnAt(pCol);
   if (mHighlightedCol == pCol) mHighlightedCol = 0;
   if (mHighlightedCol > pCol) --mHighlightedCol;
+  SendChanges();
   beginRemoveColumns(QModelIndex(), pCol - 1, pCol - 1);
   mColumns.erase(mColumns.begin() + (pCol - 1));
   endRemoveColumns();
@@ -109,6 +116,7 @@ void KVSpreadModel::RemoveColumn(int pCol) {
 int KVSpreadModel::InsertRows(int pPos, int pCount) {
   const int row = pPos >= 1 && pPos <= mRows ? pPos - 1 : mRows;
   if (pCount < 1) return row + 1;
+  SendChanges();
   beginInsertRows(QModelIndex(), row, row + pCount - 1);
   const size_t count = static_cast<size_t>(pCount);
   for (Column& column : mColumns) {
@@ -129,6 +137,7 @@ int KVSpreadModel::InsertRows(int pPos, int pCount) {
 
 void KVSpreadModel::RemoveRow(int pRow) {
   if (pRow < 1 || pRow > mRows) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  SendChanges();
   beginRemoveRows(QModelIndex(), pRow - 1, pRow - 1);
   for (Column& column : mColumns) {
     column.Cells.erase(column.Cells.begin() + (pRow - 1));
@@ -245,6 +254,15 @@ Variant KVSpreadModel::Coerce(const Column& pColumn, const Variant& pValue) cons
   return Variant(pValue.ToString());
 }
 
+const Variant& KVSpreadModel::CellRef(int pCol, int pRow, Variant& pRead) const {
+  if (pCol >= 1 && pCol <= NrCols() && pRow >= 1 && pRow <= mRows) {
+    const Variant& cell = mColumns[pCol - 1].Cells[pRow - 1];
+    if (!cell.IsEmpty()) return cell;
+  }
+  pRead = Cell(pCol, pRow);
+  return pRead;
+}
+
 Variant KVSpreadModel::Cell(int pCol, int pRow) const {
   CheckCell(pCol, pRow);
   if (pCol > NrCols()) return Variant(KVText::NoValue());
@@ -267,12 +285,44 @@ void KVSpreadModel::SetCell(int pCol, int pRow, const Variant& pValue) {
   column.Cells[pRow - 1] = Coerce(column, pValue);
   // A written value replaces an entry that did not read.
   column.Marks[pRow - 1] &= ~kRefusedBit;
-  const QModelIndex at = index(pRow - 1, pCol - 1);
-  Q_EMIT dataChanged(at, at);
+  CellChanged(pCol, pRow);
+}
+
+void KVSpreadModel::CellChanged(int pCol, int pRow) {
+  if (mBatches == 0) {
+    const QModelIndex at = index(pRow - 1, pCol - 1);
+    Q_EMIT dataChanged(at, at);
+    return;
+  }
+  if (mChangedTop > mChangedBottom) {
+    mChangedTop = mChangedBottom = pRow - 1;
+    mChangedLeft = mChangedRight = pCol - 1;
+    return;
+  }
+  mChangedTop = std::min(mChangedTop, pRow - 1);
+  mChangedBottom = std::max(mChangedBottom, pRow - 1);
+  mChangedLeft = std::min(mChangedLeft, pCol - 1);
+  mChangedRight = std::max(mChangedRight, pCol - 1);
+}
+
+void KVSpreadModel::SendChanges() {
+  if (mChangedTop > mChangedBottom) return;
+  const QModelIndex from = index(mChangedTop, mChangedLeft);
+  const QModelIndex to = index(mChangedBottom, mChangedRight);
+  mChangedTop = 1;
+  mChangedBottom = 0;
+  Q_EMIT dataChanged(from, to);
 }
 
 bool KVSpreadModel::IsMissing(int pCol, int pRow) const {
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
+  // A text reads as the marker only with its minus sign: every other text
+  // (an identifier, a position) is passed without reading it as a number,
+  // which a list of thousands would do for each of its cells.
+  static_assert(kNoValueNumber < 0);
+  if (value.GetKind() == Variant::Kind::String && !value.ToString().contains(QLatin1Char('-'))) return false;
   return value.IsNumeric() && KVText::IsNoValue(value.ToDouble());
 }
 
@@ -285,8 +335,7 @@ void KVSpreadModel::SetCellMark(int pCol, int pRow, bool pMarked) {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return;
   char& mark = mColumns[pCol - 1].Marks[pRow - 1];
   mark = pMarked ? (mark | kMarkBit) : (mark & ~kMarkBit);
-  const QModelIndex at = index(pRow - 1, pCol - 1);
-  Q_EMIT dataChanged(at, at);
+  CellChanged(pCol, pRow);
 }
 
 void KVSpreadModel::ClearCellMarks() {
@@ -299,8 +348,7 @@ void KVSpreadModel::NoteEntry(int pCol, int pRow, bool pRead) {
   if (!mValidateCells || pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return;
   char& mark = mColumns[pCol - 1].Marks[pRow - 1];
   mark = (mark & kMarkBit) | kCheckedBit | (pRead ? 0 : kRefusedBit);
-  const QModelIndex at = index(pRow - 1, pCol - 1);
-  Q_EMIT dataChanged(at, at);
+  CellChanged(pCol, pRow);
 }
 
 bool KVSpreadModel::CellMarkedInvalid(int pCol, int pRow) const {
@@ -314,7 +362,9 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
   const QString range = def.Range().trimmed();
   const int type = def.DataType();
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
   if (type == CParamDef::TypeBoolean) return true;
   const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : value.ToString().trimmed().isEmpty();
   if (missing) return range != QStringLiteral("*");
@@ -334,7 +384,9 @@ bool KVSpreadModel::AllCellsValid() const {
 QString KVSpreadModel::Text(int pCol, int pRow, bool pDisplay) const {
   if (pCol < 1 || pCol > NrCols() || pRow < 1 || pRow > mRows) return QString();
   const Column& column = mColumns[pCol - 1];
-  const Variant value = Cell(pCol, pRow);
+  // The stored value read in place: copying it would touch its text again.
+  Variant read;
+  const Variant& value = CellRef(pCol, pRow, read);
   switch (value.GetKind()) {
     case Variant::Kind::Double:
     case Variant::Kind::Long: {
@@ -371,7 +423,7 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   const Column& column = mColumns[pCol - 1];
   const QString text = pText.trimmed();
   const bool missing = text.isEmpty() || text == QStringLiteral("~");
-  if (!missing && Coerce(column, Variant(text)).IsEmpty() && column.Def->DataType() != CParamDef::TypeText) return false;
+  if (!missing && column.Def->DataType() != CParamDef::TypeText && Coerce(column, Variant(text)).IsEmpty()) return false;
   SetCell(pCol, pRow, missing ? Variant() : Variant(text));
   return true;
 }

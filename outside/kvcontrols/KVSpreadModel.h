@@ -119,6 +119,23 @@ class KVSpreadModel : public QAbstractTableModel {
   // separated by TAB, lines by CR LF.
   QString ToText(bool pDisplayForm) const;
 
+  // Cell changes made while a batch lives reach the views as one range when
+  // the last batch ends (a change of rows or columns sends those before
+  // it first): a list of thousands of rows filled cell by cell would
+  // otherwise have every view handle each cell on its own.
+  class CBatch {
+   public:
+    explicit CBatch(KVSpreadModel& pModel) : mModel(pModel) { ++mModel.mBatches; }
+    ~CBatch() {
+      if (--mModel.mBatches == 0) mModel.SendChanges();
+    }
+    CBatch(const CBatch&) = delete;
+    CBatch& operator=(const CBatch&) = delete;
+
+   private:
+    KVSpreadModel& mModel;
+  };
+
   bool Editable() const { return mEditable; }
   void SetEditable(bool pEditable) { mEditable = pEditable; }
 
@@ -150,8 +167,15 @@ class KVSpreadModel : public QAbstractTableModel {
   void NoteEntry(int pCol, int pRow, bool pRead);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
+  // Cell(pCol, pRow) without a copy of a stored value: the stored one, or
+  // what Cell answers, kept in pRead.
+  const Variant& CellRef(int pCol, int pRow, Variant& pRead) const;
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
+  // A cell's value or mark changed: told now, or kept for the batch's end.
+  void CellChanged(int pCol, int pRow);
+  // Tells the changes kept so far.
+  void SendChanges();
 
   std::vector<Column> mColumns;
   int mRows = 0;
@@ -159,4 +183,11 @@ class KVSpreadModel : public QAbstractTableModel {
   bool mEditable = true;
   bool mValidateCells = false;
   int mHighlightedCol = 0;
+  int mBatches = 0;
+  // The range of the changes kept (0-based; empty while mChangedTop >
+  // mChangedBottom).
+  int mChangedTop = 1;
+  int mChangedBottom = 0;
+  int mChangedLeft = 0;
+  int mChangedRight = 0;
 };

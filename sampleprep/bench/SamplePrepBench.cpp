@@ -19,7 +19,9 @@
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
-// ("1000 4000").
+// ("1000 4000"). With TAVRIX_BENCH_SHOWN set the module is shown, as on the
+// workbench's page: the sampler then draws its holder, a cost of a few
+// milliseconds whatever the rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +120,7 @@ class CModule {
     CInstrumentServerFactory::SetFactory([script = mScript] { return std::make_unique<ScriptedServer>(script); });
     Module = std::make_unique<UCSamplePrep>();
     Module->resize(900, 650);
+    if (qEnvironmentVariableIsSet("TAVRIX_BENCH_SHOWN")) Module->show();
     auto rights = std::make_shared<CRights>();
     rights->SetRights(QStringLiteral("CProcess"), CRights::kAll);
     Module->Call(QStringLiteral("SetupModule"), Args{Variant(), ObjectArg(rights)});
@@ -160,8 +163,9 @@ double FillGrid(const UCSampleList& pList, int pRows, bool pIDs) {
 }
 
 // Each figure is the median of kRounds rounds on a fresh module: a busy
-// machine disturbs it least.
-constexpr int kRounds = 5;
+// machine disturbs it least. A list of a thousand rows loads in about a
+// millisecond, which five rounds left at the mercy of the machine.
+constexpr int kRounds = 15;
 
 std::pair<double, double> TypedCount(int pRows) {
   std::vector<double> typed, reference;

@@ -46,9 +46,7 @@ void CMultiPosSampler::Display(bool pLocked) {
 void CMultiPosSampler::SetCalibMode(int32_t pMode) { mHolder->SetCalibMode(pMode); }
 
 int32_t CMultiPosSampler::RemoveSamples() {
-  mHolder->ClearStandards();
-  mHolder->ClearSamples();
-  mHolder->DisplayContents();
+  mHolder->ClearStandardsAndSamples();
   return 0;
 }
 

@@ -493,6 +493,28 @@ TEST_F(SamplePrepModule, ASavedListComesBackOnItsPositionsAndWhatTheSamplerLacks
   EXPECT_EQ(prompt.Asked().last().Message.Title, "Load Sample Info");
 }
 
+// Two wells whose names differ only in letter case: a row that repeats an
+// earlier row's well is placed where the sampler put it, not on the other
+// well of that name.
+TEST_F(SamplePrepModule, ARepeatedPositionTakesTheWellTheSamplerChose) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  auto& plate = dynamic_cast<UCPlateReader&>(*mModule->Sampler());
+  plate.Holder().DefineHolder(QStringLiteral(
+      "P4\n4:-1:-1\nA1:10:10:4:-1:True\nB3:20:10:4:-1:True\nb3:30:10:4:-1:True\nC1:40:10:4:-1:True\n"));
+  CGenericList list;
+  FillTable(list, {"Sample ID", "Pos"}, {{"T1", "B3"}, {"T2", "Z9"}, {"T3", "b3"}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+  ASSERT_EQ(List().NrSamples(), 3);
+  EXPECT_EQ((QStringList{List().SamplePosID(1), List().SamplePosID(2), List().SamplePosID(3)}),
+            (QStringList{"B3", "b3", "C1"}));
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Row 2: the position \"Z9\" is not on the sampler; the item goes to \"b3\".\n"
+                        "Row 3: the position \"b3\" is taken by row 1; the item goes to \"C1\"."});
+}
+
 // A list of thousands of rows the plate has no wells for would give a
 // message of thousands of lines: it names the first findings and counts
 // the rest.
@@ -512,6 +534,40 @@ TEST_F(SamplePrepModule, ALoadedListsMessageNamesTheFirstFindingsAndCountsTheRes
     EXPECT_EQ(lines[0], "Sample Info:");
     EXPECT_EQ(lines[1], "Row 1: the position \"Z1\" is not on the sampler; the item goes to \"" + List().SamplePosID(1) + "\".");
     EXPECT_TRUE(lines.last().startsWith(last)) << lines.last().toStdString();
+  }
+}
+
+// A standards list is placed and reported only where the method measures
+// references; in the blank's mode it changes nothing, and nothing is told.
+TEST_F(SamplePrepModule, ALoadedStandardsListIsPlacedAndReportedWithReferencesOnly) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make(kPlateReader);
+  for (const char* calib : {"References", "Blank"}) {
+    SCOPED_TRACE(calib);
+    auto method = Method(calib, nullptr);
+    FillTable(*method->StdTable(), {"SampleID", "SamplePos"}, {{"Std1", "A1"}, {"Std2", "B1"}});
+    Load(method);
+    const QStringList before{List().StdPosID(1), List().StdPosID(2)};
+    CGenericList saved;
+    List().ExportStandardList(saved);
+    ASSERT_GT(saved.IndexOf(QStringLiteral("SamplePos")), 0);
+    saved.SetValue(saved.IndexOf(QStringLiteral("SamplePos")), 2, Variant(QStringLiteral("Q7")));
+    const bool references = QLatin1String(calib) == QLatin1String("References");
+    if (references) prompt.AnswerMessageBox(MsgAnswer::OK);
+    const qsizetype told = prompt.MessageTexts().size();
+    mModule->Call(QStringLiteral("ImportStandardList"), Args{KvArg(ThroughTheExchangeText(saved))});
+    if (!references) {
+      EXPECT_EQ((QStringList{List().StdPosID(1), List().StdPosID(2)}), before);
+      EXPECT_EQ(prompt.MessageTexts().size(), told);
+      continue;
+    }
+    EXPECT_EQ(List().StdPosID(1), "A1");
+    const QString q7 = List().StdPosID(2);
+    EXPECT_NE(q7, "Q7");
+    EXPECT_GT(dynamic_cast<UCPlateReader&>(*mModule->Sampler()).Holder().PosIndex(q7), 0);
+    ASSERT_EQ(prompt.MessageTexts().size(), told + 1);
+    EXPECT_EQ(prompt.MessageTexts().last(),
+              "Standard Info:\nRow 2: the position \"Q7\" is not on the sampler; the item goes to \"" + q7 + "\".");
   }
 }
 
@@ -1053,6 +1109,17 @@ TEST_F(SamplePrepModule, ReleasedChildrenAnswerNoMore) {
 // The duplicate test compares the cells as the grid holds them (texts in a
 // text column, numbers in a number column): equal only of one value,
 // letter case counting.
+// A position's key is its full case folding, whatever the text: plain
+// ASCII, mixed case, signs, and letters beyond ASCII.
+TEST(SamplePrepFunctions, APositionsKeyIsItsCaseFolding) {
+  for (const QString& position : {QStringLiteral("A1"), QStringLiteral("b12"), QStringLiteral("Z-9x"), QString(),
+                                  QStringLiteral("~"), QStringLiteral("Ä1"), QStringLiteral("straße"),
+                                  QStringLiteral("\u03A3\u03C2"), QStringLiteral("A\u212A")}) {
+    EXPECT_EQ(SamplePrepFct::PositionKey(position), position.toCaseFolded()) << position.toStdString();
+  }
+  EXPECT_EQ(SamplePrepFct::PositionKey(QStringLiteral("aB3")), SamplePrepFct::PositionKey(QStringLiteral("Ab3")));
+}
+
 TEST(SamplePrepFunctions, ADuplicateIsAPairOfEqualCells) {
   const double notANumber = std::nan("");
   const struct {

@@ -71,6 +71,65 @@ TEST_F(Spread, AColumnFormatWhoseTextsCannotBeProducedShowsWhyInItsCells) {
   EXPECT_EQ(mGrid.Model().CellStoredText(4, 1), "-12.5") << "what the grid reads of the cell is its number";
 }
 
+// A text is missing only where it reads as the marker, however it is
+// spelled; other texts, with or without a minus sign, are values.
+TEST(SpreadModel, ATextIsMissingOnlyWhereItReadsAsTheMarker) {
+  KVSpreadModel model;
+  model.AddColumn(Def("Pos", 4, "Pos", "", ""), 0);
+  const std::pair<const char*, bool> cases[] = {
+      {"A1", false}, {"-1e30", true}, {" -1E+30 ", true}, {"-1000000000000000000000000000000", true},
+      {"-5", false}, {"Z-1", false},  {"1e30", false},    {"", false}};
+  for (const auto& [text, missing] : cases) {
+    model.SetCell(1, 1, Variant(QString::fromLatin1(text)));
+    EXPECT_EQ(model.IsMissing(1, 1), missing) << text;
+  }
+}
+
+// Cells written in a batch reach the views as one range when the batch
+// ends; a change of rows first tells what came before it, so that the
+// range never names cells that moved.
+TEST_F(Spread, ChangesInABatchReachTheViewsOnceAsOneRange) {
+  KVSpreadModel& model = mGrid.Model();
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  auto range = [&](int pSignal) {
+    const QModelIndex from = changed.at(pSignal).at(0).value<QModelIndex>();
+    const QModelIndex to = changed.at(pSignal).at(1).value<QModelIndex>();
+    return QList<int>{from.row(), from.column(), to.row(), to.column()};
+  };
+  {
+    const KVSpreadModel::CBatch batch(model);
+    mGrid.SetCell(2, 2, Variant(11.0));
+    {
+      const KVSpreadModel::CBatch inner(model);
+      model.SetCellMark(1, 3, true);
+    }
+    model.EnterCell(2, 1, Variant(QStringLiteral("9.5")));
+    EXPECT_EQ(changed.count(), 0) << "nothing before the last batch ends";
+  }
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(range(0), (QList<int>{0, 0, 2, 1}));
+  EXPECT_EQ(mGrid.Cell(2, 2).ToDouble(), 11.0);
+  EXPECT_EQ(mGrid.Cell(2, 1).ToDouble(), 9.5);
+
+  changed.clear();
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  {
+    const KVSpreadModel::CBatch batch(model);
+    mGrid.SetCell(1, 3, Variant(7.0));
+    mGrid.InsertRows(1, 2);
+    ASSERT_EQ(changed.count(), 1) << "told before the rows moved";
+    EXPECT_EQ(range(0), (QList<int>{2, 0, 2, 0}));
+    EXPECT_EQ(inserted.count(), 1);
+    mGrid.SetCell(1, 5, Variant(8.0));
+  }
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(range(1), (QList<int>{4, 0, 4, 0}));
+
+  changed.clear();
+  mGrid.SetCell(1, 1, Variant(1.0));
+  EXPECT_EQ(changed.count(), 1) << "without a batch each cell is told at once";
+}
+
 TEST_F(Spread, ShrinkingDropsOnlyTheTailAndGrowingKeepsCells) {
   mGrid.SetNrRows(2);
   mGrid.SetNrCols(1);
