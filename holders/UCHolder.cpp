@@ -48,6 +48,7 @@ class CPicHolder : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    mView->DrawPending();
     QPainter painter(this);
     painter.drawImage(0, 0, mView->mImage);
     if (!mView->mDragging || mView->mImage.isNull()) return;
@@ -376,37 +377,64 @@ class CUserPainter : public QPainter {
 };
 }  // namespace
 
+// A change only marks the picture: the redraw waits for the next paint (or
+// a look at the picture), so a load that clears the positions and fills
+// them again draws them once, and a hidden view not at all.
 void UCHolder::DisplayHolder() {
-  if (mImage.isNull()) return;
-  mImage.fill(kEmptyColour);
-  {
-    CUserPainter painter(mImage, mScaleX, mScaleY);
-    QPen outline(kOutlineColour, 1);
-    outline.setCosmetic(true);
-    painter.setPen(outline);
-    painter.setBrush(kEmptyColour);
-    for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
-      const HolderPosition& pos = mHolder->Position(i);
-      painter.drawEllipse(QPointF(pos.X + mOffsetX, pos.Y + mOffsetY), pos.Radius, pos.Radius);
-    }
-  }
-  for (int32_t i = 1; i <= mHolder->NrPos(); ++i) DrawPosLabel(i, false);
-  for (const SCaption& caption : RowColCaptions()) DrawText(caption.Text, caption.At.x(), caption.At.y());
+  // The holder alone: states drawn before, or still waiting, are wiped.
+  mPending = kDrawHolder;
   mPic->update();
 }
 
 void UCHolder::DisplayContents() {
-  for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
-    DrawPosState(i);
-    DrawPosLabel(i, true);
-  }
+  mPending |= kDrawContents;
   mPic->update();
 }
 
 void UCHolder::RedrawPos(int32_t pIndex) {
-  DrawPosState(pIndex);
-  DrawPosLabel(pIndex, true);
+  // A whole redraw still waiting draws this position as it then is.
+  if (!(mPending & kDrawContents)) {
+    DrawPending();
+    DrawPosState(pIndex);
+    DrawPosLabel(pIndex, true);
+  }
   mPic->update();
+}
+
+const QImage& UCHolder::Picture() {
+  DrawPending();
+  return mImage;
+}
+
+void UCHolder::DrawPending() {
+  const uint8_t pending = std::exchange(mPending, uint8_t(0));
+  if (mImage.isNull()) return;
+  if (pending & kDrawHolder) {
+    mImage.fill(kEmptyColour);
+    {
+      CUserPainter painter(mImage, mScaleX, mScaleY);
+      QPen outline(kOutlineColour, 1);
+      outline.setCosmetic(true);
+      painter.setPen(outline);
+      painter.setBrush(kEmptyColour);
+      for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
+        const HolderPosition& pos = mHolder->Position(i);
+        painter.drawEllipse(QPointF(pos.X + mOffsetX, pos.Y + mOffsetY), pos.Radius, pos.Radius);
+      }
+    }
+    for (int32_t i = 1; i <= mHolder->NrPos(); ++i) DrawPosLabel(i, false);
+    for (const SCaption& caption : RowColCaptions()) DrawText(caption.Text, caption.At.x(), caption.At.y());
+    mHolderPicture = mImage;
+  }
+  if (pending & kDrawContents) {
+    // From the holder's own drawing, so that the states' smoothed edges
+    // are drawn once whatever was drawn before them.
+    if (!mHolderPicture.isNull()) mImage = mHolderPicture;
+    for (int32_t i = 1; i <= mHolder->NrPos(); ++i) {
+      DrawPosState(i);
+      DrawPosLabel(i, true);
+    }
+  }
 }
 
 void UCHolder::DrawPosState(int32_t pIndex) {
@@ -560,6 +588,7 @@ void UCHolder::LayOut() {
   const QSize size(std::max(1, CTwips::ToPixelsX(picWidth)), std::max(1, CTwips::ToPixelsY(picHeight)));
   mPic->resize(size);
   mImage = QImage(size, QImage::Format_RGB32);
+  mHolderPicture = QImage();
   DisplayHolder();
   DisplayContents();
 }

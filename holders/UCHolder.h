@@ -25,7 +25,7 @@ class QMouseEvent;
 // (ScaleX, ScaleY) at its bottom right, Y downwards, so holder coordinates
 // map straight onto it; the offset is added to every position when drawing
 // and hit-testing. The picture keeps its drawing in an image, so that one
-// position can be redrawn alone.
+// position can be redrawn alone; whole redraws wait for the next paint.
 //
 // Mouse: a plain drag assigns samples to the positions it touches (left
 // button) or removes them (other buttons); in references mode a Shift drag
@@ -119,8 +119,9 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   };
   std::vector<SCaption> RowColCaptions() const;
 
-  // The picture as drawn, for looking at it.
-  const QImage& Picture() const { return mImage; }
+  // The picture as drawn, for looking at it; a redraw still waiting for
+  // the next paint is done first.
+  const QImage& Picture();
 
  protected:
   void resizeEvent(QResizeEvent* pEvent) override;
@@ -134,6 +135,8 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   int32_t PositionFor(const QString& pPos, bool& pNewPosAssigned) const;
   bool Touched(int32_t pIndex, double pX1, double pY1, double pX2, double pY2) const;
   void RedrawPos(int32_t pIndex);
+  // Does the whole redraws asked for since the last one.
+  void DrawPending();
   // Puts a standard or a sample (pSample) at pIndex without drawing it;
   // false for an index outside 1..NrPos.
   bool Hold(int32_t pIndex, bool pMeasured, bool pSample);
@@ -160,6 +163,11 @@ class HOLDERS_EXPORT UCHolder : public CKVControl {
   std::shared_ptr<CHolder> mHolder;
   QWidget* mPic;
   QImage mImage;
+  // The holder's outlines, labels and captions without any state: a whole
+  // redraw of the states starts from it.
+  QImage mHolderPicture;
+  enum : uint8_t { kDrawHolder = 1, kDrawContents = 2 };
+  uint8_t mPending = 0;
   double mFontSize = 7;
   bool mBlankMode = false;
   bool mRefMode = false;

@@ -177,6 +177,33 @@ TEST_F(HolderView, PlacedItemsShowOnTheirWellsAndClearedOnesGo) {
     EXPECT_EQ(ColourAt(well.x(), well.y()), kWhite) << well.x() << ", " << well.y();
 }
 
+// A list loaded again clears the wells and fills them anew. Whatever was
+// drawn before, the picture is the one a fresh view draws for the same
+// holder and states, and a paint of the shown view shows it.
+TEST_F(HolderView, AReloadedListShowsAsAFreshViewDrawsIt) {
+  bool assigned = false;
+  const auto load = [&] {
+    mView->ClearStandardsAndSamples();
+    CBoolList measured;
+    measured.Add(false);
+    mView->SetStdPositions(CStringList(QStringList{"B1"}), measured, assigned);
+    SetSamples({"A1", "A3", "B2"}, {false, true, false}, assigned);
+  };
+  Define(kPlate);
+  load();
+  const QImage fresh = mView->Picture();
+
+  for (int round = 0; round < 3; ++round) {
+    SetSamples({"A2", "B3"}, {true, false}, assigned);
+    mView->Picture();
+    load();
+    ASSERT_EQ(mView->Picture(), fresh) << "round " << round;
+  }
+  SetSamples({"A2"}, {false}, assigned);
+  load();
+  EXPECT_EQ(Pic()->grab().toImage().convertToFormat(QImage::Format_RGB32), fresh);
+}
+
 TEST_F(HolderView, BlankBaseCorrectionAndRinsePositions) {
   Define(kTrayCorner);
   EXPECT_EQ(mView->BaseCorrPos(), 3);
