@@ -18,9 +18,11 @@ class QDateTime;
 // the missing-value marker.
 //
 // Number formats: "" is the shortest text that reads back to the same
-// number; "0", "0.0", "##0.0", "0.0000" give fixed decimals ("0" digits are
-// always written, "#" digits only when not zero); "," in the integer part
-// groups thousands (display form only); "0.00E+00" writes an exponent;
+// number (on screen first rounded to fifteen significant digits, shown as
+// they are where they lie past the largest double: "1.79769313486232e+308");
+// "0", "0.0", "##0.0", "0.0000" give fixed decimals ("0" digits are always
+// written, "#" digits only when not zero); "," in the integer part groups
+// thousands (display form only); "0.00E+00" writes an exponent;
 // "SfN" rounds to N significant digits (at most 17, which tell every
 // double from its neighbours). A format of more than 1024 digit places
 // cannot be produced: formatting with it raises "Overflow" (6).

@@ -12,6 +12,7 @@
 #include "kvbase/CGenericList.h"
 #include "kvbase/CVector.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/testsupport/ClassicNumberText.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/KvNoValue.h"
@@ -72,49 +73,7 @@ TEST_F(GermanUser, NumbersInBothForms) {
   }
 }
 
-// The classic conversion, step by step with Qt's own number texts: what
-// every number format must keep giving, however it gets there.
-QString ClassicGeneral(double pValue, bool pDisplay) {
-  const double value = pDisplay ? QString::number(pValue, 'g', 15).toDouble() : pValue;
-  if (value == 0.0) return "0";
-  const double magnitude = std::fabs(value);
-  if (magnitude >= 1e-4 && magnitude < 1e15) return QString::number(value, 'f', QLocale::FloatingPointShortest);
-  return QString::number(value, 'e', QLocale::FloatingPointShortest);
-}
-
-QString ClassicFixed(double pValue, int pMinInt, int pMinDec, int pMaxDec, bool pGroup) {
-  const QString text = QString::number(std::fabs(pValue), 'f', pMaxDec);
-  const bool negative = std::signbit(pValue) && text.toDouble() != 0.0;
-  QString intPart = text.section('.', 0, 0);
-  QString decPart = text.section('.', 1, 1);
-  while (decPart.size() > pMinDec && decPart.endsWith('0')) decPart.chop(1);
-  if (intPart == "0" && pMinInt == 0 && !decPart.isEmpty()) intPart.clear();
-  intPart = intPart.rightJustified(pMinInt, '0');
-  if (pGroup) {
-    QString grouped;
-    for (qsizetype i = 0; i < intPart.size(); ++i) {
-      if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += ',';
-      grouped += intPart.at(i);
-    }
-    intPart = grouped;
-  }
-  QString number = intPart;
-  if (!decPart.isEmpty()) number += '.' + decPart;
-  if (number.isEmpty()) number = "0";
-  return (negative ? "-" : "") + number;
-}
-
-QString Shown(const QString& pText) {
-  const QLocale locale;
-  QString out;
-  for (QChar c : pText) {
-    if (c == '.') out += locale.decimalPoint();
-    else if (c == ',') out += locale.groupSeparator();
-    else if (c == '-') out += locale.negativeSign();
-    else out += c;
-  }
-  return out;
-}
+using ClassicNumberText::Shown;
 
 // Values of every kind: measured-looking ones over the whole range, exact
 // halves that a rounding may take either way, and the edges.
@@ -122,7 +81,8 @@ std::vector<double> FormattingValues() {
   std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.625, 1234.5, 0.05,
                                 0.15, 0.25, 0.35, 1e-4, 9.99995e-5, 1e-5, 123456789012345.5, 999999999999999.5,
                                 1e15, 9.999999999999999e14, 0.1 + 0.2, 179.04 - 67.5, 1.0 / 3.0, 2.0 / 3.0, 1e300,
-                                -1e-300, 5e-324, 2.2250738585072014e-308, 99.95, 99.96, 0.995, 9.5, 1e21, 123.456e10};
+                                -1e-300, 5e-324, 2.2250738585072014e-308, 99.95, 99.96, 0.995, 9.5, 1e21, 123.456e10,
+                                1.797693134862315e308, -1.7976931348623157e308, 1.7976931348623149e308};
   // Each decade's first number and its neighbours: the screen's digits
   // change their count and exponent there.
   for (int exponent = -5; exponent <= 16; ++exponent) {
@@ -155,14 +115,15 @@ TEST(Convert, NumberFormatsGiveTheClassicTextsForEveryValue) {
     const bool display = form != CConvert::kStoredForm;
     const CNumberFormat general(QString(), form);
     for (const double value : values) {
-      const QString expected = display ? Shown(ClassicGeneral(value, true)) : ClassicGeneral(value, false);
+      const QString classic = ClassicNumberText::General(value, display);
+      const QString expected = display ? Shown(classic) : classic;
       ASSERT_EQ(general.Text(value), expected) << "general, " << std::hexfloat << value << ", form " << form;
       ASSERT_EQ(CConvert::FormatDouble(value, QString(), form), expected);
     }
     for (const Format& f : fixed) {
       const CNumberFormat format(f.Text, form);
       for (const double value : values) {
-        const QString classic = ClassicFixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
+        const QString classic = ClassicNumberText::Fixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
         const QString expected = display ? Shown(classic) : classic;
         ASSERT_EQ(format.Text(value), expected) << f.Text.toStdString() << ", " << std::hexfloat << value;
       }
@@ -171,7 +132,7 @@ TEST(Convert, NumberFormatsGiveTheClassicTextsForEveryValue) {
   QString row;
   CNumberFormat("0.0", CConvert::kStoredForm).AppendTo(row, 2.25);
   CNumberFormat().AppendTo(row, CConvert::NoValue(2));
-  EXPECT_EQ(row, ClassicFixed(2.25, 1, 1, 1, false) + "~");
+  EXPECT_EQ(row, ClassicNumberText::Fixed(2.25, 1, 1, 1, false) + "~");
 }
 
 // Texts longer than the formatter's own buffer: many "0"s, many decimals,
@@ -200,7 +161,7 @@ TEST(Convert, LongNumberTextsAreTheClassicTextsWhole) {
     for (const Format& f : formats) {
       const CNumberFormat format(f.Text, form);
       for (const double value : values) {
-        const QString expected = ClassicFixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
+        const QString expected = ClassicNumberText::Fixed(value, f.MinInt, f.MinDec, f.MaxDec, f.Group && display);
         ASSERT_EQ(format.Text(value), display ? Shown(expected) : expected)
             << f.Text.left(12).toStdString() << "... (" << f.Text.size() << " chars), " << value;
       }
@@ -240,9 +201,10 @@ TEST(Convert, SignificantDigitsStopAtWhatADoubleHolds) {
 
 TEST_F(GermanUser, NumberFormatsShowTheUsersDecimalPointAndGrouping) {
   for (const double value : FormattingValues()) {
-    ASSERT_EQ(CNumberFormat(QString(), CConvert::kDisplayForm).Text(value), Shown(ClassicGeneral(value, true)));
+    ASSERT_EQ(CNumberFormat(QString(), CConvert::kDisplayForm).Text(value),
+              Shown(ClassicNumberText::General(value, true)));
     ASSERT_EQ(CNumberFormat("#,##0.00", CConvert::kDisplayForm).Text(value),
-              Shown(ClassicFixed(value, 1, 2, 2, true)));
+              Shown(ClassicNumberText::Fixed(value, 1, 2, 2, true)));
   }
 }
 
