@@ -406,7 +406,10 @@ void KVGraph::AddText() {
 KVGraphSetupDialog* KVGraph::SetupDialog() const { return mSetup; }
 
 void KVGraph::AnswerRequestA() {
-  if (!mSetup) mSetup = new KVGraphSetupDialog(*this);
+  if (!mSetup)
+    mSetup = new KVGraphSetupDialog(*this);
+  else if (!mSetup->isVisible())
+    mSetup->Load();  // the graph may have been scaled since it was last open
   mSetup->show();
   mSetup->raise();
 }

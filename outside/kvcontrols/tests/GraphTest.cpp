@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -316,6 +321,75 @@ TEST_F(Graph, RequestsAndTheirAnswers) {
   setup->Apply();
   EXPECT_DOUBLE_EQ(mGraph.AxisMax(2), 30);
   setup->close();
+}
+
+// The setup, opened by the graph's "Setup" command and confirmed without a
+// change, shows and keeps what the graph draws however it is scaled; a
+// changed axis takes the fields.
+TEST_F(Graph, SetupShowsTheDrawnEndsAndOkKeepsAnAxisLeftAsShown) {
+  QObject::connect(&mGraph, &KVGraph::RequestA, &mGraph, &KVGraph::AnswerRequestA);
+  auto command = [&](const char* pName) {
+    QString text = pName;
+    mGraph.DoCommand(text);
+  };
+  auto open = [&] {
+    command("Setup");
+    return mGraph.SetupDialog();
+  };
+  auto ok = [](KVGraphSetupDialog* pSetup) {
+    pSetup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  };
+  auto ends = [&](int pAxis) {
+    double lo = 0, hi = 0;
+    mGraph.PresentEnds(pAxis, lo, hi);
+    return std::pair{lo, hi};
+  };
+  mGraph.SetAxisMin(1, 0);
+  mGraph.SetAxisMax(1, 1);
+  command("AutoScaleX");
+
+  struct Step {
+    const char* Name;
+    std::function<void()> Scale;
+  };
+  const Step steps[] = {
+      {"auto-scaled x", [] {}},
+      {"zoomed", [&] { command("ZoomIn"); }},
+      {"automatic maximum of y",
+       [&] {
+         command("FullView");
+         mGraph.SetAutoMax(2, true);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.Scale();
+    const auto x = ends(1), y = ends(2);
+    KVGraphSetupDialog* setup = open();
+    ASSERT_NE(setup, nullptr) << step.Name;
+    EXPECT_EQ(setup->MinField(1)->text(), KVText::FormatDisplay(x.first, "")) << step.Name;
+    EXPECT_EQ(setup->MaxField(1)->text(), KVText::FormatDisplay(x.second, "")) << step.Name;
+    EXPECT_EQ(setup->MaxField(2)->text(), KVText::FormatDisplay(y.second, "")) << step.Name;
+    ok(setup);
+    EXPECT_FALSE(setup->isVisible()) << step.Name;
+    EXPECT_EQ(ends(1), x) << step.Name;
+    EXPECT_EQ(ends(2), y) << step.Name;
+  }
+
+  // Auto-scaled again, x stays so through OK: it follows the growing data.
+  command("AutoScaleX");
+  mGraph.SetCurveData(mRising, Ramp(21, 0, 1), Ramp(21, 0, 1));
+  EXPECT_EQ(ends(1), (std::pair{0.0, 20.0}));
+  KVGraphSetupDialog* setup = open();
+  ok(setup);
+  mGraph.SetCurveData(mRising, Ramp(31, 0, 1), Ramp(31, 0, 1));
+  EXPECT_EQ(ends(1), (std::pair{0.0, 30.0})) << "an axis confirmed as shown stays auto-scaled";
+
+  setup = open();
+  EXPECT_EQ(setup->MaxField(1)->text(), KVText::FormatDisplay(30, "")) << "opened again, it shows the graph anew";
+  setup->MinField(1)->setText(KVText::FormatDisplay(5, ""));
+  ok(setup);
+  mGraph.SetCurveData(mRising, Ramp(41, 0, 1), Ramp(41, 0, 1));
+  EXPECT_EQ(ends(1), (std::pair{5.0, 30.0})) << "a changed axis is set to the fields";
 }
 
 TEST_F(Graph, AddTextAsksForTheTextAndPlacesItAtTheCursor) {
