@@ -798,8 +798,15 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("ExportGenericList", list("ExportGenericList"));
   DefineProperty("NrStds", [this](Args&) { return ListCall(QStringLiteral("NrStds")); });
   DefineMethod("SelectNextStd", [=, this](Args&) { return status(SelectNextStd()); });
-  DefineMethod("PerformStdPrep",
-               [=, this](Args& a) { return AnswerStatus([&] { return status(PerformStdPrep(KvLongArg(a, 0))); }); });
+  // The second argument, True, when given: the row's item is measured
+  // again (PerformStdPrep, PerformSamplePrep).
+  const auto takenBack = [](const Args& a) {
+    const Variant flag = KvOptionalArg(a, 1);
+    return !flag.IsEmpty() && flag.ToBool();
+  };
+  DefineMethod("PerformStdPrep", [=, this](Args& a) {
+    return AnswerStatus([&] { return status(PerformStdPrep(KvLongArg(a, 0), takenBack(a))); });
+  });
   DefineProperty("StdID", [this](Args& a) { return ListCall(QStringLiteral("StdID"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdInfo", [this](Args& a) { return ListCall(QStringLiteral("StdInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdMeasured", nullptr, [this](Args& a, const Variant& v) {
@@ -817,7 +824,7 @@ void UCSamplePrep::DefineMembers() {
     int32_t answer = 0;
     try {
       number = a[0].ToLong();
-      answer = PerformSamplePrep(number);
+      answer = PerformSamplePrep(number, takenBack(a));
     } catch (const KvError& error) {
       answer = error.Number();
     }

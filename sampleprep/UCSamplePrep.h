@@ -76,9 +76,12 @@ class UCSamplePrep : public CAxControl {
 
   // --- the run ---
   int32_t SelectNextStd();
-  int32_t PerformStdPrep(int32_t pStdNr);
+  // pTakenBack: the listed item was started by an earlier run that ended
+  // it early and is measured again; it keeps the information it took then
+  // (in the file start mode no further record is taken for it).
+  int32_t PerformStdPrep(int32_t pStdNr, bool pTakenBack = false);
   int32_t SelectNextSample();
-  int32_t PerformSamplePrep(int32_t& pSampleNr);
+  int32_t PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack = false);
   int32_t PerformCorrectionPrep();
   int32_t InitalizeSampler();
   // The sampler brings the item at pPosID into the beam, and gives back the

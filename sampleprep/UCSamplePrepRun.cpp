@@ -100,7 +100,7 @@ int32_t UCSamplePrep::SelectNextSample() {
   return next;
 }
 
-int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
+int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr, bool pTakenBack) {
   try {
     auto info = std::make_shared<CParamSet>();
     switch (mStartMode) {
@@ -120,7 +120,10 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
         break;
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
       case StartFile:
-        // A standard without a record left keeps its listed information.
+        // The record a standard took stays its own when the standard is
+        // measured again; a standard without a record left keeps its
+        // listed information.
+        if (pTakenBack) break;
         if (TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info))
           ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
         break;
@@ -133,7 +136,7 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr) {
   }
 }
 
-int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
+int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
   try {
     auto info = std::make_shared<CParamSet>();
     const bool beyondList = pSampleNr > ListCall(QStringLiteral("NrSamples")).ToLong();
@@ -164,6 +167,9 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr) {
         break;
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
       case StartFile: {
+        // The record a listed sample took stays its own when the sample is
+        // measured again.
+        if (pTakenBack && !beyondList) break;
         // The sampler makes the place before the record leaves the file: a
         // sampler that refuses leaves the record where it was.
         bool added = false;

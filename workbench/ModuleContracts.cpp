@@ -199,8 +199,10 @@ int32_t ISamplePrepModule::PerformCorrectionPrep() const { return Status(QString
 
 int32_t ISamplePrepModule::SelectNextStd() const { return Call(QStringLiteral("SelectNextStd")).ToLong(); }
 
-int32_t ISamplePrepModule::PerformStdPrep(int32_t pStdNr) const {
-  return Status(QStringLiteral("PerformStdPrep"), Args{Variant(pStdNr)});
+int32_t ISamplePrepModule::PerformStdPrep(int32_t pStdNr, bool pTakenBack) const {
+  Args args{Variant(pStdNr)};
+  if (pTakenBack) args.push_back(Variant(true));
+  return Status(QStringLiteral("PerformStdPrep"), std::move(args));
 }
 
 std::shared_ptr<CParamSet> ISamplePrepModule::StdInfo(int32_t pStdNr) const {
@@ -213,8 +215,9 @@ void ISamplePrepModule::SetStdMeasured(int32_t pStdNr, bool pMeasured) const {
 
 int32_t ISamplePrepModule::SelectNextSample() const { return Call(QStringLiteral("SelectNextSample")).ToLong(); }
 
-int32_t ISamplePrepModule::PerformSamplePrep(int32_t& pSampleNr) const {
+int32_t ISamplePrepModule::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) const {
   Args args{Variant(pSampleNr)};
+  if (pTakenBack) args.push_back(Variant(true));
   const Variant answer = Call(QStringLiteral("PerformSamplePrep"), args);
   if (!args.empty()) pSampleNr = args[0].ToLong();
   return answer.IsEmpty() ? 0 : answer.ToLong();

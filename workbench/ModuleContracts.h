@@ -119,13 +119,17 @@ class ISamplePrepModule : public IModuleControl {
   int32_t InitalizeSampler() const;
   int32_t PerformCorrectionPrep() const;
   int32_t SelectNextStd() const;
-  int32_t PerformStdPrep(int32_t pStdNr) const;
+  // pTakenBack: the row's item was started by an earlier run that ended
+  // it early, and is measured again. The row keeps the information it
+  // took then (a record of the sample-information file is never taken a
+  // second time); only then is a second argument, True, passed.
+  int32_t PerformStdPrep(int32_t pStdNr, bool pTakenBack = false) const;
   std::shared_ptr<CParamSet> StdInfo(int32_t pStdNr) const;
   void SetStdMeasured(int32_t pStdNr, bool pMeasured) const;
   int32_t SelectNextSample() const;
   // pSampleNr by reference: below 1 afterwards when the module has no
   // further sample after all.
-  int32_t PerformSamplePrep(int32_t& pSampleNr) const;
+  int32_t PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack = false) const;
   std::shared_ptr<CParamSet> SampleInfo(int32_t pSampleNr) const;
   void SetSampleMeasured(int32_t pSampleNr, bool pMeasured) const;
   int32_t ReleaseSample() const;

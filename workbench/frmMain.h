@@ -231,6 +231,9 @@ class frmMain : public QMainWindow {
   // The module's ExitMeasurement, once, when InitAcquisition began a
   // measurement; untested.
   void ExitMeasurement();
+  // Whether list row pRow is measured again into its own item, which an
+  // earlier run started and ended early.
+  static bool TakesBackItem(const CAcqData& pData, int32_t pResType, int32_t pRow);
   // The item of list row pRow in pData: the row's own when an earlier run
   // ended it early (its points go), else a new one.
   static int32_t ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo);

@@ -410,7 +410,9 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       EndIfAborted();
       StopIfRequested();
       underWay = true;
-      CErrorService::Check(sampler.PerformStdPrep(n));
+      // A row whose item is taken back keeps the information it took for
+      // it: the sample-information file's record is measured, not lost.
+      CErrorService::Check(sampler.PerformStdPrep(n, TakesBackItem(*data(), kResStandard, n)));
       measure(kResStandard, n, sampler.StdInfo(n));
       release();
     }
@@ -420,7 +422,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (n < 1) break;
       EndIfAborted();
       underWay = true;
-      const int32_t prepared = sampler.PerformSamplePrep(n);
+      const int32_t prepared = sampler.PerformSamplePrep(n, TakesBackItem(*data(), kResSample, n));
       if (n < 1) {
         // No further sample: the operator declined the one offered beyond
         // the list (which the status bar says as it says every declined
@@ -474,12 +476,16 @@ void frmMain::ExitMeasurement() {
   });
 }
 
-int32_t frmMain::ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo) {
+bool frmMain::TakesBackItem(const CAcqData& pData, int32_t pResType, int32_t pRow) {
   // Rows and items are one to one: item r holds what row r measured, which
   // is how the list's information finds its item. A row that is measured
   // again was not measured to its end: its item is taken back.
   const int32_t items = pResType == kResStandard ? pData.StdCount() : pData.SampleCount();
-  if (pRow >= 1 && pRow <= items && !pData.Measured(pResType, pRow)) {
+  return pRow >= 1 && pRow <= items && !pData.Measured(pResType, pRow);
+}
+
+int32_t frmMain::ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo) {
+  if (TakesBackItem(pData, pResType, pRow)) {
     pData.RenewItem(pResType, pRow, pInfo);
     return pRow;
   }

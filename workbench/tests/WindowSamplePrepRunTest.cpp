@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 
 #include "kvbase/AppClock.h"
@@ -465,5 +466,63 @@ INSTANTIATE_TEST_SUITE_P(Modules, WindowEarlyEndTest, ::testing::ValuesIn(kEarly
                                   (c.End == EEnd::Abort ? "Esc" : c.End == EEnd::Stop ? "Stop" : "Offline") +
                                   (c.ResType == CAcqData::ResStandard ? "InAStandard" : "InASample");
                          });
+
+// ---------------------------------------------------------------------------
+// The sample-information file's records and an item that ends early
+// ---------------------------------------------------------------------------
+
+// Another program hands over three records for two listed standards or
+// samples; the instrument goes offline while the first is measured. The
+// next Start measures the first row again with the record it took, the
+// second row takes the next record, and the third stays in the file: no
+// record handed over is lost.
+TEST_F(WindowSamplePrepRunTest, ARowMeasuredAgainKeepsTheRecordItTookFromTheSampleInfoFile) {
+  for (const int32_t kind : {CAcqData::ResStandard, CAcqData::ResSample}) {
+    const bool standards = kind == CAcqData::ResStandard;
+    SCOPED_TRACE(standards ? "standards" : "samples");
+    TearDown();
+    SetUp();
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    if (standards)
+      TypeSamples({}, QStringLiteral("File"), {}, {{"S1", "A1", "10"}, {"S2", "A2", "40"}});
+    else
+      TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("File"));
+    const QByteArray header = standards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
+    QFile file(QDir(mProxy->Directory(QStringLiteral("Exchange"))).filePath(QStringLiteral("SampleInfo.Txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header + "F1\r\nF2\r\nF3\r\n[EOF]\r\n");
+    file.close();
+    *mEnding = SItemEnding{};
+    mEnding->Run = 1;
+    mEnding->Action = [this] { mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the item ran to its end before its second read";
+    ASSERT_TRUE(mWindow->StatusPanel(2)->text().endsWith("(Get TD.Intensity)"))
+        << qPrintable(mWindow->StatusPanel(2)->text());
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+    CAppServices::Wait(30);
+
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    ASSERT_NE(mWindow->SelectedResult(), nullptr);
+    const auto data = mWindow->SelectedResult()->AcqData(1);
+    QStringList items;
+    std::map<int32_t, int> points;
+    for (int32_t r = 1; r <= data->RecordCount(); ++r)
+      if (data->Record(r).ResType == kind) ++points[data->Record(r).Item];
+    const int32_t count = standards ? data->StdCount() : data->SampleCount();
+    for (int32_t i = 1; i <= count; ++i) {
+      items << data->ItemInfo(kind, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+                   (data->Measured(kind, i) ? QString() : QStringLiteral(" not measured"));
+      EXPECT_EQ(points[i], data->PointCount(1)) << "item " << i;
+    }
+    EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+    if (!standards) EXPECT_EQ(Samples(), (QStringList{"F1@A3", "F2@A4"}));
+    // The third record is still there.
+    const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no file");
+    file.close();
+    EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(header + "F3\r\n[EOF]\r\n"));
+  }
+}
 
 }  // namespace
