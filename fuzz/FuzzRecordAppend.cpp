@@ -2,9 +2,11 @@
 // it holds. The input is a program of steps: append an event (of a few
 // bytes, or rarely of more than the end an appender searches), cut the
 // last event short, fill the file's end with zeros as a power failure
-// leaves it (over the last event, or after it), and open the log again to
-// append to it. After every step the reader reads the events the model
-// holds, and an appender opened anew ends in the last of them.
+// leaves it (over the last event, or after it), change a bit of the last
+// event's byte count (which the reader and an appender refuse; the log is
+// then put back), and open the log again to append to it. After every
+// step the reader reads the events the model holds, and an appender opened
+// anew ends in the last of them.
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,6 +16,7 @@
 #include "kvbase/CEventEntry.h"
 #include "kvbase/CEventLog.h"
 #include "kvbase/CRecordFile.h"
+#include "kvbase/testsupport/ErrorOf.h"
 
 namespace {
 QString LogPath() {
@@ -107,11 +110,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
       model.removeLast();
       endsInLast = false;
     } else {
-      // Zeros after the end, or the log opened again.
+      // Zeros after the end, the log opened again, or a bit of the last
+      // event's byte count changed: a whole event with a changed count is
+      // damage, never a write cut short, and the log is refused until it
+      // is put back.
       appender->Close();
       if (amount % 2 == 0) {
         WriteAll(ReadAll() + QByteArray(8 + amount * 16, 0));
         endsInLast = false;
+      } else if (amount % 4 == 3 && endsInLast) {
+        CRecordFile::CAppender probe;
+        probe.Open(LogPath());
+        CDataBuffer block;
+        probe.LastItem()->Save(block);
+        const QByteArray whole = ReadAll();
+        const qsizetype countAt = whole.size() - (4 + block.GetBytes().size() + 4 + 32);
+        const int bit = amount / 4 % 32;
+        QByteArray changed = whole;
+        changed[countAt + bit / 8] = static_cast<char>(changed[countAt + bit / 8] ^ (1 << (bit % 8)));
+        WriteAll(changed);
+        std::shared_ptr<CRecord> read;
+        FuzzExpect(ErrorOf([&] { CRecordFile::Load(LogPath(), read); }) == RecordError::Tampered(),
+                   "a changed count of the last event is refused");
+        CRecordFile::CAppender refused;
+        FuzzExpect(ErrorOf([&] { refused.Open(LogPath()); }) == RecordError::Tampered(),
+                   "a log whose last event's count changed is not appended to");
+        WriteAll(whole);
       }
     }
     ExpectHolds(model);

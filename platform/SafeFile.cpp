@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,52 @@ void MapAtOnce(char* pData, qsizetype pSize) {
 bool IsSymLink(const QByteArray& pPath) {
   struct stat info {};
   return ::lstat(pPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Whether a save may follow the symbolic link pLink (pInfo its lstat) to
+// the file it names. In a folder other accounts write, such as a store's
+// shared results, any of them can plant a link there, and following it
+// would turn this account's save into a write over any file the account
+// may write, its private ones among them. So a link is followed when it is
+// the saving account's own (or root's: no one else can make one), or when
+// it lies in a folder no other account can write (the saving account's or
+// root's, without group or others' write), where no one else can have put
+// it. The kernel keeps the same rule in sticky folders that everyone
+// writes; a store's group folder has no sticky bit, and a save dialog can
+// lead into any folder, so the rule is kept here for every save.
+bool MayFollow(const QByteArray& pLink, const struct stat& pInfo) {
+  const uid_t self = ::geteuid();
+  if (pInfo.st_uid == self || pInfo.st_uid == 0) return true;
+  struct stat folder {};
+  const QByteArray path = QFile::encodeName(QFileInfo(QFile::decodeName(pLink)).absolutePath());
+  return ::stat(path.constData(), &folder) == 0 && (folder.st_uid == self || folder.st_uid == 0) &&
+         !(folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The file a save to pPath writes: pPath itself, or the file the links at
+// it lead to, every one of them a link MayFollow allows. 0, or 75 with the
+// context naming the link that is refused.
+int32_t FollowLinks(const QString& pPath, QString& pTarget) {
+  QString name = QFileInfo(pPath).absoluteFilePath();
+  // As many links in a row as the kernel follows.
+  for (int hops = 0;; ++hops) {
+    const QByteArray link = QFile::encodeName(name);
+    struct stat info {};
+    if (::lstat(link.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    const auto refused = [&name](const QString& pReason) {
+      PlatformError::SetContext(name + QStringLiteral(": ") + pReason);
+      return PlatformError::PathFileAccess;
+    };
+    if (hops == 40) return refused(QString::fromLocal8Bit(std::strerror(ELOOP)));
+    if (!MayFollow(link, info)) return refused(QStringLiteral("a symbolic link another account made"));
+    QByteArray to(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), to.data(), static_cast<size_t>(to.size()));
+    if (length < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    to.truncate(length);
+    name = QDir::cleanPath(QFileInfo(name).absoluteDir().absoluteFilePath(QFile::decodeName(to)));
+  }
+  pTarget = name;
+  return 0;
 }
 
 // Temporaries are named the same wherever they are written, and by nothing
@@ -241,12 +288,10 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
   pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   QString target = pPath;
-  const QFileInfo info(pPath);
-  if (info.isSymLink()) {
+  if (QFileInfo(pPath).isSymLink()) {
     if (pLinks == ELinks::Refuse) return PlatformError::PathFileAccess;
     // The link stays; the file it names is replaced.
-    target = info.canonicalFilePath();
-    if (target.isEmpty()) target = info.symLinkTarget();
+    if (const int32_t error = FollowLinks(pPath, target)) return error;
   }
   const QFileInfo targetInfo(target);
   if (targetInfo.isDir()) return PlatformError::BadFileName;

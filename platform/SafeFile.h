@@ -17,7 +17,11 @@
 namespace SafeFile {
 // Whether a symbolic link at the path is written through (a file the user
 // chose, whose link may be intended) or refused (files inside the record
-// store, where a planted link would carry a write out of the store).
+// store, where a planted link would carry a write out of the store). A
+// link is written through only when no other account can have planted it:
+// one of the saving account's own (or root's), or one in a folder only the
+// saving account (or root) can write; every link of a chain of them so.
+// Another is refused with 75 and the context "<link>: <reason>".
 enum class ELinks { Follow, Refuse };
 // Who may read the file. A Shared one: a new file as the umask allows. A
 // Private one (the user list): never others, and its group reads it at

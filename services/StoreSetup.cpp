@@ -176,7 +176,10 @@ QString CStoreSetup::GuideFolder() {
 
 int32_t CStoreSetup::InstallGuide(const QString& pFolder) {
   const QDir guide(GuideFolder());
-  for (const QFileInfo& file : guide.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+  // The HTML pages only: the build folder may still hold Markdown copies an
+  // older build made, which no program of the machine shows.
+  for (const QFileInfo& file :
+       guide.entryInfoList({QStringLiteral("*.html")}, QDir::Files | QDir::Readable, QDir::Name)) {
     QByteArray bytes;
     if (const int32_t error = SafeFile::ReadRegular(file.filePath(), bytes)) return error;
     const QString target = pFolder + u'/' + file.fileName();

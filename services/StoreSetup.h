@@ -30,7 +30,7 @@ class CStoreSetup {
   // The user's guide that comes with the programs: the folder "doc" beside
   // the programs' own folder, as the build lays it out.
   static QString GuideFolder();
-  // Puts the guide's files into pFolder (the store's documentation folder,
+  // Puts the guide's HTML pages into pFolder (the store's documentation folder,
   // which Help > Documentation opens), replacing older copies of them;
   // other files there stay. 0 (also without a guide to put there) or an
   // error number, the error context naming the file.

@@ -137,7 +137,10 @@ int32_t CUserListAdmin::SetRightGroups(const QString& pLoginName, const QStringL
   QStringList names;
   for (const QString& name : pGroups) {
     const int32_t group = groups.IndexOf(name);
-    if (group < 1) return PlatformError::SubscriptOutOfRange;
+    if (group < 1) {
+      CErrorService::SetContext(name);
+      return PlatformError::SubscriptOutOfRange;
+    }
     // Stored as the store spells it.
     if (!names.contains(groups.Item(group)->Name())) names.append(groups.Item(group)->Name());
   }

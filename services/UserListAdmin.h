@@ -38,7 +38,8 @@ class CUserListAdmin {
   // 1 accounts of the operating system, 2 the suite's own passwords.
   int32_t SetLoginMode(int32_t pLoginMode);
   // Replaces the user's right groups; each must be one of the store's
-  // right groups (a name login could not find would refuse the user).
+  // right groups (a name login could not find would refuse the user): one
+  // that is not fails with 9, the error context naming it.
   int32_t SetRightGroups(const QString& pLoginName, const QStringList& pGroups);
   // The names of the store's right groups.
   QStringList RightGroupNames() const;

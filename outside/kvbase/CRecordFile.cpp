@@ -126,6 +126,14 @@ qsizetype LastPairStart(QByteArrayView pBytes, qsizetype pFrom) {
   return -1;
 }
 
+// Whether pBytes end in a block and its checksum, the block beginning
+// after the byte count at pStart: whatever that count and the checksum's
+// say, such an end is a whole write, never one cut short.
+bool EndsInBlockAndSumFrom(QByteArrayView pBytes, qsizetype pStart) {
+  const qsizetype length = pBytes.size() - kSumPair - 4 - pStart;
+  return length >= 0 && Checksum(pBytes.sliced(pStart + 4, length)) == pBytes.last(SHA256_DIGEST_LENGTH);
+}
+
 // The block of the pair LastPairStart found at pAt.
 QByteArrayView LastPairBlock(QByteArrayView pBytes, qsizetype pAt) {
   return pBytes.sliced(pAt + 4, pBytes.size() - kSumPair - 4 - pAt);
@@ -162,6 +170,11 @@ SFileParts ParseFile(const QByteArray& pBytes, EChecks pChecks = EChecks::Every)
       // changed before its end would otherwise pass over every item after
       // it without a word (and the next append would drop them).
       if (LastPairStart(pBytes, headEnd) >= 0) CErrorService::Check(RecordError::Tampered());
+      // Nor was one that ends in this pair's block and checksum whole, only
+      // a count in front of them changed. (A count made smaller so that
+      // the walk took bytes of the block for pairs before it failed is
+      // refused below: those pairs' checksums fail.)
+      if (EndsInBlockAndSumFrom(pBytes, pair.Start)) CErrorService::Check(RecordError::Tampered());
       parts.CutShort = true;
       break;
     }

@@ -4,6 +4,7 @@
 // the first administrator, whose password is read from the terminal or as
 // one line of standard input, and switches the store to password login.
 // --group makes a store the accounts of that group share (CStoreSetup).
+// What was made is told on standard output; --help shows the usage.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -57,11 +58,18 @@ bool TakeOption(QStringList& pArgs, const QString& pName, QString& pValue) {
   return true;
 }
 
+constexpr const char* kUsage =
+    "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>] [--group <group>]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
+  if (args.size() == 1 && (args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   QString admin;
   QString group;
   if (!TakeOption(args, QStringLiteral("--admin"), admin) || !TakeOption(args, QStringLiteral("--group"), group))
@@ -69,8 +77,7 @@ int main(int argc, char** argv) {
   // "--help" and the like are no folder names: no store called "--help".
   const bool option = std::any_of(args.cbegin(), args.cend(), [](const QString& pArg) { return pArg.startsWith(u'-'); });
   if (args.size() < 1 || args.size() > 2 || option) {
-    std::fprintf(stderr,
-                 "usage: tavrix-setup <store folder> [<Tavrix.Cfg to write>] [--admin <login>] [--group <group>]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   // The password first: without it no store is made, rather than one
@@ -107,5 +114,12 @@ int main(int argc, char** argv) {
   if (!admin.isEmpty()) {
     if (const int32_t error = CreateAdmin(args[0], admin, password)) return Fail(error);
   }
+  const QString store = QFileInfo(args[0]).absoluteFilePath();
+  std::printf("made a record store in %s%s\n", qPrintable(store),
+              group.isEmpty() ? "" : qPrintable(QStringLiteral(" for the group ") + group));
+  if (args.size() > 1)
+    std::printf("%s points at it\n", qPrintable(QFileInfo(args[1]).absoluteFilePath()));
+  if (!admin.isEmpty())
+    std::printf("%s is its administrator, logging in with the password (login mode 2)\n", qPrintable(admin));
   return 0;
 }

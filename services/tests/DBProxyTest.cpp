@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "kvbase/CConfig.h"
 #include "kvbase/CFileUtil.h"
@@ -181,20 +182,29 @@ TEST_F(StoreTest, SetUpRefusesAFolderThatHoldsAStoreAndWritesNothing) {
 }
 
 // Help > Documentation opens the store's documentation folder: the set-up
-// puts the programs' guide there, and a later one replaces an older copy
-// but leaves the lab's own files.
+// puts the programs' guide there as pages a browser shows, each link
+// leading to another of them, and a later one replaces an older copy but
+// leaves the lab's own files.
 TEST_F(StoreTest, TheUsersGuideIsInTheFolderHelpOpens) {
   const QString docu = mProxy->Directory("Docu");
-  const QStringList guide = QDir(CStoreSetup::GuideFolder()).entryList(QDir::Files);
-  ASSERT_TRUE(guide.contains("README.md")) << qPrintable(CStoreSetup::GuideFolder());
+  const QStringList guide = QDir(CStoreSetup::GuideFolder()).entryList({"*.html"}, QDir::Files);
+  ASSERT_TRUE(guide.contains("README.html")) << qPrintable(CStoreSetup::GuideFolder());
   EXPECT_EQ(QDir(docu).entryList(QDir::Files), guide);
-  for (const QString& name : guide)
-    EXPECT_EQ(ReadAll(docu + "/" + name), ReadAll(CStoreSetup::GuideFolder() + "/" + name)) << qPrintable(name);
+  const QRegularExpression link(R"(href="([^"#]*)[^"]*")");
+  for (const QString& name : guide) {
+    const QByteArray page = ReadAll(docu + "/" + name);
+    EXPECT_EQ(page, ReadAll(CStoreSetup::GuideFolder() + "/" + name)) << qPrintable(name);
+    for (const QRegularExpressionMatch& match : link.globalMatch(QString::fromUtf8(page))) {
+      const QString target = match.captured(1);
+      if (target.isEmpty() || target.startsWith("https://")) continue;
+      EXPECT_TRUE(QFileInfo(docu + "/" + target).isFile()) << qPrintable(name + " links to " + target);
+    }
+  }
 
-  WriteAll(docu + "/README.md", "an older guide");
+  WriteAll(docu + "/README.html", "an older guide");
   WriteAll(docu + "/lab notes.txt", "ours");
   ASSERT_EQ(CStoreSetup::InstallGuide(docu), 0);
-  EXPECT_EQ(ReadAll(docu + "/README.md"), ReadAll(CStoreSetup::GuideFolder() + "/README.md"));
+  EXPECT_EQ(ReadAll(docu + "/README.html"), ReadAll(CStoreSetup::GuideFolder() + "/README.html"));
   EXPECT_EQ(ReadAll(docu + "/lab notes.txt"), "ours");
   // A folder that is not there gets nothing, and says which file.
   EXPECT_NE(CStoreSetup::InstallGuide(mDir.filePath("gone")), 0);

@@ -16,6 +16,7 @@ namespace {
 struct SToolRun {
   int Status = -1;
   QString Err;
+  QString Out;
 };
 
 // pAccount: the account the tool runs as (root only can switch), -1 this one.
@@ -38,7 +39,7 @@ SToolRun RunTool(const QString& pProgram, const QStringList& pArgs, const QByteA
   process.closeWriteChannel();
   if (!process.waitForFinished(30000)) return {};
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromLocal8Bit(process.readAllStandardError())};
+          QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
 }
 
 QByteArray ReadAll(const QString& pPath) {
@@ -84,7 +85,6 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
       {{"store", "--admin", ""}, "pw\n", 2, "usage"},
       {{"store", "--admin", "a;b"}, "pw\n", 2, "login name"},
       {{}, "", 2, "usage"},
-      {{"--help"}, "", 2, "usage"},
       {{"-h", "store"}, "", 2, "usage"},
       {{"store", "--group"}, "", 2, "usage"},
       {{"store", "--group", "no-such-group-here"}, "", 1, "there is no group no-such-group-here"},
@@ -96,8 +96,18 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("store"))) << qPrintable(c.Args.join(' '));
   }
 
+  // Asked for, the usage is no error.
+  const SToolRun help = RunTool(TAVRIX_SETUP_BIN, {"--help"}, "", dir.path());
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.Out.startsWith("usage: tavrix-setup")) << qPrintable(help.Out);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("--help")));
+
+  // What was made is told.
   const QStringList made{"store", "store/Tavrix.Cfg", "--admin", "boss"};
-  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path()).Status, 0);
+  const SToolRun setup = RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path());
+  ASSERT_EQ(setup.Status, 0);
+  EXPECT_EQ(setup.Out, "made a record store in " + dir.filePath("store") + "\n" + dir.filePath("store/Tavrix.Cfg") +
+                           " points at it\nboss is its administrator, logging in with the password (login mode 2)\n");
   const SToolRun again = RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path());
   EXPECT_EQ(again.Status, 1);
   EXPECT_TRUE(again.Err.contains("holds a record store already")) << qPrintable(again.Err);
@@ -111,8 +121,13 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   const auto users = [&](QStringList pArgs, const QByteArray& pInput = {}) {
     return RunTool(TAVRIX_USERS_BIN, QStringList{"--cfg", cfg} + pArgs, pInput, dir.path());
   };
-  ASSERT_EQ(users({"add", "bob"}).Status, 0);
+  const SToolRun added = users({"add", "bob", "Bob Smith"});
+  ASSERT_EQ(added.Status, 0);
+  EXPECT_EQ(added.Out, "added bob (Bob Smith), inactive and without a password until activated and given one\n");
 
+  // Whatever names something the store does not have, or would change
+  // nothing, is refused with the reason and leaves the list as it was.
+  const QByteArray unchanged = ReadAll(dir.filePath("store/System/User/UserInfo.cfg"));
   const struct {
     QStringList Args;
     QByteArray Input;
@@ -125,8 +140,15 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
       {{"activate", "nob"}, "", 1, "there is no user nob"},
       {{"passwd", "nob"}, "pw\n", 1, "there is no user nob"},
       {{"passwd", "bob"}, "", 1, "no password read"},
-      {{"passwd", "bob"}, "\n", 0, "bob has no password now"},
-      {{"groups", "bob", "Chemist"}, "", 1, "Administrator,Analyst,Routine User"},
+      {{"passwd", "bob"}, "\n", 1, "the password is empty; nothing was changed"},
+      {{"groups", "bob", "Chemist"}, "", 1,
+       "there is no right group Chemist (the right groups are: Administrator,Analyst,Routine User); nothing"},
+      {{"groups", "bob", "Analyst", "Chemist"}, "", 1, "there is no right group Chemist ("},
+      {{"groups", "bob"}, "", 1, "name the right groups of bob (the right groups are: Administrator,"},
+      {{"groups", "boss", "administrator"}, "", 1, "boss is in the right groups Administrator already"},
+      {{"deactivate", "bob"}, "", 1, "bob is inactive already; nothing was changed"},
+      {{"activate", "boss"}, "", 1, "boss is active already"},
+      {{"mode", "2"}, "", 1, "the login mode is 2 (passwords of the suite) already"},
       {{"mode", "3"}, "", 1, "login mode is 1"},
       {{"frob"}, "", 2, "usage"},
   };
@@ -134,13 +156,35 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
     const SToolRun run = users(c.Args, c.Input);
     EXPECT_EQ(run.Status, c.Status) << qPrintable(c.Args.join(' '));
     EXPECT_TRUE(run.Err.contains(c.Message)) << qPrintable(c.Args.join(' ') + ": " + run.Err);
+    EXPECT_EQ(run.Out, "") << qPrintable(c.Args.join(' '));
   }
+  EXPECT_EQ(ReadAll(dir.filePath("store/System/User/UserInfo.cfg")), unchanged);
+
+  // A change says what it changed.
+  const struct {
+    QStringList Args;
+    QByteArray Input;
+    const char* Said;
+  } changes[] = {
+      {{"passwd", "bob"}, "pw\n", "set the password of bob\n"},
+      {{"groups", "bob", "analyst", "Routine User"}, "", "bob is now in the right groups Analyst,Routine User\n"},
+      {{"mode", "1"}, "", "the login mode is now 1 (system accounts)\n"},
+      {{"mode", "2"}, "", "the login mode is now 2 (passwords of the suite)\n"},
+  };
+  for (const auto& c : changes) {
+    const SToolRun run = users(c.Args, c.Input);
+    EXPECT_EQ(run.Status, 0) << qPrintable(c.Args.join(' ') + ": " + run.Err);
+    EXPECT_EQ(run.Out, c.Said);
+  }
+  EXPECT_TRUE(users({"list"}).Out.contains("bob\tBob Smith\tinactive\tpassword\tAnalyst,Routine User\n"));
+  ASSERT_EQ(users({"add", "cy"}).Status, 0);
 
   // The last active administrator stays, whichever way they would go; the
   // list is left as it was. Another administrator lets them go.
-  const SToolRun activated = users({"activate", "bob"});
+  const SToolRun activated = users({"activate", "cy"});
   EXPECT_EQ(activated.Status, 0);
-  EXPECT_TRUE(activated.Err.contains("bob has no password now")) << qPrintable(activated.Err);
+  EXPECT_EQ(activated.Out, "activated cy\n");
+  EXPECT_TRUE(activated.Err.contains("cy has no password yet")) << qPrintable(activated.Err);
   const QByteArray list = ReadAll(dir.filePath("store/System/User/UserInfo.cfg"));
   for (const QStringList& args : {QStringList{"deactivate", "boss"}, QStringList{"remove", "boss"},
                                   QStringList{"groups", "boss", "Analyst"}}) {
@@ -150,9 +194,9 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
                            "another user an active administrator first; nothing was changed\n");
   }
   EXPECT_EQ(ReadAll(dir.filePath("store/System/User/UserInfo.cfg")), list);
-  ASSERT_EQ(users({"groups", "bob", "administrator"}).Status, 0);
-  EXPECT_EQ(users({"deactivate", "boss"}).Status, 0);
-  EXPECT_EQ(users({"remove", "bob"}).Status, 1);
+  ASSERT_EQ(users({"groups", "cy", "administrator"}).Status, 0);
+  EXPECT_EQ(users({"deactivate", "boss"}).Out, "deactivated boss\n");
+  EXPECT_EQ(users({"remove", "cy"}).Status, 1);
 
   // A store that never had an administrator is told what a change means.
   const QString open = dir.filePath("open/Tavrix.Cfg");
@@ -173,10 +217,13 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
 
   // An ini file that is not there, or a folder without a store, gets no
   // user list; the current folder is left as it was.
-  // A command it does not know is answered before the store is looked at.
-  const SToolRun help = RunTool(TAVRIX_USERS_BIN, {"--cfg", dir.filePath("nothing.cfg"), "--help"}, "", dir.path());
-  EXPECT_EQ(help.Status, 2);
-  EXPECT_TRUE(help.Err.contains("usage")) << qPrintable(help.Err);
+  // The usage asked for is no error, and is answered before the store is
+  // looked at.
+  for (const QStringList& args : {QStringList{"--help"}, QStringList{"--cfg", dir.filePath("nothing.cfg"), "-h"}}) {
+    const SToolRun help = RunTool(TAVRIX_USERS_BIN, args, "", dir.path());
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.startsWith("usage: tavrix-users")) << qPrintable(help.Out);
+  }
 
   QStringList before = Entries(dir.path()) << "empty";
   before.sort();

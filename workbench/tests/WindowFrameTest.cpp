@@ -280,8 +280,8 @@ TEST_F(WindowFrameTest, DocumentationOpensTheStoresFolderWithTheGuideInTheFileMa
   window.MenuEntry("mnuHelp", 1)->trigger();
   EXPECT_EQ(mDesktop.OpenedFolders(), QStringList{folder});
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
-  EXPECT_EQ(ReadAll(folder + "/README.md"), ReadAll(CStoreSetup::GuideFolder() + "/README.md"));
-  EXPECT_FALSE(ReadAll(folder + "/README.md").isEmpty());
+  EXPECT_EQ(ReadAll(folder + "/README.html"), ReadAll(CStoreSetup::GuideFolder() + "/README.html"));
+  EXPECT_FALSE(ReadAll(folder + "/README.html").isEmpty());
   // The file manager is looked for only once the command has handed the
   // folder over: not found then, it is shown and logged when that comes.
   const QString reason = "no program that opens folders is installed: xdg-open found none for " + folder;

@@ -11,6 +11,8 @@
 #include "kvbase/CCurve.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CEventLog.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CRecordFile.h"
 #include "kvbase/CRecordHeader.h"
@@ -285,6 +287,56 @@ TEST_F(RecordFile, AnAppenderFindsTheLastGrowthWhateverItsSize) {
     again.Close();
     CRecordFile::Load(path, loaded);
     EXPECT_EQ(SavedBytes(*loaded), SavedBytes(*result));
+  }
+}
+
+// The last event of a log whose byte count was changed, by any one of its
+// 32 bits, is damage like a changed count before it, not a write cut
+// short: the log is refused, and no appender opens it to cut the event off.
+// A write that was really cut short, or torn into zeros, is still passed
+// over.
+TEST_F(RecordFile, AChangedCountOfTheLastItemIsDamageNotAWriteCutShort) {
+  const QString path = Path("log.evt");
+  CRecordFile::CAppender log;
+  log.Create(path, CEventLog(), SafeFile::EAccess::Private);
+  qsizetype lastAt = 0;
+  for (int event = 1; event <= 5; ++event) {
+    lastAt = ReadAll(path).size();
+    CEventEntry entry;
+    entry.SetText(QString("event %1").arg(event));
+    log.Append(entry);
+  }
+  log.Close();
+  const QByteArray whole = ReadAll(path);
+  const auto events = [&] {
+    std::shared_ptr<CRecord> loaded;
+    CRecordFile::Load(path, loaded);
+    return std::static_pointer_cast<CEventLog>(loaded)->Count();
+  };
+  ASSERT_EQ(events(), 5);
+
+  for (int bit = 0; bit < 32; ++bit) {
+    SCOPED_TRACE(bit);
+    QByteArray changed = whole;
+    changed[lastAt + bit / 8] = char(changed[lastAt + bit / 8] ^ (1 << (bit % 8)));
+    WriteAll(path, changed);
+    EXPECT_EQ(ErrorOf([&] { events(); }), RecordError::Tampered());
+    CRecordFile::CAppender again;
+    EXPECT_EQ(ErrorOf([&] { again.Open(path); }), RecordError::Tampered());
+    EXPECT_EQ(ReadAll(path), changed);
+  }
+
+  for (const QByteArray& torn : {whole.left(whole.size() - 1), whole.left(lastAt + 6),
+                                 QByteArray(whole.left(whole.size() - 20) + QByteArray(20, 0))}) {
+    WriteAll(path, torn);
+    EXPECT_EQ(events(), 4);
+    CRecordFile::CAppender again;
+    ASSERT_TRUE(again.Open(path));
+    CEventEntry entry;
+    entry.SetText("event 6");
+    again.Append(entry);
+    again.Close();
+    EXPECT_EQ(events(), 5);
   }
 }
 
