@@ -321,6 +321,9 @@ void frmMain::ConnectControls() {
       OnResultSelected(index);
     } else if (pName == QLatin1String("ResultCleared")) {
       ClearData();
+      // The modules show no result now: a status that spoke of the one
+      // restored or loaded no longer holds.
+      CAppServices::ShowStatus(QString());
     }
   });
   const auto status = [](Args& pArgs, int pIndex) { return pArgs.size() > size_t(pIndex) ? pArgs[pIndex].ToString() : QString(); };

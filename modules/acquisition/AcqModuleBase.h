@@ -419,9 +419,10 @@ class CAcqModuleBase : public CAxControl {
   // Set once ReleaseExtender ran: the children's notices no longer reach
   // the module.
   bool mReleased = false;
-  // The failure an edit showed last and the entry it named (none for a
-  // failure that names no entry), until it is mended.
-  QString mEditFailureShown;
+  // The failure an edit showed last (its CAppServices::PanelMark, 0 for
+  // none) and the entry it named (none for a failure that names no entry),
+  // until it is mended.
+  int64_t mEditFailureShown = 0;
   QPointer<KVEntry> mEditFailureEntry;
   // The entry EntryNumberOf refused last.
   mutable QPointer<KVEntry> mRefusedEntry;

@@ -264,16 +264,17 @@ void CAcqModuleBase::ReactToEdit(const std::function<void()>& pReaction) {
   try {
     pReaction();
   } catch (const KvError& error) {
-    mEditFailureShown = CErrorService::ErrorText(error.Number());
+    const QString text = CErrorService::ErrorText(error.Number());
     mEditFailureEntry = mRefusedEntry;
     // The entry named is this failure's only.
     CErrorService::SetContext(QString());
-    CAppServices::ShowError(mEditFailureShown);
+    CAppServices::ShowError(text);
+    mEditFailureShown = CAppServices::PanelMark();
     return;
   }
   if (mEditFailureEntry && !mEditFailureEntry->Value().IsNumeric()) return;
-  if (!mEditFailureShown.isEmpty() && CAppServices::ErrorShown() == mEditFailureShown) CAppServices::ShowError(QString());
-  mEditFailureShown.clear();
+  CAppServices::WithdrawError(mEditFailureShown);
+  mEditFailureShown = 0;
   mEditFailureEntry = nullptr;
 }
 
