@@ -441,6 +441,8 @@ class frmMain : public QMainWindow {
   // The method of the measurement the run began, until ExitMeasurement.
   std::shared_ptr<CMethAcquis> mMeasuring;
   std::unique_ptr<CCrashCopy> mCrashCopy;
+  // Whether this run's event log names a crash copy that failed already.
+  bool mCrashCopyFailureLogged = false;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began.
   std::shared_ptr<CResults> mRunResult;

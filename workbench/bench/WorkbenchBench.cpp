@@ -7,6 +7,11 @@
 //                 its cost per batch at the start and the end of the run,
 //                 beside the whole copy written on every batch, and its
 //                 share of the instrument's time
+//   CrashCopyRunBench  time drives, wavelength scans and 3D maps of two
+//                 sizes each through the window: the whole run's CPU time
+//                 in % of the instrument's time with the crash copy
+//                 following every batch, beside the same run without the
+//                 copy, at the first and the last tenth of the run
 //   ScanRunBench  the same runs through the window with the 3D scan module
 //                 on the simulated instrument (virtual clock): the
 //                 process's CPU time per batch at the start and the end, and
@@ -32,17 +37,21 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CProcess.h"
@@ -235,6 +244,10 @@ class CBatchMarks : public IInstrumentServer {
   QString StartCommand(const QString& pCmd) override { return mServer->StartCommand(pCmd); }
   QString PollCommand(QString& pAnsw) override { return mServer->PollCommand(pAnsw); }
 
+ protected:
+  IInstrumentServer& Server() { return *mServer; }
+  std::vector<double>* Marks() { return mMarks; }
+
  private:
   std::unique_ptr<IInstrumentServer> mServer;
   std::vector<double>* mMarks;
@@ -285,6 +298,182 @@ class ScanRunBench : public HostedModuleTest {
     std::printf("  (the CPU time includes the simulated instrument, which runs in this process)\n");
   }
 };
+
+// Runs through the window with the real acquisition modules on the
+// simulated instrument (virtual clock): the process's CPU time as a share
+// of the instrument's time, with the crash copy following every batch and,
+// as the reference, the same run with the copy refused at once (a folder
+// in its place), which is what the run costs without it.
+struct SWindowRun {
+  const char* Name;
+  const char* ID;
+  const char* ProgID;
+  const char* ClassName;
+  int Standards;
+  int Samples;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
+  double Goal;  // the most the run may cost, in % of the instrument's time
+};
+
+const SWindowRun kWindowRuns[] = {
+    {"time drive, 4 x 600 s at 0.1 s", "ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive", 0, 4,
+     {{"KVEDuration", -1, 600}, {"KVEInterval", -1, 0.1}}, 0.04},
+    {"time drive, 1 x 10,000 s at 1 s", "ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive", 0, 1,
+     {{"KVEDuration", -1, 10000}, {"KVEInterval", -1, 1}}, 0.04},
+    {"wavelength scan, 4 x 250-850 nm at 60 nm/min", "ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan", 0, 4,
+     {{"KVEWLStart", -1, 250}, {"KVEWLEnd", -1, 850}, {"KVEWLSpeed", -1, 60}}, 0.07},
+    {"wavelength scan, 1 x 250-850 nm at 10 nm/min", "ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan", 0, 1,
+     {{"KVEWLStart", -1, 250}, {"KVEWLEnd", -1, 850}, {"KVEWLSpeed", -1, 10}}, 0.07},
+    {"3D, one 100 x 499 map", "ZOLKScan3D", "ZOLKScan3D.UCScan3D", "UCScan3D", 0, 1,
+     {{"KVEWLStart", 1, 300}, {"KVEWLEnd", 1, 300 + kXStep * 99}, {"KVEWLStart", 2, 250}, {"KVEWLEnd", 2, 748},
+      {"KVEWLStep", -1, 1}, {"KVEWLSpeed", -1, 1200}}, 0.07},
+    {"3D, four 901 x 61 maps", "ZOLKScan3D", "ZOLKScan3D.UCScan3D", "UCScan3D", 0, 4,
+     {{"KVEWLStart", 1, 300}, {"KVEWLEnd", 1, 300 + kXStep * 900}, {"KVEWLStart", 2, 250}, {"KVEWLEnd", 2, 370},
+      {"KVEWLStep", -1, 2}, {"KVEWLSpeed", -1, 1200}}, 0.07},
+};
+
+// An instrument object that notes the process's CPU time whenever the
+// module reads the instrument's points, so that a run's cost splits into
+// its batches.
+class CReadMarks : public CBatchMarks {
+ public:
+  using CBatchMarks::CBatchMarks;
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    if (pCmd.contains(QLatin1String("Intensity"), Qt::CaseInsensitive)) Marks()->push_back(CpuMs());
+    return Server().ExecCommand(pCmd, pAnsw);
+  }
+};
+
+class CrashCopyRunBench : public HostedModuleTest {
+ protected:
+  struct SFigures {
+    double Share = 0;  // % of the instrument's time
+    double First = 0;  // CPU ms per batch, first tenth and last tenth
+    double Last = 0;
+    size_t Batches = 0;
+    double InstrumentS = 0;
+    // The crash copy alone, replayed on the run's result batch by batch:
+    // its share and its CPU ms per batch, first tenth and last tenth.
+    double CopyShare = 0;
+    double CopyFirst = 0;
+    double CopyLast = 0;
+    double SerializedShare = 0;
+    double SerializedFirst = 0;
+    double SerializedLast = 0;
+  };
+  // Brings a copy of pResult up batch by batch, as the run did: the items
+  // as they are, their points stored again pBatches times a share of them,
+  // CCrashCopy::Update after each. Returns the CPU ms of each update;
+  // pSerialized gets those of the reference.
+  std::vector<double> ReplayCopy(const CResults& pResult, size_t pBatches, std::vector<double>* pSerialized) {
+    const auto full = std::static_pointer_cast<CResults>(pResult.CloneRecord());
+    const auto grown = std::static_pointer_cast<CResults>(pResult.CloneRecord());
+    const auto data = grown->AcqData(1);
+    const auto source = full->AcqData(1);
+    for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+      const int32_t items = resType == CAcqData::ResStandard ? data->StdCount() : data->SampleCount();
+      for (int32_t i = 1; i <= items; ++i) data->RenewItem(resType, i, *data->ItemInfo(resType, i));
+    }
+    QTemporaryDir dir;
+    CCrashCopy copy(dir.path(), QStringLiteral("replay"));
+    copy.Start(grown);
+    std::vector<double> updates;
+    const int32_t records = source->RecordCount();
+    const size_t batches = std::max<size_t>(1, pBatches);
+    int32_t next = 1;
+    CVector values;
+    for (size_t b = 1; b <= batches; ++b) {
+      const int32_t last = static_cast<int32_t>(static_cast<int64_t>(records) * static_cast<int64_t>(b) /
+                                                static_cast<int64_t>(batches));
+      for (; next <= last; ++next) {
+        const CAcqRecord& r = source->Record(next);
+        values.SetValues(r.Values);
+        if (r.Point2 > 0)
+          data->StoreMapValues(r.Item, r.Point, r.Point2, r.ResType, values);
+        else
+          data->StoreValues(r.Item, r.Point, r.ResType, values, r.Extra);
+      }
+      double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      copy.Update(grown);
+      updates.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      // The reference: what finding the growth cost when it compared bytes,
+      // the result's method and the data's method copy serialized.
+      cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      CDataBuffer frame;
+      grown->Process()->Save(frame);
+      data->Method()->Save(frame);
+      pSerialized->push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+    }
+    copy.EndSession();
+    if (data->RecordCount() != source->RecordCount()) ADD_FAILURE() << "the replay differs from the run";
+    return updates;
+  }
+  SFigures Run(const SWindowRun& pRun, bool pCopyRefused) {
+    SetUpHosting(QLatin1String(pRun.ID), QLatin1String(pRun.ProgID));
+    std::vector<double> marks;
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory([instrument, &marks]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CReadMarks>(std::make_unique<CLumServerObject>(instrument), &marks);
+    });
+    QWidget& module = OpenWindowWithModule(pRun.ClassName, pRun.Standards, pRun.Samples);
+    SetEntries(module, pRun.Entries);
+    const QString copy = CCrashCopy::PathFor(mProxy->Directory("Temporary"), mWindowsUser);
+    if (pCopyRefused) QDir().mkpath(copy);
+    marks.clear();
+    const int64_t start = TestClock().NowMs();
+    const double cpuStart = CpuMs();
+    mWindow->StartAcquisition();
+    SFigures figures;
+    const double cpu = CpuMs() - cpuStart;
+    figures.InstrumentS = static_cast<double>(TestClock().NowMs() - start) / 1000;
+    if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+    if (!pCopyRefused && !QFileInfo(copy).isFile()) ADD_FAILURE() << "no crash copy";
+    if (pCopyRefused) QDir(copy).removeRecursively();
+    marks.push_back(CpuMs());
+    std::vector<double> batches;
+    for (size_t i = 1; i < marks.size(); ++i) batches.push_back(marks[i] - marks[i - 1]);
+    std::tie(figures.First, figures.Last) = StartAndEnd(batches);
+    figures.Batches = batches.size();
+    figures.Share = 100 * cpu / (figures.InstrumentS * 1000);
+    if (!pCopyRefused && mWindow->SelectedResult()) {
+      std::vector<double> serialized;
+      const std::vector<double> updates = ReplayCopy(*mWindow->SelectedResult(), figures.Batches, &serialized);
+      double total = 0;
+      for (double t : updates) total += t;
+      figures.CopyShare = 100 * total / (figures.InstrumentS * 1000);
+      std::tie(figures.CopyFirst, figures.CopyLast) = StartAndEnd(updates);
+      total = 0;
+      for (double t : serialized) total += t;
+      figures.SerializedShare = 100 * total / (figures.InstrumentS * 1000);
+      std::tie(figures.SerializedFirst, figures.SerializedLast) = StartAndEnd(serialized);
+    }
+    mWindow.reset();
+    ModMain::ExitApplication();
+    return figures;
+  }
+};
+
+TEST_F(CrashCopyRunBench, TimeDrivesScansAndMaps) {
+  std::printf("the whole run through the window, CPU time in %% of the instrument's time (the CPU time includes the "
+              "simulated instrument, which runs in this process)\n");
+  for (const SWindowRun& run : kWindowRuns) {
+    const SFigures with = Run(run, false);
+    const SFigures without = Run(run, true);
+    std::printf("%s: %.0f s of instrument time, %zu batches\n", run.Name, with.InstrumentS, with.Batches);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "with the crash copy after every batch", with.Share, with.First, with.Last);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "reference: the same run without the copy", without.Share, without.First, without.Last);
+    std::printf("  %-44s %.2f (goal at most 1.5)\n", "with / without", with.Share / without.Share);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "the crash copy alone, replayed", with.CopyShare, with.CopyFirst, with.CopyLast);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "reference: the methods serialized each batch", with.SerializedShare, with.SerializedFirst,
+                with.SerializedLast);
+    std::printf("  %-44s %.2f (goal at most 1.5); goal of the whole run %.2f %%\n",
+                "(without + the copy alone) / without", (without.Share + with.CopyShare) / without.Share, run.Goal);
+  }
+}
 
 TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
 TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
