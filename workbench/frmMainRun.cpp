@@ -534,9 +534,8 @@ void frmMain::AutoSaveResult() {
     const bool ascii = AppOption(QStringLiteral("AutoSaveAscii"), false);
     // A text copy that cannot be made is reported once the record is
     // saved, which it does not keep from being saved.
-    CStringList lines;
-    const int32_t textError = ascii ? ExportAscii::DataLines(data, lines) : 0;
-    const QByteArray text = CFileUtil::TextBytes(lines);
+    QByteArray text;
+    const int32_t textError = ascii ? ExportAscii::DataText(data, text) : 0;
     const QString folder = ModAppFct::ResultDirectory();
     const QString stem =
         ResultFileStem(MakeResultName(), CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)")));

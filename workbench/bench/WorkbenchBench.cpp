@@ -11,10 +11,11 @@
 //                 on the simulated instrument (virtual clock): the
 //                 process's CPU time per batch at the start and the end, and
 //                 its share of the instrument's time
-//   TextExport    the text export of maps and time drives of two sizes each,
-//                 beside std::to_chars writing the same bytes with each
-//                 cell's decimals, the file written plainly and written
-//                 the export's safe way
+//   TextExport    the text export of maps and time drives (of one item
+//                 and of several, two sizes each), beside std::to_chars
+//                 writing the same bytes with each cell's decimals into one
+//                 buffer written once; the same buffer written the export's
+//                 safe way shows what the disk adds
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -291,19 +292,22 @@ TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
 TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
 // An export's text with its number cells written again by std::to_chars,
-// each with the decimals the export shows in that cell: the same bytes,
-// for the least a text export can cost. Made from one export's text (which
-// lines hold numbers, and each cell's decimals); Write then gathers the
-// values from the data, as the export does, and writes the text: plainly
-// (opened, written, closed), or the safe way the export writes its file.
+// each with the decimals the export shows in that cell: the same bytes, for
+// the least a text export can cost. Made from one export's text (its lines
+// without numbers, and each cell's decimals) and the cells' values taken
+// from the data, before any timing; Write then only converts the numbers
+// into one buffer beside the constant text and writes the buffer once:
+// plainly (opened, written, closed), or the safe way the export writes its
+// file.
 class CToCharsExport {
  public:
   // pMap: the data is a map, one block of x rows and y columns per item;
   // otherwise one table of rows by point, channels by item.
-  CToCharsExport(const QByteArray& pExported, const CAcqData& pData, bool pMap) : mData(pData), mMap(pMap) {
+  CToCharsExport(const QByteArray& pExported, const CAcqData& pData, bool pMap) {
     QByteArray constant;
     bool inRows = false;
     bool headerNext = false;
+    std::vector<int> decimals;
     for (const QByteArray& line : pExported.split('\n')) {
       if (line.isEmpty()) break;  // after the last CR LF
       const QByteArray text = line.chopped(1);
@@ -313,7 +317,7 @@ class CToCharsExport {
         if (headerNext) {
           inRows = true;
           headerNext = false;
-          mBlocks.push_back({constant, 0});
+          mBlocks.push_back({constant.toStdString(), 0});
           constant.clear();
         }
         headerNext = text.startsWith("[SampleData");
@@ -323,40 +327,48 @@ class CToCharsExport {
       for (const QByteArray& cell : text.split('\t')) {
         if (cell.isEmpty()) continue;
         const qsizetype point = cell.indexOf('.');
-        mDecimals.push_back(cell == "~" ? -1 : point < 0 ? 0 : static_cast<int>(cell.size() - point - 1));
+        decimals.push_back(cell == "~" ? -1 : point < 0 ? 0 : static_cast<int>(cell.size() - point - 1));
         if (cell.contains('e')) ADD_FAILURE() << "a cell the reference cannot write: " << cell.toStdString();
       }
     }
-    mTail = constant;
+    mTail = constant.toStdString();
+    const std::vector<double> values = Cells(pData, pMap);
+    if (values.size() != decimals.size()) ADD_FAILURE() << "the export holds other cells than the data";
+    for (size_t c = 0; c < std::min(values.size(), decimals.size()); ++c) mCells.push_back({values[c], decimals[c]});
+    mRowCells = RowCount() > 0 ? mCells.size() / static_cast<size_t>(RowCount()) : 0;
   }
 
   enum class EWrite { Plain, Safe };
   QByteArray Write(const QString& pPath, EWrite pWrite) const {
-    const std::vector<double> cells = Cells();
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(cells.size()) * 20);
-    char cell[64];
-    size_t at = 0;
+    // Room for the constant text and the longest cell of each: a number of
+    // up to 17 digits before and as many decimals as its cell shows, a TAB,
+    // and each row's CR LF.
+    size_t size = mTail.size() + 2 * static_cast<size_t>(RowCount());
+    for (const SBlock& block : mBlocks) size += block.Before.size();
+    for (const SCell& cell : mCells) size += 20 + static_cast<size_t>(std::max(cell.Decimals, 0));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* at = out.data();
+    char* const last = at + size;
+    auto cell = mCells.begin();
     for (const SBlock& block : mBlocks) {
-      out += block.Before;
-      const size_t rowCells = cells.size() / RowCount();
+      at = std::copy(block.Before.begin(), block.Before.end(), at);
       for (int r = 0; r < block.Rows; ++r) {
-        for (size_t c = 0; c < rowCells; ++c, ++at) {
-          if (mDecimals[at] < 0) {
-            out += '~';
-          } else {
-            const auto end = std::to_chars(cell, cell + sizeof cell, cells[at], std::chars_format::fixed, mDecimals[at]).ptr;
-            out.append(cell, end - cell);
-          }
-          out += '\t';
+        for (size_t c = 0; c < mRowCells; ++c, ++cell) {
+          if (cell->Decimals < 0)
+            *at++ = '~';
+          else
+            at = std::to_chars(at, last, cell->Value, std::chars_format::fixed, cell->Decimals).ptr;
+          *at++ = '\t';
         }
-        out += "\r\n";
+        *at++ = '\r';
+        *at++ = '\n';
       }
     }
-    out += mTail;
+    at = std::copy(mTail.begin(), mTail.end(), at);
+    out.truncate(at - out.data());
     if (pWrite == EWrite::Plain) {
       QFile file(pPath);
-      file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
       file.write(out);
       return out;
     }
@@ -371,8 +383,12 @@ class CToCharsExport {
 
  private:
   struct SBlock {
-    QByteArray Before;  // the lines before the block's rows
+    std::string Before;  // the lines before the block's rows
     int Rows;
+  };
+  struct SCell {
+    double Value;
+    int Decimals;  // -1: the missing value "~"
   };
   int RowCount() const {
     int rows = 0;
@@ -380,41 +396,40 @@ class CToCharsExport {
     return rows;
   }
   // The values of the number cells in the order of the text.
-  std::vector<double> Cells() const {
-    const int items = mData.SampleCount();
-    const int xCount = mData.PointCount(1);
+  static std::vector<double> Cells(const CAcqData& pData, bool pMap) {
+    const int items = pData.SampleCount();
+    const int xCount = pData.PointCount(1);
     std::vector<double> cells;
-    if (mMap) {
-      const int yCount = mData.PointCount(2);
+    if (pMap) {
+      const int yCount = pData.PointCount(2);
       const size_t rowCells = static_cast<size_t>(yCount + 1);
       cells.assign(static_cast<size_t>(items * xCount) * rowCells, kNoValueNumber);
-      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
-        const CAcqRecord& record = mData.MapRecord(r);
+      for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
+        const CAcqRecord& record = pData.MapRecord(r);
         cells[(static_cast<size_t>((record.Item - 1) * xCount + record.Point - 1)) * rowCells +
               static_cast<size_t>(record.Point2)] = record.Values[0];
       }
       for (size_t row = 0; row < static_cast<size_t>(items * xCount); ++row)
-        cells[row * rowCells] = mData.AxisValue(1, 1, static_cast<int32_t>(row % static_cast<size_t>(xCount)) + 1);
+        cells[row * rowCells] = pData.AxisValue(1, 1, static_cast<int32_t>(row % static_cast<size_t>(xCount)) + 1);
     } else {
-      const int channels = mData.ChannelCount();
+      const int channels = pData.ChannelCount();
       const size_t rowCells = static_cast<size_t>(1 + channels * items);
       cells.assign(static_cast<size_t>(xCount) * rowCells, kNoValueNumber);
-      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
-        const CAcqRecord& record = mData.Record(r);
+      for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
+        const CAcqRecord& record = pData.Record(r);
         for (size_t k = 0; k < std::min<size_t>(record.Values.size(), static_cast<size_t>(channels)); ++k)
           cells[static_cast<size_t>(record.Point - 1) * rowCells + 1 + k * static_cast<size_t>(items) +
                 static_cast<size_t>(record.Item - 1)] = record.Values[k];
       }
-      for (int p = 1; p <= xCount; ++p) cells[static_cast<size_t>(p - 1) * rowCells] = mData.AxisValue(1, 1, p);
+      for (int p = 1; p <= xCount; ++p) cells[static_cast<size_t>(p - 1) * rowCells] = pData.AxisValue(1, 1, p);
     }
     return cells;
   }
 
-  const CAcqData& mData;
-  bool mMap;
   std::vector<SBlock> mBlocks;
-  std::vector<int> mDecimals;
-  QByteArray mTail;
+  std::vector<SCell> mCells;
+  size_t mRowCells = 0;
+  std::string mTail;
 };
 
 // A time drive as the time drive module leaves it: the time in seconds and
@@ -485,14 +500,17 @@ TEST_F(Bench, TextExport) {
     }
     exports.push_back(std::move(map));
   }
+  exports.push_back({"a time drive of 1 sample x 10001 points", TimeDriveResult(1, 10001), false});
+  exports.push_back({"a time drive of 1 sample x 100001 points", TimeDriveResult(1, 100001), false});
   exports.push_back({"a time drive of 10 samples x 3600 points", TimeDriveResult(10, 3600), false});
   exports.push_back({"a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000), false});
   const QString path = mDir.filePath(QStringLiteral("Export.txt"));
   const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
   using EWrite = CToCharsExport::EWrite;
-  std::printf("text export beside std::to_chars writing the same bytes with each cell's decimals, the file written\n"
-              "plainly (opened, written, closed) and the safe way the export writes it (a temporary flushed to the\n"
-              "disk and renamed); wall time, and the thread's CPU time, which a busy machine disturbs less\n");
+  std::printf("text export beside the reference: std::to_chars writing the same bytes with each cell's decimals into\n"
+              "one buffer, written once, plainly (opened, written, closed); and the same buffer written the safe way\n"
+              "the export writes it (a temporary flushed to the disk and renamed), which shows what the disk adds;\n"
+              "wall time, and the thread's CPU time, which a busy machine disturbs less\n");
   for (const SExport& each : exports) {
     const auto data = each.Result->AcqData(1);
     if (const int32_t failure = ExportAscii::ExportDataAscii(path, data); failure != 0)
@@ -513,8 +531,8 @@ TEST_F(Bench, TextExport) {
     }
     std::printf("  %s, %.1f MB\n", each.Name.c_str(), exportedText.size() / 1e6);
     std::printf("    %-34s %6.1f ms (CPU %6.1f)\n", "export", Median(exported.Wall), Median(exported.Cpu));
-    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference, written plainly", plainWrite},
-                                      std::pair<const char*, const STimes&>{"reference, written safely", safeWrite}})
+    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference (written plainly)", plainWrite},
+                                      std::pair<const char*, const STimes&>{"the same, written safely", safeWrite}})
       std::printf("    %-34s %6.1f ms (CPU %6.1f)  export / reference %4.2f (CPU %4.2f)\n", name, Median(times.Wall),
                   Median(times.Cpu), Median(exported.Wall) / Median(times.Wall), Median(exported.Cpu) / Median(times.Cpu));
   }
