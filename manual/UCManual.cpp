@@ -422,16 +422,22 @@ void UCManual::StatusTimerTick() {
     }
   });
   if (number == 0) {
-    if (mTickError != 0 && CAppServices::ErrorShown() == CErrorService::ErrorText(mTickError))
-      CAppServices::ShowError(QString());
+    // The instrument answers: what this module said of it no longer holds.
+    if (mTickError != 0) CAppServices::WithdrawError(mErrorShown);
     mTickError = 0;
     return;
   }
   // An instrument that cannot be read counts as offline: the panel says
-  // so, and its information is read again once it answers.
+  // so, and its information is read again once it answers. The reading
+  // runs on its own: its failure does not cover a command's, which names
+  // the command that failed (a run's, when the server ended under it).
   mLastStatus = kStatusOffline;
   CatchNumber([&] { PanelCall(QStringLiteral("DisplayStatus"), {Variant(kStatusOffline)}); });
-  if (number != mTickError) ReportError(number, QStringLiteral("reading the instrument status"));
+  if (number != mTickError) {
+    const int64_t shown =
+        CAppServices::ShowBackgroundError(LoggedErrorText(number, QStringLiteral("reading the instrument status")));
+    if (shown != 0) mErrorShown = shown;
+  }
   mTickError = number;
 }
 
@@ -498,8 +504,13 @@ void UCManual::OnPanelEvent(const QString& pName) {
   if (number != 0) ReportError(number, QStringLiteral("taking the panel's configuration"));
 }
 
-void UCManual::ReportError(int32_t pNumber, const QString& pWhat) {
+QString UCManual::LoggedErrorText(int32_t pNumber, const QString& pWhat) {
   const QString text = CErrorService::ErrorText(pNumber);
   qCWarning(lcUi).noquote() << "manual control:" << pWhat << "failed:" << pNumber << text;
-  CAppServices::ShowError(text);
+  return text;
+}
+
+void UCManual::ReportError(int32_t pNumber, const QString& pWhat) {
+  CAppServices::ShowError(LoggedErrorText(pNumber, pWhat));
+  mErrorShown = CAppServices::PanelMark();
 }

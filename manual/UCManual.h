@@ -123,8 +123,10 @@ class UCManual : public CKVControl {
   // user may modify.
   void GiveDirectAccess(const std::shared_ptr<CZOLKProxy>& pProxy);
   void OnPanelEvent(const QString& pName);
+  // The error's text, logged with what failed (pWhat).
+  static QString LoggedErrorText(int32_t pNumber, const QString& pWhat);
   // Shows the error's text in the status bar and logs it.
-  static void ReportError(int32_t pNumber, const QString& pWhat);
+  void ReportError(int32_t pNumber, const QString& pWhat);
 
   std::shared_ptr<CInstInfo> mInstInfo;
   int32_t mLastStatus = 0;
@@ -143,6 +145,10 @@ class UCManual : public CKVControl {
   // The failure the last tick showed, 0 after a good tick: a failure is
   // shown once, and taken away again when the instrument answers.
   int32_t mTickError = 0;
+  // When this module last showed a failure in the status bar (its
+  // CAppServices::PanelMark), for the tick to take it back once the
+  // instrument answers.
+  int64_t mErrorShown = 0;
 
   KVEntry* mIntens = nullptr;
   KVEntry* mTemp = nullptr;

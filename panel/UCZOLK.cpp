@@ -175,11 +175,8 @@ void UCZOLK::DisplayConfig() {
     }
   };
   step([&] {
-    // The name the user gave in the configuration dialog; the record's own
-    // name (the instrument type) only while there is none.
-    const QString given = mPanelConfig->Prop(QStringLiteral("InstName")).ToString();
     QLabel* name = NamedLabel("LblInstName");
-    name->setText(given.isEmpty() ? mPanelConfig->Name() : given);
+    name->setText(mPanelConfig->Name());
     name->adjustSize();
     QLabel* serial = NamedLabel("LblSerNo");
     serial->setText(mPanelConfig->SerialNo());

@@ -172,14 +172,30 @@ int CTwips::ToPixels(double pTwips, double pTwipsPerPixel) {
   return static_cast<int>(std::lround(pTwips / pTwipsPerPixel));
 }
 
-int TitleBarWidth(const QString& pTitle) {
+namespace {
+QFontMetrics TitleMetrics() {
   QFont font = QApplication::font();
   font.setBold(true);
-  const QFontMetrics metrics(font);
-  // A bar's height: the text and a margin above and below it. Beside the
-  // title: the icon, three buttons and the frame's margins on both sides.
-  const int bar = metrics.height() + 8;
-  return metrics.horizontalAdvance(pTitle) + 6 * bar;
+  return QFontMetrics(font);
+}
+}  // namespace
+
+// A bar's height: the text and a margin above and below it.
+int TitleBarHeight() { return TitleMetrics().height() + 8; }
+
+int TitleBarWidth(const QString& pTitle) {
+  // Beside the title: the icon, three buttons and the frame's margins on
+  // both sides.
+  return TitleMetrics().horizontalAdvance(pTitle) + 6 * TitleBarHeight();
+}
+
+QSize WindowRoom(const QWidget* pWindow) {
+  const QScreen* screen = pWindow ? pWindow->screen() : nullptr;
+  if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  constexpr int kBorder = 4;
+  QSize frame = pWindow->frameGeometry().size() - pWindow->geometry().size();
+  if (frame.isEmpty()) frame = QSize(2 * kBorder, TitleBarHeight() + 2 * kBorder);
+  return screen->availableGeometry().size() - frame;
 }
 
 int TwipsWidthForTitle(int pDesignTwips, const QString& pTitle) {

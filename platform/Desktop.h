@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,13 @@ int TitleBarWidth(const QString& pTitle);
 // A design width in twips, or the width in twips that TitleBarWidth asks
 // for pTitle where that is more.
 int TwipsWidthForTitle(int pDesignTwips, const QString& pTitle);
+// The height in pixels of a window's title bar as TitleBarWidth reckons it.
+int TitleBarHeight();
+// The room, in pixels, for the inside of pWindow on the screen it opens on:
+// the screen's free area less the window manager's frame, the one the
+// window has once it shows, else a title bar as TitleBarHeight reckons it
+// and thin borders.
+QSize WindowRoom(const QWidget* pWindow);
 
 // The design's fonts where the machine has them, else Liberation Sans (the
 // project's package list installs it), whose narrow letters keep the texts

@@ -277,6 +277,23 @@ QString CDBProxy::ConfigName(const QString& pPrefix, const std::shared_ptr<CConf
   return pPrefix + (pConfig ? pConfig->OwnerID() : QString());
 }
 
+QString CDBProxy::ConfigFile(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig) const {
+  if (!pConfig) return QString();
+  try {
+    return RecordPath(pConfig->ClassID(), ConfigName(pPrefix, pConfig));
+  } catch (const KvError&) {
+    return QString();
+  }
+}
+
+QString CDBProxy::UserConfigFile(const std::shared_ptr<CConfig>& pConfig) const {
+  return ConfigFile(QStringLiteral("User_"), pConfig);
+}
+
+QString CDBProxy::AppConfigFile(const std::shared_ptr<CConfig>& pConfig) const {
+  return ConfigFile(QStringLiteral("App_"), pConfig);
+}
+
 int32_t CDBProxy::LoadUserConfig(const QString& pUserID, const std::shared_ptr<CConfig>& pConfig) {
   return LoadConfig(QStringLiteral("User_"), pUserID, pConfig);
 }

@@ -92,6 +92,10 @@ class CDBProxy {
   int32_t SaveUserConfig(const std::shared_ptr<CConfig>& pConfig);
   int32_t LoadAppConfig(const QString& pAppID, const std::shared_ptr<CConfig>& pConfig);
   int32_t SaveAppConfig(const std::shared_ptr<CConfig>& pConfig);
+  // The file a user's or an application's configuration is kept in; "" when
+  // its owner's name could not be a record's.
+  QString UserConfigFile(const std::shared_ptr<CConfig>& pConfig) const;
+  QString AppConfigFile(const std::shared_ptr<CConfig>& pConfig) const;
   int32_t LoadSystemConfig(const std::shared_ptr<CConfig>& pConfig);
   int32_t SaveSystemConfig(const std::shared_ptr<CConfig>& pConfig);
   int32_t LoadModuleInfo(const std::shared_ptr<CModuleInfo>& pInfo);
@@ -168,6 +172,7 @@ class CDBProxy {
   enum class SaveKind { Checked, Forced, Export, ExportNew };
   int32_t LoadConfig(const QString& pPrefix, const QString& pOwnerID, const std::shared_ptr<CConfig>& pConfig);
   static QString ConfigName(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig);
+  QString ConfigFile(const QString& pPrefix, const std::shared_ptr<CConfig>& pConfig) const;
   int32_t Load(LoadKind pKind, const QString& pFileName, const CRecordRef& pRecord);
   int32_t Save(SaveKind pKind, const QString& pFileName, const CRecordRef& pRecord);
   // Raises what CheckRight answers.

@@ -6,6 +6,7 @@
 #include "CDBProxy.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CEventEntry.h"
 #include "kvbase/CFolderList.h"
 #include "kvbase/CLocalizer.h"
@@ -70,11 +71,27 @@ int32_t ModAppFct::SetUserSetting(const QString& pName, const Variant& pValue) {
   return SaveUserConfig();
 }
 
+int32_t ModAppFct::SessionOnlyUserConfig() {
+  const CAppState& state = State();
+  if (state.UserConfigError == 0) return 0;
+  CErrorService::SetContext(state.DBProxy ? state.DBProxy->UserConfigFile(state.UserConfig) : QString());
+  return CErrorService::SystemError("UserConfigSessionOnly",
+                                    "Kept for this session only: the user configuration could not be read at start");
+}
+
+int32_t ModAppFct::SessionOnlyAppConfig() {
+  const CAppState& state = State();
+  if (state.AppConfigError == 0) return 0;
+  CErrorService::SetContext(state.DBProxy ? state.DBProxy->AppConfigFile(state.AppConfig) : QString());
+  return CErrorService::SystemError(
+      "AppConfigSessionOnly", "Kept for this session only: the application configuration could not be read at start");
+}
+
 int32_t ModAppFct::SaveUserConfig() {
   const CAppState& state = State();
   if (!state.UserConfig) return PlatformError::ObjectVariableNotSet;
   // A configuration that could not be read stays as it is on disk.
-  if (state.UserConfigError != 0) return state.UserConfigError;
+  if (const int32_t kept = SessionOnlyUserConfig(); kept != 0) return kept;
   if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;
   return state.DBProxy->SaveUserConfig(state.UserConfig);
 }
@@ -82,7 +99,7 @@ int32_t ModAppFct::SaveUserConfig() {
 int32_t ModAppFct::SaveAppConfig() {
   const CAppState& state = State();
   if (!state.AppConfig) return PlatformError::ObjectVariableNotSet;
-  if (state.AppConfigError != 0) return state.AppConfigError;
+  if (const int32_t kept = SessionOnlyAppConfig(); kept != 0) return kept;
   if (!state.DBProxy) return PlatformError::ObjectVariableNotSet;
   return state.DBProxy->SaveAppConfig(state.AppConfig);
 }

@@ -63,9 +63,16 @@ class ModAppFct {
   static QString GetSystemSetting(const QString& pName, const QString& pDefault = QString());
   // Save the program's user or application configuration as it is in
   // memory. One that could not be read at start stays as it is on disk:
-  // the error of its load is returned instead. 0 or the error.
+  // what SessionOnlyUserConfig or SessionOnlyAppConfig answers is returned
+  // instead. 0 or the error.
   static int32_t SaveUserConfig();
   static int32_t SaveAppConfig();
+  // 0 for a configuration that is saved. For one that could not be read at
+  // start, whatever the user changes in it holds for this session only:
+  // the number of the message that says so, with the error context naming
+  // the file.
+  static int32_t SessionOnlyUserConfig();
+  static int32_t SessionOnlyAppConfig();
   // Reloads the system configuration, sets the key and saves it. Returns 0
   // or the error of the save, e.g. a refused right.
   static int32_t SetSystemSetting(const QString& pName, const QString& pValue);

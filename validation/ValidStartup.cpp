@@ -22,8 +22,6 @@ CStartupKeys ValidStartup::Keys() {
        QStringLiteral("Failed to save the validation record"), 0},
       {QStringLiteral("Validation"), QStringLiteral("NotIdentified"),
        QStringLiteral("The instrument has not been identified"), 0},
-      {QStringLiteral("Validation"), QStringLiteral("SettingsNotRead"),
-       QStringLiteral("The program's settings could not be read; changes to them are not kept"), 0},
   };
   return keys;
 }

@@ -3,6 +3,7 @@
 // forwarding, the graph's curves and the record files are in frmMainRun.cpp.
 #include "frmMain.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,6 +76,10 @@ const SInfoField kInfoFields[] = {
     {"Company", "LblComp", 110},          {"Instrument", "LblInst", 100}, {"Serial No.", "LblSerial", 90},
     {"Last validated", "LblValidDate", 80}, {"Date", "LblDate", 80},      {"Comment", "LblComment", 100},
 };
+// The graph's design size in pixels; the part of the window that gives up
+// room on a small screen.
+constexpr int kGraphWidth = 640;
+constexpr int kGraphHeight = 320;
 // The status bar: the user's name, and the status and error texts.
 constexpr int kUserPanelWidth = 160;
 constexpr int kStatusPanelWidth = 420;
@@ -162,7 +167,7 @@ void frmMain::BuildLayout() {
   mKVGResult->SetAutoMax(2, true);
   mKVGResult->SetPopupCode(112);
   mKVGResult->SetPopupEnabled(false);
-  mKVGResult->setMinimumSize(640, 320);
+  mKVGResult->setMinimumSize(kGraphWidth, kGraphHeight);
   column->addWidget(mKVGResult, 1);
   setCentralWidget(central);
 
@@ -194,6 +199,21 @@ void frmMain::BuildLayout() {
   connect(mPnlResults, &PnlResults::RowClicked, this, [this](int pRow) {
     if (!mRunning) ShowResultCurve(pRow);
   });
+}
+
+void frmMain::FitInto(const QSize& pRoom) {
+  // The window takes the size its layout asks for at once: the client's
+  // layout first, then the window's.
+  const auto graphMinimum = [this](const QSize& pSize) {
+    mKVGResult->setMinimumSize(pSize);
+    centralWidget()->layout()->activate();
+    layout()->activate();
+  };
+  graphMinimum(QSize(kGraphWidth, kGraphHeight));
+  const QSize lacking = (size() - pRoom).expandedTo(QSize(0, 0));
+  if (lacking.isNull()) return;
+  graphMinimum(QSize(std::max(kGraphWidth / 2, kGraphWidth - lacking.width()),
+                     std::max(kGraphHeight / 2, kGraphHeight - lacking.height())));
 }
 
 void frmMain::BuildMenus() {
@@ -321,10 +341,9 @@ void frmMain::ReportUnkeptSettings() {
   // over: the company and the ranges shown are the defaults, and what the
   // user changes holds for this session only. Said, not left to be found
   // at the next start.
-  const int32_t error = ModAppFct::State().AppConfigError;
-  if (error == 0) return;
-  CErrorService::SetContext(CErrorService::ErrorText(error));
-  CAppServices::ShowError(CErrorService::ErrorText(ValidStartup::MessageNumber(QStringLiteral("SettingsNotRead"))));
+  const int32_t kept = ModAppFct::SessionOnlyAppConfig();
+  if (kept == 0) return;
+  CAppServices::ShowError(CErrorService::ErrorText(kept));
   CErrorService::SetContext(QString());
 }
 
@@ -394,6 +413,7 @@ void frmMain::Load() {
     ShowLimits();
     mPanelUser->setText(UserDisplayName());
 
+    FitInto(WindowRoom(this));
     show();
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("MsgStartInst"), QStringLiteral("Starting instrument...")));
     // The window shows at once; the instrument (a server to start, its

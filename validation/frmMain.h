@@ -42,6 +42,11 @@ class frmMain : public QMainWindow {
   // ---------------------------------------------------------------------
   // The window's load sequence: shows the window, opens the instrument.
   void Load();
+  // The window keeps its design size where pRoom (pixels, the inside of
+  // the window) has space for it; else the graph gives up what is missing,
+  // down to half its design size, so that the status bar stays in view.
+  // Load fits the window to the screen it opens on.
+  void FitInto(const QSize& pRoom);
   int32_t InitInstrument();
   void ShowInstrumentHeader(const CInstInfo& pInfo);
   void EnableMenus(bool pEnabled);

@@ -10,7 +10,6 @@
 #include "kvbase/CMatrix.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CSignatureList.h"
-#include "kvbase/CStringList.h"
 #include "kvbase/CStringUtil.h"
 #include "platform/PlatformErrors.h"
 
@@ -30,12 +29,16 @@ class CColumnText {
       : mDef(std::move(pDef)),
         mNumbers(mDef && mDef->DataType() == CParamDef::TypeNumber),
         mFormat(mDef ? mDef->Format() : QString(), kShown) {}
-  void Append(QString& pLine, double pValue) const {
-    if (mNumbers || CConvert::IsNoValue(pValue))
-      mFormat.AppendTo(pLine, pValue);
-    else
-      pLine += CConvert::FormatByDef(Variant(pValue), mDef, kShown);
-    pLine += QLatin1Char('\t');
+  QString Text(double pValue) const {
+    return mNumbers || CConvert::IsNoValue(pValue) ? mFormat.Text(pValue)
+                                                   : CConvert::FormatByDef(Variant(pValue), mDef, kShown);
+  }
+  // The value's cell of a row: its text and a TAB. A number goes into the
+  // text's bytes straight, as the encoding of its text would give them.
+  void Append(QByteArray& pText, double pValue) const {
+    if (!(mNumbers || CConvert::IsNoValue(pValue)) || !mFormat.AppendAsciiTo(pText, pValue))
+      CFileUtil::AppendText(pText, Text(pValue));
+    pText += '\t';
   }
 
  private:
@@ -44,14 +47,15 @@ class CColumnText {
   CNumberFormat mFormat;
 };
 
-// Gathers the lines of one export. A table or block that fails stops at
-// the failing step; the first failure is kept so that the export as a
-// whole reports it instead of writing a file that looks complete.
+// Gathers the text of one export, line by line as the text file's
+// encoding gives it, each line ended by CR LF. A table or block that fails
+// stops at the failing step; the first failure is kept so that the export
+// as a whole reports it instead of writing a file that looks complete.
 class CAsciiWriter {
  public:
   explicit CAsciiWriter(const CAcqData& pData) : mData(pData) {}
 
-  CStringList& Lines() { return mLines; }
+  QByteArray& Text() { return mText; }
   int32_t Failure() const { return mFailure; }
 
   void WriteInfoSection();
@@ -61,13 +65,24 @@ class CAsciiWriter {
  private:
   // Every text is a field of one line: a TAB, CR or LF in a sample id, an
   // info value or a name would split its cell or break the row.
+  void Line(const QString& pLine) {
+    CFileUtil::AppendText(mText, pLine);
+    EndLine();
+  }
+  void EndLine() { mText += "\r\n"; }
   void KeyLine(const QString& pKey, const QString& pValue) {
-    mLines.Add(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
+    Line(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
   }
   void TableLine(const QStringList& pCells) {
     QString line;
     for (const QString& cell : pCells) line += CStringUtil::TabField(cell) + kTab;
-    mLines.Add(line);
+    Line(line);
+  }
+  // Room for pRows more rows as long as the one that ends at the text's
+  // end and began at pRowStart: rows of numbers differ little in length.
+  void ReserveRows(qsizetype pRowStart, int32_t pRows) {
+    const qsizetype row = mText.size() - pRowStart;
+    mText.reserve(mText.size() + (row + row / 8) * pRows);
   }
   template <class F> void Guarded(F pStep) {
     try {
@@ -115,12 +130,12 @@ class CAsciiWriter {
   void WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap);
 
   const CAcqData& mData;
-  CStringList mLines;
+  QByteArray mText;
   int32_t mFailure = 0;
 };
 
 void CAsciiWriter::WriteInfoSection() {
-  mLines.Add(QStringLiteral("[Info]"));
+  Line(QStringLiteral("[Info]"));
   const auto stamp = mData.Stamps()->Current();
   if (!stamp) CErrorService::Check(PlatformError::ObjectRequired);
   KeyLine(QStringLiteral("Created"), CConvert::FormatDate(stamp->Date(), QString()));
@@ -137,8 +152,8 @@ void CAsciiWriter::WriteInfoSection() {
   KeyLine(QStringLiteral("NoScanDims"), Count(mData.ScanDimCount()));
   for (int32_t d = 1; d <= mData.ScanDimCount(); ++d)
     KeyLine(QStringLiteral("NoScanPoints(") + Count(d) + QStringLiteral(")"), Count(mData.PointCount(d)));
-  mLines.Add(QString());
-  mLines.Add(QStringLiteral("[Setup]"));
+  Line(QString());
+  Line(QStringLiteral("[Setup]"));
   for (int32_t i = 1; i <= mData.SetupCount(); ++i) {
     const CParamDefRef def = mData.SetupDef(i);
     if (!def) CErrorService::Check(PlatformError::ObjectRequired);
@@ -147,7 +162,7 @@ void CAsciiWriter::WriteInfoSection() {
     KeyLine(def->Caption().isEmpty() ? def->ID() : def->Caption(),
             CConvert::FormatValue(mData.SetupValue(i), def->DataType(), def->Format(), kShown));
   }
-  mLines.Add(QString());
+  Line(QString());
 }
 
 void CAsciiWriter::WriteOneDimData() {
@@ -159,7 +174,7 @@ void CAsciiWriter::WriteOneDimData() {
 void CAsciiWriter::WriteItemInfoTable(int32_t pResType) {
   const int32_t items = ItemCount(pResType);
   if (items == 0) return;
-  mLines.Add(pResType == CAcqData::ResSample ? QStringLiteral("[Sample Info]") : QStringLiteral("[Standard Info]"));
+  Line(pResType == CAcqData::ResSample ? QStringLiteral("[Sample Info]") : QStringLiteral("[Standard Info]"));
   for (int32_t c = 1; c <= ColCount(pResType); ++c) {
     const CParamDefRef def = ColDef(pResType, c);
     if (!def) CErrorService::Check(PlatformError::ObjectRequired);
@@ -167,11 +182,11 @@ void CAsciiWriter::WriteItemInfoTable(int32_t pResType) {
     for (int32_t i = 1; i <= items; ++i) cells << InfoText(def, InfoValue(pResType, c, i));
     TableLine(cells);
   }
-  mLines.Add(QString());
+  Line(QString());
 }
 
 void CAsciiWriter::WriteSampleDataTable() {
-  mLines.Add(QStringLiteral("[SampleData]"));
+  Line(QStringLiteral("[SampleData]"));
   const int32_t stds = mData.StdCount();
   const int32_t samples = mData.SampleCount();
   const int32_t items = stds + samples;
@@ -220,17 +235,15 @@ void CAsciiWriter::WriteSampleDataTable() {
   // The columns' values, looked up once for all rows.
   std::vector<const std::vector<double>*> columns;
   for (int32_t col = 1; col <= matrix.ColCount(); ++col) columns.push_back(&matrix.Column(col)->Values());
-  qsizetype rowLength = 0;
   for (int32_t p = 1; p <= points; ++p) {
-    // Rows are about as long as the one before.
-    QString row;
-    row.reserve(rowLength + 64);
-    for (int32_t a = 1; a <= axes; ++a) axisColumns[static_cast<size_t>(a - 1)].Append(row, mData.AxisValue(1, a, p));
+    const qsizetype rowStart = mText.size();
+    for (int32_t a = 1; a <= axes; ++a)
+      axisColumns[static_cast<size_t>(a - 1)].Append(mText, mData.AxisValue(1, a, p));
     for (int32_t col = 1; col <= channels * items; ++col)
       channelColumns[static_cast<size_t>((col - 1) / items)].Append(
-          row, (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
-    rowLength = row.size();
-    mLines.Add(row);
+          mText, (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
+    EndLine();
+    if (p == 1) ReserveRows(rowStart, points - 1);
   }
 }
 
@@ -248,10 +261,10 @@ void CAsciiWriter::WriteMultiDimData() {
 void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
   const bool sample = pResType == CAcqData::ResSample;
   const QString id = ItemID(pResType, pIndex);
-  mLines.Add(QString());
-  mLines.Add(QString(29, QLatin1Char('-')) + " " + CStringUtil::TabField(id) + " " + QString(54, QLatin1Char('-')));
-  mLines.Add(QString());
-  mLines.Add((sample ? QStringLiteral("[SampleInfo ") : QStringLiteral("[StandardInfo ")) + Count(pIndex) + "]");
+  Line(QString());
+  Line(QString(29, QLatin1Char('-')) + " " + CStringUtil::TabField(id) + " " + QString(54, QLatin1Char('-')));
+  Line(QString());
+  Line((sample ? QStringLiteral("[SampleInfo ") : QStringLiteral("[StandardInfo ")) + Count(pIndex) + "]");
   KeyLine(QStringLiteral("SampleID"), id);
   KeyLine(QStringLiteral("Excluded"), CConvert::FormatBool(mData.Excluded(pResType, pIndex), QString()));
   for (int32_t c = 1; c <= ColCount(pResType); ++c) {
@@ -260,7 +273,7 @@ void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
     if (def->ID() == CDataServices::SampleIDKey()) continue;
     KeyLine(def->Caption(), InfoText(def, InfoValue(pResType, c, pIndex)));
   }
-  mLines.Add(QString());
+  Line(QString());
 }
 
 std::vector<CAsciiWriter::SItemMap> CAsciiWriter::ItemMaps() const {
@@ -294,8 +307,8 @@ std::vector<CAsciiWriter::SItemMap> CAsciiWriter::ItemMaps() const {
 }
 
 void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap) {
-  mLines.Add((pResType == CAcqData::ResSample ? QStringLiteral("[SampleData ") : QStringLiteral("[StdData ")) +
-             Count(pIndex) + "]");
+  Line((pResType == CAcqData::ResSample ? QStringLiteral("[SampleData ") : QStringLiteral("[StdData ")) + Count(pIndex) +
+       "]");
   // A record outside the map stopped the reading; the block still shows
   // the cells read so far, and the export reports the failure.
   if (pMap.Failure != 0 && mFailure == 0) mFailure = pMap.Failure;
@@ -314,31 +327,25 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMa
   QStringList header{axis->ID()};
   // The y axis's format is read once for all its steps.
   const CColumnText yAxis = AxisColumn(2, 1);
-  for (int32_t q = 1; q <= mData.PointCount(2); ++q) {
-    QString step;
-    yAxis.Append(step, mData.AxisValue(2, 1, q));
-    step.chop(1);
-    header << channel->ID() + "[" + step + "]";
-  }
+  for (int32_t q = 1; q <= mData.PointCount(2); ++q)
+    header << channel->ID() + "[" + yAxis.Text(mData.AxisValue(2, 1, q)) + "]";
   TableLine(header);
   const CColumnText axisColumn = AxisColumn(1, 1);
   const CColumnText channelColumn(channel);
-  qsizetype rowLength = 0;
-  for (int32_t p = 1; p <= mData.PointCount(1); ++p) {
-    // Rows are about as long as the one before.
-    QString row;
-    row.reserve(rowLength + 64);
-    axisColumn.Append(row, mData.AxisValue(1, 1, p));
-    for (const std::vector<double>* column : columns) channelColumn.Append(row, (*column)[static_cast<size_t>(p - 1)]);
-    rowLength = row.size();
-    mLines.Add(row);
+  const int32_t points = mData.PointCount(1);
+  for (int32_t p = 1; p <= points; ++p) {
+    const qsizetype rowStart = mText.size();
+    axisColumn.Append(mText, mData.AxisValue(1, 1, p));
+    for (const std::vector<double>* column : columns) channelColumn.Append(mText, (*column)[static_cast<size_t>(p - 1)]);
+    EndLine();
+    if (p == 1) ReserveRows(rowStart, points - 1);
   }
-  mLines.Add(QString());
+  Line(QString());
 }
 
 }  // namespace
 
-int32_t DataLines(const std::shared_ptr<CAcqData>& pData, CStringList& pLines) {
+int32_t DataText(const std::shared_ptr<CAcqData>& pData, QByteArray& pText) {
   try {
     if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
     CAsciiWriter writer(*pData);
@@ -350,7 +357,7 @@ int32_t DataLines(const std::shared_ptr<CAcqData>& pData, CStringList& pLines) {
     // A table or block that failed part-way would leave a file that reads
     // as a whole export: nothing is written and the caller learns why.
     if (writer.Failure() != 0) return writer.Failure();
-    pLines.SwapItems(writer.Lines());
+    pText.swap(writer.Text());
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -359,9 +366,9 @@ int32_t DataLines(const std::shared_ptr<CAcqData>& pData, CStringList& pLines) {
 
 int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
   try {
-    CStringList lines;
-    CErrorService::Check(DataLines(pData, lines));
-    CFileUtil::WriteLines(pPath, lines);
+    QByteArray text;
+    CErrorService::Check(DataText(pData, text));
+    CFileUtil::WriteText(pPath, text);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -96,6 +96,22 @@ void SetHeight(QWidget* pWidget, double pHeight) {
   if (pHeight >= 0) pWidget->resize(pWidget->width(), PxY(pHeight));
 }
 
+// The status bar: as high as the design has it, or higher where its font
+// needs more, so that its texts show whole, underscores and descenders
+// too, at every resolution and font size.
+class CStatusBar : public QStatusBar {
+ public:
+  explicit CStatusBar(QWidget* pParent) : QStatusBar(pParent) {}
+  QSize sizeHint() const override { return AtLeastDesign(QStatusBar::sizeHint()); }
+  QSize minimumSizeHint() const override { return AtLeastDesign(QStatusBar::minimumSizeHint()); }
+
+ private:
+  static QSize AtLeastDesign(QSize pSize) {
+    pSize.setHeight(std::max(pSize.height(), PxY(kStatusBarHeight)));
+    return pSize;
+  }
+};
+
 // The menus. Entries with "yes" in the right column show only to users who
 // may create methods; whole menus likewise. A command not in this build
 // leaves its entry disabled.
@@ -289,10 +305,9 @@ void frmMain::BuildMenus() {
 }
 
 void frmMain::BuildStatusBar() {
-  auto* bar = new QStatusBar(this);
+  auto* bar = new CStatusBar(this);
   bar->setObjectName(QStringLiteral("SbStatusBar"));
   bar->setSizeGripEnabled(false);
-  bar->setFixedHeight(PxY(kStatusBarHeight));
   for (int i = 0; i < 2; ++i) {
     // A message longer than the panel is cut with "…" and shown whole as
     // the tool tip; a plain label widened the window to fit it.
@@ -321,6 +336,9 @@ void frmMain::ConnectControls() {
       OnResultSelected(index);
     } else if (pName == QLatin1String("ResultCleared")) {
       ClearData();
+      // The modules show no result now: a status that spoke of the one
+      // restored or loaded no longer holds.
+      CAppServices::ShowStatus(QString());
     }
   });
   const auto status = [](Args& pArgs, int pIndex) { return pArgs.size() > size_t(pIndex) ? pArgs[pIndex].ToString() : QString(); };

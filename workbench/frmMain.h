@@ -401,6 +401,15 @@ class frmMain : public QMainWindow {
   // A user action begins: a failure it shows names only what it set as
   // the error's context, never what an earlier, passed-over failure left.
   static void BeginAction();
+  // --- frmMainCommands.cpp ---
+  // A command that went well (pMark taken with CAppServices::PanelMark as
+  // it began) closes with pText, unless a warning a module raised
+  // meanwhile stands, and RecordWarnings.
+  void CloseCommand(const QString& pText, int64_t pMark, const QString& pWhat);
+  // Every warning shown since pMark goes to the event log as an error
+  // event under pWhat ("Warning loading method from ..."), once, also where
+  // commands nest (an experiment loaded selects its first result).
+  void RecordWarnings(int64_t pMark, const QString& pWhat);
 
   // --- frmMainLoad.cpp ---
   // Tries a method or result file named at start-up; its failure is shown
@@ -441,9 +450,18 @@ class frmMain : public QMainWindow {
   QString mRunEndError;
   // Why the run's automatic save failed; "" when it did not.
   QString mSaveError;
+  // The panel count (CAppServices::PanelMark) up to which warnings are
+  // recorded in the event log.
+  int64_t mWarningsRecorded = 0;
+  // When the last sending of curves to the calculator showed its hint that
+  // no curve was selected, or its failure (a CAppServices::PanelMark); 0
+  // after curves were sent.
+  int64_t mCalculatorShown = 0;
   // The method of the measurement the run began, until ExitMeasurement.
   std::shared_ptr<CMethAcquis> mMeasuring;
   std::unique_ptr<CCrashCopy> mCrashCopy;
+  // Whether this run's event log names a crash copy that failed already.
+  bool mCrashCopyFailureLogged = false;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began.
   std::shared_ptr<CResults> mRunResult;

@@ -61,13 +61,18 @@ void frmMain::SendCurvesToCalculator() {
     CErrorService::Check(SendCurvePairs(info, CurvesNamedFor(*curves, SelectedResult())));
     // The calculator only counts what it receives; the user learns here
     // that nothing was chosen, and how a curve is, which the graph does not
-    // show.
-    if (curves->Count() == 0)
-      CAppServices::ShowError(WorkbenchText::Text(
-          "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more"));
+    // show. Curves sent take back what an earlier sending left shown.
+    if (curves->Count() > 0) {
+      CAppServices::WithdrawError(mCalculatorShown);
+      mCalculatorShown = 0;
+      return;
+    }
+    CAppServices::ShowError(WorkbenchText::Text(
+        "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more"));
   } catch (const KvError& error) {
     CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
   }
+  mCalculatorShown = CAppServices::PanelMark();
 }
 
 int32_t frmMain::SendCurvePairs(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurves) {

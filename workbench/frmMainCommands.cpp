@@ -1,5 +1,7 @@
 // The method commands (new, load, save) and the choice of another
 // calculation or presentation module for the working method.
+#include <algorithm>
+
 #include "DlgLoadModule.h"
 #include "frmMain.h"
 #include "WorkbenchText.h"
@@ -62,6 +64,21 @@ std::shared_ptr<T> EntryMethod(const CProcess& pProcess, int32_t pEntry) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// How a command that went well closes
+// ---------------------------------------------------------------------------
+
+void frmMain::CloseCommand(const QString& pText, int64_t pMark, const QString& pWhat) {
+  CAppServices::ShowClosingStatus(pText, pMark);
+  RecordWarnings(pMark, pWhat);
+}
+
+void frmMain::RecordWarnings(int64_t pMark, const QString& pWhat) {
+  const int64_t from = std::max(pMark, mWarningsRecorded);
+  mWarningsRecorded = CAppServices::PanelMark();
+  for (const QString& warning : CAppServices::ErrorsSince(from)) ModAppFct::LogError(pWhat, warning);
+}
+
+// ---------------------------------------------------------------------------
 // Method commands
 // ---------------------------------------------------------------------------
 
@@ -82,7 +99,7 @@ void frmMain::StartNewMethod() {
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
     mNavBar->UpdateCurrTab();
-    CAppServices::ShowClosingStatus(Text("Created Method successfully"), mark);
+    CloseCommand(Text("Created Method successfully"), mark, QStringLiteral("Warning creating new method"));
     ModAppFct::LogEvent(QStringLiteral("Created new method"));
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
@@ -107,7 +124,7 @@ void frmMain::LoadMethodFile() {
     SetAppState(StateReady);
     ShowTab(QStringLiteral("TabSetup"));
     mNavBar->UpdateCurrTab();
-    CAppServices::ShowClosingStatus(Text("Loaded Method successfully"), mark);
+    CloseCommand(Text("Loaded Method successfully"), mark, QStringLiteral("Warning loading method from ") + path);
     ModAppFct::LogEvent(QStringLiteral("Loaded method ") + RecordLine(*mWorkingProcess) + QStringLiteral(" <= ") +
                         path);
   } catch (const KvError& error) {

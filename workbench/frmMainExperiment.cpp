@@ -75,7 +75,7 @@ void frmMain::LoadExperimentFile() {
   mExpData->DisplayTable();
   // Selecting fills the modules; an empty experiment leaves them empty.
   mExpData->SelectResult(experiment->Count() > 0 ? 1 : 0);
-  CAppServices::ShowClosingStatus(Text("Experiment loaded successfully"), mark);
+  CloseCommand(Text("Experiment loaded successfully"), mark, QStringLiteral("Warning loading experiment from ") + path);
   ModAppFct::LogEvent(QStringLiteral("Loaded result ") + experiment->Name() + QStringLiteral(" <= ") + path);
 }
 

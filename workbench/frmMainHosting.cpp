@@ -114,6 +114,7 @@ int32_t frmMain::ReleaseInstrumentModules() {
 }
 
 void frmMain::OnInstConfigChanged() {
+  const int64_t mark = CAppServices::PanelMark();
   try {
     if (!DataAcq().Loaded()) return;
     DataAcq().UpdateConfigDisplay();
@@ -127,7 +128,12 @@ void frmMain::OnInstConfigChanged() {
         DataAcq().LoadMethod(method);
       }
     }
-    CAppServices::ShowError(QString());
+    // An error shown before the change is old news; a warning a module
+    // raised during it (a read mode the instrument can no longer read, the
+    // method now measures otherwise) stays in front of the user and is
+    // recorded, as a method's load does with its warnings.
+    if (CAppServices::ErrorsSince(mark).isEmpty()) CAppServices::ShowError(QString());
+    RecordWarnings(mark, QStringLiteral("Warning changing instrument configuration"));
     const auto instrument = CurrentInstrument();
     ModAppFct::LogEvent(QStringLiteral("Changed instrument configuration: ") +
                         (instrument ? instrument->RecordID()->IDText() : QString()));

@@ -211,7 +211,8 @@ void frmMain::EditDisplayOptions() {
     CModalDialog::Run(dialog);
     if (!dialog.Ok()) return;
     dialog.Update(*config);
-    CErrorService::Check(ModAppFct::SaveUserConfig());
+    // The choice holds for the session whether or not it can be saved (a
+    // configuration that could not be read at start never is).
     // The acquisition module reads "AutoClearResults" at its set-up. It
     // gets a copy: the window keeps its own configuration. Without a module
     // there is nothing to set up, and the options are saved all the same.
@@ -226,6 +227,7 @@ void frmMain::EditDisplayOptions() {
     }
     mSplitRatio = CConvert::ParseBool(config->GetText(QStringLiteral("DisplayExpData"))) ? 0.8 : 1.0;
     ArrangeForm();
+    CErrorService::Check(ModAppFct::SaveUserConfig());
     ModAppFct::LogEvent(QStringLiteral("Saved display options"));
   } catch (const KvError& error) {
     ReportOptionError(error, "Error saving display options");

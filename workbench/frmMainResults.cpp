@@ -36,7 +36,7 @@ void frmMain::LoadResultFile() {
     mExpData->DisplayTable();
     mNavBar->UpdateCurrTab();
     SetAppState(StateReady);
-    CAppServices::ShowClosingStatus(Text("Data loaded successfully"), mark);
+    CloseCommand(Text("Data loaded successfully"), mark, QStringLiteral("Warning loading result from ") + path);
     ModAppFct::LogEvent(QStringLiteral("Loaded result ") + RecordLine(*SelectedResult()) + QStringLiteral(" <= ") +
                         path);
   } catch (const KvError& error) {

@@ -502,7 +502,10 @@ int32_t frmMain::SaveTempResult() {
   return 0;
 }
 
-void frmMain::StartTempResult() { WriteCrashCopy(&CCrashCopy::Start); }
+void frmMain::StartTempResult() {
+  mCrashCopyFailureLogged = false;
+  WriteCrashCopy(&CCrashCopy::Start);
+}
 
 void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&)) {
   // The copy's failure is not the run's, nor may its file name turn up in
@@ -518,8 +521,15 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     if (!mCrashCopy)
       mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
     ((*mCrashCopy).*pWrite)(result);
-  } catch (const KvError&) {
-    // A crash copy that cannot be written does not stop the run.
+  } catch (const KvError& error) {
+    // A crash copy that cannot be written does not stop the run, but the
+    // user learns from the event log that a crash would lose it: once a
+    // run, with the reason (the failing file named).
+    if (mCrashCopyFailureLogged) return;
+    mCrashCopyFailureLogged = true;
+    const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
+    if (CErrorService::Context().isEmpty()) CErrorService::SetContext(path);
+    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path, CErrorService::ErrorText(error.Number()));
   }
 }
 
@@ -540,9 +550,8 @@ void frmMain::AutoSaveResult() {
     const bool ascii = AppOption(QStringLiteral("AutoSaveAscii"), false);
     // A text copy that cannot be made is reported once the record is
     // saved, which it does not keep from being saved.
-    CStringList lines;
-    const int32_t textError = ascii ? ExportAscii::DataLines(data, lines) : 0;
-    const QByteArray text = CFileUtil::TextBytes(lines);
+    QByteArray text;
+    const int32_t textError = ascii ? ExportAscii::DataText(data, text) : 0;
     const QString folder = ModAppFct::ResultDirectory();
     const QString stem =
         ResultFileStem(MakeResultName(), CConvert::FormatDate(CWallClock::Now(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)")));

@@ -164,7 +164,8 @@ void frmMain::OnResultSelected(int32_t pIndex) {
     CErrorService::Check(PushResultToModules());
     mNavBar->UpdateCurrTab();
     SetAppState(StateReady);
-    CAppServices::ShowClosingStatus(CLocalizer::GetText(QStringLiteral("Data restored successfully"), QString()), mark);
+    CloseCommand(CLocalizer::GetText(QStringLiteral("Data restored successfully"), QString()), mark,
+                 QStringLiteral("Warning restoring data"));
   } catch (const KvError& error) {
     ShowErrorOf(error);
   }

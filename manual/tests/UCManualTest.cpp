@@ -555,7 +555,8 @@ TEST_F(ManualModuleTest, AFailedReconnectRaisesNoEventButThePanelIsRefreshed) {
   EXPECT_TRUE(Events.isEmpty());
   EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
   EXPECT_EQ(Panel().ConfigRef()->Prop(QStringLiteral("InstName")).ToString(), QStringLiteral("Bench 2"));
-  // Its identity frame shows the name the user typed, not the record's.
+  // The name typed is the record's name, which its identity frame shows.
+  EXPECT_EQ(Info->Name(), QStringLiteral("Bench 2"));
   EXPECT_EQ(Panel().findChild<QLabel*>(QStringLiteral("LblInstName"))->text(), QStringLiteral("Bench 2"));
   EXPECT_TRUE(Manual->Timer()->IsActive());
 }

@@ -57,6 +57,9 @@ struct SAcqModuleTraits {
   // Whether "Copy Method" copies only entries that hold. A module whose
   // method can be written from any entry values copies what the page shows.
   bool CopyMethodValidates = true;
+  // Whether the instrument panel takes the control's width, less the
+  // details' margins, instead of its design width.
+  bool PanelFollowsWidth = false;
   // The control's design size, twips.
   int DesignWidth = 15285;
   int DesignHeight = 10680;
@@ -394,8 +397,8 @@ class CAcqModuleBase : public CAxControl {
   bool SetTwipsWidth(QWidget* pWidget, int pWidth);
   bool SetTwipsHeight(QWidget* pWidget, int pHeight);
   void ApplyPlace(QWidget* pWidget);
-  // The width in twips the page's entries, buttons and details need: the
-  // right edge of the farthest with the entries' left margin beyond it.
+  // The width in twips the page's shown entries, buttons and details need:
+  // the right edge of the farthest with the entries' left margin beyond it.
   int ContentWidthTwips() const;
   void RaiseViewEvents();
   void OnMirrorChanged(const SMirror& pMirror);
@@ -416,12 +419,16 @@ class CAcqModuleBase : public CAxControl {
   bool mDetailsShown = false;
   bool mAutoLamp = true;
   int32_t mSetupAreaHeight = 0;
+  // Set while LayOut places the page: the places it changes itself do not
+  // ask for another.
+  bool mLayingOut = false;
   // Set once ReleaseExtender ran: the children's notices no longer reach
   // the module.
   bool mReleased = false;
-  // The failure an edit showed last and the entry it named (none for a
-  // failure that names no entry), until it is mended.
-  QString mEditFailureShown;
+  // The failure an edit showed last (its CAppServices::PanelMark, 0 for
+  // none) and the entry it named (none for a failure that names no entry),
+  // until it is mended.
+  int64_t mEditFailureShown = 0;
   QPointer<KVEntry> mEditFailureEntry;
   // The entry EntryNumberOf refused last.
   mutable QPointer<KVEntry> mRefusedEntry;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 
 #include "AcqModuleBase.h"
 #include "FLUtils.h"
@@ -79,6 +80,7 @@ void CAcqModuleBase::CreateSurface() {
   mPnlSetup = NewPanelFrame(mPgSetup, "PnlSetup");
   Place(mPnlSetup, -30, 4260, 10350, 1410);
   mPnlSetup->installEventFilter(this);
+  mPnlInst->installEventFilter(this);
 
   mSpread = new KVSpread(mPnlResult);
   mSpread->setObjectName(QStringLiteral("KVSResult"));
@@ -264,16 +266,17 @@ void CAcqModuleBase::ReactToEdit(const std::function<void()>& pReaction) {
   try {
     pReaction();
   } catch (const KvError& error) {
-    mEditFailureShown = CErrorService::ErrorText(error.Number());
+    const QString text = CErrorService::ErrorText(error.Number());
     mEditFailureEntry = mRefusedEntry;
     // The entry named is this failure's only.
     CErrorService::SetContext(QString());
-    CAppServices::ShowError(mEditFailureShown);
+    CAppServices::ShowError(text);
+    mEditFailureShown = CAppServices::PanelMark();
     return;
   }
   if (mEditFailureEntry && !mEditFailureEntry->Value().IsNumeric()) return;
-  if (!mEditFailureShown.isEmpty() && CAppServices::ErrorShown() == mEditFailureShown) CAppServices::ShowError(QString());
-  mEditFailureShown.clear();
+  CAppServices::WithdrawError(mEditFailureShown);
+  mEditFailureShown = 0;
   mEditFailureEntry = nullptr;
 }
 
@@ -376,15 +379,19 @@ void CAcqModuleBase::RaiseViewEvents() {
 
 int CAcqModuleBase::ContentWidthTwips() const {
   int right = 0;
+  // Only what shows: an entry of another mode, the details while they are
+  // hidden or panels the user may not see ask for no room.
   const auto reach = [&](const QWidget* pChild, int pOffset) {
+    if (!pChild->isVisibleTo(mPgSetup)) return;
     const QRect place = mPlaces.contains(pChild) ? mPlaces.value(pChild) : QRect();
     right = std::max(right, pOffset + place.left() + place.width());
   };
-  // Hidden ones too (an entry of another mode, the details): the page does
-  // not change its width when they show.
+  const QWidget* followsWidth = mTraits.PanelFollowsWidth ? PanelControl() : nullptr;
   for (const QFrame* panel : {mPnlSetup, mPnlInst}) {
-    for (const QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      reach(child, TwipsRect(panel).left());
+    for (const QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      // A panel as wide as the control fits it whatever its width.
+      if (child != followsWidth) reach(child, TwipsRect(panel).left());
+    }
   }
   reach(mShowDetails, 0);
   reach(mHideDetails, 0);
@@ -392,12 +399,15 @@ int CAcqModuleBase::ContentWidthTwips() const {
 }
 
 void CAcqModuleBase::LayOut() {
-  if (!mPgSetup) return;
-  // A control narrower than the page's controls need scrolls the page
-  // under a scroll bar of its own rather than cut them off: every entry
-  // and button stays whole and in reach, and the result views, as wide as
-  // the view, stay whole in it.
+  if (!mPgSetup || mLayingOut) return;
+  const QScopedValueRollback layingOut(mLayingOut, true);
+  // A control narrower than the page's shown controls need scrolls the
+  // page under a scroll bar of its own rather than cut them off: every
+  // entry and button stays whole and in reach, and the result views, as
+  // wide as the view, stay whole in it. Wide enough, it does not scroll.
   const int controlWidth = static_cast<int>(std::lround(CTwips::FromPixelsX(width()))) + 15;
+  if (CAxControl* panel = mTraits.PanelFollowsWidth ? PanelControl() : nullptr)
+    SetTwipsWidth(panel, controlWidth - 30);
   const int w = std::max(controlWidth, ContentWidthTwips());
   const bool scrolls = w > controlWidth;
   mPageScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -507,6 +517,26 @@ void CAcqModuleBase::CopyMethod() {
 }
 
 bool CAcqModuleBase::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  // The room the page needs follows the entries and buttons of the setup
+  // and details panels as they show, hide, move or change their size,
+  // whoever does it (a mode that shows other entries, a button placed
+  // after them).
+  const bool panel = pWatched == mPnlSetup || pWatched == mPnlInst;
+  if (panel && pEvent->type() == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(pEvent)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
+  } else if (!panel && pWatched->isWidgetType() && (pWatched->parent() == mPnlSetup || pWatched->parent() == mPnlInst)) {
+    switch (pEvent->type()) {
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (!mReleased) LayOut();
+        break;
+      default:
+        break;
+    }
+  }
   if (pWatched == mPnlSetup && pEvent->type() == QEvent::MouseButtonPress && !mReleased) {
     const auto* mouse = static_cast<QMouseEvent*>(pEvent);
     if (mouse->button() == Qt::RightButton) {

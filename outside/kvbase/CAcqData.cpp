@@ -1,7 +1,9 @@
 #include "CAcqData.h"
 
 #include <algorithm>
+#include <new>
 #include <tuple>
+#include <QtEndian>
 
 #include "CDataBuffer.h"
 #include "CDataServices.h"
@@ -32,15 +34,31 @@ void WriteAcqRecord(CDataBuffer& pBuffer, const CAcqRecord& pRecord) {
   pBuffer.WriteDouble(pRecord.Extra);
 }
 
+// Read from the buffer's bytes in place, checked once for the numbers and
+// once for the values: data hold hundreds of thousands of records, and a
+// call for each number would cost much of a load.
 CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
+  constexpr qsizetype kHead = 20;  // four Longs and the value count
+  const QByteArrayView bytes = pBuffer.View();
+  const qsizetype at = pBuffer.ReadPosition();
+  const qsizetype left = bytes.size() - at;
+  if (left < kHead) CErrorService::Check(PlatformError::InputPastEnd);
+  const char* p = bytes.data() + at;
   CAcqRecord record;
-  record.Item = pBuffer.ReadLong();
-  record.Point = pBuffer.ReadLong();
-  record.Point2 = pBuffer.ReadLong();
-  record.ResType = pBuffer.ReadLong();
-  record.Values.resize(static_cast<size_t>(pBuffer.ReadCount(8)));
-  for (double& value : record.Values) value = pBuffer.ReadDouble();
-  record.Extra = pBuffer.ReadDouble();
+  record.Item = qFromLittleEndian<int32_t>(p);
+  record.Point = qFromLittleEndian<int32_t>(p + 4);
+  record.Point2 = qFromLittleEndian<int32_t>(p + 8);
+  record.ResType = qFromLittleEndian<int32_t>(p + 12);
+  const int32_t count = qFromLittleEndian<int32_t>(p + 16);
+  if (count < 0 || int64_t{count} * 8 + 8 > left - kHead) CErrorService::Check(PlatformError::InputPastEnd);
+  record.Values.resize(static_cast<size_t>(count));
+  p += kHead;
+  for (double& value : record.Values) {
+    value = qFromLittleEndian<double>(p);
+    p += 8;
+  }
+  record.Extra = qFromLittleEndian<double>(p);
+  pBuffer.SetReadPosition(static_cast<int32_t>(at + kHead + int64_t{count} * 8 + 8));
   return record;
 }
 
@@ -265,19 +283,54 @@ void CAcqData::IndexRecords() {
   ReserveIndex(mRecords.size());
 }
 
-bool CAcqData::CanHold(const CAcqRecord& pRecord) const {
-  if (pRecord.ResType != ResStandard && pRecord.ResType != ResSample) return false;
-  const auto within = [this](int32_t pPoint, int32_t pAxis) {
-    return pPoint <= std::max(PointCount(pAxis), kPointLimit);
-  };
-  return pRecord.Item >= 1 && pRecord.Item <= TableOf(pRecord.ResType)->RowCount() && pRecord.Point >= 1 &&
-         within(pRecord.Point, 1) && pRecord.Point2 >= 0 && within(pRecord.Point2, 2);
-}
+class CAcqData::CPointCheck {
+ public:
+  // The bounds of pData as it is; pCounted: the points it holds count
+  // towards the curves' length (data that grows), else it holds none yet.
+  CPointCheck(const CAcqData& pData, bool pCounted)
+      : mItems{pData.StdCount(), pData.SampleCount()},
+        mPoint1(std::max(pData.PointCount(1), kPointLimit)),
+        mPoint2(std::max(pData.PointCount(2), kPointLimit)),
+        mByPoint(pData.CurvesByPoint()) {
+    if (!mByPoint) return;
+    for (size_t kind = 0; kind < 2; ++kind) mHighest[kind].assign(static_cast<size_t>(mItems[kind]) + 1, 0);
+    if (!pCounted) return;
+    for (const CAcqRecord& record : pData.mRecords)
+      if (Fits(record)) Count(record);
+  }
+  bool Holds(const CAcqRecord& pRecord) {
+    if (!Fits(pRecord)) return false;
+    if (mByPoint) Count(pRecord);
+    return mCells <= kMapCellLimit;
+  }
+
+ private:
+  static size_t KindOf(const CAcqRecord& pRecord) { return pRecord.ResType == ResStandard ? 0 : 1; }
+  bool Fits(const CAcqRecord& pRecord) const {
+    if (pRecord.ResType != ResStandard && pRecord.ResType != ResSample) return false;
+    return pRecord.Item >= 1 && pRecord.Item <= mItems[KindOf(pRecord)] && pRecord.Point >= 1 &&
+           pRecord.Point <= mPoint1 && pRecord.Point2 >= 0 && pRecord.Point2 <= mPoint2;
+  }
+  // The item's curve runs to its highest point.
+  void Count(const CAcqRecord& pRecord) {
+    int32_t& highest = mHighest[KindOf(pRecord)][static_cast<size_t>(pRecord.Item)];
+    if (pRecord.Point <= highest) return;
+    mCells += pRecord.Point - highest;
+    highest = pRecord.Point;
+  }
+
+  int32_t mItems[2];
+  int32_t mPoint1;
+  int32_t mPoint2;
+  bool mByPoint;
+  std::vector<int32_t> mHighest[2];
+  int64_t mCells = 0;
+};
 
 void CAcqData::StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra) {
   CheckResType(pResType);
   CAcqRecord record{pItem, pPoint, 0, pResType, pValues.Values(), pExtra};
-  if (!CanHold(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  if (!CPointCheck(*this, true).Holds(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
   Store(std::move(record));
 }
 
@@ -285,7 +338,7 @@ void CAcqData::StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, i
                               const CVector& pValues) {
   CheckResType(pResType);
   CAcqRecord record{pItem, pXIndex, pYIndex, pResType, pValues.Values(), 0};
-  if (pYIndex < 1 || !CanHold(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
+  if (pYIndex < 1 || !CPointCheck(*this, true).Holds(record)) CErrorService::Check(PlatformError::SubscriptOutOfRange);
   Store(std::move(record));
 }
 
@@ -310,10 +363,16 @@ void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pCh
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
   const int32_t length = CurveLength(pResType, pIndex);
-  const bool hasAxis = ScanDimCount() >= 1 && SubAxisCount(1) >= 1;
-  std::vector<double> x(static_cast<size_t>(length));
+  const bool hasAxis = !CurvesByPoint();
+  std::vector<double> x;
+  std::vector<double> y;
+  try {
+    x.resize(static_cast<size_t>(length));
+    y.assign(static_cast<size_t>(length), kNoValueNumber);
+  } catch (const std::bad_alloc&) {
+    CErrorService::Check(PlatformError::OutOfMemory);
+  }
   for (int32_t p = 1; p <= length; ++p) x[static_cast<size_t>(p - 1)] = hasAxis ? AxisValue(1, 1, p) : p;
-  std::vector<double> y(static_cast<size_t>(length), kNoValueNumber);
   for (const CAcqRecord& record : mRecords) {
     if (record.ResType != pResType || record.Item != pIndex || record.Point2 != 0) continue;
     if (record.Point < 1 || record.Point > length || pChannel > static_cast<int32_t>(record.Values.size())) continue;
@@ -384,27 +443,40 @@ QByteArray BlankBytes(int32_t pColumns) {
 }
 }  // namespace
 
-CAcqData::STableMark CAcqData::TableMark(int32_t pResType) const {
+CAcqData::STableMark CAcqData::TableMark(int32_t pResType, const STableMark* pBefore) const {
   const CGenericList& table = *TableOf(pResType);
   STableMark mark;
+  mark.Revision = table.Revision();
   mark.Columns = table.ColCount();
   mark.ColumnBytes = ColumnBytes(table);
   mark.Rows = table.RowCount();
-  mark.RowBytes.resize(static_cast<size_t>(mark.Rows));
+  // A table whose revision is the same holds the same values: a batch that
+  // added no item costs what the columns' definitions hold, however many
+  // items there are.
+  const bool same = pBefore && pBefore->Revision == mark.Revision;
+  if (same)
+    mark.RowBytes = pBefore->RowBytes;
+  else
+    mark.RowBytes.resize(static_cast<size_t>(mark.Rows));
   mark.Flags.resize(static_cast<size_t>(mark.Rows));
   for (int32_t row = 1; row <= mark.Rows; ++row) {
-    mark.RowBytes[static_cast<size_t>(row - 1)] = RowBytes(table, row);
+    if (!same) mark.RowBytes[static_cast<size_t>(row - 1)] = RowBytes(table, row);
     const Flags flags = FlagsAt(pResType, row);
     mark.Flags[static_cast<size_t>(row - 1)] = PackFlags(flags.Measured, flags.Excluded);
   }
   return mark;
 }
 
+QByteArray CAcqData::FrameState() const {
+  CDataBuffer frame;
+  frame.SetStateOnly(true);
+  WriteFrame(frame);
+  return frame.TakeBytes();
+}
+
 CAcqData::SMark CAcqData::Mark() const {
   SMark mark;
-  CDataBuffer frame;
-  WriteFrame(frame);
-  mark.Frame = frame.TakeBytes();
+  mark.Frame = FrameState();
   mark.Std = TableMark(ResStandard);
   mark.Sample = TableMark(ResSample);
   mark.Records = mRecords.size();
@@ -414,15 +486,14 @@ CAcqData::SMark CAcqData::Mark() const {
 
 std::shared_ptr<CAcqDataGrowth> CAcqData::GrowthSince(SMark& pMark) const {
   if (mRewrites != pMark.Rewrites || mRecords.size() < pMark.Records) return nullptr;
-  // The frame holds neither the items nor the points: comparing it costs
-  // what the method holds, whatever the data measured.
-  CDataBuffer frame;
-  WriteFrame(frame);
-  if (frame.View() != QByteArrayView(pMark.Frame)) return nullptr;
+  // The frame holds neither the items nor the points, and the method's
+  // tables stand by their revisions: comparing it costs what the method
+  // holds besides, whatever the data measured.
+  if (FrameState() != pMark.Frame) return nullptr;
 
   auto growth = std::make_shared<CAcqDataGrowth>();
-  STableMark standards = TableMark(ResStandard);
-  STableMark samples = TableMark(ResSample);
+  STableMark standards = TableMark(ResStandard, &pMark.Std);
+  STableMark samples = TableMark(ResSample, &pMark.Sample);
   for (const auto& [resType, now, then, gained] :
        {std::tuple{int32_t(ResStandard), &standards, &pMark.Std, &growth->mStd},
         std::tuple{int32_t(ResSample), &samples, &pMark.Sample, &growth->mSample}}) {
@@ -482,8 +553,9 @@ void CAcqData::AddGrowth(const CAcqDataGrowth& pGrowth) {
     item.Measured = flags.Measured;
     item.Excluded = flags.Excluded;
   }
+  CPointCheck check(*this, true);
   for (const CAcqRecord& record : pGrowth.mRecords) {
-    if (!CanHold(record)) CErrorService::Check(RecordError::BadRecord());
+    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
     Store(record);
   }
 }
@@ -610,9 +682,10 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
     return std::tuple(pRecord.ResType, pRecord.Item, pRecord.Point2, pRecord.Point);
   };
   bool ordered = true;
+  CPointCheck check(read, false);
   for (int32_t i = 0; i < records; ++i) {
     CAcqRecord record = ReadAcqRecord(pBuffer);
-    if (!read.CanHold(record)) CErrorService::Check(RecordError::BadRecord());
+    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
     if (ordered && !read.mRecords.empty() && !(order(read.mRecords.back()) < order(record))) {
       ordered = false;
       read.ReserveIndex(static_cast<size_t>(records));

@@ -211,8 +211,11 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // Stored points. Storing a point an item already has replaces the
   // record in its place; a new point appends one. The item must be one of
   // the table of its kind, and a point on an axis at most the method's
-  // points there or kPointLimit, whichever is more, else 9: a curve is as
-  // long as its highest point.
+  // points there or kPointLimit, whichever is more, else 9. Without an
+  // axis a curve is as long as its item's highest point, so there the
+  // curves of all items together are held to kMapCellLimit points, as
+  // many as one map lays out: a few points numbered high never cost
+  // gigabytes when they are shown.
   static constexpr int32_t kPointLimit = 1 << 20;
   // The most cells Map lays out (128 MB of values). A 3D scan's axes hold a
   // few thousand points at most; a method whose axis tables ask for more is
@@ -248,6 +251,7 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // table its columns, its rows' values and flags, and how many points it
   // held.
   struct STableMark {
+    uint64_t Revision = 0;  // the table's (CGenericList::Revision)
     int32_t Columns = 0;
     QByteArray ColumnBytes;  // the columns' definitions
     int32_t Rows = 0;
@@ -289,11 +293,15 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   Flags FlagsAt(int32_t pResType, int32_t pIndex) const;
   // The points of axis 1 of a curve: the axis's, or the highest stored point.
   int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
+  // Whether curves run over the stored point numbers (there is no axis).
+  bool CurvesByPoint() const { return !(ScanDimCount() >= 1 && SubAxisCount(1) >= 1); }
   // An existing item of the kind and a channel of the method copy, else 9.
   void CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const;
-  // Whether pRecord is a point StoreValues or StoreMapValues could have
-  // stored: a file holding any other is damaged.
-  bool CanHold(const CAcqRecord& pRecord) const;
+  // Whether records are points StoreValues or StoreMapValues could have
+  // stored (a file holding any other is damaged): the bounds are taken
+  // from the data once, and each record is checked against them and
+  // against the points before it.
+  class CPointCheck;
   // Stores a record, replacing the one of the same item and point.
   void Store(CAcqRecord pRecord);
   // The items before the information tables: name, identity, stamps,
@@ -302,7 +310,12 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // The items of the data that a growth does not carry: all but the
   // information tables, the flags and the points.
   void WriteFrame(CDataBuffer& pBuffer) const;
-  STableMark TableMark(int32_t pResType) const;
+  // pBefore: the table's mark when it was last written; the rows' bytes of
+  // a table that has not changed since are taken from it.
+  STableMark TableMark(int32_t pResType, const STableMark* pBefore = nullptr) const;
+  // The frame's bytes as a mark compares them: the method's tables stand
+  // by their revisions.
+  QByteArray FrameState() const;
   void IndexRecords();
 
   // Where the record of an item's point is in mRecords: an open-addressed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -23,6 +24,11 @@ bool gAbort = false;
 // Counts the texts shown in either panel, so that the later of two is known.
 int64_t gShownCount = 0;
 
+// The last error texts shown by commands, with their counts, for
+// ErrorsSince; a command's warnings are a handful, the oldest are dropped.
+constexpr size_t kErrorHistory = 32;
+std::deque<std::pair<int64_t, QString>> gErrorHistory;
+
 // One of the two panels: where its text goes, the text last shown and when.
 struct Panel {
   IStatusSink* Sink = nullptr;
@@ -30,14 +36,17 @@ struct Panel {
   QPointer<QLabel> Label;
   QString Text;
   int64_t ShownAt = 0;
+  // The text came from a background reading, not from a command.
+  bool Background = false;
 
   void Bind(IStatusSink* pSink, int32_t pIndex, QLabel* pLabel) {
     Sink = pSink;
     Index = pIndex;
     Label = pLabel;
   }
-  void Show(const QString& pText) {
+  void Show(const QString& pText, bool pBackground = false) {
     Text = pText;
+    Background = pBackground;
     ShownAt = ++gShownCount;
     if (Label) Label->setText(pText);
     else if (Sink) Sink->ShowPanelText(Index, pText);
@@ -50,6 +59,13 @@ struct Panel {
 
 Panel gErrorPanel;
 Panel gStatusPanel;
+
+// The error panel's text is a command's failure or warning that the user
+// still sees: no later text has covered it where both panels share one.
+bool CommandErrorInFront() {
+  if (gErrorPanel.Text.isEmpty() || gErrorPanel.Background) return false;
+  return !gErrorPanel.SameAs(gStatusPanel) || gErrorPanel.ShownAt > gStatusPanel.ShownAt;
+}
 }  // namespace
 
 int32_t CAppServices::Initialize() {
@@ -57,7 +73,9 @@ int32_t CAppServices::Initialize() {
   SetBusy(false);
   CDataServices::SetStopRequested(false);
   gErrorPanel.Text.clear();
+  gErrorPanel.Background = false;
   gStatusPanel.Text.clear();
+  gErrorHistory.clear();
   int32_t handle = 0;
   AbortError(handle);
   CDataServices::StopError(handle);
@@ -138,13 +156,38 @@ void CAppServices::BindErrorPanel(IStatusSink* pSink, int32_t pPanel) { gErrorPa
 void CAppServices::BindErrorPanel(QLabel* pLabel) { gErrorPanel.Bind(nullptr, 0, pLabel); }
 void CAppServices::BindStatusPanel(IStatusSink* pSink, int32_t pPanel) { gStatusPanel.Bind(pSink, pPanel, nullptr); }
 void CAppServices::BindStatusPanel(QLabel* pLabel) { gStatusPanel.Bind(nullptr, 0, pLabel); }
-void CAppServices::ShowError(const QString& pText) { gErrorPanel.Show(pText); }
+void CAppServices::ShowError(const QString& pText) {
+  gErrorPanel.Show(pText);
+  if (pText.isEmpty()) return;
+  gErrorHistory.emplace_back(gShownCount, pText);
+  if (gErrorHistory.size() > kErrorHistory) gErrorHistory.pop_front();
+}
 void CAppServices::ShowStatus(const QString& pText) { gStatusPanel.Show(pText); }
+int64_t CAppServices::ShowBackgroundError(const QString& pText) {
+  if (CommandErrorInFront()) return 0;
+  gErrorPanel.Show(pText, true);
+  return gShownCount;
+}
+void CAppServices::WithdrawError(int64_t pShownAt) {
+  if (pShownAt <= 0 || gErrorPanel.ShownAt != pShownAt || gErrorPanel.Text.isEmpty()) return;
+  // A later status text in the same panel stays where it is.
+  if (gErrorPanel.SameAs(gStatusPanel) && gStatusPanel.ShownAt > gErrorPanel.ShownAt) {
+    gErrorPanel.Text.clear();
+    return;
+  }
+  gErrorPanel.Show(QString());
+}
 int64_t CAppServices::PanelMark() { return gShownCount; }
 void CAppServices::ShowClosingStatus(const QString& pText, int64_t pMark) {
   const bool warningStands = gErrorPanel.ShownAt > pMark && gErrorPanel.ShownAt > gStatusPanel.ShownAt &&
                              !gErrorPanel.Text.isEmpty() && gErrorPanel.SameAs(gStatusPanel);
   if (!warningStands) ShowStatus(pText);
+}
+QStringList CAppServices::ErrorsSince(int64_t pMark) {
+  QStringList texts;
+  for (const auto& [shownAt, text] : gErrorHistory)
+    if (shownAt > pMark && !texts.contains(text)) texts.append(text);
+  return texts;
 }
 QString CAppServices::ErrorShown() { return gErrorPanel.Text; }
 QString CAppServices::StatusShown() { return gStatusPanel.Text; }

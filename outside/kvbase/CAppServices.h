@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <QString>
+#include <QStringList>
 
 #include "KvBaseExport.h"
 
@@ -88,11 +89,29 @@ class KVBASE_EXPORT CAppServices {
   // Shows a text in the panel; "" clears it.
   static void ShowError(const QString& pText);
   static void ShowStatus(const QString& pText);
+  // A failure found in the background, by a reading repeated on its own
+  // (the instrument's status once a second), not by what the user asked
+  // for: it is shown unless the error panel holds a failure or warning of
+  // a command that is still in front of the user, which stays until the
+  // user clears it or another text follows. So a failure that ended a run
+  // keeps naming its command while the status read fails for the same
+  // cause. Returns the text's PanelMark, 0 when it was not shown.
+  static int64_t ShowBackgroundError(const QString& pText);
+  // Takes back an error text that no longer holds (the failure of an edit
+  // since mended, a hint since acted on, a reading that works again):
+  // pShownAt is the PanelMark taken right after it was shown. The panel is
+  // cleared only while nothing else was shown in it since; a later text
+  // of another's, even of the same wording, stays.
+  static void WithdrawError(int64_t pShownAt);
   // A command's closing text ("Loaded Method successfully"): where error
   // and status texts share one panel, a warning shown since pMark (taken
   // with PanelMark when the command began) stays, for the user to read.
   static int64_t PanelMark();
   static void ShowClosingStatus(const QString& pText, int64_t pMark);
+  // The error texts a command showed since pMark (warnings of the modules
+  // it called, say), each once, in the order shown; background failures
+  // are not among them.
+  static QStringList ErrorsSince(int64_t pMark);
   // The texts last shown.
   static QString ErrorShown();
   static QString StatusShown();

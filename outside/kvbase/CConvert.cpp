@@ -421,6 +421,20 @@ void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
   if (!mSuffix.isEmpty()) pOut += mSuffix;
 }
 
+bool CNumberFormat::AppendAsciiTo(QByteArray& pOut, double pValue) const {
+  if (!mProducible) Raise(PlatformError::Overflow);
+  if (!std::isfinite(pValue) || pValue == kNoNumber) {
+    pOut += '~';
+    return true;
+  }
+  if (!mPrefix.isEmpty() || !mSuffix.isEmpty() || (mDisplay && !mPlain)) return false;
+  char chars[kCharsSize];
+  const int length = FastChars(pValue, chars);
+  if (length < 0) return false;
+  pOut.append(chars, length);
+  return true;
+}
+
 void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {
   if (!mDisplay || mPlain) {
     pOut += QLatin1StringView(pChars, pLength);

@@ -127,6 +127,12 @@ class KVBASE_EXPORT CNumberFormat {
   QString Text(double pValue) const;
   // Appends Text(pValue) to pOut.
   void AppendTo(QString& pOut, double pValue) const;
+  // Appends Text(pValue) to pOut as its ASCII characters, and answers true;
+  // false, with pOut left as it was, for a text that may hold other
+  // characters (a prefix or suffix, a locale's own signs) or that comes
+  // from the slower conversion: the caller then encodes Text(pValue). A
+  // column of many numbers goes to a text file without a QString each.
+  bool AppendAsciiTo(QByteArray& pOut, double pValue) const;
 
  private:
   enum class EKind { General, Significant, Fixed, Exponent };

@@ -37,6 +37,12 @@ class KVBASE_EXPORT CDataBuffer : public CAutoObject {
   // The whole content, whatever has been read of it.
   QByteArray GetBytes() const { return mData; }
   QByteArrayView View() const { return mData; }
+  // A buffer that only tells states apart, never read back: a record whose
+  // content carries a revision (CGenericList) writes the revision instead
+  // of what it holds, so that comparing two states costs what the records
+  // hold besides, not the length of their tables.
+  void SetStateOnly(bool pOn) { mStateOnly = pOn; }
+  bool StateOnly() const { return mStateOnly; }
   // Hands the whole content over without a copy; the buffer is left empty.
   QByteArray TakeBytes();
   // Replaces the content; reading starts at the beginning.
@@ -92,4 +98,5 @@ class KVBASE_EXPORT CDataBuffer : public CAutoObject {
 
   QByteArray mData;
   qsizetype mRead = 0;
+  bool mStateOnly = false;
 };

@@ -109,11 +109,16 @@ void CFileUtil::ReadTrimmedLines(const QString& pPath, CStringList& pLines) {
   SplitTrimmedLines(bytes, pLines);
 }
 
+namespace {
+// The encoder of text files; it keeps nothing from one text to the next,
+// so a text encoded in pieces gives the bytes of the text encoded whole.
+QStringEncoder TextEncoder() { return QStringEncoder(QStringEncoder::System, QStringEncoder::Flag::Stateless); }
+}  // namespace
+
 QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
   // One buffer of the text's largest size, each line encoded straight into
-  // it: an exported map's lines are many megabytes together. The encoder
-  // keeps nothing from one line to the next, as a line encoded alone.
-  QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+  // it: an exported map's lines are many megabytes together.
+  QStringEncoder encoder = TextEncoder();
   qsizetype size = 0;
   for (const QString& line : pLines.Items()) size += encoder.requiredSpace(line.size()) + 2;
   QByteArray bytes(size, Qt::Uninitialized);
@@ -127,9 +132,18 @@ QByteArray CFileUtil::TextBytes(const CStringList& pLines) {
   return bytes;
 }
 
-void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) {
-  const int32_t error =
-      SafeFile::Replace(pPath, TextBytes(pLines), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+void CFileUtil::AppendText(QByteArray& pBytes, const QString& pText) {
+  QStringEncoder encoder = TextEncoder();
+  const qsizetype start = pBytes.size();
+  pBytes.resize(start + encoder.requiredSpace(pText.size()));
+  char* end = encoder.appendToBuffer(pBytes.data() + start, pText);
+  pBytes.truncate(end - pBytes.data());
+}
+
+void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) { WriteText(pPath, TextBytes(pLines)); }
+
+void CFileUtil::WriteText(const QString& pPath, const QByteArray& pBytes) {
+  const int32_t error = SafeFile::Replace(pPath, pBytes, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
   if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
 }
 

@@ -45,6 +45,9 @@ class KVBASE_EXPORT CFileUtil {
   // The bytes of a text file of pLines: the local 8-bit encoding, every
   // line (the last one too) ended by CR LF.
   static QByteArray TextBytes(const CStringList& pLines);
+  // Appends pText to pBytes encoded as TextBytes encodes a line (without
+  // its CR LF): for a text file built piece by piece.
+  static void AppendText(QByteArray& pBytes, const QString& pText);
   // Where the lines of a text file's content lie, in bytes: each starts at
   // Start, holds Length bytes before its line end (CR LF, CR or LF; the last
   // line may have none), and the next line starts at Next. These are the
@@ -63,6 +66,8 @@ class KVBASE_EXPORT CFileUtil {
   // store's set-group-id folder). Fails with "Path/File access error" (75)
   // or "Device I/O error" (57).
   static void WriteLines(const QString& pPath, const CStringList& pLines);
+  // The same for a text's bytes (TextBytes, or built with AppendText).
+  static void WriteText(const QString& pPath, const QByteArray& pBytes);
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that

@@ -1,6 +1,7 @@
 #include "CGenericList.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "CDataBuffer.h"
 #include "CErrorService.h"
@@ -34,14 +35,23 @@ bool CTableColumn::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, c
          CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
+uint64_t CGenericList::NewRevision() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void CGenericList::Changed() { mRevision = NewRevision(); }
+
 void CGenericList::SetColCount(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
+  Changed();
   while (ColCount() > pCount) mColumns.pop_back();
   while (ColCount() < pCount) AddColumn(BlankDef());
 }
 
 void CGenericList::SetRowCount(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
+  Changed();
   for (Column& column : mColumns) column.Values.resize(static_cast<size_t>(pCount));
   mRows = pCount;
 }
@@ -54,6 +64,7 @@ CParamDefRef CGenericList::ColDef(int32_t pCol) const {
 void CGenericList::SetColDef(int32_t pCol, const CParamDefRef& pDef) {
   KvCheckIndex(pCol, ColCount());
   if (!pDef) CErrorService::Check(PlatformError::ObjectRequired);
+  Changed();
   mColumns[static_cast<size_t>(pCol - 1)].Def = pDef;
 }
 
@@ -66,6 +77,8 @@ Variant CGenericList::Value(int32_t pCol, int32_t pRow) const {
 void CGenericList::SetValue(int32_t pCol, int32_t pRow, const Variant& pValue) {
   KvCheckIndex(pCol, ColCount());
   KvCheckIndex(pRow, mRows);
+  Changed();
+  if (pValue.IsObject()) mHoldsObjects = true;
   mColumns[static_cast<size_t>(pCol - 1)].Values[static_cast<size_t>(pRow - 1)] = pValue;
 }
 
@@ -77,11 +90,13 @@ int32_t CGenericList::AddColumn(const CParamDefRef& pDef) {
 void CGenericList::InsertColumn(int32_t pCol, const CParamDefRef& pDef) {
   KvCheckIndex(pCol, ColCount() + 1);
   if (!pDef) CErrorService::Check(PlatformError::ObjectRequired);
+  Changed();
   mColumns.insert(mColumns.begin() + (pCol - 1), Column{pDef, std::vector<Variant>(static_cast<size_t>(mRows))});
 }
 
 void CGenericList::RemoveColumn(int32_t pCol) {
   KvCheckIndex(pCol, ColCount());
+  Changed();
   mColumns.erase(mColumns.begin() + (pCol - 1));
 }
 
@@ -92,6 +107,7 @@ int32_t CGenericList::AddRow() {
 
 void CGenericList::RemoveRow(int32_t pRow) {
   KvCheckIndex(pRow, mRows);
+  Changed();
   for (Column& column : mColumns) column.Values.erase(column.Values.begin() + (pRow - 1));
   --mRows;
 }
@@ -103,6 +119,7 @@ int32_t CGenericList::IndexOf(const QString& pID) const {
 }
 
 void CGenericList::Clear() {
+  Changed();
   mColumns.clear();
   mRows = 0;
 }
@@ -140,8 +157,16 @@ bool CGenericList::IsEqual(const CGenericList& pOther) const {
 void CGenericList::WriteItems(CDataBuffer& pBuffer) const {
   pBuffer.WriteLong(ColCount());
   pBuffer.WriteLong(mRows);
+  // Only a state is told apart: the revision stands for the values, unless
+  // a cell holds an object, which may have changed since.
+  const bool revision = pBuffer.StateOnly() && !mHoldsObjects;
+  if (revision) {
+    pBuffer.WriteLong(static_cast<int32_t>(mRevision >> 32));
+    pBuffer.WriteLong(static_cast<int32_t>(mRevision & 0xFFFFFFFFu));
+  }
   for (const Column& column : mColumns) {
     column.Def->Save(pBuffer);
+    if (revision) continue;
     for (const Variant& value : column.Values) KvWriteItem(pBuffer, value);
   }
 }
@@ -164,6 +189,10 @@ void CGenericList::ReadItems(CDataBuffer& pBuffer, int32_t) {
     for (int32_t r = 0; r < rows; ++r) column.Values.push_back(KvReadItem(pBuffer));
     columns.push_back(std::move(column));
   }
+  Changed();
+  mHoldsObjects = std::any_of(columns.begin(), columns.end(), [](const Column& pColumn) {
+    return std::any_of(pColumn.Values.begin(), pColumn.Values.end(), [](const Variant& pValue) { return pValue.IsObject(); });
+  });
   mColumns = std::move(columns);
   mRows = rows;
 }

@@ -59,6 +59,11 @@ class KVBASE_EXPORT CGenericList : public CRecord {
   // table lacks become new columns.
   void SetRowParams(int32_t pRow, const CParamSet& pSet);
   bool IsEqual(const CGenericList& pOther) const;
+  // Changes with every change of the columns, the rows or a value, and is
+  // never the same for two different contents: two tables, or one table at
+  // two moments, with the same revision hold the same columns and values.
+  // The column definitions are records of their own and change without it.
+  uint64_t Revision() const { return mRevision; }
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
@@ -70,8 +75,13 @@ class KVBASE_EXPORT CGenericList : public CRecord {
     CParamDefRef Def;
     std::vector<Variant> Values;  // RowCount() items
   };
+  void Changed();
   std::vector<Column> mColumns;
   int32_t mRows = 0;
+  uint64_t mRevision = NewRevision();
+  // Whether a cell was given an object, which may change without the table.
+  bool mHoldsObjects = false;
+  static uint64_t NewRevision();
 };
 
 using CGenericListRef = std::shared_ptr<CGenericList>;

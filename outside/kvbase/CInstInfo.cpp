@@ -10,6 +10,21 @@ KV_REGISTER_RECORD(CInstInfo)
 
 CInstInfo::CInstInfo() : mValidationDate(kNoValueNumber), mProps(std::make_shared<CParamSet>()) {}
 
+QString CInstInfo::Name() const {
+  const int32_t index = mProps->IndexOf(CDataServices::InstNameKey());
+  const QString typed = index > 0 ? mProps->Value(index).ToString() : QString();
+  return typed.isEmpty() ? mName : typed;
+}
+
+void CInstInfo::SetName(const QString& pName) {
+  mName = pName;
+  const int32_t index = mProps->IndexOf(CDataServices::InstNameKey());
+  if (index > 0)
+    mProps->SetValue(index, Variant(pName));
+  else
+    mProps->SetValueOf(CDataServices::InstNameKey(), Variant(pName));
+}
+
 double CInstInfo::ValidationDate() const {
   const int32_t index = mProps->IndexOf(CDataServices::LastValidatedKey());
   if (index > 0) {
@@ -36,6 +51,10 @@ void CInstInfo::SetProp(const QString& pKey, const Variant& pValue) {
     SetValidationDate(pValue.ToSerialDate());
     return;
   }
+  if (pKey.compare(CDataServices::InstNameKey(), Qt::CaseInsensitive) == 0) {
+    SetName(pValue.ToString());
+    return;
+  }
   const int32_t index = mProps->IndexOf(pKey);
   if (index > 0) {
     mProps->SetValue(index, pValue);
@@ -46,6 +65,7 @@ void CInstInfo::SetProp(const QString& pKey, const Variant& pValue) {
 
 void CInstInfo::SetPropCount(int32_t pCount) {
   if (pCount < 0 || pCount > PropCount()) CErrorService::Check(PlatformError::InvalidCall);
+  mName = Name();
   mValidationDate = ValidationDate();
   while (PropCount() > pCount) mProps->Remove(PropCount());
 }
@@ -74,7 +94,7 @@ int32_t CInstInfo::StoreCalib(const CCurve& pCurve) {
 }
 
 void CInstInfo::WriteItems(CDataBuffer& pBuffer) const {
-  pBuffer.WriteString(mName);
+  pBuffer.WriteString(Name());
   pBuffer.WriteString(mInstType);
   pBuffer.WriteString(mSerialNo);
   pBuffer.WriteDate(ValidationDate());
@@ -102,6 +122,11 @@ void CInstInfo::ReadItems(CDataBuffer& pBuffer, int32_t) {
   mValidationDate = validated;
   if (validated != kNoValueNumber || mProps->IndexOf(CDataServices::LastValidatedKey()) > 0)
     SetValidationDate(validated);
+  // Likewise the name: records written before the name had its property,
+  // or whose property was left empty, get it here; a name typed into the
+  // property (in the configuration dialog) is the name.
+  const int32_t named = mProps->IndexOf(CDataServices::InstNameKey());
+  if (!name.isEmpty() && (named <= 0 || mProps->Value(named).ToString().isEmpty())) SetName(name);
 }
 
 bool CInstInfo::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue,

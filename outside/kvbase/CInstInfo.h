@@ -15,8 +15,14 @@ class KVBASE_EXPORT CInstInfo : public CRecord {
   CInstInfo();
   QString ClassID() const override { return QStringLiteral("CInstInfo"); }
 
-  QString Name() const { return mName; }
-  void SetName(const QString& pName) { mName = pName; }
+  // The instrument's one name, which the panel, the results, the validation
+  // record and its printout all show. It is also the text property
+  // "InstName" (CDataServices::InstNameKey) of Props, the name the
+  // configuration dialog edits and an identity record takes: setting the
+  // name sets the property, and a name written into the property is the
+  // name (an emptied property leaves the name as it was).
+  QString Name() const;
+  void SetName(const QString& pName);
   QString InstType() const { return mInstType; }
   void SetInstType(const QString& pType) { mInstType = pType; }
   QString SerialNo() const { return mSerialNo; }
@@ -40,8 +46,8 @@ class KVBASE_EXPORT CInstInfo : public CRecord {
   void SetProp(const QString& pKey, const Variant& pValue);
   int32_t PropCount() const { return mProps->Count(); }
   // Drops the last properties down to pCount (0 empties the set); a count
-  // above the present one is an invalid call (5). The validation date stays
-  // what it was, also when its property goes.
+  // above the present one is an invalid call (5). The name and the
+  // validation date stay what they were, also when their properties go.
   void SetPropCount(int32_t pCount);
   int32_t AddProp(const CParamDefRef& pDef, const Variant& pValue) { return mProps->Add(pDef, pValue); }
 
@@ -64,6 +70,7 @@ class KVBASE_EXPORT CInstInfo : public CRecord {
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
+  // The name while Props holds none under its key.
   QString mName;
   QString mInstType;
   QString mSerialNo;

@@ -1,6 +1,7 @@
 #include "CRecord.h"
 
 #include <mutex>
+#include <new>
 #include <QHash>
 
 #include "CDataBuffer.h"
@@ -191,6 +192,11 @@ void CRecord::Load(CDataBuffer& pBuffer) {
     pBuffer.SetReadPosition(start);
     ReadItems(previous, FormatVersion());
     throw;
+  } catch (const std::bad_alloc&) {
+    // What the data asks for cannot be had: refused like damaged data.
+    pBuffer.SetReadPosition(start);
+    ReadItems(previous, FormatVersion());
+    CErrorService::Check(PlatformError::OutOfMemory);
   }
 }
 

@@ -66,7 +66,9 @@ namespace {
 // The result's own items and the number of its data, as a copy holds them.
 QByteArray ResultFrame(const QString& pName, const QString& pIdentity, const QString& pComment,
                        const CSignatureList& pStamps, const CProcess& pProcess, int32_t pDataCount) {
+  // Compared, never read back: the method's tables stand by their revisions.
   CDataBuffer frame;
+  frame.SetStateOnly(true);
   frame.WriteString(pName);
   frame.WriteString(pIdentity);
   frame.WriteString(pComment);

@@ -133,15 +133,12 @@ TEST(PanelControlTest, ConfigurationWithoutAccessoryPropertiesStillShowsIdentity
   info.SetName(QStringLiteral("Changed"));
   EXPECT_EQ(panel.ConfigRef()->Name(), QStringLiteral("Bench"));
 
-  // The name typed in the configuration dialog wins over the record's.
+  // The name typed in the configuration dialog is the record's name.
   info.SetProp(QStringLiteral("InstName"), Variant(QStringLiteral("Lab 3 reader")));
   panel.InitConfig(info);
   panel.DisplayConfig();
   EXPECT_EQ(LabelText(panel, "LblInstName"), QStringLiteral("Lab 3 reader"));
-  info.SetProp(QStringLiteral("InstName"), Variant(QString()));
-  panel.InitConfig(info);
-  panel.DisplayConfig();
-  EXPECT_EQ(LabelText(panel, "LblInstName"), QStringLiteral("Changed"));
+  EXPECT_EQ(panel.ConfigRef()->Name(), QStringLiteral("Lab 3 reader"));
 }
 
 TEST(PanelControlTest, ClearWritesTheDefaultSetup) {

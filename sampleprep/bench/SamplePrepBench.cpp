@@ -10,18 +10,19 @@
 //                    bottom row up, beside reading the same file's lines into
 //                    numbers and sorting those
 //   No. Samples      a count typed into the cell holder's "No. Samples",
-//                    which gives the sample list as many rows, beside filling
-//                    a grid of the list's columns with the same rows
+//                    which gives the sample list as many rows, beside the
+//                    plain fill of a grid of the list's columns with the
+//                    rows the list then holds (values made beforehand)
 //   Load Sample Info a sample list of as many rows whose positions the plate
 //                    lacks, loaded onto the plate reader (its message
-//                    answered), beside filling the same grid with the same
-//                    rows; and the same rows loaded without positions
+//                    answered), beside the plain fill of the rows the list
+//                    then holds; and the same rows loaded without positions
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
-// ("1000 4000"). With TAVRIX_BENCH_SHOWN set the module is shown, as on the
-// workbench's page: the sampler then draws its holder, a cost of a few
-// milliseconds whatever the rows.
+// ("1000 4000"); each with the module hidden and then shown, as on the
+// workbench's page (the sampler then draws its holder, a cost of a few
+// milliseconds whatever the rows).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +111,9 @@ void PlateRead() {
   Report(QStringLiteral("plate of %1 wells, bottom row first").arg(kSide * kSide), read, reference);
 }
 
+// The module is shown, as on the workbench's page, or hidden.
+bool gShown = false;
+
 Variant ObjectArg(const std::shared_ptr<CAutoObject>& pObject) { return Variant(Variant::ObjectRef(pObject)); }
 
 // The module as the workbench sets it up for an instrument with the given
@@ -120,7 +124,7 @@ class CModule {
     CInstrumentServerFactory::SetFactory([script = mScript] { return std::make_unique<ScriptedServer>(script); });
     Module = std::make_unique<UCSamplePrep>();
     Module->resize(900, 650);
-    if (qEnvironmentVariableIsSet("TAVRIX_BENCH_SHOWN")) Module->show();
+    if (gShown) Module->show();
     auto rights = std::make_shared<CRights>();
     rights->SetRights(QStringLiteral("CProcess"), CRights::kAll);
     Module->Call(QStringLiteral("SetupModule"), Args{Variant(), ObjectArg(rights)});
@@ -144,22 +148,35 @@ class CModule {
   QTemporaryDir mExchange;
 };
 
-// A grid of the sample list's columns filled with pRows rows: the position
-// "Z<row>" (with pIDs also the id "S<row>") in each, as the reference.
-double FillGrid(const UCSampleList& pList, int pRows, bool pIDs) {
+// The reference: the plain fill of a grid with the sample list's columns
+// with the rows the list holds, every cell the list filled set to the
+// value it holds, the values made before the clock starts, the grid told
+// of the cells once (as the list tells its own grid), and the grid not
+// shown. The least a list of those rows can cost.
+double FillGrid(const UCSampleList& pList) {
   const KVSpread& sample = *pList.SampleGrid();
   KVSpread grid;
   for (int c = 1; c <= sample.NrCols(); ++c) grid.AddColumn(sample.Model().ColDef(c), 0);
-  const int pos = grid.ColIndex(QStringLiteral("SamplePos"));
-  const int id = grid.ColIndex(QStringLiteral("SampleID"));
+  struct SCell {
+    int Col, Row;
+    Variant Value;
+  };
+  std::vector<SCell> cells;
+  for (int r = 1; r <= sample.NrRows(); ++r)
+    for (int c = 1; c <= sample.NrCols(); ++c)
+      if (Variant value = sample.Cell(c, r); !value.IsEmpty()) cells.push_back({c, r, std::move(value)});
   QElapsedTimer timer;
   timer.start();
-  grid.SetNrRows(pRows);
-  for (int r = 1; r <= pRows; ++r) {
-    grid.SetCell(pos, r, Variant(QStringLiteral("Z%1").arg(r)));
-    if (pIDs) grid.SetCell(id, r, Variant(QStringLiteral("S%1").arg(r)));
+  {
+    const KVSpreadModel::CBatch batch(grid.Model());
+    grid.SetNrRows(sample.NrRows());
+    for (const SCell& cell : cells) grid.SetCell(cell.Col, cell.Row, cell.Value);
   }
-  return Ms(timer);
+  const double ms = Ms(timer);
+  for (int c = 1; c <= sample.NrCols(); ++c)
+    for (int r = 1; r <= sample.NrRows(); r += std::max(1, sample.NrRows() / 7))
+      if (!(grid.Cell(c, r) == sample.Cell(c, r))) std::printf("(the reference holds other rows)\n");
+  return ms;
 }
 
 // Each figure is the median of kRounds rounds on a fresh module: a busy
@@ -177,7 +194,7 @@ std::pair<double, double> TypedCount(int pRows) {
     holder.NrSamplesField().UserEdit(QString::number(pRows));
     typed.push_back(Ms(timer));
     if (module.List().NrSamples() != pRows) std::printf("(the list holds %d rows)\n", module.List().NrSamples());
-    reference.push_back(FillGrid(module.List(), pRows, false));
+    reference.push_back(FillGrid(module.List()));
   }
   Report(QStringLiteral("No. Samples typed, %1 rows").arg(pRows), Median(typed), Median(reference));
   return {Median(typed), Median(reference)};
@@ -216,25 +233,26 @@ double Load(const CGenericList& pList, int& pLines, double* pFillMs = nullptr) {
     std::printf("(the list holds %d rows)\n", module.List().NrSamples());
   const QStringList texts = prompt.MessageTexts();
   pLines = texts.isEmpty() ? 0 : static_cast<int>(texts.last().count(QLatin1Char('\n'))) + 1;
-  if (pFillMs) *pFillMs = FillGrid(module.List(), pList.RowCount(), true);
+  if (pFillMs) *pFillMs = FillGrid(module.List());
   return ms;
 }
 
 std::pair<double, double> LoadedList(int pRows) {
   const CGenericList list = SampleList(pRows, true);
   const CGenericList withoutPositions = SampleList(pRows, false);
-  std::vector<double> loaded, reference, plain;
+  std::vector<double> loaded, reference, plain, plainReference;
   int lines = 0;
   for (int round = 0; round < kRounds; ++round) {
     double fill = 0;
     loaded.push_back(Load(list, lines, &fill));
     reference.push_back(fill);
     int none = 0;
-    plain.push_back(Load(withoutPositions, none));
+    plain.push_back(Load(withoutPositions, none, &fill));
+    plainReference.push_back(fill);
   }
   Report(QStringLiteral("Load Sample Info, %1 rows (message %2 lines)").arg(pRows).arg(lines), Median(loaded),
          Median(reference));
-  Report(QStringLiteral("  the same rows without positions"), Median(plain), Median(reference));
+  Report(QStringLiteral("  the same rows without positions"), Median(plain), Median(plainReference));
   return {Median(loaded), Median(reference)};
 }
 
@@ -274,15 +292,25 @@ TEST_F(Bench, PlateRead) { PlateRead(); }
 
 TEST_F(Bench, NoSamplesTyped) {
   const std::vector<int> rows = RowCounts();
-  std::vector<std::pair<double, double>> typed;
-  for (const int count : rows) typed.push_back(TypedCount(count));
-  Growth("No. Samples typed", rows, typed);
+  for (const bool shown : {false, true}) {
+    gShown = shown;
+    std::printf("the page %s\n", shown ? "shown" : "hidden");
+    std::vector<std::pair<double, double>> typed;
+    for (const int count : rows) typed.push_back(TypedCount(count));
+    Growth("No. Samples typed", rows, typed);
+  }
+  gShown = false;
 }
 
 TEST_F(Bench, LoadSampleInfo) {
   const std::vector<int> rows = RowCounts();
-  std::vector<std::pair<double, double>> loaded;
-  for (const int count : rows) loaded.push_back(LoadedList(count));
-  Growth("Load Sample Info", rows, loaded);
+  for (const bool shown : {false, true}) {
+    gShown = shown;
+    std::printf("the page %s\n", shown ? "shown" : "hidden");
+    std::vector<std::pair<double, double>> loaded;
+    for (const int count : rows) loaded.push_back(LoadedList(count));
+    Growth("Load Sample Info", rows, loaded);
+  }
+  gShown = false;
 }
 }  // namespace

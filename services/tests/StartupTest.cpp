@@ -253,12 +253,16 @@ TEST_F(StartupTest, ConfigurationThatCannotBeReadIsNamedAndNeverSavedOver) {
   EXPECT_EQ(logged.filter("Error loading configuration: The user configuration could not be read").size(), 1);
   EXPECT_EQ(logged.filter("Error loading configuration: The application configuration could not be read").size(), 1);
   // The program goes on with empty configurations, but keeps its hands off
-  // the files: a user setting stays in memory only.
-  EXPECT_EQ(ModAppFct::SetUserSetting("WinPos", Variant(QString("1;2;3;4;0;"))), state.UserConfigError);
+  // the files: a user setting and the options a dialog saves stay in memory
+  // only, and each refusal says so, naming the file.
+  const QString userKept =
+      "Kept for this session only: the user configuration could not be read at start (" + userPath + ")";
+  const QString appKept =
+      "Kept for this session only: the application configuration could not be read at start (" + appPath + ")";
+  EXPECT_EQ(CErrorService::ErrorText(ModAppFct::SetUserSetting("WinPos", Variant(QString("1;2;3;4;0;")))), userKept);
   EXPECT_EQ(ModAppFct::GetUserSetting("WinPos"), "1;2;3;4;0;");
-  // So do the options a dialog saves.
-  EXPECT_EQ(ModAppFct::SaveAppConfig(), state.AppConfigError);
-  EXPECT_EQ(ModAppFct::SaveUserConfig(), state.UserConfigError);
+  EXPECT_EQ(CErrorService::ErrorText(ModAppFct::SaveUserConfig()), userKept);
+  EXPECT_EQ(CErrorService::ErrorText(ModAppFct::SaveAppConfig()), appKept);
   ModMain::ExitApplication();
   EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
   EXPECT_EQ(ReadAll(userPath), "damaged user configuration");

@@ -7,14 +7,20 @@
 //                 its cost per batch at the start and the end of the run,
 //                 beside the whole copy written on every batch, and its
 //                 share of the instrument's time
+//   CrashCopyRunBench  time drives, wavelength scans and 3D maps of two
+//                 sizes each through the window: the whole run's CPU time
+//                 in % of the instrument's time with the crash copy
+//                 following every batch, beside the same run without the
+//                 copy, at the first and the last tenth of the run
 //   ScanRunBench  the same runs through the window with the 3D scan module
 //                 on the simulated instrument (virtual clock): the
 //                 process's CPU time per batch at the start and the end, and
 //                 its share of the instrument's time
-//   TextExport    the text export of maps and time drives of two sizes each,
-//                 beside std::to_chars writing the same bytes with each
-//                 cell's decimals, the file written plainly and written
-//                 the export's safe way
+//   TextExport    the text export of maps and time drives (of one item
+//                 and of several, two sizes each), beside std::to_chars
+//                 writing the same bytes with each cell's decimals into one
+//                 buffer written once; the same buffer written the export's
+//                 safe way shows what the disk adds
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -32,17 +38,21 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CProcess.h"
@@ -235,6 +245,10 @@ class CBatchMarks : public IInstrumentServer {
   QString StartCommand(const QString& pCmd) override { return mServer->StartCommand(pCmd); }
   QString PollCommand(QString& pAnsw) override { return mServer->PollCommand(pAnsw); }
 
+ protected:
+  IInstrumentServer& Server() { return *mServer; }
+  std::vector<double>* Marks() { return mMarks; }
+
  private:
   std::unique_ptr<IInstrumentServer> mServer;
   std::vector<double>* mMarks;
@@ -286,24 +300,203 @@ class ScanRunBench : public HostedModuleTest {
   }
 };
 
+// Runs through the window with the real acquisition modules on the
+// simulated instrument (virtual clock): the process's CPU time as a share
+// of the instrument's time, with the crash copy following every batch and,
+// as the reference, the same run with the copy refused at once (a folder
+// in its place), which is what the run costs without it.
+struct SWindowRun {
+  const char* Name;
+  const char* ID;
+  const char* ProgID;
+  const char* ClassName;
+  int Standards;
+  int Samples;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
+  double Goal;  // the most the run may cost, in % of the instrument's time
+};
+
+const SWindowRun kWindowRuns[] = {
+    {"time drive, 4 x 600 s at 0.1 s", "ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive", 0, 4,
+     {{"KVEDuration", -1, 600}, {"KVEInterval", -1, 0.1}}, 0.04},
+    {"time drive, 1 x 10,000 s at 1 s", "ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive", 0, 1,
+     {{"KVEDuration", -1, 10000}, {"KVEInterval", -1, 1}}, 0.04},
+    {"wavelength scan, 4 x 250-850 nm at 60 nm/min", "ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan", 0, 4,
+     {{"KVEWLStart", -1, 250}, {"KVEWLEnd", -1, 850}, {"KVEWLSpeed", -1, 60}}, 0.07},
+    {"wavelength scan, 1 x 250-850 nm at 10 nm/min", "ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan", 0, 1,
+     {{"KVEWLStart", -1, 250}, {"KVEWLEnd", -1, 850}, {"KVEWLSpeed", -1, 10}}, 0.07},
+    {"3D, one 100 x 499 map", "ZOLKScan3D", "ZOLKScan3D.UCScan3D", "UCScan3D", 0, 1,
+     {{"KVEWLStart", 1, 300}, {"KVEWLEnd", 1, 300 + kXStep * 99}, {"KVEWLStart", 2, 250}, {"KVEWLEnd", 2, 748},
+      {"KVEWLStep", -1, 1}, {"KVEWLSpeed", -1, 1200}}, 0.07},
+    {"3D, four 901 x 61 maps", "ZOLKScan3D", "ZOLKScan3D.UCScan3D", "UCScan3D", 0, 4,
+     {{"KVEWLStart", 1, 300}, {"KVEWLEnd", 1, 300 + kXStep * 900}, {"KVEWLStart", 2, 250}, {"KVEWLEnd", 2, 370},
+      {"KVEWLStep", -1, 2}, {"KVEWLSpeed", -1, 1200}}, 0.07},
+};
+
+// An instrument object that notes the process's CPU time whenever the
+// module reads the instrument's points, so that a run's cost splits into
+// its batches.
+class CReadMarks : public CBatchMarks {
+ public:
+  using CBatchMarks::CBatchMarks;
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    if (pCmd.contains(QLatin1String("Intensity"), Qt::CaseInsensitive)) Marks()->push_back(CpuMs());
+    return Server().ExecCommand(pCmd, pAnsw);
+  }
+};
+
+class CrashCopyRunBench : public HostedModuleTest {
+ protected:
+  struct SFigures {
+    double Share = 0;  // % of the instrument's time
+    double First = 0;  // CPU ms per batch, first tenth and last tenth
+    double Last = 0;
+    size_t Batches = 0;
+    double InstrumentS = 0;
+    // The crash copy alone, replayed on the run's result batch by batch:
+    // its share and its CPU ms per batch, first tenth and last tenth.
+    double CopyShare = 0;
+    double CopyFirst = 0;
+    double CopyLast = 0;
+    double SerializedShare = 0;
+    double SerializedFirst = 0;
+    double SerializedLast = 0;
+  };
+  // Brings a copy of pResult up batch by batch, as the run did: the items
+  // as they are, their points stored again pBatches times a share of them,
+  // CCrashCopy::Update after each. Returns the CPU ms of each update;
+  // pSerialized gets those of the reference.
+  std::vector<double> ReplayCopy(const CResults& pResult, size_t pBatches, std::vector<double>* pSerialized) {
+    const auto full = std::static_pointer_cast<CResults>(pResult.CloneRecord());
+    const auto grown = std::static_pointer_cast<CResults>(pResult.CloneRecord());
+    const auto data = grown->AcqData(1);
+    const auto source = full->AcqData(1);
+    for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+      const int32_t items = resType == CAcqData::ResStandard ? data->StdCount() : data->SampleCount();
+      for (int32_t i = 1; i <= items; ++i) data->RenewItem(resType, i, *data->ItemInfo(resType, i));
+    }
+    QTemporaryDir dir;
+    CCrashCopy copy(dir.path(), QStringLiteral("replay"));
+    copy.Start(grown);
+    std::vector<double> updates;
+    const int32_t records = source->RecordCount();
+    const size_t batches = std::max<size_t>(1, pBatches);
+    int32_t next = 1;
+    CVector values;
+    for (size_t b = 1; b <= batches; ++b) {
+      const int32_t last = static_cast<int32_t>(static_cast<int64_t>(records) * static_cast<int64_t>(b) /
+                                                static_cast<int64_t>(batches));
+      for (; next <= last; ++next) {
+        const CAcqRecord& r = source->Record(next);
+        values.SetValues(r.Values);
+        if (r.Point2 > 0)
+          data->StoreMapValues(r.Item, r.Point, r.Point2, r.ResType, values);
+        else
+          data->StoreValues(r.Item, r.Point, r.ResType, values, r.Extra);
+      }
+      double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      copy.Update(grown);
+      updates.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      // The reference: what finding the growth cost when it compared bytes,
+      // the result's method and the data's method copy serialized.
+      cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+      CDataBuffer frame;
+      grown->Process()->Save(frame);
+      data->Method()->Save(frame);
+      pSerialized->push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+    }
+    copy.EndSession();
+    if (data->RecordCount() != source->RecordCount()) ADD_FAILURE() << "the replay differs from the run";
+    return updates;
+  }
+  SFigures Run(const SWindowRun& pRun, bool pCopyRefused) {
+    SetUpHosting(QLatin1String(pRun.ID), QLatin1String(pRun.ProgID));
+    std::vector<double> marks;
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory([instrument, &marks]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CReadMarks>(std::make_unique<CLumServerObject>(instrument), &marks);
+    });
+    QWidget& module = OpenWindowWithModule(pRun.ClassName, pRun.Standards, pRun.Samples);
+    SetEntries(module, pRun.Entries);
+    const QString copy = CCrashCopy::PathFor(mProxy->Directory("Temporary"), mWindowsUser);
+    if (pCopyRefused) QDir().mkpath(copy);
+    marks.clear();
+    const int64_t start = TestClock().NowMs();
+    const double cpuStart = CpuMs();
+    mWindow->StartAcquisition();
+    SFigures figures;
+    const double cpu = CpuMs() - cpuStart;
+    figures.InstrumentS = static_cast<double>(TestClock().NowMs() - start) / 1000;
+    if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+    if (!pCopyRefused && !QFileInfo(copy).isFile()) ADD_FAILURE() << "no crash copy";
+    if (pCopyRefused) QDir(copy).removeRecursively();
+    marks.push_back(CpuMs());
+    std::vector<double> batches;
+    for (size_t i = 1; i < marks.size(); ++i) batches.push_back(marks[i] - marks[i - 1]);
+    std::tie(figures.First, figures.Last) = StartAndEnd(batches);
+    figures.Batches = batches.size();
+    figures.Share = 100 * cpu / (figures.InstrumentS * 1000);
+    if (!pCopyRefused && mWindow->SelectedResult()) {
+      std::vector<double> serialized;
+      const std::vector<double> updates = ReplayCopy(*mWindow->SelectedResult(), figures.Batches, &serialized);
+      double total = 0;
+      for (double t : updates) total += t;
+      figures.CopyShare = 100 * total / (figures.InstrumentS * 1000);
+      std::tie(figures.CopyFirst, figures.CopyLast) = StartAndEnd(updates);
+      total = 0;
+      for (double t : serialized) total += t;
+      figures.SerializedShare = 100 * total / (figures.InstrumentS * 1000);
+      std::tie(figures.SerializedFirst, figures.SerializedLast) = StartAndEnd(serialized);
+    }
+    mWindow.reset();
+    ModMain::ExitApplication();
+    return figures;
+  }
+};
+
+TEST_F(CrashCopyRunBench, TimeDrivesScansAndMaps) {
+  std::printf("the whole run through the window, CPU time in %% of the instrument's time (the CPU time includes the "
+              "simulated instrument, which runs in this process)\n");
+  for (const SWindowRun& run : kWindowRuns) {
+    const SFigures with = Run(run, false);
+    const SFigures without = Run(run, true);
+    std::printf("%s: %.0f s of instrument time, %zu batches\n", run.Name, with.InstrumentS, with.Batches);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "with the crash copy after every batch", with.Share, with.First, with.Last);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "reference: the same run without the copy", without.Share, without.First, without.Last);
+    std::printf("  %-44s %.2f (goal at most 1.5)\n", "with / without", with.Share / without.Share);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "the crash copy alone, replayed", with.CopyShare, with.CopyFirst, with.CopyLast);
+    std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
+                "reference: the methods serialized each batch", with.SerializedShare, with.SerializedFirst,
+                with.SerializedLast);
+    std::printf("  %-44s %.2f (goal at most 1.5); goal of the whole run %.2f %%\n",
+                "(without + the copy alone) / without", (without.Share + with.CopyShare) / without.Share, run.Goal);
+  }
+}
+
 TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
 TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
 TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
 // An export's text with its number cells written again by std::to_chars,
-// each with the decimals the export shows in that cell: the same bytes,
-// for the least a text export can cost. Made from one export's text (which
-// lines hold numbers, and each cell's decimals); Write then gathers the
-// values from the data, as the export does, and writes the text: plainly
-// (opened, written, closed), or the safe way the export writes its file.
+// each with the decimals the export shows in that cell: the same bytes, for
+// the least a text export can cost. Made from one export's text (its lines
+// without numbers, and each cell's decimals) and the cells' values taken
+// from the data, before any timing; Write then only converts the numbers
+// into one buffer beside the constant text and writes the buffer once:
+// plainly (opened, written, closed), or the safe way the export writes its
+// file.
 class CToCharsExport {
  public:
   // pMap: the data is a map, one block of x rows and y columns per item;
   // otherwise one table of rows by point, channels by item.
-  CToCharsExport(const QByteArray& pExported, const CAcqData& pData, bool pMap) : mData(pData), mMap(pMap) {
+  CToCharsExport(const QByteArray& pExported, const CAcqData& pData, bool pMap) {
     QByteArray constant;
     bool inRows = false;
     bool headerNext = false;
+    std::vector<int> decimals;
     for (const QByteArray& line : pExported.split('\n')) {
       if (line.isEmpty()) break;  // after the last CR LF
       const QByteArray text = line.chopped(1);
@@ -313,7 +506,7 @@ class CToCharsExport {
         if (headerNext) {
           inRows = true;
           headerNext = false;
-          mBlocks.push_back({constant, 0});
+          mBlocks.push_back({constant.toStdString(), 0});
           constant.clear();
         }
         headerNext = text.startsWith("[SampleData");
@@ -323,40 +516,48 @@ class CToCharsExport {
       for (const QByteArray& cell : text.split('\t')) {
         if (cell.isEmpty()) continue;
         const qsizetype point = cell.indexOf('.');
-        mDecimals.push_back(cell == "~" ? -1 : point < 0 ? 0 : static_cast<int>(cell.size() - point - 1));
+        decimals.push_back(cell == "~" ? -1 : point < 0 ? 0 : static_cast<int>(cell.size() - point - 1));
         if (cell.contains('e')) ADD_FAILURE() << "a cell the reference cannot write: " << cell.toStdString();
       }
     }
-    mTail = constant;
+    mTail = constant.toStdString();
+    const std::vector<double> values = Cells(pData, pMap);
+    if (values.size() != decimals.size()) ADD_FAILURE() << "the export holds other cells than the data";
+    for (size_t c = 0; c < std::min(values.size(), decimals.size()); ++c) mCells.push_back({values[c], decimals[c]});
+    mRowCells = RowCount() > 0 ? mCells.size() / static_cast<size_t>(RowCount()) : 0;
   }
 
   enum class EWrite { Plain, Safe };
   QByteArray Write(const QString& pPath, EWrite pWrite) const {
-    const std::vector<double> cells = Cells();
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(cells.size()) * 20);
-    char cell[64];
-    size_t at = 0;
+    // Room for the constant text and the longest cell of each: a number of
+    // up to 17 digits before and as many decimals as its cell shows, a TAB,
+    // and each row's CR LF.
+    size_t size = mTail.size() + 2 * static_cast<size_t>(RowCount());
+    for (const SBlock& block : mBlocks) size += block.Before.size();
+    for (const SCell& cell : mCells) size += 20 + static_cast<size_t>(std::max(cell.Decimals, 0));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* at = out.data();
+    char* const last = at + size;
+    auto cell = mCells.begin();
     for (const SBlock& block : mBlocks) {
-      out += block.Before;
-      const size_t rowCells = cells.size() / RowCount();
+      at = std::copy(block.Before.begin(), block.Before.end(), at);
       for (int r = 0; r < block.Rows; ++r) {
-        for (size_t c = 0; c < rowCells; ++c, ++at) {
-          if (mDecimals[at] < 0) {
-            out += '~';
-          } else {
-            const auto end = std::to_chars(cell, cell + sizeof cell, cells[at], std::chars_format::fixed, mDecimals[at]).ptr;
-            out.append(cell, end - cell);
-          }
-          out += '\t';
+        for (size_t c = 0; c < mRowCells; ++c, ++cell) {
+          if (cell->Decimals < 0)
+            *at++ = '~';
+          else
+            at = std::to_chars(at, last, cell->Value, std::chars_format::fixed, cell->Decimals).ptr;
+          *at++ = '\t';
         }
-        out += "\r\n";
+        *at++ = '\r';
+        *at++ = '\n';
       }
     }
-    out += mTail;
+    at = std::copy(mTail.begin(), mTail.end(), at);
+    out.truncate(at - out.data());
     if (pWrite == EWrite::Plain) {
       QFile file(pPath);
-      file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
       file.write(out);
       return out;
     }
@@ -371,8 +572,12 @@ class CToCharsExport {
 
  private:
   struct SBlock {
-    QByteArray Before;  // the lines before the block's rows
+    std::string Before;  // the lines before the block's rows
     int Rows;
+  };
+  struct SCell {
+    double Value;
+    int Decimals;  // -1: the missing value "~"
   };
   int RowCount() const {
     int rows = 0;
@@ -380,41 +585,40 @@ class CToCharsExport {
     return rows;
   }
   // The values of the number cells in the order of the text.
-  std::vector<double> Cells() const {
-    const int items = mData.SampleCount();
-    const int xCount = mData.PointCount(1);
+  static std::vector<double> Cells(const CAcqData& pData, bool pMap) {
+    const int items = pData.SampleCount();
+    const int xCount = pData.PointCount(1);
     std::vector<double> cells;
-    if (mMap) {
-      const int yCount = mData.PointCount(2);
+    if (pMap) {
+      const int yCount = pData.PointCount(2);
       const size_t rowCells = static_cast<size_t>(yCount + 1);
       cells.assign(static_cast<size_t>(items * xCount) * rowCells, kNoValueNumber);
-      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
-        const CAcqRecord& record = mData.MapRecord(r);
+      for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
+        const CAcqRecord& record = pData.MapRecord(r);
         cells[(static_cast<size_t>((record.Item - 1) * xCount + record.Point - 1)) * rowCells +
               static_cast<size_t>(record.Point2)] = record.Values[0];
       }
       for (size_t row = 0; row < static_cast<size_t>(items * xCount); ++row)
-        cells[row * rowCells] = mData.AxisValue(1, 1, static_cast<int32_t>(row % static_cast<size_t>(xCount)) + 1);
+        cells[row * rowCells] = pData.AxisValue(1, 1, static_cast<int32_t>(row % static_cast<size_t>(xCount)) + 1);
     } else {
-      const int channels = mData.ChannelCount();
+      const int channels = pData.ChannelCount();
       const size_t rowCells = static_cast<size_t>(1 + channels * items);
       cells.assign(static_cast<size_t>(xCount) * rowCells, kNoValueNumber);
-      for (int32_t r = 1; r <= mData.RecordCount(); ++r) {
-        const CAcqRecord& record = mData.Record(r);
+      for (int32_t r = 1; r <= pData.RecordCount(); ++r) {
+        const CAcqRecord& record = pData.Record(r);
         for (size_t k = 0; k < std::min<size_t>(record.Values.size(), static_cast<size_t>(channels)); ++k)
           cells[static_cast<size_t>(record.Point - 1) * rowCells + 1 + k * static_cast<size_t>(items) +
                 static_cast<size_t>(record.Item - 1)] = record.Values[k];
       }
-      for (int p = 1; p <= xCount; ++p) cells[static_cast<size_t>(p - 1) * rowCells] = mData.AxisValue(1, 1, p);
+      for (int p = 1; p <= xCount; ++p) cells[static_cast<size_t>(p - 1) * rowCells] = pData.AxisValue(1, 1, p);
     }
     return cells;
   }
 
-  const CAcqData& mData;
-  bool mMap;
   std::vector<SBlock> mBlocks;
-  std::vector<int> mDecimals;
-  QByteArray mTail;
+  std::vector<SCell> mCells;
+  size_t mRowCells = 0;
+  std::string mTail;
 };
 
 // A time drive as the time drive module leaves it: the time in seconds and
@@ -485,14 +689,17 @@ TEST_F(Bench, TextExport) {
     }
     exports.push_back(std::move(map));
   }
+  exports.push_back({"a time drive of 1 sample x 10001 points", TimeDriveResult(1, 10001), false});
+  exports.push_back({"a time drive of 1 sample x 100001 points", TimeDriveResult(1, 100001), false});
   exports.push_back({"a time drive of 10 samples x 3600 points", TimeDriveResult(10, 3600), false});
   exports.push_back({"a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000), false});
   const QString path = mDir.filePath(QStringLiteral("Export.txt"));
   const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
   using EWrite = CToCharsExport::EWrite;
-  std::printf("text export beside std::to_chars writing the same bytes with each cell's decimals, the file written\n"
-              "plainly (opened, written, closed) and the safe way the export writes it (a temporary flushed to the\n"
-              "disk and renamed); wall time, and the thread's CPU time, which a busy machine disturbs less\n");
+  std::printf("text export beside the reference: std::to_chars writing the same bytes with each cell's decimals into\n"
+              "one buffer, written once, plainly (opened, written, closed); and the same buffer written the safe way\n"
+              "the export writes it (a temporary flushed to the disk and renamed), which shows what the disk adds;\n"
+              "wall time, and the thread's CPU time, which a busy machine disturbs less\n");
   for (const SExport& each : exports) {
     const auto data = each.Result->AcqData(1);
     if (const int32_t failure = ExportAscii::ExportDataAscii(path, data); failure != 0)
@@ -513,8 +720,8 @@ TEST_F(Bench, TextExport) {
     }
     std::printf("  %s, %.1f MB\n", each.Name.c_str(), exportedText.size() / 1e6);
     std::printf("    %-34s %6.1f ms (CPU %6.1f)\n", "export", Median(exported.Wall), Median(exported.Cpu));
-    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference, written plainly", plainWrite},
-                                      std::pair<const char*, const STimes&>{"reference, written safely", safeWrite}})
+    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference (written plainly)", plainWrite},
+                                      std::pair<const char*, const STimes&>{"the same, written safely", safeWrite}})
       std::printf("    %-34s %6.1f ms (CPU %6.1f)  export / reference %4.2f (CPU %4.2f)\n", name, Median(times.Wall),
                   Median(times.Cpu), Median(exported.Wall) / Median(times.Wall), Median(exported.Cpu) / Median(times.Cpu));
   }

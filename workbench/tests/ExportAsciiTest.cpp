@@ -6,9 +6,11 @@
 #include "workbench/ExportAscii.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/KvNoValue.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CSignatureList.h"
 #include "platform/PlatformErrors.h"
@@ -266,6 +268,39 @@ TEST_F(ExportAsciiTest, LongChannelFormatsAreWrittenWholeOrRefused) {
   EXPECT_EQ(ExportAscii::ExportDataAscii(path, std::make_shared<CAcqData>(withChannelFormat(QString(1025, '0')))),
             PlatformError::Overflow);
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// The number cells go into the file's bytes without a text of their own
+// wherever their text is plain ASCII; every cell still reads as its
+// format shows the value on screen, in any locale, with a prefix or suffix
+// of any characters, in the exponent form and where the value is missing.
+TEST_F(ExportAsciiTest, NumberCellsReadAsTheirFormatShowsThem) {
+  const std::vector<double> values{2.5, -1234.5678, 0.1 + 0.2, 1e22, -3e-7, kNoValueNumber};
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    for (const QString format : {"", "#", "0.00", "#,##0.0", "Sf3", "0.00E+00", "\u2248 0.0 \u00b0C", "0%"}) {
+      SCOPED_TRACE(QString(locale.name() + " \"" + format + "\"").toStdString());
+      CAcqData data = MakeData({{"EmWl", static_cast<int32_t>(values.size())}}, {"Int"});
+      CMethAcquis method = *data.Method();
+      method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "I", "", format));
+      data.SetMethod(method);
+      data.AddSample(ItemInfo("P1", 3));
+      for (size_t p = 0; p < values.size(); ++p)
+        if (values[p] != kNoValueNumber)
+          data.StoreValues(1, static_cast<int32_t>(p + 1), CAcqData::ResSample, CVector({values[p]}), 0);
+      const QStringList lines = QString::fromUtf8(ReadAsciiExport(Export(data))).split("\r\n");
+      const qsizetype header = lines.indexOf("[SampleData]") + 1;
+      ASSERT_GT(header, 0);
+      const CNumberFormat shown(format, CConvert::kDisplayForm);
+      for (size_t p = 0; p < values.size(); ++p) {
+        const QStringList cells = lines.value(header + 1 + static_cast<qsizetype>(p)).split('\t');
+        ASSERT_EQ(cells.size(), 3);
+        EXPECT_EQ(cells[1], shown.Text(values[p])) << p;
+      }
+    }
+  }
+  QLocale::setDefault(saved);
 }
 
 }  // namespace

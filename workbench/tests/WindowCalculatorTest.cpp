@@ -209,6 +209,36 @@ TEST_F(WindowCalculatorTest, ACalculatorThatCannotBeReachedIsShownAndTheWindowGo
   EXPECT_EQ(Pairs(mCalculator.Sent()[0]), QStringList({"Sample S1|Run7.S1"}));
 }
 
+// A sending that succeeds takes back what an earlier sending left in the
+// status bar, and only that: another command's failure stays.
+TEST_F(WindowCalculatorTest, CurvesSentTakeBackTheEarlierSendingsHintOrFailure) {
+  frmMain& window = StartWithRun7();
+  window.ShowTab("TabSetup");
+  const struct {
+    const char* Meaning;
+    std::function<void()> Earlier;
+    QString Left;
+  } cases[] = {
+      {"no curve selected", [] { CTestModule::SetScript("AcqA", "GetSelectedCurves", Selecting({}, true)); },
+       QString()},
+      {"the calculator not reached", [this] { mCalculator.FailWith(QuilletError::NotAvailable()); }, QString()},
+      {"another command's failure",
+       [] { CAppServices::ShowError(CErrorService::ErrorText(PlatformError::ServerUnavailable)); },
+       CErrorService::ErrorText(PlatformError::ServerUnavailable)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    c.Earlier();
+    SendEntry()->trigger();
+    EXPECT_NE(window.StatusPanel(2)->text(), QString());
+    mCalculator.FailWith(0);
+    CTestModule::SetScript("AcqA", "GetSelectedCurves", Selecting({"S1"}, true));
+    SendEntry()->trigger();
+    EXPECT_EQ(window.StatusPanel(2)->text(), c.Left);
+    EXPECT_EQ(Pairs(mCalculator.Sent().back()), QStringList({"Sample S1|Run7.S1"}));
+  }
+}
+
 // The calculator program itself takes what the window hands over.
 class WindowQuilletTest : public WindowCalculatorTest {
  protected:

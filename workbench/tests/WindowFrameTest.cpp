@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTabBar>
 
 #include "WorkbenchTestSupport.h"
@@ -158,6 +159,32 @@ TEST_F(WindowFrameTest, ALongStatusMessageNeitherWidensTheWindowNorIsLost) {
   auto* panel = qobject_cast<CElidedLabel*>(window.StatusPanel(2));
   ASSERT_TRUE(panel);
   EXPECT_TRUE(panel->IsElided());
+}
+
+// A status text shows whole, its underscores and descenders too, in the
+// window's font (Tahoma 11), in that font as large as 120 DPI makes it and
+// in a larger one; the bar is never lower than its design height.
+TEST_F(WindowFrameTest, TheStatusBarShowsItsTextsWholeInAnyFontSize) {
+  frmMain& window = StartWindow();
+  window.show();
+  QStatusBar* bar = window.statusBar();
+  const QFont design = window.font();
+  for (const double points : {design.pointSizeF(), design.pointSizeF() * 120 / 96, 20.0}) {
+    SCOPED_TRACE(testing::Message() << points << " pt");
+    QFont font = design;
+    font.setPointSizeF(points);
+    window.setFont(font);
+    // The panels, then the bar, then the window lay themselves out anew.
+    for (int step = 0; step < 3; ++step) QApplication::processEvents();
+    EXPECT_GE(bar->height(), CTwips::ToPixelsY(345));
+    EXPECT_TRUE(window.rect().contains(bar->geometry()));
+    for (const int index : {1, 2}) {
+      QLabel* panel = window.StatusPanel(index);
+      EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height()) << "panel " << index;
+      EXPECT_TRUE(bar->rect().contains(panel->geometry())) << "panel " << index;
+    }
+  }
+  window.setFont(design);
 }
 
 TEST_F(WindowFrameTest, EscAsksToInterruptAndTheKeyStillReachesTheControl) {

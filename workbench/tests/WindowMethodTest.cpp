@@ -392,7 +392,7 @@ TEST_F(WindowMethodTest, ANewOrLoadedMethodStaysWhenTheResultListTakesTheFocusBa
 
 // A module's warning while a method loads (a read mode the instrument
 // cannot read, say) shares the status bar's panel with the command's
-// closing text; the warning stays for the user to read.
+// closing text; the warning stays for the user to read, and is recorded.
 TEST_F(WindowMethodTest, AWarningShownWhileAMethodLoadsIsNotReplacedByTheClosingText) {
   frmMain& window = StartWindow();
   const QString path = WriteRecordFile("Lab", Method("Lab", {AcqMethod("TestAcqA", "Lab")}), "mth");
@@ -404,9 +404,12 @@ TEST_F(WindowMethodTest, AWarningShownWhileAMethodLoadsIsNotReplacedByTheClosing
   mPrompt.AnswerOpenFile(path);
   window.LoadMethodFile();
   EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity");
-  EXPECT_TRUE(EventTexts().last().startsWith("Loaded method Lab ")) << qPrintable(EventTexts().last());
+  QStringList events = EventTexts();
+  EXPECT_TRUE(events.last().startsWith("Loaded method Lab ")) << qPrintable(events.last());
+  EXPECT_EQ(events.at(events.size() - 2), "Warning loading method from " + path + ": Read as Intensity");
   window.ExpData()->SelectResult(1);
   EXPECT_EQ(window.StatusPanel(2)->text(), "Read as Intensity") << "a result's method loads the same way";
+  EXPECT_EQ(EventTexts().last(), "Warning restoring data: Read as Intensity");
 
   CTestModule::ResetScripts();
   mPrompt.AnswerOpenFile(path);

@@ -230,23 +230,6 @@ TEST_F(WindowOptionsTest, ShortcutKeysStoresBothConfigurationsOnOkAndNothingOnCa
   EXPECT_EQ(window.StatusPanel(2)->text(), "");
 }
 
-TEST_F(WindowOptionsTest, AKeyThatCannotBeSavedIsShownAndRecordedAndStaysInMemory) {
-  frmMain& window = StartWindow();
-  // As for an application configuration that could not be read at start.
-  ModAppFct::State().AppConfigError = PlatformError::BadFileName;
-  Answer<DlgFctKeys>([](DlgFctKeys& pDialog) {
-    pDialog.OnReset();
-    pDialog.OnOK();
-  });
-  window.MenuEntry("mnuOptions", 0)->trigger();
-  const QString text = CErrorService::ErrorText(PlatformError::BadFileName);
-  EXPECT_EQ(window.StatusPanel(2)->text(), text);
-  EXPECT_EQ(EventTexts().last(), "Error saving user configuration: " + text);
-  EXPECT_EQ(AppConfig().GetText("KeyF2"), "Lamp On:Instrument:Set Lamp=On");
-  EXPECT_FALSE(Holds(*StoredAppConfig(), "KeyF2"));
-  ModAppFct::State().AppConfigError = 0;
-}
-
 // ---------------------------------------------------------------------------
 // Running the keys
 // ---------------------------------------------------------------------------
@@ -487,15 +470,67 @@ TEST_F(WindowOptionsTest, DisplayOptionsWithoutAcquisitionModuleAreSavedWithoutA
   EXPECT_EQ(EventTexts().last(), "Saved display options");
 }
 
-TEST_F(WindowOptionsTest, DisplayOptionsThatCannotBeSavedAreShownAndRecorded) {
+// Configurations that could not be read at start are never saved over:
+// what the user chooses in the options holds for the session all the same,
+// and the status bar says so, naming the file; the event log keeps it.
+TEST_F(WindowOptionsTest, OptionsOfConfigurationsThatCouldNotBeReadHoldForTheSessionAndSaySo) {
+  const QString appPath = Path("System/Config/App_KVAcquisition.cfg");
+  const QString userPath = Path("System/Config/User_" + mWindowsUser + ".cfg");
+  WriteAll(appPath, "damaged application configuration");
+  WriteAll(userPath, "damaged user configuration");
+  mPrompt.AnswerMessageBox(MsgAnswer::OK);
   frmMain& window = StartWindow();
-  ModAppFct::State().UserConfigError = PlatformError::BadFileName;
-  Answer<DlgDisplayOpt>([](DlgDisplayOpt& pDialog) { pDialog.OnOK(); });
-  window.MenuEntry("mnuOptions", 3)->trigger();
-  const QString text = CErrorService::ErrorText(PlatformError::BadFileName);
-  EXPECT_EQ(window.StatusPanel(2)->text(), text);
-  EXPECT_EQ(EventTexts().last(), "Error saving display options: " + text);
-  ModAppFct::State().UserConfigError = 0;
+  const QString appKept =
+      "Kept for this session only: the application configuration could not be read at start (" + appPath + ")";
+  const QString userKept =
+      "Kept for this session only: the user configuration could not be read at start (" + userPath + ")";
+  CTestModule::TakeJournal();
+  struct SCase {
+    const char* Meaning;
+    int Entry;
+    std::function<void(QDialog&)> Choose;
+    QString Said;
+    const char* Event;
+    std::function<bool()> Holds;
+  };
+  const SCase cases[] = {
+      {"function keys", 0,
+       [](QDialog& pDialog) {
+         auto& keys = dynamic_cast<DlgFctKeys&>(pDialog);
+         keys.OnReset();
+         keys.OnOK();
+       },
+       appKept, "Error saving user configuration",
+       [&] { return window.FunctionKeyValue(2) == "Lamp On:Instrument:Set Lamp=On"; }},
+      {"data options", 2,
+       [](QDialog& pDialog) {
+         auto& options = dynamic_cast<DlgDataOpt&>(pDialog);
+         options.Entry("KVEBatchID")->SetValue(Variant(true));
+         options.OnOK();
+       },
+       appKept, "Error saving data options", [] { return AppConfig().GetText("ResultNameMask") == "B"; }},
+      {"display options", 3,
+       [](QDialog& pDialog) {
+         auto& options = dynamic_cast<DlgDisplayOpt&>(pDialog);
+         options.Entry("KVEShowExpData")->SetValue(Variant(false));
+         options.OnOK();
+       },
+       userKept, "Error saving display options",
+       [&] {
+         return window.SplitRatio() == 1.0 &&
+                Calls("AcqA.SetupModule") == QStringList{"AcqA.SetupModule(CConfig,CRights)"};
+       }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    mAnswer = c.Choose;
+    window.MenuEntry("mnuOptions", c.Entry)->trigger();
+    EXPECT_TRUE(c.Holds());
+    EXPECT_EQ(window.StatusPanel(2)->text(), c.Said);
+    EXPECT_EQ(EventTexts().last(), QString::fromLatin1(c.Event) + ": " + c.Said);
+  }
+  EXPECT_EQ(ReadAll(appPath), "damaged application configuration");
+  EXPECT_EQ(ReadAll(userPath), "damaged user configuration");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 // crash copy and the automatic saving with its names.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "WorkbenchTestSupport.h"
@@ -705,9 +707,68 @@ TEST_F(WindowRunTest, TheCrashCopyFollowsChangesToItemsItHoldsAlready) {
   }
 }
 
-}  // namespace
-
-namespace {
+// A crash copy that cannot be written leaves the run as it was: it goes
+// on and ends well, and the event log says once a run that the copy was
+// not written, with the reason.
+TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoesOn) {
+  frmMain& window = StartRunWindow(2, 0);
+  const QString copy = CrashCopyPath();
+  const QString folder = QFileInfo(copy).absolutePath();
+  const struct {
+    const char* Meaning;
+    std::function<void()> Block;
+    std::function<void()> Unblock;
+  } blocks[] = {
+      {"a folder in the copy's place", [&] { ASSERT_TRUE(QDir().mkpath(copy)); },
+       [&] { ASSERT_TRUE(QDir(copy).removeRecursively()); }},
+      {"the temporary folder is a file",
+       [&] {
+         ASSERT_TRUE(QDir(folder).removeRecursively());
+         QFile file(folder);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       },
+       [&] {
+         ASSERT_TRUE(QFile::remove(folder));
+         ASSERT_TRUE(QDir().mkpath(folder));
+       }},
+  };
+  int batches = 0;
+  CTestModule::SetScript("AcqA", "MeasureSample", [&](CTestModule& pModule, Args& pArgs) -> Variant {
+    const auto data = window.SelectedResult()->AcqData(1);
+    for (int32_t batch = 1; batch <= 2; ++batch) {
+      data->StoreValues(pArgs[2].ToLong(), batch, pArgs[1].ToLong(), CVector({batch * 1.0}), 0);
+      pModule.RaiseEvent("NewDataAvail");
+      ++batches;
+    }
+    return Variant(int32_t(0));
+  });
+  // The crash copy's entries of a run's events, the copy blocked or not.
+  const auto run = [&] {
+    Module("Sampler").SetList(2, 0);
+    batches = 0;
+    window.StartAcquisition();
+    EXPECT_EQ(CAppServices::ErrorShown(), QString());
+    EXPECT_EQ(batches, 4);
+    const QStringList events = EventsFrom("Started acquisition " + window.SelectedResult()->Process()->Name());
+    EXPECT_EQ(events.value(events.size() - 1), "Finished acquisiton");
+    return events.filter("crash copy");
+  };
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.Meaning);
+    b.Block();
+    for (int i = 0; i < 2; ++i) {
+      const QStringList failures = run();
+      ASSERT_EQ(failures.size(), 1);
+      EXPECT_TRUE(failures[0].startsWith("Error saving crash copy => " + copy + ": ")) << qPrintable(failures[0]);
+      // The reason, with the file that failed.
+      EXPECT_TRUE(failures[0].contains(QRegularExpression(": \\w.* \\((" + QRegularExpression::escape(copy) + "|" +
+                                                          QRegularExpression::escape(folder) + ")")))
+          << qPrintable(failures[0]);
+    }
+    b.Unblock();
+    EXPECT_EQ(run(), QStringList());
+  }
+}
 
 TEST_F(WindowRunTest, SaveDataWritesByTheConfirmedExtensionAndRefusesAnUnknownOne) {
   frmMain& window = StartRunWindow(1, 0);

@@ -284,6 +284,32 @@ TEST_F(WindowSyncTest, DeletingExcludedSamplesAndResults) {
   EXPECT_TRUE(Calls().contains("AcqA.ClearAcqData"));
 }
 
+// Removing the results empties the modules: the status bar no longer says
+// that the data of the result left were restored.
+TEST_F(WindowSyncTest, RemovedResultsLeaveNoTextThatTheirDataWereRestored) {
+  frmMain& window = StartFullWindow();
+  const struct {
+    const char* Meaning;
+    std::function<void()> Remove;
+  } cases[] = {
+      {"Remove Result", [&window] { window.OnResultsToolbar("DelResult", ""); }},
+      {"Clear Experiment",
+       [this, &window] {
+         mPrompt.AnswerMessageBox(MsgAnswer::OK);
+         window.ClearExperimentAsk();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    AddResult("R1", window.WorkingProcess());
+    window.ExpData()->SelectResult(1);
+    ASSERT_EQ(window.StatusPanel(2)->text(), "Data restored successfully");
+    c.Remove();
+    EXPECT_EQ(window.ExpData()->ExperimentRef()->Get("Count").ToLong(), 0);
+    EXPECT_EQ(window.StatusPanel(2)->text(), "");
+  }
+}
+
 TEST_F(WindowSyncTest, TheInstallationsCalculationAndPresentationModulesReportASelectedResult) {
   StartProgram();
   auto acquis = AcqMethod("TestAcqA", "Assay");

@@ -34,16 +34,18 @@ class HostedModuleTest : public StartupTest {
  protected:
   // The store's module list holds the acquisition module pID (pProgID),
   // "TESTSampler" (the test sample preparation, or the one of
-  // pSamplePrepProgID) and "TESTManual", its instrument is "TEST#1", and
-  // the simulated instrument is ready.
+  // pSamplePrepProgID) and "TESTManual" (the test manual control, or the
+  // one of pManualProgID), its instrument is "TEST#1", and the simulated
+  // instrument is ready.
   void SetUpHosting(const QString& pID, const QString& pProgID,
-                    const QString& pSamplePrepProgID = QStringLiteral("WbTestModules.UCSampler")) {
+                    const QString& pSamplePrepProgID = QStringLiteral("WbTestModules.UCSampler"),
+                    const QString& pManualProgID = QStringLiteral("WbTestModules.UCManual")) {
     CTestModule::ResetScripts();
     auto modules = std::make_shared<CModuleInfo>();
     const QString rows[][3] = {
         {pID, QStringLiteral("ModAcq"), pProgID},
         {QStringLiteral("TESTSampler"), QStringLiteral("Control"), pSamplePrepProgID},
-        {QStringLiteral("TESTManual"), QStringLiteral("Control"), QStringLiteral("WbTestModules.UCManual")},
+        {QStringLiteral("TESTManual"), QStringLiteral("Control"), pManualProgID},
     };
     for (const auto& row : rows) modules->AddModule(row[0], row[1], row[2], row[0], true, QString(), QString());
     ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);

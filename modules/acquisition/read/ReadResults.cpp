@@ -121,14 +121,3 @@ int32_t UCRead::ShowAcqData() {
     return error.Number();
   }
 }
-
-void UCRead::resizeEvent(QResizeEvent* pEvent) {
-  CAcqModuleBase::resizeEvent(pEvent);
-  Quietly("panel width", [this] {
-    CAxControl* panel = PanelControl();
-    if (!panel) return;
-    const QRect place = TwipsRect(panel);
-    const int width = static_cast<int>(std::lround(CTwips::FromPixelsX(this->width()))) + 15 - 30;
-    if (width >= 0) Place(panel, place.left(), place.top(), width, place.height());
-  });
-}

@@ -36,6 +36,7 @@ SAcqModuleTraits ReadTraits() {
   traits.ResultGraph = false;
   // Every entry value makes a method: the copy shows what the page holds.
   traits.CopyMethodValidates = false;
+  traits.PanelFollowsWidth = true;
   traits.DesignWidth = 10935;
   traits.DesignHeight = 8115;
   return traits;

@@ -87,7 +87,6 @@ class UCRead : public CAcqModuleBase {
   int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
                       const std::shared_ptr<CParamSet>& pSampleInfo) override;
   int32_t MeasureExit(CMethAcquis& pMethod) override;
-  void resizeEvent(QResizeEvent* pEvent) override;
 
  private:
   // The module's channel definitions, in their order: Int, Temp, Polar,

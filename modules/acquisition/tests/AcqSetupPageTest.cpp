@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "kvbase/CAppServices.h"
@@ -137,6 +139,35 @@ TEST_F(AcqSetupPageTest, AControlSmallerThanItsSetupAreaKeepsTheLastViewHeights)
 
 TEST_F(AcqSetupPageTest, ANarrowControlScrollsThePageSoThatEveryControlCanBeSeenWhole) {
   ExpectEveryControlCanBeSeenWhole(Module());
+}
+
+// A module with an entry right of all others that only one of its modes
+// shows.
+class UCFarEntryModule : public UCAcqTest {
+ public:
+  using UCAcqTest::UCAcqTest;
+  KVEntry* Far = nullptr;
+
+ protected:
+  void CreateEntries() override {
+    UCAcqTest::CreateEntries();
+    Far = AddEntry({"KVEFar", 12000, 150, 2000, "Far"});
+    Far->hide();
+  }
+};
+
+// The page scrolls only while what it shows does not fit: an entry of
+// another mode asks for room once it shows, and none once it is hidden.
+TEST_F(AcqSetupPageTest, ThePageScrollsOnlyWhileTheControlsItShowsDoNotFit) {
+  std::unique_ptr<UCFarEntryModule> module(CAcqModuleBase::Make<UCFarEntryModule>(nullptr));
+  module->show();
+  module->resize(900, 500);  // 13515 twips: room for all but the far entry
+  QScrollBar* bar = module->findChild<QScrollArea*>()->horizontalScrollBar();
+  EXPECT_FALSE(bar->isVisibleTo(module.get()));
+  module->Far->show();
+  EXPECT_TRUE(bar->isVisibleTo(module.get()));
+  module->Far->hide();
+  EXPECT_FALSE(bar->isVisibleTo(module.get()));
 }
 
 // A module that notes when the table row is synchronised with the cursor.

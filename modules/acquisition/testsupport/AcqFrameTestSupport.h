@@ -221,8 +221,9 @@ inline void ExpectListsShowTheirItems(CAcqModuleBase& pModule) {
 // control narrower than they need (a 1024-pixel window at 120 DPI, the
 // splitter dragged left) scrolls the page sideways under a bar that takes
 // its height from the page, and each can be brought whole into view while
-// the graph or table stays as wide as the view and in it; wide enough
-// again, each shows whole without a bar.
+// the graph or table stays as wide as the view and in it; wide enough,
+// however wide it was before and whether the details show or not, each
+// shows whole without a bar.
 inline void ExpectEveryControlCanBeSeenWhole(CAcqModuleBase& pModule) {
   pModule.show();
   auto* scroll = pModule.findChild<QScrollArea*>();
@@ -237,7 +238,7 @@ inline void ExpectEveryControlCanBeSeenWhole(CAcqModuleBase& pModule) {
   };
   for (const bool details : {false, true}) {
     details ? pModule.ShowDetails() : pModule.HideDetails();
-    for (const int width : {300, 600, 900}) {
+    for (const int width : {1600, 900, 600, 300, 900}) {
       SCOPED_TRACE(testing::Message() << width << " px, details " << details);
       pModule.resize(width, 500);
       const bool narrow = width < 900;

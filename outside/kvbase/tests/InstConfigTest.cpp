@@ -116,8 +116,8 @@ TEST(InstInfo, IdentityAndProperties) {
   EXPECT_EQ(info->Props()->Def(info->Props()->IndexOf("ExSlit"))->DataType(), CParamDef::TypeNumber);
   EXPECT_EQ(info->Get("Prop", {"ExSlit"}).ToDouble(), 5.0);
 
-  EXPECT_EQ(info->PropCount(), 5);  // with the validation date
-  EXPECT_THROW(info->SetPropCount(6), KvError);
+  EXPECT_EQ(info->PropCount(), 6);  // with the name and the validation date
+  EXPECT_THROW(info->SetPropCount(7), KvError);
   info->Let("PropCount", 0);
   EXPECT_EQ(info->PropCount(), 0);
   info->AddProp(InfoDef("InstSerial", CParamDef::TypeText), "0815");
@@ -164,6 +164,67 @@ TEST(InstInfo, ValidationDateIsAlsoItsDateProperty) {
   CInstInfo read;
   ASSERT_EQ(RecordTest::LoadBytes(read, RecordTest::Bytes(older)), 0);
   EXPECT_EQ(read.Prop(key).ToSerialDate(), 45000.0);
+}
+
+// One instrument, one name: the record's name is the property the
+// configuration dialog edits and an identity record takes, whichever way it
+// is written and however the record was stored.
+TEST(InstInfo, TheNameIsAlsoItsNameProperty) {
+  const QString key = CDataServices::InstNameKey();
+  struct Case {
+    const char* Meaning;
+    std::function<void(CInstInfo&, const QString&)> Write;
+  } cases[] = {
+      {"the name (Set Instrument Name)", [](CInstInfo& i, const QString& n) { i.SetName(n); }},
+      {"the name by member", [](CInstInfo& i, const QString& n) { i.Let("Name", n); }},
+      {"the property (Edit Configuration)", [&key](CInstInfo& i, const QString& n) { i.SetProp(key, n); }},
+      {"the live set (the server's echo)",
+       [&key](CInstInfo& i, const QString& n) { i.Props()->SetValueOf(key, Variant(n)); }},
+  };
+  auto info = SampleInstrument();
+  EXPECT_EQ(info->Prop(key).ToString(), "LS");
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString name = QStringLiteral("Lab %1").arg(++n);
+    c.Write(*info, name);
+    EXPECT_EQ(info->Name(), name) << c.Meaning;
+    EXPECT_EQ(info->Prop(key).ToString(), name) << c.Meaning;
+    CInstInfo copy;
+    ASSERT_EQ(RecordTest::LoadBytes(copy, RecordTest::Bytes(*info)), 0);
+    EXPECT_EQ(copy.Name(), name) << c.Meaning;
+    EXPECT_EQ(copy.Prop(key).ToString(), name) << c.Meaning;
+  }
+  // Emptying the properties keeps the name.
+  info->SetPropCount(0);
+  EXPECT_EQ(info->Name(), "Lab 4");
+
+  // Records stored while the two were apart: a name typed into the
+  // property is the name; a record without one gets its name as property.
+  const struct {
+    const char* Meaning;
+    const char* Name;
+    const char* Typed;  // nullptr: no property
+    const char* Read;
+  } stored[] = {
+      {"a name typed in Edit Configuration", "LS", "Lab 3 reader", "Lab 3 reader"},
+      {"a name set in the validation program", "Lab 2", nullptr, "Lab 2"},
+      {"an empty property", "Lab 2", "", "Lab 2"},
+      {"no name at all", "", nullptr, ""},
+  };
+  for (const auto& c : stored) {
+    SCOPED_TRACE(c.Meaning);
+    CInstInfo older;
+    older.SetName(QLatin1String(c.Name));
+    older.Props()->Remove(older.Props()->IndexOf(key));
+    if (c.Typed) older.AddProp(InfoDef(key, CParamDef::TypeText), Variant(QLatin1String(c.Typed)));
+    CInstInfo read;
+    ASSERT_EQ(RecordTest::LoadBytes(read, RecordTest::Bytes(older)), 0);
+    EXPECT_EQ(read.Name(), QLatin1String(c.Read));
+    EXPECT_EQ(read.Props()->IndexOf(key) > 0, c.Typed || *c.Name);
+    if (read.Props()->IndexOf(key) > 0) {
+      EXPECT_EQ(read.Prop(key).ToString(), QLatin1String(c.Read));
+    }
+  }
 }
 
 TEST(InstInfo, CalibrationTables) {

@@ -275,6 +275,21 @@ TEST(AcqData, DataHoldingAPointTwiceReadsWithTheLaterValues) {
   EXPECT_EQ(loaded.RecordCount(), 1);
 }
 
+// A result measured with the map method without its axes: a curve runs
+// over the stored point numbers.
+namespace {
+std::shared_ptr<CResults> AxislessResult() {
+  auto result = std::make_shared<CResults>();
+  auto process = std::make_shared<CProcess>();
+  auto method = MapMethod();
+  method->SetAxisCount(0);
+  process->SetEntryCount(1);
+  process->SetEntry(1, method, 0);
+  result->SetProcess(process);
+  return result;
+}
+}  // namespace
+
 // A stored point names an item of its kind's table and points from 1 on;
 // a curve is as long as its highest point. Data read from a file, whole or
 // grown by an appended growth, holding any other point are damage: the
@@ -282,13 +297,7 @@ TEST(AcqData, DataHoldingAPointTwiceReadsWithTheLaterValues) {
 // gigabytes.
 TEST(AcqData, APointTheDataCannotHoldIsRefusedWhenStoredAndWhenRead) {
   const auto axisless = [] {
-    auto result = std::make_shared<CResults>();
-    auto process = std::make_shared<CProcess>();
-    auto method = MapMethod();
-    method->SetAxisCount(0);
-    process->SetEntryCount(1);
-    process->SetEntry(1, method, 0);
-    result->SetProcess(process);
+    auto result = AxislessResult();
     result->AcqData(1)->AddStd(Info("Std1"));
     result->AcqData(1)->AddSample(Info("S1"));
     return result;
@@ -358,6 +367,57 @@ TEST(AcqData, APointTheDataCannotHoldIsRefusedWhenStoredAndWhenRead) {
   CVector x, y;
   read.Curve(3, 1, 1, x, y);
   EXPECT_EQ(y.Count(), 3);
+}
+
+// Without an axis every item's curve runs to its highest point: a few
+// points numbered high, one an item, would cost gigabytes when shown. The
+// curves of all items together hold at most as many points as one map,
+// whether the points are stored, read whole or grown by a copy's growth.
+TEST(AcqData, CurvesWithoutAnAxisTogetherHoldNoMorePointsThanAMap) {
+  constexpr int32_t kItems = static_cast<int32_t>(CAcqData::kMapCellLimit / CAcqData::kPointLimit);
+  const auto axisless = [] {
+    auto result = AxislessResult();
+    for (int32_t i = 1; i <= kItems + 1; ++i) result->AcqData(1)->AddSample(Info(QStringLiteral("S%1").arg(i)));
+    return result;
+  };
+  // As many items as fit with one point each at the limit; a point of an
+  // item that has one already costs nothing more.
+  const auto source = axisless();
+  const auto data = source->AcqData(1);
+  for (int32_t i = 1; i <= kItems; ++i) data->StoreValues(i, CAcqData::kPointLimit, 3, One(i), 0);
+  data->StoreValues(1, 5, 3, One(5), 0);
+  CAcqData read;
+  read.CopyFrom(*data);
+  EXPECT_EQ(read.RecordCount(), kItems + 1);
+
+  // One item more.
+  EXPECT_EQ(ErrorOf([&] { data->StoreValues(kItems + 1, 2, 3, One(1), 0); }), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(data->RecordCount(), kItems + 1);
+  // The same point read from a file: the last item's point, written as
+  // item 1's, is moved to the item after the last full one.
+  data->StoreValues(1, 6, 3, One(6), 0);
+  const auto pointBytes = [](int32_t pItem, int32_t pPoint) {
+    CDataBuffer bytes;
+    for (int32_t n : {pItem, pPoint, 0, 3}) bytes.WriteLong(n);
+    return bytes.GetBytes();
+  };
+  QByteArray whole = SavedBytes(*data);
+  ASSERT_EQ(whole.count(pointBytes(1, 6)), 1);
+  whole.replace(pointBytes(1, 6), pointBytes(kItems + 1, 2));
+  CAcqData target;
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(target, whole), RecordError::BadRecord());
+
+  // A copy's growth that brings it.
+  const auto copy = std::static_pointer_cast<CResults>(source->CloneRecord());
+  CResults::SMark mark = source->Mark();
+  source->AcqData(1)->StoreValues(2, 7, 3, One(7), 0);
+  CDataBuffer block;
+  source->GrowthSince(mark)->Save(block);
+  QByteArray grown = block.GetBytes();
+  ASSERT_EQ(grown.count(pointBytes(2, 7)), 1);
+  grown.replace(pointBytes(2, 7), pointBytes(kItems + 1, 2));
+  block.SetBytes(grown);
+  EXPECT_EQ(ErrorOf([&] { copy->ReadAppendedItem(block); }), RecordError::BadRecord());
 }
 
 TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
@@ -674,6 +734,20 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
        }},
       {"an item measured again", [](CResults& r) { r.AcqData(1)->RenewItem(1, 1, Info("Std1")); }},
       {"the result renamed", [](CResults& r) { r.SetName("Renamed"); }},
+      // Tables stand in the marks by their revisions: a value changed in
+      // one of them, or a column definition changed in place, is seen.
+      {"a point of the data's axis moved", [](CResults& r) { r.AcqData(1)->Method()->SetPointValue(1, 1, 2, 999); }},
+      {"a point of the method's axis moved",
+       [](CResults& r) {
+         std::dynamic_pointer_cast<CMethAcquis>(r.Process()->Entry(1)->Method())->SetPointValue(1, 1, 2, 999);
+       }},
+      {"an axis's definition changed in place", [](CResults& r) { r.AcqData(1)->Method()->AxisDef(1, 1)->SetWidth(9); }},
+      {"a calculated value of the data",
+       [](CResults& r) {
+         const auto results = r.AcqData(1)->Results();
+         results->AddColumn(MethodDef("Mean", 2));
+         results->SetValue(1, results->AddRow(), Variant(1.5));
+       }},
       {"the data read anew", [](CResults& r) { r.AcqData(1)->CopyFrom(*r.AcqData(1)->CloneRecord()); }},
   };
   for (const auto& c : changes) {
@@ -699,6 +773,26 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
     growth->Save(block);
     EXPECT_EQ(ErrorOf([&] { copy->ReadAppendedItem(block); }), RecordError::BadRecord());
   }
+}
+
+// A copy follows every batch of a run, so finding what the result gained
+// must not cost what its method holds: the marks hold no table of the
+// method, neither the result's nor the data's copy of it, however many
+// points its axes have.
+TEST(Results, AMarkHoldsNoTableOfTheMethod) {
+  const auto markBytes = [](int32_t pPoints) {
+    auto method = MapMethod();
+    method->SetPointCount(1, pPoints);
+    for (int32_t p = 1; p <= pPoints; ++p) method->SetPointValue(1, 1, p, 300 + 0.5 * p);
+    auto process = std::make_shared<CProcess>();
+    process->SetEntryCount(1);
+    process->SetEntry(1, method, 0);
+    CResults result;
+    result.SetProcess(process);
+    const CResults::SMark mark = result.Mark();
+    return mark.Frame.size() + mark.DataMark.Frame.size();
+  };
+  EXPECT_EQ(markBytes(10000), markBytes(10));
 }
 
 TEST(MethAcquis, AnOnlineTableKeepsItsLayoutThroughSaveAndLoad) {

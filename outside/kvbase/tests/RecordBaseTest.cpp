@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "kvbase/CAppServices.h"
 #include "kvbase/CCurve.h"
 #include "kvbase/CDataBuffer.h"
@@ -156,6 +158,22 @@ TEST(Records, TruncatedAtEveryByteFailsAndLeavesTheTargetUsable) {
   }
 }
 
+// A record whose data asks for more memory than can be had (a Long -1
+// stands for such a count here).
+class CGreedyRecord : public CRecord {
+ public:
+  QString ClassID() const override { return QStringLiteral("CGreedyRecord"); }
+  int32_t mValue = 0;
+
+ protected:
+  void WriteItems(CDataBuffer& pBuffer) const override { pBuffer.WriteLong(mValue); }
+  void ReadItems(CDataBuffer& pBuffer, int32_t) override {
+    const int32_t value = pBuffer.ReadLong();
+    if (value < 0) throw std::bad_alloc();
+    mValue = value;
+  }
+};
+
 TEST(Records, ForeignOrDamagedBlocksAreRefused) {
   CParamSet target = SampleSet();
   const int32_t invType = [] {
@@ -180,6 +198,17 @@ TEST(Records, ForeignOrDamagedBlocksAreRefused) {
   huge.WriteTag("CParamSet#1");
   huge.WriteLong(0x7fffffff);
   EXPECT_EQ(ExpectLoadFailsAndKeeps(target, huge.GetBytes()), PlatformError::InputPastEnd);
+
+  // What a block asks for cannot be allocated: refused like damage, the
+  // record kept.
+  CGreedyRecord greedy;
+  greedy.mValue = 7;
+  CDataBuffer hungry;
+  hungry.WriteTag("CGreedyRecord#1");
+  hungry.WriteLong(-1);
+  hungry.WriteTag("\\CGreedyRecord");
+  EXPECT_EQ(ExpectLoadFailsAndKeeps(greedy, hungry.GetBytes()), PlatformError::OutOfMemory);
+  EXPECT_EQ(greedy.mValue, 7);
 
   // A wrong closing tag.
   CDataBuffer badEnd;

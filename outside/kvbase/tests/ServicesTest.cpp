@@ -137,6 +137,88 @@ TEST(AppServices, ErrorAndStatusTextsReachTheBoundPanel) {
   CAppServices::BindStatusPanel(nullptr);
 }
 
+// Where error and status share one panel (the workbench's status bar): a
+// failure or warning a command showed stays in front of a background
+// failure until the user clears it or another text follows; a text is
+// taken back only while it is the last one shown.
+TEST(AppServices, ABackgroundFailureNeverCoversACommandsFailure) {
+  StatusBarProbe bar;
+  CAppServices::BindErrorPanel(&bar, 1);
+  CAppServices::BindStatusPanel(&bar, 1);
+  const QString run = "Server unavailable (Get TD.Intensity)";
+  const QString tick = "Server unavailable";
+  const struct {
+    const char* Meaning;
+    std::function<void()> Before;
+    QString Shown;      // after the background failure
+    QString Withdrawn;  // after the background reading worked again
+  } cases[] = {
+      {"a command's failure", [&] { CAppServices::ShowError(run); }, run, run},
+      {"a failure of the same wording", [&] { CAppServices::ShowError(tick); }, tick, tick},
+      {"the failure cleared by the user",
+       [&] {
+         CAppServices::ShowError(run);
+         CAppServices::ShowError("");
+       },
+       tick, ""},
+      {"the failure covered by a later status",
+       [&] {
+         CAppServices::ShowError(run);
+         CAppServices::ShowStatus("Measuring sample 3");
+       },
+       tick, ""},
+      {"an earlier background failure", [&] { CAppServices::ShowBackgroundError("Instrument is offline"); }, tick,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    CAppServices::ShowError("");
+    c.Before();
+    const int64_t shown = CAppServices::ShowBackgroundError(tick);
+    EXPECT_EQ(bar.Panels[1], c.Shown);
+    EXPECT_EQ(shown != 0, c.Shown != c.Withdrawn);
+    // The reading works again: it takes back its own text only.
+    CAppServices::WithdrawError(shown);
+    EXPECT_EQ(bar.Panels[1], c.Withdrawn);
+  }
+
+  // A command's own text taken back while it is the last shown; a later
+  // text of another's stays, and so does a later status.
+  CAppServices::ShowError("No curve selected");
+  CAppServices::WithdrawError(CAppServices::PanelMark());
+  EXPECT_EQ(bar.Panels[1], "");
+  CAppServices::ShowError("No curve selected");
+  int64_t hint = CAppServices::PanelMark();
+  CAppServices::ShowError("No curve selected");
+  CAppServices::WithdrawError(hint);
+  EXPECT_EQ(bar.Panels[1], "No curve selected");
+  CAppServices::ShowError("No curve selected");
+  hint = CAppServices::PanelMark();
+  CAppServices::ShowStatus("Data restored successfully");
+  CAppServices::WithdrawError(hint);
+  EXPECT_EQ(bar.Panels[1], "Data restored successfully");
+  EXPECT_EQ(CAppServices::ErrorShown(), "");
+  CAppServices::BindErrorPanel(nullptr, 0);
+  CAppServices::BindStatusPanel(nullptr, 0);
+}
+
+// What a command showed since its mark, each text once; background
+// failures are not the command's.
+TEST(AppServices, ErrorsSinceAMarkAreTheCommandsWarnings) {
+  CAppServices::ShowError("before");
+  const int64_t mark = CAppServices::PanelMark();
+  EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList());
+  CAppServices::ShowError("The filter wheels have no polarizers (Polarization)");
+  CAppServices::ShowStatus("Loading...");
+  CAppServices::ShowBackgroundError("Server unavailable");
+  CAppServices::ShowError("");
+  CAppServices::ShowError("Positions dropped");
+  CAppServices::ShowError("The filter wheels have no polarizers (Polarization)");
+  EXPECT_EQ(CAppServices::ErrorsSince(mark),
+            QStringList({"The filter wheels have no polarizers (Polarization)", "Positions dropped"}));
+  EXPECT_EQ(CAppServices::ErrorsSince(CAppServices::PanelMark()), QStringList());
+}
+
 TEST(AppServices, InitializeClearsTheFlags) {
   CAppServices::SetAbortRequested(true);
   CAppServices::SetBusy(true);

@@ -218,8 +218,9 @@ TEST_F(WindowOptions, SettingsThatCouldNotBeReadAreSaidToBeKeptForTheSessionOnly
   ASSERT_NE(ModAppFct::State().AppConfigError, 0);
   ASSERT_EQ(mPrompt.MessageTexts().size(), 1);
   EXPECT_TRUE(mPrompt.MessageTexts().first().contains(appPath)) << qPrintable(mPrompt.MessageTexts().first());
-  const QString unkept = "The program's settings could not be read; changes to them are not kept";
-  EXPECT_TRUE(StatusPanel().startsWith(unkept)) << StatusPanel().toStdString();
+  const QString unkept =
+      "Kept for this session only: the application configuration could not be read at start (" + appPath + ")";
+  EXPECT_EQ(StatusPanel(), unkept);
   EXPECT_TRUE(CanStart());
 
   CAppServices::ShowStatus(QString());
@@ -229,7 +230,7 @@ TEST_F(WindowOptions, SettingsThatCouldNotBeReadAreSaidToBeKeptForTheSessionOnly
   });
   window.SetupRanges();
   EXPECT_EQ(window.Params().RamanScan.Start, 381);  // in force for this session
-  EXPECT_TRUE(StatusPanel().startsWith(unkept));
+  EXPECT_EQ(StatusPanel(), unkept);
 
   CAppServices::ShowStatus(QString());
   AnswerDialog<DlgInput>([](DlgInput& pDialog) {
@@ -238,7 +239,7 @@ TEST_F(WindowOptions, SettingsThatCouldNotBeReadAreSaidToBeKeptForTheSessionOnly
   });
   window.SetCompanyName();
   EXPECT_EQ(Label("LblComp"), "Acme Labs");
-  EXPECT_TRUE(StatusPanel().startsWith(unkept));
+  EXPECT_EQ(StatusPanel(), unkept);
 
   EXPECT_TRUE(window.close());
   EXPECT_EQ(ReadAll(appPath), "damaged application configuration");

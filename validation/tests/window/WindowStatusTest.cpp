@@ -2,6 +2,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "validation/core/CDataValid.h"
 #include "kvbase/CDataServices.h"
@@ -84,6 +85,39 @@ TEST_F(WindowStatus, LongTextsAreCutInsteadOfWideningTheWindow) {
   }
   // The window keeps the whole texts for the log, the record and the report.
   EXPECT_EQ(window.ReportView().Comment, longText);
+}
+
+// On a screen with less room than the window's design (1024x768 at 120
+// DPI), the window fits it with its status bar in view, the graph giving up
+// what is missing; with room, it keeps its design size.
+TEST_F(WindowStatus, TheWindowFitsTheRoomItHasAndKeepsItsDesignSizeWhereThereIsRoom) {
+  frmMain& window = StartWindow();
+  window.FitInto(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  const QSize design = window.size();
+  QWidget* graph = window.findChild<QWidget*>("KVGResult");
+  const int graphHeight = graph->height();
+  const struct {
+    const char* Meaning;
+    QSize Room;
+  } cases[] = {
+      {"room to spare", design + QSize(200, 200)},
+      {"the design's room", design},
+      {"too low", design - QSize(0, 120)},
+      {"room again", design + QSize(0, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    window.FitInto(c.Room);
+    QApplication::processEvents();
+    if (c.Room.height() >= design.height()) {
+      EXPECT_EQ(window.size(), design);
+      continue;
+    }
+    EXPECT_LE(window.height(), c.Room.height());
+    EXPECT_TRUE(window.rect().contains(window.statusBar()->geometry()));
+    EXPECT_GE(window.statusBar()->height(), window.statusBar()->minimumSizeHint().height());
+    EXPECT_EQ(graph->height(), graphHeight - 120);
+  }
 }
 
 }  // namespace
