@@ -48,6 +48,26 @@ CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
 constexpr int32_t kMinAcqRecordBytes = 28;
 
 uint8_t PackFlags(bool pMeasured, bool pExcluded) { return uint8_t((pMeasured ? 1 : 0) | (pExcluded ? 2 : 0)); }
+
+// The flags as information columns: the ids and captions the sample list
+// shows them under.
+const CParamDefRef& FlagColumnDef(bool pMeasured) {
+  constexpr int32_t kCheckBox = 3;
+  static const CParamDefRef measured =
+      CParamDef::Make(CDataServices::MeasuredKey(), CParamDef::TypeBoolean, QStringLiteral("Measured"), QString(),
+                      kCheckBox, QString(), QString(), QString(), true, 900, 0);
+  static const CParamDefRef excluded =
+      CParamDef::Make(CDataServices::ExcludedKey(), CParamDef::TypeBoolean, QStringLiteral("Exclude"), QString(),
+                      kCheckBox, QString(), QString(), QString(), true, 900, 0);
+  return pMeasured ? measured : excluded;
+}
+
+// A table without the columns of the items' flags (a file written before
+// they were kept out of the tables may hold them, with stale values).
+void DropFlagColumns(CGenericList& pTable) {
+  for (int32_t c = pTable.ColCount(); c >= 1; --c)
+    if (CAcqData::IsFlagID(pTable.ColDef(c)->ID())) pTable.RemoveColumn(c);
+}
 }  // namespace
 
 void CAcqValues::Assign(const double* pValues, size_t pCount) {
@@ -106,6 +126,8 @@ void CAcqData::SetupFromMethod() {
   };
   mStdTable = columnsOf(*mMethod->StdTable());
   mSampleTable = columnsOf(*mMethod->SampleTable());
+  DropFlagColumns(*mStdTable);
+  DropFlagColumns(*mSampleTable);
   mStdFlags.clear();
   mSampleFlags.clear();
   mBatchInfo = mMethod->BatchInfo()->Clone();
@@ -130,16 +152,44 @@ const CGenericListRef& CAcqData::TableOf(int32_t pResType) const {
 }
 
 int32_t CAcqData::AddItem(int32_t pResType, const CParamSet& pInfo) {
-  const CGenericListRef& table = TableOf(pResType);
-  int32_t row = table->AddRow();
-  table->SetRowParams(row, pInfo);
+  const int32_t row = TableOf(pResType)->AddRow();
+  SetInfo(pResType, row, pInfo);
   return row;
 }
 
-void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
+void CAcqData::SetInfo(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
   const CGenericListRef& table = TableOf(pResType);
   KvCheckIndex(pIndex, table->RowCount());
-  table->SetRowParams(pIndex, pInfo);
+  CParamSet info;
+  for (int32_t i = 1; i <= pInfo.Count(); ++i)
+    if (!IsFlagID(pInfo.Def(i)->ID())) info.Add(pInfo.Def(i), pInfo.Value(i));
+  table->SetRowParams(pIndex, info);
+}
+
+bool CAcqData::IsFlagID(const QString& pID) {
+  return pID.compare(CDataServices::MeasuredKey(), Qt::CaseInsensitive) == 0 ||
+         pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0;
+}
+
+int32_t CAcqData::InfoColCount(int32_t pResType) const { return TableOf(pResType)->ColCount() + 2; }
+
+CParamDefRef CAcqData::InfoColDef(int32_t pResType, int32_t pColumn) const {
+  const int32_t columns = TableOf(pResType)->ColCount();
+  KvCheckIndex(pColumn, columns + 2);
+  if (pColumn <= columns) return TableOf(pResType)->ColDef(pColumn);
+  return FlagColumnDef(pColumn == columns + 1);
+}
+
+Variant CAcqData::InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const {
+  const CGenericList& table = *TableOf(pResType);
+  KvCheckIndex(pColumn, table.ColCount() + 2);
+  if (pColumn <= table.ColCount()) return table.Value(pColumn, pIndex);
+  const Flags flags = FlagsAt(pResType, pIndex);
+  return Variant(pColumn == table.ColCount() + 1 ? flags.Measured : flags.Excluded);
+}
+
+void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
+  SetInfo(pResType, pIndex, pInfo);
   FlagsOf(pResType, pIndex)[static_cast<size_t>(pIndex - 1)].Measured = false;
   std::erase_if(mRecords,
                 [&](const CAcqRecord& pRecord) { return pRecord.ResType == pResType && pRecord.Item == pIndex; });
@@ -156,8 +206,10 @@ QString CAcqData::ItemID(int32_t pResType, int32_t pIndex) const {
 }
 
 CParamSetRef CAcqData::ItemInfo(int32_t pResType, int32_t pIndex) const {
+  KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
   CParamSetRef info = std::make_shared<CParamSet>();
-  info->CopyFrom(*TableOf(pResType)->RowParams(pIndex));
+  for (int32_t c = 1; c <= InfoColCount(pResType); ++c)
+    info->Add(InfoColDef(pResType, c)->Clone(), InfoValue(pResType, c, pIndex));
   return info;
 }
 
@@ -588,6 +640,9 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   read.mBatchInfo->Load(pBuffer);
   read.mStdTable->Load(pBuffer);
   read.mSampleTable->Load(pBuffer);
+  // The flags the file holds below are the items' own.
+  DropFlagColumns(*read.mStdTable);
+  DropFlagColumns(*read.mSampleTable);
   for (std::vector<Flags>* flags : {&read.mStdFlags, &read.mSampleFlags}) {
     const int32_t rows = pBuffer.ReadCount(2);
     flags->resize(static_cast<size_t>(rows));
