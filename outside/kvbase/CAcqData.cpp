@@ -62,11 +62,16 @@ const CParamDefRef& FlagColumnDef(bool pMeasured) {
   return pMeasured ? measured : excluded;
 }
 
-// A table without the columns of the items' flags (a file written before
-// they were kept out of the tables may hold them, with stale values).
-void DropFlagColumns(CGenericList& pTable) {
-  for (int32_t c = pTable.ColCount(); c >= 1; --c)
-    if (CAcqData::IsFlagID(pTable.ColDef(c)->ID())) pTable.RemoveColumn(c);
+// The table's column of information column pColumn, 0 past the last: a
+// file written before the flags were kept out of the tables may hold them
+// as columns, whose values are those of whenever they were last copied
+// there; no reader sees them, and the appended growths of such a file
+// still fit its tables.
+int32_t TableColumn(const CGenericList& pTable, int32_t pColumn) {
+  int32_t n = 0;
+  for (int32_t c = 1; c <= pTable.ColCount(); ++c)
+    if (!CAcqData::IsFlagID(pTable.ColDef(c)->ID()) && ++n == pColumn) return c;
+  return 0;
 }
 }  // namespace
 
@@ -126,8 +131,6 @@ void CAcqData::SetupFromMethod() {
   };
   mStdTable = columnsOf(*mMethod->StdTable());
   mSampleTable = columnsOf(*mMethod->SampleTable());
-  DropFlagColumns(*mStdTable);
-  DropFlagColumns(*mSampleTable);
   mStdFlags.clear();
   mSampleFlags.clear();
   mBatchInfo = mMethod->BatchInfo()->Clone();
@@ -171,21 +174,27 @@ bool CAcqData::IsFlagID(const QString& pID) {
          pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0;
 }
 
-int32_t CAcqData::InfoColCount(int32_t pResType) const { return TableOf(pResType)->ColCount() + 2; }
+int32_t CAcqData::InfoColCount(int32_t pResType) const {
+  const CGenericList& table = *TableOf(pResType);
+  int32_t columns = 2;
+  for (int32_t c = 1; c <= table.ColCount(); ++c)
+    if (!IsFlagID(table.ColDef(c)->ID())) ++columns;
+  return columns;
+}
 
 CParamDefRef CAcqData::InfoColDef(int32_t pResType, int32_t pColumn) const {
-  const int32_t columns = TableOf(pResType)->ColCount();
-  KvCheckIndex(pColumn, columns + 2);
-  if (pColumn <= columns) return TableOf(pResType)->ColDef(pColumn);
-  return FlagColumnDef(pColumn == columns + 1);
+  const int32_t columns = InfoColCount(pResType);
+  KvCheckIndex(pColumn, columns);
+  if (pColumn < columns - 1) return TableOf(pResType)->ColDef(TableColumn(*TableOf(pResType), pColumn));
+  return FlagColumnDef(pColumn == columns - 1);
 }
 
 Variant CAcqData::InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const {
-  const CGenericList& table = *TableOf(pResType);
-  KvCheckIndex(pColumn, table.ColCount() + 2);
-  if (pColumn <= table.ColCount()) return table.Value(pColumn, pIndex);
+  const int32_t columns = InfoColCount(pResType);
+  KvCheckIndex(pColumn, columns);
+  if (pColumn < columns - 1) return TableOf(pResType)->Value(TableColumn(*TableOf(pResType), pColumn), pIndex);
   const Flags flags = FlagsAt(pResType, pIndex);
-  return Variant(pColumn == table.ColCount() + 1 ? flags.Measured : flags.Excluded);
+  return Variant(pColumn == columns - 1 ? flags.Measured : flags.Excluded);
 }
 
 void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
@@ -640,9 +649,6 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   read.mBatchInfo->Load(pBuffer);
   read.mStdTable->Load(pBuffer);
   read.mSampleTable->Load(pBuffer);
-  // The flags the file holds below are the items' own.
-  DropFlagColumns(*read.mStdTable);
-  DropFlagColumns(*read.mSampleTable);
   for (std::vector<Flags>* flags : {&read.mStdFlags, &read.mSampleFlags}) {
     const int32_t rows = pBuffer.ReadCount(2);
     flags->resize(static_cast<size_t>(rows));

@@ -189,9 +189,10 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   void SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { SetInfo(ResSample, pRow, pInfo); }
   // An item's information as every reader gets it (ItemInfo, the exports):
   // the columns of its table, then its measured and its excluded flag. The
-  // flags are the data's own: the tables never hold a column of theirs (an
-  // information set's items of those ids are left out), so an item reads
-  // the same whenever and from wherever its information was written.
+  // flags are the data's own: an information set's items of their ids are
+  // left out of the tables, and a column of theirs that a table holds (from
+  // a file written before) is not read, so an item reads the same whenever
+  // and from wherever its information was written.
   int32_t InfoColCount(int32_t pResType) const;
   CParamDefRef InfoColDef(int32_t pResType, int32_t pColumn) const;
   Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const;

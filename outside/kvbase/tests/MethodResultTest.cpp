@@ -214,7 +214,8 @@ TEST(AcqData, AnItemRenewedKeepsItsNumberAndLosesItsPoints) {
 // information set never makes them columns of a table, and every reader
 // of the item's information gets them after its columns, as the data say.
 // A file written while the tables held them as columns, with the values of
-// whenever the columns were last copied, reads with the file's flags.
+// whenever the columns were last copied, reads with the file's flags, and
+// the growth appended to such a file still fits it.
 TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
   CAcqData data;
   data.SetMethod(*MapMethod());
@@ -244,6 +245,12 @@ TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
   buffer->SetBytes(SavedBytes(data));
   loaded.LoadFromBuffer(buffer, false);
   EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 1)), (QStringList{"SampleID=S1", "Measured=True", "Excluded=False"}));
+  CAcqData::SMark mark = data.Mark();
+  data.AddSample(Info("S2"));
+  const auto growth = data.GrowthSince(mark);
+  ASSERT_TRUE(growth);
+  loaded.AddGrowth(*growth);
+  EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 2)), (QStringList{"SampleID=S2", "Measured=False", "Excluded=False"}));
 }
 
 TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
