@@ -136,7 +136,7 @@ void UCSampleList::BuildSurface() {
 
 void UCSampleList::BuildFixedColumns() {
   const QString star = QStringLiteral("*");
-  mSample->AddColumn(FixedColumn(QStringLiteral("Measured"), CParamDef::TypeBoolean, QStringLiteral("Measured"), 900), 900);
+  mSample->AddColumn(FixedColumn(CDataServices::MeasuredKey(), CParamDef::TypeBoolean, QStringLiteral("Measured"), 900), 900);
   mSample->AddColumn(FixedColumn(CDataServices::PositionKey(), CParamDef::TypeText, QStringLiteral("Pos"), 600), 600);
   mSample->AddColumn(
       FixedColumn(CDataServices::SampleIDKey(), CParamDef::TypeText, QStringLiteral("Sample ID"), 3000, star), 3000);
@@ -144,7 +144,7 @@ void UCSampleList::BuildFixedColumns() {
                      900);
   mSample->AddColumn(FixedColumn(CDataServices::ExcludedKey(), CParamDef::TypeBoolean, QStringLiteral("Exclude"), 900),
                      900);
-  mStd->AddColumn(FixedColumn(QStringLiteral("Measured"), CParamDef::TypeBoolean, QStringLiteral("Measured"), 900), 900);
+  mStd->AddColumn(FixedColumn(CDataServices::MeasuredKey(), CParamDef::TypeBoolean, QStringLiteral("Measured"), 900), 900);
   mStd->AddColumn(FixedColumn(CDataServices::PositionKey(), CParamDef::TypeText, QStringLiteral("Pos"), 600), 600);
   mStd->AddColumn(
       FixedColumn(CDataServices::SampleIDKey(), CParamDef::TypeText, QStringLiteral("Standard ID"), 3000, star), 3000);
@@ -455,6 +455,7 @@ void UCSampleList::DefineMembers() {
         if (!info) CErrorService::Check(PlatformError::ObjectRequired);
         SetSampleInfo(row(a), *info);
       });
+  DefineProperty("SampleItemInfo", [=, this](Args& a) { return obj(SampleItemInfo(row(a))); });
   DefineProperty("UsedSampleIDs", [=, this](Args&) { return obj(UsedSampleIDs()); });
   DefineMethod("ClearSamplesMeasured", [=, this](Args&) { return status(ClearSamplesMeasured()); });
   DefineMethod("SetDefaultBatchName", [this](Args&) {

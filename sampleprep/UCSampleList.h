@@ -84,6 +84,11 @@ class UCSampleList : public CKVControl {
   QString SampleID(int32_t pRow) const;
   std::shared_ptr<CParamSet> SampleInfo(int32_t pRow) const;
   void SetSampleInfo(int32_t pRow, const CParamSet& pInfo);
+  // The information the item of a sample row carries in a result, when the
+  // run measures the row and when the list's changes go into the result:
+  // SampleInfo and whether the row belongs to the method. (A standard's
+  // item carries StdInfo.)
+  std::shared_ptr<CParamSet> SampleItemInfo(int32_t pRow) const;
   std::shared_ptr<CStringList> UsedSampleIDs() const;
   int32_t ClearSamplesMeasured();
   void SetDefaultBatchName();

@@ -4,6 +4,7 @@
 #include "DlgSetupCol.h"
 #include "SamplePrepFct.h"
 #include "UCSampleList.h"
+#include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
@@ -18,14 +19,7 @@
 #include <QLabel>
 
 namespace {
-const QString kMeasuredColumnID = QStringLiteral("Measured");
-
 void ShowFailure(int32_t pNumber) { CAppServices::ShowError(CErrorService::ErrorText(pNumber)); }
-
-bool IsListedFlag(const QString& pID) {
-  return pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0 ||
-         pID.compare(kMeasuredColumnID, Qt::CaseInsensitive) == 0;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,13 +92,13 @@ int32_t UCSampleList::DeleteColumn(KVSpread& pGrid) {
 
 void UCSampleList::IndexSpecialColumns(int32_t pTable) {
   if (pTable == TableStd) {
-    mStdCols.Measured = mStd->ColIndex(kMeasuredColumnID);
+    mStdCols.Measured = mStd->ColIndex(CDataServices::MeasuredKey());
     mStdCols.Pos = mStd->ColIndex(CDataServices::PositionKey());
     mStdCols.ID = mStd->ColIndex(CDataServices::SampleIDKey());
     mStdCols.Expected = mStd->ColIndex(CDataServices::ConcKey());
     mStdCols.Excluded = mStd->ColIndex(CDataServices::ExcludedKey());
   } else if (pTable == TableSample) {
-    mSampleCols.Measured = mSample->ColIndex(kMeasuredColumnID);
+    mSampleCols.Measured = mSample->ColIndex(CDataServices::MeasuredKey());
     mSampleCols.Pos = mSample->ColIndex(CDataServices::PositionKey());
     mSampleCols.ID = mSample->ColIndex(CDataServices::SampleIDKey());
     mSampleCols.Required = mSample->ColIndex(CDataServices::RequiredKey());
@@ -234,7 +228,7 @@ void UCSampleList::ExportStandardList(CGenericList& pList) const {
   pList.SetRowCount(mStd->NrRows());
   for (int c = 1; c <= mStd->NrCols(); ++c) {
     const CParamDefRef def = mStd->ColDef(c);
-    if (IsListedFlag(def->ID()) || !def->Visible()) continue;
+    if (CAcqData::IsFlagID(def->ID()) || !def->Visible()) continue;
     const int32_t col = pList.AddColumn(def);
     for (int32_t r = 1; r <= mStd->NrRows(); ++r) pList.SetValue(col, r, mStd->Cell(c, r));
   }
@@ -245,7 +239,7 @@ void UCSampleList::ExportSampleList(CGenericList& pList) const {
   pList.SetRowCount(mSample->NrRows());
   for (int c = 1; c <= mSample->NrCols(); ++c) {
     const CParamDefRef def = mSample->ColDef(c);
-    if (IsListedFlag(def->ID()) || (c != mSampleCols.Required && !def->Visible())) continue;
+    if (CAcqData::IsFlagID(def->ID()) || (c != mSampleCols.Required && !def->Visible())) continue;
     // The exchange text carries every value as text.
     def->SetDataType(CParamDef::TypeText);
     const int32_t col = pList.AddColumn(def);

@@ -17,19 +17,12 @@
 #include "kvcontrols/KVSpreadModel.h"
 
 namespace {
-const QString kMeasuredID = QStringLiteral("Measured");
-
 // A column whose values stay out of methods is stored with the no-value of
 // its type ("" for a text).
 Variant StoredValue(const CParamDef& pDef, const Variant& pCell) {
   if (pDef.SaveMode().compare(QStringLiteral("DontSave"), Qt::CaseInsensitive) != 0) return pCell;
   if (pDef.DataType() == CParamDef::TypeText) return Variant(QString());
   return Variant(CConvert::NoValue(pDef.DataType()));
-}
-
-bool IsFlagColumn(const QString& pID) {
-  return pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0 ||
-         pID.compare(kMeasuredID, Qt::CaseInsensitive) == 0;
 }
 
 bool SameText(const QString& pA, const QString& pB) { return pA == pB; }
@@ -161,7 +154,7 @@ void UCSampleList::DisplayStdsFromMethod(const CMethAcquis& pMethod) {
     int c = mStd->ColIndex(id);
     // A method column goes just before the excluded column, which is last.
     if (c <= 0) c = mStd->InsertColumn(mStd->NrCols(), def, def->Width());
-    if (!IsFlagColumn(id))
+    if (!CAcqData::IsFlagID(id))
       for (int32_t r = 1; r <= table.RowCount(); ++r) mStd->SetCell(c, r, table.Value(i, r));
     if (id.compare(CDataServices::SampleIDKey(), Qt::CaseInsensitive) == 0) {
       mStd->Model().SetColWidth(c, def->Width());
@@ -185,7 +178,7 @@ void UCSampleList::DisplaySamplesFromMethod(const CMethAcquis& pMethod) {
     int c = mSample->ColIndex(id);
     // A method column goes just before the required column.
     if (c <= 0) c = mSample->InsertColumn(mSample->NrCols() - 1, def, def->Width());
-    if (!IsFlagColumn(id))
+    if (!CAcqData::IsFlagID(id))
       for (int32_t r = 1; r <= table.RowCount(); ++r) mSample->SetCell(c, r, table.Value(i, r));
     if (id.compare(CDataServices::SampleIDKey(), Qt::CaseInsensitive) == 0) mSample->Model().SetColWidth(c, def->Width());
   }
@@ -221,7 +214,7 @@ void StoreMethodColumns(const KVSpread& pGrid, CGenericList& pTable) {
   int32_t n = 0;
   for (int c = 1; c <= pGrid.NrCols(); ++c) {
     const CParamDefRef def = pGrid.ColDef(c);
-    if (IsFlagColumn(def->ID())) continue;
+    if (CAcqData::IsFlagID(def->ID())) continue;
     ++n;
     pTable.SetColCount(n);
     pTable.SetColDef(n, def);
@@ -299,7 +292,7 @@ void UCSampleList::DisplayStdsFromResult(const CAcqData& pData) {
     const CGenericList& source = measured ? stored : listed;
     for (int32_t d = 1; d <= source.ColCount(); ++d) {
       const int e = mStd->ColIndex(source.ColDef(d)->ID());
-      if (e > 0 && !IsFlagColumn(source.ColDef(d)->ID())) mStd->SetCell(e, r, source.Value(d, r));
+      if (e > 0 && !CAcqData::IsFlagID(source.ColDef(d)->ID())) mStd->SetCell(e, r, source.Value(d, r));
     }
     mStd->SetCell(mStdCols.Excluded, r, Variant(measured && pData.Excluded(CAcqData::ResStandard, r)));
     mStd->SetCell(mStdCols.Measured, r, Variant(measured && pData.Measured(CAcqData::ResStandard, r)));
@@ -312,7 +305,7 @@ void UCSampleList::DisplaySamplesFromResult(const CAcqData& pData) {
   for (int32_t r = 1; r <= stored.RowCount(); ++r) {
     for (int32_t d = 1; d <= stored.ColCount(); ++d) {
       const int e = mSample->ColIndex(stored.ColDef(d)->ID());
-      if (e > 0 && !IsFlagColumn(stored.ColDef(d)->ID())) mSample->SetCell(e, r, stored.Value(d, r));
+      if (e > 0 && !CAcqData::IsFlagID(stored.ColDef(d)->ID())) mSample->SetCell(e, r, stored.Value(d, r));
     }
     mSample->SetCell(mSampleCols.Excluded, r, Variant(pData.Excluded(CAcqData::ResSample, r)));
     mSample->SetCell(mSampleCols.Measured, r, Variant(pData.Measured(CAcqData::ResSample, r)));
@@ -355,21 +348,21 @@ int32_t UCSampleList::UpdateResult(CAcqData* pData, bool& pHasChanged) {
 
 void UCSampleList::UpdateBatchInResult(CAcqData& pData) const { pData.SetBatchInfo(*mBatch->Contents()->RowParams(1)); }
 
+// An item takes the same information from its row here as when the run
+// measured the row; its measured flag is the data's own.
 void UCSampleList::UpdateStdsInResult(CAcqData& pData) const {
-  const auto contents = mStd->Contents();
   // A row the grid does not show is left as the result holds it.
-  const int32_t rows = std::min(pData.StdTable()->RowCount(), contents->RowCount());
+  const int32_t rows = std::min(pData.StdTable()->RowCount(), mStd->NrRows());
   for (int32_t r = 1; r <= rows; ++r) {
-    pData.SetStdInfo(r, *contents->RowParams(r));
+    pData.SetStdInfo(r, *StdInfo(r));
     pData.SetExcluded(CAcqData::ResStandard, r, RowFlag(*mStd, mStdCols.Excluded, r));
   }
 }
 
 void UCSampleList::UpdateSamplesInResult(CAcqData& pData) const {
-  const auto contents = mSample->Contents();
-  const int32_t rows = std::min(pData.SampleTable()->RowCount(), contents->RowCount());
+  const int32_t rows = std::min(pData.SampleTable()->RowCount(), mSample->NrRows());
   for (int32_t r = 1; r <= rows; ++r) {
-    pData.SetSampleInfo(r, *contents->RowParams(r));
+    pData.SetSampleInfo(r, *SampleItemInfo(r));
     pData.SetExcluded(CAcqData::ResSample, r, RowFlag(*mSample, mSampleCols.Excluded, r));
   }
 }
@@ -399,18 +392,19 @@ bool UCSampleList::ResultDataChanged(const CAcqData* pData) const {
     if (pData->BatchInfoCount() != mBatch->NrCols()) return true;
     for (int32_t b = 1; b <= pData->BatchInfoCount(); ++b)
       if (ValuesDiffer(pData->BatchInfoValue(b), mBatch->Cell(b, 1))) return true;
+    // Each item against the information its row gives it (UpdateStdsInResult).
     auto tableChanged = [this, pData](const KVSpread& pGrid, const SSpecialCols& pCols, const CGenericList& pTable,
                                       int32_t pResType) {
       if (pTable.RowCount() != pGrid.NrRows()) return true;
-      for (int f = 1; f <= pGrid.NrCols(); ++f) {
-        if (f == pCols.Pos) continue;
-        const int32_t g = pTable.IndexOf(pGrid.ColDef(f)->ID());
-        if (g <= 0) continue;
-        for (int32_t r = 1; r <= pTable.RowCount(); ++r)
-          if (ValuesDiffer(pTable.Value(g, r), pGrid.Cell(f, r))) return true;
-      }
-      for (int32_t r = 1; r <= pTable.RowCount(); ++r)
+      for (int32_t r = 1; r <= pTable.RowCount(); ++r) {
+        const auto info = pResType == CAcqData::ResStandard ? StdInfo(r) : SampleItemInfo(r);
+        for (int32_t i = 1; i <= info->Count(); ++i) {
+          if (info->Def(i)->ID() == pGrid.ColDef(pCols.Pos)->ID()) continue;
+          const int32_t g = pTable.IndexOf(info->Def(i)->ID());
+          if (g > 0 && ValuesDiffer(pTable.Value(g, r), info->Value(i))) return true;
+        }
         if (pData->Excluded(pResType, r) != RowFlag(pGrid, pCols.Excluded, r)) return true;
+      }
       return false;
     };
     if (mCalibMode == CalibReferences && tableChanged(*mStd, mStdCols, stds, CAcqData::ResStandard)) return true;

@@ -142,6 +142,13 @@ std::shared_ptr<CParamSet> UCSampleList::SampleInfo(int32_t pRow) const {
 
 void UCSampleList::SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { WriteInfo(*mSample, pRow, pInfo); }
 
+std::shared_ptr<CParamSet> UCSampleList::SampleItemInfo(int32_t pRow) const {
+  auto info = SampleInfo(pRow);
+  const bool listed = pRow >= 1 && pRow <= mSample->NrRows();
+  info->Add(mSample->ColDef(mSampleCols.Required), Variant(listed && RowFlag(*mSample, mSampleCols.Required, pRow)));
+  return info;
+}
+
 QString UCSampleList::NextPosition() const {
   const QString last = mSample->NrRows() > 0 ? SamplePosID(mSample->NrRows()) : QStringLiteral("0");
   return WholeNumberText(CConvert::Val(last) + 1);

@@ -833,7 +833,8 @@ void UCSamplePrep::DefineMembers() {
   });
   DefineProperty("BatchName", [this](Args&) { return ListCall(QStringLiteral("BatchName")); });
   DefineProperty("SampleID", [this](Args& a) { return ListCall(QStringLiteral("SampleID"), Args{ArgAt(a, 0)}); });
-  DefineProperty("SampleInfo", [this](Args& a) { return ListCall(QStringLiteral("SampleInfo"), Args{ArgAt(a, 0)}); });
+  // The run's item takes the row's information as the result keeps it.
+  DefineProperty("SampleInfo", [this](Args& a) { return ListCall(QStringLiteral("SampleItemInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("SampleMeasured", nullptr, [this](Args& a, const Variant& v) {
     ListObject().Let(QStringLiteral("SampleMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("SampleMeasured"), v,

@@ -106,15 +106,12 @@ class CAsciiWriter {
   QString ItemID(int32_t pResType, int32_t pIndex) const {
     return pResType == CAcqData::ResSample ? mData.SampleID(pIndex) : mData.StdID(pIndex);
   }
-  int32_t ColCount(int32_t pResType) const {
-    return pResType == CAcqData::ResSample ? mData.SampleColCount() : mData.StdColCount();
-  }
-  CParamDefRef ColDef(int32_t pResType, int32_t pColumn) const {
-    return pResType == CAcqData::ResSample ? mData.SampleColDef(pColumn) : mData.StdColDef(pColumn);
-  }
+  // The item's information with its flags, as the data gives it to every
+  // reader.
+  int32_t ColCount(int32_t pResType) const { return mData.InfoColCount(pResType); }
+  CParamDefRef ColDef(int32_t pResType, int32_t pColumn) const { return mData.InfoColDef(pResType, pColumn); }
   Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const {
-    return pResType == CAcqData::ResSample ? mData.SampleInfoValue(pColumn, pIndex)
-                                           : mData.StdInfoValue(pColumn, pIndex);
+    return mData.InfoValue(pResType, pColumn, pIndex);
   }
   void WriteItemInfoTable(int32_t pResType);
   void WriteSampleDataTable();
@@ -270,7 +267,8 @@ void CAsciiWriter::WriteItemHeader(int32_t pResType, int32_t pIndex) {
   for (int32_t c = 1; c <= ColCount(pResType); ++c) {
     const CParamDefRef def = ColDef(pResType, c);
     if (!def) CErrorService::Check(PlatformError::ObjectRequired);
-    if (def->ID() == CDataServices::SampleIDKey()) continue;
+    // The identifier and the excluded flag have their lines above.
+    if (def->ID() == CDataServices::SampleIDKey() || def->ID() == CDataServices::ExcludedKey()) continue;
     KeyLine(def->Caption(), InfoText(def, InfoValue(pResType, c, pIndex)));
   }
   Line(QString());

@@ -98,11 +98,17 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
       if (scanned == 0 && AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
       const int32_t delivered = std::min<int32_t>(static_cast<int32_t>(intensity.size()), xCount);
       if (scanned != 0) {
-        ForgetMeasured(pResType, pSampleNo);
         if (delivered > 0) RaiseNewDataAvail();
         return scanned;
       }
-      if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
+      // A map counts as measured once its last step is in, or when Stop
+      // ends it after a step, as the other modules' items count only once
+      // they ended: never while it is under way, so that a copy of the
+      // data written meanwhile (the crash copy) holds it as not measured
+      // and the next Start measures it again. A map that fails or is
+      // aborted keeps its steps without counting as measured.
+      const bool last = i == yCount;
+      if (last) MarkMeasured(pResType, pSampleNo);
 
       // The next y, or back to the first after the last: the move runs
       // while the host takes the new data.
@@ -112,24 +118,22 @@ int32_t UCScan3D::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pS
       proxy.GotoScanStartWLAsynch();
       RaiseNewDataAvail();
       proxy.WaitScanStartWL();
-      if (CDataServices::StopRequested()) CErrorService::Check(CDataServices::StopErrorNumber(), QStringLiteral("*"));
+      if (CDataServices::StopRequested()) {
+        if (!last) {
+          MarkMeasured(pResType, pSampleNo);
+          RaiseNewDataAvail();
+        }
+        CErrorService::Check(CDataServices::StopErrorNumber(), QStringLiteral("*"));
+      }
     }
     return 0;
   } catch (const KvError& error) {
-    // The stop request ends a measured map after its step; any other
-    // failure leaves the map as not measured.
-    if (error.Number() != CDataServices::StopErrorNumber()) ForgetMeasured(pResType, pSampleNo);
     return error.Number();
   }
 }
 
-void UCScan3D::ForgetMeasured(int32_t pResType, int32_t pSampleNo) {
-  // A map counts as measured from its first step on, but one that fails or
-  // is aborted keeps its steps without counting as measured, as the items
-  // of the other modules do: the run's status and a later look at the
-  // result then say the same of it.
-  if (pResType != CAcqData::ResStandard && pResType != CAcqData::ResSample) return;
-  Quietly("map not measured", [&] { Data().SetMeasured(pResType, pSampleNo, false); });
+void UCScan3D::MarkMeasured(int32_t pResType, int32_t pSampleNo) {
+  if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) Data().SetMeasured(pResType, pSampleNo, true);
 }
 
 int32_t UCScan3D::ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve,

@@ -109,8 +109,8 @@ class UCScan3D : public CAcqModuleBase {
   using FStoreBatch = std::function<void(size_t pFirst, size_t pEnd)>;
   int32_t ReadScan(const std::vector<double>& pX, std::vector<double>& pIntensity, int32_t pCurve, int32_t pColumn,
                    const FStoreBatch& pStore);
-  // The item pSampleNo of result type pResType no longer counts as measured.
-  void ForgetMeasured(int32_t pResType, int32_t pSampleNo);
+  // The item pSampleNo of result type pResType counts as measured.
+  void MarkMeasured(int32_t pResType, int32_t pSampleNo);
 
   std::array<int32_t, 2> mScanTypes{Emission, Excitation};
 };

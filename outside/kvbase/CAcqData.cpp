@@ -66,6 +66,31 @@ CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
 constexpr int32_t kMinAcqRecordBytes = 28;
 
 uint8_t PackFlags(bool pMeasured, bool pExcluded) { return uint8_t((pMeasured ? 1 : 0) | (pExcluded ? 2 : 0)); }
+
+// The flags as information columns: the ids and captions the sample list
+// shows them under.
+const CParamDefRef& FlagColumnDef(bool pMeasured) {
+  constexpr int32_t kCheckBox = 3;
+  static const CParamDefRef measured =
+      CParamDef::Make(CDataServices::MeasuredKey(), CParamDef::TypeBoolean, QStringLiteral("Measured"), QString(),
+                      kCheckBox, QString(), QString(), QString(), true, 900, 0);
+  static const CParamDefRef excluded =
+      CParamDef::Make(CDataServices::ExcludedKey(), CParamDef::TypeBoolean, QStringLiteral("Exclude"), QString(),
+                      kCheckBox, QString(), QString(), QString(), true, 900, 0);
+  return pMeasured ? measured : excluded;
+}
+
+// The table's column of information column pColumn, 0 past the last: a
+// file written before the flags were kept out of the tables may hold them
+// as columns, whose values are those of whenever they were last copied
+// there; no reader sees them, and the appended growths of such a file
+// still fit its tables.
+int32_t TableColumn(const CGenericList& pTable, int32_t pColumn) {
+  int32_t n = 0;
+  for (int32_t c = 1; c <= pTable.ColCount(); ++c)
+    if (!CAcqData::IsFlagID(pTable.ColDef(c)->ID()) && ++n == pColumn) return c;
+  return 0;
+}
 }  // namespace
 
 void CAcqValues::Assign(const double* pValues, size_t pCount) {
@@ -148,16 +173,50 @@ const CGenericListRef& CAcqData::TableOf(int32_t pResType) const {
 }
 
 int32_t CAcqData::AddItem(int32_t pResType, const CParamSet& pInfo) {
-  const CGenericListRef& table = TableOf(pResType);
-  int32_t row = table->AddRow();
-  table->SetRowParams(row, pInfo);
+  const int32_t row = TableOf(pResType)->AddRow();
+  SetInfo(pResType, row, pInfo);
   return row;
 }
 
-void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
+void CAcqData::SetInfo(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
   const CGenericListRef& table = TableOf(pResType);
   KvCheckIndex(pIndex, table->RowCount());
-  table->SetRowParams(pIndex, pInfo);
+  CParamSet info;
+  for (int32_t i = 1; i <= pInfo.Count(); ++i)
+    if (!IsFlagID(pInfo.Def(i)->ID())) info.Add(pInfo.Def(i), pInfo.Value(i));
+  table->SetRowParams(pIndex, info);
+}
+
+bool CAcqData::IsFlagID(const QString& pID) {
+  return pID.compare(CDataServices::MeasuredKey(), Qt::CaseInsensitive) == 0 ||
+         pID.compare(CDataServices::ExcludedKey(), Qt::CaseInsensitive) == 0;
+}
+
+int32_t CAcqData::InfoColCount(int32_t pResType) const {
+  const CGenericList& table = *TableOf(pResType);
+  int32_t columns = 2;
+  for (int32_t c = 1; c <= table.ColCount(); ++c)
+    if (!IsFlagID(table.ColDef(c)->ID())) ++columns;
+  return columns;
+}
+
+CParamDefRef CAcqData::InfoColDef(int32_t pResType, int32_t pColumn) const {
+  const int32_t columns = InfoColCount(pResType);
+  KvCheckIndex(pColumn, columns);
+  if (pColumn < columns - 1) return TableOf(pResType)->ColDef(TableColumn(*TableOf(pResType), pColumn));
+  return FlagColumnDef(pColumn == columns - 1);
+}
+
+Variant CAcqData::InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const {
+  const int32_t columns = InfoColCount(pResType);
+  KvCheckIndex(pColumn, columns);
+  if (pColumn < columns - 1) return TableOf(pResType)->Value(TableColumn(*TableOf(pResType), pColumn), pIndex);
+  const Flags flags = FlagsAt(pResType, pIndex);
+  return Variant(pColumn == columns - 1 ? flags.Measured : flags.Excluded);
+}
+
+void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
+  SetInfo(pResType, pIndex, pInfo);
   FlagsOf(pResType, pIndex)[static_cast<size_t>(pIndex - 1)].Measured = false;
   std::erase_if(mRecords,
                 [&](const CAcqRecord& pRecord) { return pRecord.ResType == pResType && pRecord.Item == pIndex; });
@@ -174,8 +233,10 @@ QString CAcqData::ItemID(int32_t pResType, int32_t pIndex) const {
 }
 
 CParamSetRef CAcqData::ItemInfo(int32_t pResType, int32_t pIndex) const {
+  KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
   CParamSetRef info = std::make_shared<CParamSet>();
-  info->CopyFrom(*TableOf(pResType)->RowParams(pIndex));
+  for (int32_t c = 1; c <= InfoColCount(pResType); ++c)
+    info->Add(InfoColDef(pResType, c)->Clone(), InfoValue(pResType, c, pIndex));
   return info;
 }
 

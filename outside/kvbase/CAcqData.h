@@ -185,8 +185,19 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   QString SampleID(int32_t pIndex) const { return ItemID(ResSample, pIndex); }
   // The information of item pIndex of kind pResType as a new set.
   CParamSetRef ItemInfo(int32_t pResType, int32_t pIndex) const;
-  void SetStdInfo(int32_t pRow, const CParamSet& pInfo) { mStdTable->SetRowParams(pRow, pInfo); }
-  void SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { mSampleTable->SetRowParams(pRow, pInfo); }
+  void SetStdInfo(int32_t pRow, const CParamSet& pInfo) { SetInfo(ResStandard, pRow, pInfo); }
+  void SetSampleInfo(int32_t pRow, const CParamSet& pInfo) { SetInfo(ResSample, pRow, pInfo); }
+  // An item's information as every reader gets it (ItemInfo, the exports):
+  // the columns of its table, then its measured and its excluded flag. The
+  // flags are the data's own: an information set's items of their ids are
+  // left out of the tables, and a column of theirs that a table holds (from
+  // a file written before) is not read, so an item reads the same whenever
+  // and from wherever its information was written.
+  int32_t InfoColCount(int32_t pResType) const;
+  CParamDefRef InfoColDef(int32_t pResType, int32_t pColumn) const;
+  Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const;
+  // Whether pID is the id of an item's flag ("Measured", "Excluded").
+  static bool IsFlagID(const QString& pID);
   bool Measured(int32_t pResType, int32_t pIndex) const;
   void SetMeasured(int32_t pResType, int32_t pIndex, bool pOn);
   bool Excluded(int32_t pResType, int32_t pIndex) const;
@@ -287,6 +298,8 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
     bool Excluded = false;
   };
   int32_t AddItem(int32_t pResType, const CParamSet& pInfo);
+  // The information of item pIndex becomes pInfo's, flags left out.
+  void SetInfo(int32_t pResType, int32_t pIndex, const CParamSet& pInfo);
   QString ItemID(int32_t pResType, int32_t pIndex) const;
   const CGenericListRef& TableOf(int32_t pResType) const;
   std::vector<Flags>& FlagsOf(int32_t pResType, int32_t pIndex);

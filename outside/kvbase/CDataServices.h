@@ -33,6 +33,7 @@ class KVBASE_EXPORT CDataServices {
   static QString ConcKey() { return QStringLiteral("Expected"); }
   static QString RequiredKey() { return QStringLiteral("Required"); }
   static QString ExcludedKey() { return QStringLiteral("Excluded"); }
+  static QString MeasuredKey() { return QStringLiteral("Measured"); }
   static QString CommentKey() { return QStringLiteral("Comment"); }
   static QString DilutionKey() { return QStringLiteral("Dilution"); }
   // Items of the instrument-identity record. They are the ids of the

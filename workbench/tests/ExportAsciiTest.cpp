@@ -98,6 +98,9 @@ TEST_F(ExportAsciiTest, TimeDriveWritesOneTableOfStandardsThenSamplesPerChannel)
   data.StoreValues(1, 1, CAcqData::ResSample, CVector({1.0, 2.0}), 0);
   data.StoreValues(1, 2, CAcqData::ResSample, CVector({5.0, 6.0}), 0);
   data.StoreValues(1, 1, CAcqData::ResSample, CVector({7.0, 8.0}), 0);
+  // The items' flags follow their information.
+  data.SetMeasured(CAcqData::ResStandard, 1, true);
+  data.SetMeasured(CAcqData::ResSample, 1, true);
   EXPECT_EQ(ReadAsciiExport(Export(data)), GoldenText("ascii_timedrive.txt"));
 }
 
@@ -126,6 +129,7 @@ TEST_F(ExportAsciiTest, MapWritesOneBlockPerItemWithItsOwnFlagAndNoRepeatedID) {
   for (const char* id : {"S1", "S2", "S3"}) data.AddStd(ItemInfo(id, 1));
   data.AddSample(ItemInfo("P1", 0.25));
   data.SetExcluded(CAcqData::ResStandard, 2, true);
+  data.SetMeasured(CAcqData::ResStandard, 2, true);
   for (int32_t x = 1; x <= 2; ++x)
     for (int32_t y = 1; y <= 3; ++y) data.StoreMapValues(2, x, y, CAcqData::ResStandard, CVector({x * 10.0 + y, -1}));
   data.StoreMapValues(1, 2, 3, CAcqData::ResSample, CVector({99.0, -1}));
@@ -200,7 +204,7 @@ TEST_F(ExportAsciiTest, TabsAndLineBreaksInTextsStayInsideTheirCell) {
   data.StoreValues(1, 1, CAcqData::ResStandard, CVector({11.0}), 0);
   const QByteArray text = ReadAsciiExport(Export(data));
   EXPECT_TRUE(text.contains("\r\nQR5 lab 2\tQR5-0042\r\n")) << text.toStdString();
-  EXPECT_EQ(cellCounts(text, "[Standard Info]"), QList<int>({2, 2, 2})) << text.toStdString();
+  EXPECT_EQ(cellCounts(text, "[Standard Info]"), QList<int>({2, 2, 2, 2, 2})) << text.toStdString();
   EXPECT_TRUE(text.contains("\r\nNote of the lab\tfirst  second\t\r\n")) << text.toStdString();
   EXPECT_EQ(cellCounts(text, "[SampleData]"), QList<int>({3, 3, 3})) << text.toStdString();
   EXPECT_TRUE(text.contains("\tI(S 1)\tI(P 1)\t\r\n")) << text.toStdString();
@@ -225,7 +229,7 @@ TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   data.AddSample(ItemInfo("P1", 3));
   const QByteArray written = ReadAsciiExport(Export(data));
   EXPECT_TRUE(written.startsWith("[Info]\r\nCreated\t")) << written.toStdString();
-  EXPECT_FALSE(written.contains('x'));
+  EXPECT_FALSE(written.contains("xx"));
 
   // A point beyond the scan fails the data table: the export says so and the
   // file written before stays as it was rather than a cut-off copy.

@@ -525,4 +525,141 @@ TEST_F(WindowSamplePrepRunTest, ARowMeasuredAgainKeepsTheRecordItTookFromTheSamp
   }
 }
 
+// What outside programs read of a result: the item's information and its
+// flags. Two standards and two samples are measured, the run going through
+// or stopped in the first sample and started again.
+struct SInfoRun {
+  const SAcqModule* Module;
+  bool Stopped;
+};
+
+void PrintTo(const SInfoRun& pCase, std::ostream* pOut) {
+  *pOut << pCase.Module->ClassName << (pCase.Stopped ? " stopped and started again" : " never stopped");
+}
+
+class WindowItemInfoTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<SInfoRun> {
+ protected:
+  // The selected result exported as text under pName, line by line.
+  QStringList Exported(const QString& pName) {
+    const QString path = QDir(ModAppFct::ResultDirectory()).filePath(pName + QStringLiteral(".txt"));
+    mPrompt.AnswerSaveFile(path);
+    mWindow->ExportResult();
+    return TextLines(path);
+  }
+  static QStringList TextLines(const QString& pPath) {
+    QFile file(pPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(pPath);
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+  }
+  // The newest file of the results folder matching pPattern.
+  static QString NewestResultFile(const QString& pPattern) {
+    const QDir folder(ModAppFct::ResultDirectory());
+    const QStringList files = folder.entryList({pPattern}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : folder.filePath(files.first());
+  }
+  // The cells after the key of every line whose key is pKey.
+  static QStringList Cells(const QStringList& pLines, const QString& pKey) {
+    QStringList cells;
+    for (const QString& line : pLines) {
+      QStringList fields = line.split(QLatin1Char('\t'));
+      if (fields.takeFirst() != pKey) continue;
+      while (!fields.isEmpty() && fields.last().isEmpty()) fields.removeLast();
+      cells << fields;
+    }
+    return cells;
+  }
+};
+
+// The export says of each item what the data say: measured, not excluded,
+// and for a sample whether its row belongs to the method, the same before
+// and after a visit to the Samples tab, in the automatically saved text and
+// in the result file read back.
+TEST_P(WindowItemInfoTest, AnItemReadsTheSameWheneverAndWhereverItsResultIsWritten) {
+  const SInfoRun& c = GetParam();
+  Open(QStringLiteral("WPR"), *c.Module);
+  ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+  ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
+  TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"), {}, {{"S1", "A1", "10"}, {"S2", "A2", "40"}});
+  if (c.Stopped) {
+    mEnding->Run = 2 * std::max(1, c.Module->RunsPerItem) + 1;
+    mEnding->Action = [this] { mWindow->OnMainToolbar(QStringLiteral("Stop"), QString()); };
+  }
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  if (c.Stopped) {
+    ASSERT_EQ(mEnding->Action, nullptr);
+    ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 1);
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  }
+  ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_EQ(data->StdCount(), 2);
+  ASSERT_EQ(data->SampleCount(), 2);
+
+  const QStringList before = Exported(QStringLiteral("Before"));
+  EXPECT_EQ(Cells(before, QStringLiteral("Measured")), QStringList(4, QStringLiteral("True")));
+  // A map's block names its flag "Excluded", a table "Exclude".
+  EXPECT_EQ(Cells(before, QStringLiteral("Exclude")) + Cells(before, QStringLiteral("Excluded")),
+            QStringList(4, QStringLiteral("False")));
+  EXPECT_EQ(Cells(before, QStringLiteral("Required")), QStringList(2, QStringLiteral("False")));
+  EXPECT_EQ(TextLines(NewestResultFile(QStringLiteral("*.txt"))), before) << "the automatically saved text";
+
+  mWindow->ShowTab(QStringLiteral("TabSamples"));
+  mWindow->ShowTab(QStringLiteral("TabSetup"));
+  EXPECT_EQ(Exported(QStringLiteral("After")), before) << "after a visit to the Samples tab";
+
+  ASSERT_EQ(mWindow->ImportResultRecord(NewestResultFile(QStringLiteral("*.res"))), 0);
+  EXPECT_EQ(Exported(QStringLiteral("ReadBack")), before) << "the automatically saved result read back";
+}
+
+const SInfoRun kInfoRuns[] = {{&kTimeDrive, false}, {&kTimeDrive, true}, {&kMap, false}, {&kMap, true}};
+
+INSTANTIATE_TEST_SUITE_P(Modules, WindowItemInfoTest, ::testing::ValuesIn(kInfoRuns),
+                         [](const ::testing::TestParamInfo<SInfoRun>& pInfo) {
+                           return std::string(pInfo.param.Module->ClassName) +
+                                  (pInfo.param.Stopped ? "StoppedAndStartedAgain" : "NeverStopped");
+                         });
+
+class WindowCrashCopyLoadTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<const SAcqModule*> {};
+
+// The crash copy as a kill in the middle of an item leaves it (a map after
+// its first step), loaded with Load Data: the item is not measured, its row
+// is not ticked, and Start measures it again to its end.
+TEST_P(WindowCrashCopyLoadTest, AnItemCopiedInItsMiddleIsMeasuredAgainByTheNextStart) {
+  const SAcqModule& module = *GetParam();
+  Open(QStringLiteral("WPR"), module);
+  TypeSamples({{"X1", "A3"}}, QStringLiteral("Keyboard"));
+  const QString copy = CCrashCopy::PathFor(mProxy->Directory("Temporary"), mWindowsUser);
+  const QString left = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Left.res"));
+  mEnding->Run = std::max(1, module.RunsPerItem);
+  mEnding->Action = [&] { ASSERT_TRUE(QFile::copy(copy, left)); };
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(mEnding->Action, nullptr);
+  ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+
+  mPrompt.AnswerOpenFile(left);
+  mWindow->LoadResultFile();
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
+  const auto loaded = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_EQ(loaded->SampleCount(), 1);
+  EXPECT_GT(loaded->RecordCount(), 0);
+  EXPECT_FALSE(loaded->Measured(CAcqData::ResSample, 1));
+  ASSERT_NE(SampleGrid(), nullptr);
+  EXPECT_FALSE(SampleGrid()->Cell(1, 1).ToBool()) << "the row is ticked";
+
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_EQ(data->SampleCount(), 1);
+  EXPECT_TRUE(data->Measured(CAcqData::ResSample, 1));
+  const int perItem = data->PointCount(1) * (data->ScanDimCount() > 1 ? data->PointCount(2) : 1);
+  ASSERT_EQ(data->RecordCount(), perItem) << "the item whole, once";
+  for (int32_t r = 1; r <= data->RecordCount(); ++r)
+    EXPECT_FALSE(CConvert::IsNoValue(data->Record(r).Values.front())) << "point " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, WindowCrashCopyLoadTest, ::testing::Values(&kTimeDrive, &kScan, &kMap),
+                         [](const ::testing::TestParamInfo<const SAcqModule*>& pInfo) {
+                           return std::string(pInfo.param->ClassName);
+                         });
+
 }  // namespace

@@ -221,8 +221,9 @@ TEST_F(Scan3DRunTest, AScanThatFailsKeepsWhatItReadAndTheStepsBefore) {
   EXPECT_EQ(m3D->Spread()->Cell(3, 1).ToDouble(), 4);
   EXPECT_EQ(mEvents, (QStringList{QStringLiteral("PointsStored"), QStringLiteral("NewDataAvail"),
                                   QStringLiteral("PointsStored"), QStringLiteral("NewDataAvail")}));
-  // A map that failed is not measured, whatever steps it completed.
-  EXPECT_EQ(measuredAtEvents, (std::vector<bool>{false, true, true, false}));
+  // A map under way is never measured, nor one that failed, whatever steps
+  // it completed.
+  EXPECT_EQ(measuredAtEvents, (std::vector<bool>{false, false, false, false}));
   EXPECT_FALSE(mData->Measured(CAcqData::ResSample, 1));
 
   // A lamp that does not go on for the second step fails the map the same

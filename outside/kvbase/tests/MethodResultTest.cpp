@@ -210,6 +210,49 @@ TEST(AcqData, AnItemRenewedKeepsItsNumberAndLosesItsPoints) {
   EXPECT_EQ(ErrorOf([&] { data.RenewItem(3, 3, Info("S3")); }), PlatformError::SubscriptOutOfRange);
 }
 
+// An item's measured and excluded flags are the data's own: an
+// information set never makes them columns of a table, and every reader
+// of the item's information gets them after its columns, as the data say.
+// A file written while the tables held them as columns, with the values of
+// whenever the columns were last copied, reads with the file's flags, and
+// the growth appended to such a file still fits it.
+TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  data.SetupFromMethod();
+  CParamSet info = Info("S1");
+  info.Add(MethodDef("Measured", 1), Variant(true));
+  info.Add(MethodDef("Excluded", 1), Variant(true));
+  data.AddSample(info);
+  data.SetSampleInfo(1, info);
+  data.RenewItem(3, 1, info);
+  EXPECT_LT(data.SampleTable()->IndexOf("Measured"), 0);
+  EXPECT_LT(data.SampleTable()->IndexOf("Excluded"), 0);
+  EXPECT_FALSE(data.Measured(3, 1));
+  EXPECT_FALSE(data.Excluded(3, 1));
+  data.SetMeasured(3, 1, true);
+  const auto flagsOf = [](const CParamSet& pInfo) {
+    QStringList texts;
+    for (int32_t i = 1; i <= pInfo.Count(); ++i) texts << pInfo.Def(i)->ID() + "=" + pInfo.Value(i).ToString();
+    return texts;
+  };
+  EXPECT_EQ(flagsOf(*data.ItemInfo(3, 1)), (QStringList{"SampleID=S1", "Measured=True", "Excluded=False"}));
+
+  data.SampleTable()->AddColumn(MethodDef("Measured", 1));
+  data.SampleTable()->SetValue(2, 1, Variant(false));
+  CAcqData loaded;
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->SetBytes(SavedBytes(data));
+  loaded.LoadFromBuffer(buffer, false);
+  EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 1)), (QStringList{"SampleID=S1", "Measured=True", "Excluded=False"}));
+  CAcqData::SMark mark = data.Mark();
+  data.AddSample(Info("S2"));
+  const auto growth = data.GrowthSince(mark);
+  ASSERT_TRUE(growth);
+  loaded.AddGrowth(*growth);
+  EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 2)), (QStringList{"SampleID=S2", "Measured=False", "Excluded=False"}));
+}
+
 TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
   CAcqData data;
   data.SetMethod(*MapMethod());
