@@ -290,27 +290,21 @@ TEST_F(Bench, DuplicateCheck) {
 
 TEST_F(Bench, PlateRead) { PlateRead(); }
 
-TEST_F(Bench, NoSamplesTyped) {
+// Each row count's figures with the page hidden and then shown, and how
+// they grow.
+void OnBothPages(const char* pWhat, std::pair<double, double> (*pBench)(int)) {
   const std::vector<int> rows = RowCounts();
   for (const bool shown : {false, true}) {
     gShown = shown;
     std::printf("the page %s\n", shown ? "shown" : "hidden");
-    std::vector<std::pair<double, double>> typed;
-    for (const int count : rows) typed.push_back(TypedCount(count));
-    Growth("No. Samples typed", rows, typed);
+    std::vector<std::pair<double, double>> ms;
+    for (const int count : rows) ms.push_back(pBench(count));
+    Growth(pWhat, rows, ms);
   }
   gShown = false;
 }
 
-TEST_F(Bench, LoadSampleInfo) {
-  const std::vector<int> rows = RowCounts();
-  for (const bool shown : {false, true}) {
-    gShown = shown;
-    std::printf("the page %s\n", shown ? "shown" : "hidden");
-    std::vector<std::pair<double, double>> loaded;
-    for (const int count : rows) loaded.push_back(LoadedList(count));
-    Growth("Load Sample Info", rows, loaded);
-  }
-  gShown = false;
-}
+TEST_F(Bench, NoSamplesTyped) { OnBothPages("No. Samples typed", TypedCount); }
+
+TEST_F(Bench, LoadSampleInfo) { OnBothPages("Load Sample Info", LoadedList); }
 }  // namespace
