@@ -22,11 +22,16 @@
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
 // ("1000 4000"); each with the module hidden and then shown, as on the
 // workbench's page (the sampler then draws its holder, a cost of a few
-// milliseconds whatever the rows).
+// milliseconds whatever the rows). Freed memory stays with the process
+// (see Bench::SetUpTestSuite), so that both steps of a figure run on
+// memory alike.
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -276,6 +281,15 @@ std::vector<int> RowCounts() {
 
 class Bench : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // Freed memory stays with the process. Otherwise the allocator hands
+    // large freed blocks back to the kernel, and pages it gives out anew
+    // cost tens of microseconds each on a virtual machine: the list grew
+    // into such pages while the reference, filled next, reused memory the
+    // list had just freed, and the ratio told which step got fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  }
   void SetUp() override {
     CProgIdRegistry& registry = CProgIdRegistry::Instance();
     UCSampleList::Register(registry);
@@ -290,27 +304,21 @@ TEST_F(Bench, DuplicateCheck) {
 
 TEST_F(Bench, PlateRead) { PlateRead(); }
 
-TEST_F(Bench, NoSamplesTyped) {
+// Each row count's figures with the page hidden and then shown, and how
+// they grow.
+void OnBothPages(const char* pWhat, std::pair<double, double> (*pBench)(int)) {
   const std::vector<int> rows = RowCounts();
   for (const bool shown : {false, true}) {
     gShown = shown;
     std::printf("the page %s\n", shown ? "shown" : "hidden");
-    std::vector<std::pair<double, double>> typed;
-    for (const int count : rows) typed.push_back(TypedCount(count));
-    Growth("No. Samples typed", rows, typed);
+    std::vector<std::pair<double, double>> ms;
+    for (const int count : rows) ms.push_back(pBench(count));
+    Growth(pWhat, rows, ms);
   }
   gShown = false;
 }
 
-TEST_F(Bench, LoadSampleInfo) {
-  const std::vector<int> rows = RowCounts();
-  for (const bool shown : {false, true}) {
-    gShown = shown;
-    std::printf("the page %s\n", shown ? "shown" : "hidden");
-    std::vector<std::pair<double, double>> loaded;
-    for (const int count : rows) loaded.push_back(LoadedList(count));
-    Growth("Load Sample Info", rows, loaded);
-  }
-  gShown = false;
-}
+TEST_F(Bench, NoSamplesTyped) { OnBothPages("No. Samples typed", TypedCount); }
+
+TEST_F(Bench, LoadSampleInfo) { OnBothPages("Load Sample Info", LoadedList); }
 }  // namespace
