@@ -1,5 +1,8 @@
 #include "Printing.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -33,17 +36,48 @@ int32_t CheckOutput(QPrinter& pPrinter) {
   return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
 }
 
-// The PDF file the printer is to make, "" when it prints on paper.
-QString PdfFile(const QPrinter& pPrinter) {
-  return pPrinter.outputFormat() == QPrinter::PdfFormat ? pPrinter.outputFileName() : QString();
-}
+// A PDF printer's output, drawn into memory and then saved as every other
+// file is (SafeFile): written beside its name, on the disk, and put in
+// place only when whole. The PDF engine does not tell a failed write (a
+// full disk ends the file half-way, and the painter still ends well), and
+// it would write over the file that is there; so it is given a file in
+// memory, named through the process's descriptor, and gets its own name
+// back when the job ends. A printer that prints on paper is left as it is.
+class CPdfOutput {
+ public:
+  explicit CPdfOutput(QPrinter& pPrinter) : mPrinter(pPrinter) {
+    if (pPrinter.outputFormat() != QPrinter::PdfFormat) return;
+    mTarget = pPrinter.outputFileName();
+    mFd = ::memfd_create("tavrix-pdf", MFD_CLOEXEC);
+    if (mFd >= 0) pPrinter.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(mFd));
+  }
+  ~CPdfOutput() {
+    if (mTarget.isNull()) return;
+    mPrinter.setOutputFileName(mTarget);
+    if (mFd >= 0) ::close(mFd);
+  }
+  CPdfOutput(const CPdfOutput&) = delete;
+  CPdfOutput& operator=(const CPdfOutput&) = delete;
 
-// A PDF file the printer made new is shared as the program's own files are
-// (with the group of a store's set-group-id folder); one it wrote over
-// keeps what it had.
-int32_t ShareIfNew(const QString& pPdf, bool pExisted) {
-  return pPdf.isEmpty() || pExisted ? 0 : SafeFile::ShareNewFile(pPdf);
-}
+  // 0, or the number of the failure to make the file in memory.
+  int32_t Ready() const { return mTarget.isNull() || mFd >= 0 ? 0 : PlatformError::DeviceIO; }
+
+  // Saves the PDF the job drew under its name. A PDF that does not end as
+  // its writer ends it lost bytes on the way: 57, and the file that was
+  // there stays.
+  int32_t Save() const {
+    if (mTarget.isNull()) return 0;
+    QByteArray pdf;
+    if (::lseek(mFd, 0, SEEK_SET) != 0 || SafeFile::ReadToEnd(mFd, pdf) != 0) return PlatformError::DeviceIO;
+    if (!pdf.trimmed().endsWith("%%EOF")) return PlatformError::DeviceIO;
+    return SafeFile::Replace(mTarget, pdf, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+  }
+
+ private:
+  QPrinter& mPrinter;
+  QString mTarget;
+  int mFd = -1;
+};
 
 int32_t FailureOf(QPrinter& pPrinter) {
   return pPrinter.outputFormat() == QPrinter::PdfFormat ? PlatformError::PathFileAccess : PlatformError::PrinterError;
@@ -93,27 +127,27 @@ bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName, const QS
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
-  const QString pdf = PdfFile(pPrinter);
-  const bool existed = QFileInfo::exists(pdf);
+  const CPdfOutput pdf(pPrinter);
+  if (int32_t error = pdf.Ready()) return error;
   QPainter painter;
   if (!painter.begin(&pPrinter)) return FailureOf(pPrinter);
   try {
     pPaint(painter, pPrinter);
   } catch (const KvError& e) {
-    // The half-drawn job must not reach the printer.
+    // The half-drawn job must not reach the printer, nor a PDF its file.
     pPrinter.abort();
     painter.end();
     return e.Number();
   }
-  return painter.end() ? ShareIfNew(pdf, existed) : FailureOf(pPrinter);
+  return painter.end() ? pdf.Save() : FailureOf(pPrinter);
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
-  const QString pdf = PdfFile(pPrinter);
-  const bool existed = QFileInfo::exists(pdf);
+  const CPdfOutput pdf(pPrinter);
+  if (int32_t error = pdf.Ready()) return error;
   pDocument.print(&pPrinter);
-  return ShareIfNew(pdf, existed);
+  return pdf.Save();
 }
 
 int32_t CPrinting::PrintToPdf(const QString& pPath, const PaintFn& pPaint) {

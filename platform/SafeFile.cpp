@@ -303,17 +303,6 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
                          replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
 }
 
-int32_t SafeFile::ShareNewFile(const QString& pPath) {
-  const QByteArray path = QFile::encodeName(pPath);
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PlatformError::PathFileAccess;
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular) ShareWithFolderGroup(fd, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
-  ::close(fd);
-  return regular ? 0 : PlatformError::PathFileAccess;
-}
-
 int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   const QFileInfo info(pPath);
