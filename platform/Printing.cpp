@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <memory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,27 +41,45 @@ int32_t CheckOutput(QPrinter& pPrinter) {
 // file is (SafeFile): written beside its name, on the disk, and put in
 // place only when whole. The PDF engine does not tell a failed write (a
 // full disk ends the file half-way, and the painter still ends well), and
-// it would write over the file that is there; so it is given a file in
-// memory, named through the process's descriptor, and gets its own name
-// back when the job ends. A printer that prints on paper is left as it is.
+// it would write over the file that is there; so it writes to a file in
+// memory, named through the process's descriptor. The job is printed on a
+// printer of its own, set up as the chosen one: an engine whose write
+// failed writes nothing more, and the chosen printer is to print the next
+// job. A printer that prints on paper prints the job itself.
 class CPdfOutput {
  public:
-  explicit CPdfOutput(QPrinter& pPrinter) : mPrinter(pPrinter) {
+  explicit CPdfOutput(QPrinter& pPrinter) : mChosen(pPrinter) {
     if (pPrinter.outputFormat() != QPrinter::PdfFormat) return;
     mTarget = pPrinter.outputFileName();
     mFd = ::memfd_create("tavrix-pdf", MFD_CLOEXEC);
-    if (mFd >= 0) pPrinter.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(mFd));
+    if (mFd < 0) return;
+    mOwn = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& own = *mOwn;
+    own.setOutputFormat(QPrinter::PdfFormat);
+    own.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(mFd));
+    own.setResolution(pPrinter.resolution());
+    own.setFullPage(pPrinter.fullPage());
+    own.setPageLayout(pPrinter.pageLayout());
+    own.setDocName(pPrinter.docName());
+    own.setCreator(pPrinter.creator());
+    own.setColorMode(pPrinter.colorMode());
+    own.setPdfVersion(pPrinter.pdfVersion());
+    own.setPageOrder(pPrinter.pageOrder());
+    own.setCopyCount(pPrinter.copyCount());
+    own.setCollateCopies(pPrinter.collateCopies());
+    own.setPrintRange(pPrinter.printRange());
+    own.setPageRanges(pPrinter.pageRanges());
   }
   ~CPdfOutput() {
-    if (mTarget.isNull()) return;
-    mPrinter.setOutputFileName(mTarget);
     if (mFd >= 0) ::close(mFd);
   }
   CPdfOutput(const CPdfOutput&) = delete;
   CPdfOutput& operator=(const CPdfOutput&) = delete;
 
   // 0, or the number of the failure to make the file in memory.
-  int32_t Ready() const { return mTarget.isNull() || mFd >= 0 ? 0 : PlatformError::DeviceIO; }
+  int32_t Ready() const { return mTarget.isNull() || mOwn ? 0 : PlatformError::DeviceIO; }
+  // The printer the job is printed on.
+  QPrinter& Printer() const { return mOwn ? *mOwn : mChosen; }
 
   // Saves the PDF the job drew under its name. A PDF that does not end as
   // its writer ends it lost bytes on the way: 57, and the file that was
@@ -74,9 +93,10 @@ class CPdfOutput {
   }
 
  private:
-  QPrinter& mPrinter;
+  QPrinter& mChosen;
   QString mTarget;
   int mFd = -1;
+  std::unique_ptr<QPrinter> mOwn;
 };
 
 int32_t FailureOf(QPrinter& pPrinter) {
@@ -129,24 +149,25 @@ int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
   const CPdfOutput pdf(pPrinter);
   if (int32_t error = pdf.Ready()) return error;
+  QPrinter& printer = pdf.Printer();
   QPainter painter;
-  if (!painter.begin(&pPrinter)) return FailureOf(pPrinter);
+  if (!painter.begin(&printer)) return FailureOf(printer);
   try {
-    pPaint(painter, pPrinter);
+    pPaint(painter, printer);
   } catch (const KvError& e) {
     // The half-drawn job must not reach the printer, nor a PDF its file.
-    pPrinter.abort();
+    printer.abort();
     painter.end();
     return e.Number();
   }
-  return painter.end() ? pdf.Save() : FailureOf(pPrinter);
+  return painter.end() ? pdf.Save() : FailureOf(printer);
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
   const CPdfOutput pdf(pPrinter);
   if (int32_t error = pdf.Ready()) return error;
-  pDocument.print(&pPrinter);
+  pDocument.print(&pdf.Printer());
   return pdf.Save();
 }
 
