@@ -105,7 +105,12 @@ int32_t FollowLinks(const QString& pPath, QString& pTarget) {
     const ssize_t length = ::readlink(link.constData(), to.data(), static_cast<size_t>(to.size()));
     if (length < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
     to.truncate(length);
-    name = QDir::cleanPath(QFileInfo(name).absoluteDir().absoluteFilePath(QFile::decodeName(to)));
+    // A name relative to the link's folder, as the system resolves it:
+    // from where that folder really is.
+    QString folder = QFileInfo(name).absolutePath();
+    const QString real = QDir(folder).canonicalPath();
+    if (!real.isEmpty()) folder = real;
+    name = QDir::cleanPath(QDir(folder).absoluteFilePath(QFile::decodeName(to)));
   }
   pTarget = name;
   return 0;

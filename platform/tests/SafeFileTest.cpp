@@ -311,6 +311,16 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
       EXPECT_EQ(FolderEntries(QFileInfo(c.Refused).absolutePath()).filter(".tavrix-save-"), QStringList());
     }
   }
+  // A link's name relative to its folder is taken from where that folder
+  // really is, also when it is reached through a link of its own.
+  ASSERT_TRUE(QDir().mkpath(Path("deeper/down")));
+  ASSERT_TRUE(QFile::link(shared.Path(""), Path("deeper/down/through")));
+  ASSERT_EQ(::symlink("../notes.txt", QFile::encodeName(shared.Path("relative.txt")).constData()), 0);
+  EXPECT_EQ(SafeFile::Replace(Path("deeper/down/through/relative.txt"), "relative", SafeFile::ELinks::Follow,
+                              SafeFile::EAccess::Shared),
+            0);
+  EXPECT_EQ(FileBytes(notes), "relative");
+  EXPECT_FALSE(QFile::exists(Path("deeper/down/notes.txt")));
 }
 
 // A folder with the set-group-id bit is shared with its group: a new file
