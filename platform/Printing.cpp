@@ -1,5 +1,9 @@
 #include "Printing.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -33,17 +37,67 @@ int32_t CheckOutput(QPrinter& pPrinter) {
   return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
 }
 
-// The PDF file the printer is to make, "" when it prints on paper.
-QString PdfFile(const QPrinter& pPrinter) {
-  return pPrinter.outputFormat() == QPrinter::PdfFormat ? pPrinter.outputFileName() : QString();
-}
+// A PDF printer's output, drawn into memory and then saved as every other
+// file is (SafeFile): written beside its name, on the disk, and put in
+// place only when whole. The PDF engine does not tell a failed write (a
+// full disk ends the file half-way, and the painter still ends well), and
+// it would write over the file that is there; so it writes to a file in
+// memory, named through the process's descriptor. The job is printed on a
+// printer of its own, set up as the chosen one: an engine whose write
+// failed writes nothing more, and the chosen printer is to print the next
+// job. A printer that prints on paper prints the job itself.
+class CPdfOutput {
+ public:
+  explicit CPdfOutput(QPrinter& pPrinter) : mChosen(pPrinter) {
+    if (pPrinter.outputFormat() != QPrinter::PdfFormat) return;
+    mTarget = pPrinter.outputFileName();
+    mFd = ::memfd_create("tavrix-pdf", MFD_CLOEXEC);
+    if (mFd < 0) return;
+    mOwn = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& own = *mOwn;
+    own.setOutputFormat(QPrinter::PdfFormat);
+    own.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(mFd));
+    own.setResolution(pPrinter.resolution());
+    own.setFullPage(pPrinter.fullPage());
+    own.setPageLayout(pPrinter.pageLayout());
+    own.setDocName(pPrinter.docName());
+    own.setCreator(pPrinter.creator());
+    own.setColorMode(pPrinter.colorMode());
+    own.setPdfVersion(pPrinter.pdfVersion());
+    own.setPageOrder(pPrinter.pageOrder());
+    own.setCopyCount(pPrinter.copyCount());
+    own.setCollateCopies(pPrinter.collateCopies());
+    own.setPrintRange(pPrinter.printRange());
+    own.setPageRanges(pPrinter.pageRanges());
+  }
+  ~CPdfOutput() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  CPdfOutput(const CPdfOutput&) = delete;
+  CPdfOutput& operator=(const CPdfOutput&) = delete;
 
-// A PDF file the printer made new is shared as the program's own files are
-// (with the group of a store's set-group-id folder); one it wrote over
-// keeps what it had.
-int32_t ShareIfNew(const QString& pPdf, bool pExisted) {
-  return pPdf.isEmpty() || pExisted ? 0 : SafeFile::ShareNewFile(pPdf);
-}
+  // 0, or the number of the failure to make the file in memory.
+  int32_t Ready() const { return mTarget.isNull() || mOwn ? 0 : PlatformError::DeviceIO; }
+  // The printer the job is printed on.
+  QPrinter& Printer() const { return mOwn ? *mOwn : mChosen; }
+
+  // Saves the PDF the job drew under its name. A PDF that does not end as
+  // its writer ends it lost bytes on the way: 57, and the file that was
+  // there stays.
+  int32_t Save() const {
+    if (mTarget.isNull()) return 0;
+    QByteArray pdf;
+    if (::lseek(mFd, 0, SEEK_SET) != 0 || SafeFile::ReadToEnd(mFd, pdf) != 0) return PlatformError::DeviceIO;
+    if (!pdf.trimmed().endsWith("%%EOF")) return PlatformError::DeviceIO;
+    return SafeFile::Replace(mTarget, pdf, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+  }
+
+ private:
+  QPrinter& mChosen;
+  QString mTarget;
+  int mFd = -1;
+  std::unique_ptr<QPrinter> mOwn;
+};
 
 int32_t FailureOf(QPrinter& pPrinter) {
   return pPrinter.outputFormat() == QPrinter::PdfFormat ? PlatformError::PathFileAccess : PlatformError::PrinterError;
@@ -93,27 +147,28 @@ bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName, const QS
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
-  const QString pdf = PdfFile(pPrinter);
-  const bool existed = QFileInfo::exists(pdf);
+  const CPdfOutput pdf(pPrinter);
+  if (int32_t error = pdf.Ready()) return error;
+  QPrinter& printer = pdf.Printer();
   QPainter painter;
-  if (!painter.begin(&pPrinter)) return FailureOf(pPrinter);
+  if (!painter.begin(&printer)) return FailureOf(printer);
   try {
-    pPaint(painter, pPrinter);
+    pPaint(painter, printer);
   } catch (const KvError& e) {
-    // The half-drawn job must not reach the printer.
-    pPrinter.abort();
+    // The half-drawn job must not reach the printer, nor a PDF its file.
+    printer.abort();
     painter.end();
     return e.Number();
   }
-  return painter.end() ? ShareIfNew(pdf, existed) : FailureOf(pPrinter);
+  return painter.end() ? pdf.Save() : FailureOf(printer);
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
   if (int32_t error = CheckOutput(pPrinter)) return error;
-  const QString pdf = PdfFile(pPrinter);
-  const bool existed = QFileInfo::exists(pdf);
-  pDocument.print(&pPrinter);
-  return ShareIfNew(pdf, existed);
+  const CPdfOutput pdf(pPrinter);
+  if (int32_t error = pdf.Ready()) return error;
+  pDocument.print(&pdf.Printer());
+  return pdf.Save();
 }
 
 int32_t CPrinting::PrintToPdf(const QString& pPath, const PaintFn& pPaint) {

@@ -26,6 +26,10 @@ class CPrinting {
   // one is given (else in the home folder). A real printer stays chosen.
   static bool ChoosePrinter(QWidget* pOwner, const QString& pDocName = QString(), const QString& pFolder = QString());
 
+  // A PDF file replaces the one at its name whole, or not at all (as
+  // SafeFile::Replace, a link the user's own): 57 when it could not be
+  // written whole, the file there kept. The printer given keeps its
+  // settings and prints the next job whatever became of this one.
   static int32_t Print(QPrinter& pPrinter, const PaintFn& pPaint);
   static int32_t Print(QPrinter& pPrinter, const QTextDocument& pDocument);
   static int32_t PrintToPdf(const QString& pPath, const PaintFn& pPaint);

@@ -105,7 +105,12 @@ int32_t FollowLinks(const QString& pPath, QString& pTarget) {
     const ssize_t length = ::readlink(link.constData(), to.data(), static_cast<size_t>(to.size()));
     if (length < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
     to.truncate(length);
-    name = QDir::cleanPath(QFileInfo(name).absoluteDir().absoluteFilePath(QFile::decodeName(to)));
+    // A name relative to the link's folder, as the system resolves it:
+    // from where that folder really is.
+    QString folder = QFileInfo(name).absolutePath();
+    const QString real = QDir(folder).canonicalPath();
+    if (!real.isEmpty()) folder = real;
+    name = QDir::cleanPath(QDir(folder).absoluteFilePath(QFile::decodeName(to)));
   }
   pTarget = name;
   return 0;
@@ -301,17 +306,6 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
   const bool replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
   return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pBytes, pAccess,
                          replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
-}
-
-int32_t SafeFile::ShareNewFile(const QString& pPath) {
-  const QByteArray path = QFile::encodeName(pPath);
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PlatformError::PathFileAccess;
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular) ShareWithFolderGroup(fd, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
-  ::close(fd);
-  return regular ? 0 : PlatformError::PathFileAccess;
 }
 
 int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {

@@ -55,12 +55,6 @@ int32_t ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks,
 // create the same name at once: one gets it, the other 58.
 int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
 
-// A file another writer has just made new at pPath (a PDF the printer
-// wrote) is shared as one Create makes: with the group of a set-group-id
-// folder, elsewhere as the umask made it. A symbolic link is not followed.
-// 0, or 75 when no regular file is there.
-int32_t ShareNewFile(const QString& pPath);
-
 // Removes from pFolder the temporaries of whole-file writes that ended
 // without finishing (a killed save). A temporary a live writer holds, and
 // every file these writes did not make, stay. Answers how many went.

@@ -74,7 +74,10 @@ void GiveToGroup(const QString& pPath, gid_t pGroup, mode_t pMode) {
 }
 
 // Gives pFolder to the group: set-group-id, the group writing (pGroupWrites)
-// or only reading and entering it.
+// or only reading and entering it. No sticky bit: the members save over one
+// another's files, each save a rename over the file, which a sticky folder
+// refuses to all but the file's and the folder's owner. A link one member
+// plants for another's save is refused by the save itself (SafeFile).
 void ShareFolder(const QString& pFolder, gid_t pGroup, bool pGroupWrites) {
   GiveToGroup(pFolder, pGroup, pGroupWrites ? 02770 : 02750);
 }

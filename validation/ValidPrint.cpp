@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -389,9 +388,7 @@ int32_t ValidPrint::PrintWith(QWidget* pOwner, const CPrinting::PaintFn& pPaint)
     CHourglass hourglass;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    bool drawing = false;
     const int32_t error = CPrinting::Print(printer, [&](QPainter& pPainter, QPrinter& pPrinter) {
-      drawing = true;
       try {
         pPaint(pPainter, pPrinter);
       } catch (const KvError&) {
@@ -402,10 +399,6 @@ int32_t ValidPrint::PrintWith(QWidget* pOwner, const CPrinting::PaintFn& pPaint)
         CErrorService::Check(PlatformError::PrinterError);
       }
     });
-    // A PDF cannot be aborted: its writer closes the file with what was
-    // drawn so far.
-    if (error != 0 && drawing && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-      QFile::remove(printer.outputFileName());
     window.hide();
     return error;
   } catch (const KvError& e) {

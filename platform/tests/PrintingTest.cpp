@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QDir>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Printing.h"
@@ -78,6 +81,11 @@ TEST(Printing, TheChosenPrinterIsKeptAndACancelLeavesItAsItWas) {
   EXPECT_EQ(CPrinting::CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
   EXPECT_EQ(CPrinting::Print(CPrinting::CurrentPrinter(), Pages(3)), 0);
   EXPECT_TRUE(HasPages(ReadAll(chosen), 3));
+  // The pages are as the dialog set them up.
+  const QByteArray pdf = ReadAll(chosen);
+  const QRegularExpressionMatch box = QRegularExpression("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]").match(pdf);
+  ASSERT_TRUE(box.hasMatch());
+  EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "landscape";
 }
 
 // The file a print to PDF proposes lies in the folder given; the printer
@@ -116,6 +124,48 @@ TEST(Printing, TheDialogProposesAPdfFileInTheFolderGiven) {
   EXPECT_EQ(printer.outputFormat(), format);
   EXPECT_EQ(printer.printerName(), name);
   EXPECT_EQ(printer.outputFileName(), file);
+}
+
+// A PDF that does not fit on the disk is reported, pages and documents
+// alike, and the file that was there stays as it was; nothing of the new
+// one is left. With room again the same print makes the PDF whole.
+TEST(Printing, APdfThatDoesNotFitIsReportedAndTheFileThereKept) {
+  QTemporaryDir folder;
+  QTextDocument document;
+  document.setPlainText(QString("Analyst:\tAnn\n").repeated(2000));
+  const QByteArray old("%PDF-1.4 the report printed before %%EOF");
+  const struct {
+    const char* Meaning;
+    bool Document;
+    bool OverOld;
+  } cases[] = {
+      {"pages, new", false, false},
+      {"pages over a PDF", false, true},
+      {"document, new", true, false},
+      {"document over a PDF", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString pdf = folder.filePath("report.pdf");
+    QFile::remove(pdf);
+    if (c.OverOld) {
+      QFile file(pdf);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(old);
+    }
+    const auto print = [&] { return c.Document ? CPrinting::PrintToPdf(pdf, document) : CPrinting::PrintToPdf(pdf, Pages(40)); };
+    {
+      const CFullDisk full(12 * 1024);
+      EXPECT_EQ(print(), PlatformError::DeviceIO);
+    }
+    EXPECT_EQ(QFile::exists(pdf), c.OverOld);
+    EXPECT_EQ(ReadAll(pdf), c.OverOld ? old : QByteArray());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), c.OverOld ? 1 : 0);
+    EXPECT_EQ(print(), 0);
+    const QByteArray whole = ReadAll(pdf);
+    EXPECT_TRUE(whole.startsWith("%PDF") && whole.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(whole.size(), 12 * 1024);
+  }
 }
 
 namespace {

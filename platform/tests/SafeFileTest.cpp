@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
 
@@ -258,6 +259,68 @@ TEST_F(SafeFileTest, AConditionalReplaceLooksLastAndRenamesRightAfter) {
     EXPECT_EQ(FileBytes(path), still ? "new" : "old");
     EXPECT_EQ(FolderEntries(mDir.path()), QStringList{"SampleInfo.Txt"});
   }
+}
+
+// A save writes through a link only where no other account can have
+// planted it: one of its own, or any in a folder only it can write. A link
+// another account made in a folder others write is refused and named, and
+// stays as it is, as does the file it leads to; so is one such link in a
+// chain of them.
+TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
+  const CSharedFolder shared(mDir.path());
+  const QString privateFolder = Path("mine");
+  ASSERT_TRUE(QDir().mkdir(privateFolder));
+  ASSERT_EQ(::chmod(QFile::encodeName(privateFolder).constData(), 0700), 0);
+  const QString notes = Path("notes.txt");
+  const QString hop = shared.Path("hop.txt");
+  const struct {
+    const char* Meaning;
+    QString Link;
+    bool Foreign;
+    QString Through;  // a link of another account the link leads to, or ""
+    QString Refused;  // the link named in the refusal, "" when followed
+  } cases[] = {
+      {"own link in a shared folder", shared.Path("own.txt"), false, "", ""},
+      {"another's link in a shared folder", shared.Path("planted.txt"), true, "", shared.Path("planted.txt")},
+      {"another's link in a folder only this account writes", privateFolder + "/old.txt", true, "", ""},
+      {"own link to another's link in a shared folder", privateFolder + "/chain.txt", false, hop, hop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    PutFile(notes, "private notes");
+    QFile::remove(c.Link);
+    QFile::remove(hop);
+    if (!c.Through.isEmpty() && !CSharedFolder::PlantForeignLink(notes, c.Through))
+      GTEST_SKIP() << "this account cannot make a link another account owns";
+    const QString to = c.Through.isEmpty() ? notes : c.Through;
+    if (c.Foreign) {
+      if (!CSharedFolder::PlantForeignLink(to, c.Link)) GTEST_SKIP() << "this account cannot make a link another account owns";
+    } else {
+      ASSERT_TRUE(QFile::link(to, c.Link));
+    }
+    PlatformError::SetContext(QString());
+    const int32_t error = SafeFile::Replace(c.Link, "export", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+    EXPECT_TRUE(QFileInfo(c.Link).isSymLink());
+    if (c.Refused.isEmpty()) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(FileBytes(notes), "export");
+    } else {
+      EXPECT_EQ(error, PlatformError::PathFileAccess);
+      EXPECT_EQ(FileBytes(notes), "private notes");
+      EXPECT_TRUE(PlatformError::Context().startsWith(c.Refused + ": ")) << qPrintable(PlatformError::Context());
+      EXPECT_EQ(FolderEntries(QFileInfo(c.Refused).absolutePath()).filter(".tavrix-save-"), QStringList());
+    }
+  }
+  // A link's name relative to its folder is taken from where that folder
+  // really is, also when it is reached through a link of its own.
+  ASSERT_TRUE(QDir().mkpath(Path("deeper/down")));
+  ASSERT_TRUE(QFile::link(shared.Path(""), Path("deeper/down/through")));
+  ASSERT_EQ(::symlink("../notes.txt", QFile::encodeName(shared.Path("relative.txt")).constData()), 0);
+  EXPECT_EQ(SafeFile::Replace(Path("deeper/down/through/relative.txt"), "relative", SafeFile::ELinks::Follow,
+                              SafeFile::EAccess::Shared),
+            0);
+  EXPECT_EQ(FileBytes(notes), "relative");
+  EXPECT_FALSE(QFile::exists(Path("deeper/down/notes.txt")));
 }
 
 // A folder with the set-group-id bit is shared with its group: a new file

@@ -1,5 +1,6 @@
 #pragma once
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,17 @@ class CSharedFolder {
   CSharedFolder& operator=(const CSharedFolder&) = delete;
 
   QString Path(const QString& pName) const { return mPath + QLatin1Char('/') + pName; }
+
+  // An account other than this process's, as another member of the store.
+  static uid_t OtherAccount() { return ::geteuid() == 4242 ? 4243 : 4242; }
+
+  // Makes pLink a symbolic link to pTarget that OtherAccount owns, as that
+  // member could plant it. False where this process may not give a file
+  // away (it is not root); a test of such links is then skipped.
+  static bool PlantForeignLink(const QString& pTarget, const QString& pLink) {
+    return QFile::link(pTarget, pLink) &&
+           ::lchown(QFile::encodeName(pLink).constData(), OtherAccount(), static_cast<gid_t>(-1)) == 0;
+  }
 
   // The permission bits of the file at pPath (not following a link), or
   // 0xFFFF when nothing is there.

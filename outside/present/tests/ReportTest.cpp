@@ -19,6 +19,7 @@
 #include "kvbase/CSubMethod.h"
 #include "kvbase/CUser.h"
 #include "kvbase/KvNoValue.h"
+#include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/QtPrinters.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "platform/Desktop.h"
@@ -224,6 +225,20 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(proposed, "Run(10.30.00_04.03.2026).pdf");
   EXPECT_EQ(proposedFile, dir.path() + "/Run(10.30.00_04.03.2026).pdf");
   EXPECT_TRUE(QFileInfo(dir.path() + "/report.pdf").size() > 0);
+
+  // A print the disk has no room for is reported, and the PDF printed
+  // before stays as it was.
+  QFile printed(dir.path() + "/report.pdf");
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  const QByteArray before = printed.readAll();
+  printed.close();
+  prompt.AnswerPrintSetup([](QPrinter&) {});
+  {
+    const CFullDisk full(1024);
+    EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Print")}), PlatformError::DeviceIO);
+  }
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(printed.readAll(), before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/testsupport/FullDisk.h"
 #include "RecordingPrinter.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "validation/ValidPrint.h"
@@ -406,6 +407,29 @@ TEST_F(PrintResultsFlow, ACancelledChoicePrintsNothingAndKeepsThePrinter) {
   EXPECT_EQ(CPrinting::CurrentPrinter().outputFormat(), QPrinter::PdfFormat);
   EXPECT_TRUE(QDir(mDir.path()).isEmpty());
   EXPECT_EQ(mPrompt.Asked().size(), 1);
+}
+
+// A printout the disk has no room for is reported, the PDF printed before
+// stays as it was, and the printer prints the next job.
+TEST_F(PrintResultsFlow, APrintoutThatDoesNotFitIsReportedAndThePdfThereKept) {
+  ChooseFile(Path("report.pdf"));
+  ASSERT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), 0);
+  QFile printed(Path("report.pdf"));
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  const QByteArray before = printed.readAll();
+  printed.close();
+  ChooseFile(Path("report.pdf"));
+  {
+    const CFullDisk full(1024);
+    EXPECT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), PlatformError::DeviceIO);
+  }
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(printed.readAll(), before);
+  EXPECT_EQ(VisiblePrintingWindow(), nullptr);
+  // The printer prints the next job whole, with room again.
+  ChooseFile(Path("next.pdf"));
+  EXPECT_EQ(ValidPrint::PrintResults(nullptr, PassedRun()), 0);
+  EXPECT_EQ(PdfPages(Path("next.pdf")), 1);
 }
 
 // A failure ends the job: the number comes back, no half report is left,
