@@ -215,6 +215,16 @@ Variant CAcqData::InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) c
   return Variant(pColumn == columns - 1 ? flags.Measured : flags.Excluded);
 }
 
+CGenericListRef CAcqData::InfoTable(int32_t pResType) const {
+  auto table = std::make_shared<CGenericList>();
+  const int32_t items = TableOf(pResType)->RowCount();
+  for (int32_t c = 1; c <= InfoColCount(pResType); ++c) table->AddColumn(InfoColDef(pResType, c)->Clone());
+  table->SetRowCount(items);
+  for (int32_t i = 1; i <= items; ++i)
+    for (int32_t c = 1; c <= table->ColCount(); ++c) table->SetValue(c, i, InfoValue(pResType, c, i));
+  return table;
+}
+
 void CAcqData::RenewItem(int32_t pResType, int32_t pIndex, const CParamSet& pInfo) {
   SetInfo(pResType, pIndex, pInfo);
   FlagsOf(pResType, pIndex)[static_cast<size_t>(pIndex - 1)].Measured = false;

@@ -196,6 +196,9 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   int32_t InfoColCount(int32_t pResType) const;
   CParamDefRef InfoColDef(int32_t pResType, int32_t pColumn) const;
   Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const;
+  // The items of kind pResType as a table of that information: one row
+  // per item.
+  CGenericListRef InfoTable(int32_t pResType) const;
   // Whether pID is the id of an item's flag ("Measured", "Excluded").
   static bool IsFlagID(const QString& pID);
   bool Measured(int32_t pResType, int32_t pIndex) const;

@@ -121,7 +121,7 @@ KVPresent::SReportData UCReport::ReportData() const {
   data.Date = CConvert::FormatDate(CWallClock::Now(), QString());
   // Without a calculation the report lists the result's items.
   data.Results = mCalcData;
-  if (!data.Results && mResult) data.Results = mResult->AcqData(1)->SampleTable();
+  if (!data.Results && mResult) data.Results = mResult->AcqData(1)->InfoTable(CAcqData::ResSample);
   return data;
 }
 

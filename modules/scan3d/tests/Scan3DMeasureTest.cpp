@@ -176,6 +176,14 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     SCOPED_TRACE(c.Name);
     ClearFlags();
     StartRun();
+    // Whether the map counts as measured when the host hears of new data
+    // (the host copies the data then).
+    std::vector<bool> measuredAtEvents;
+    QString lastEvent;
+    m3D->SetEventSink([&](const QString& pName, Args&) {
+      lastEvent = pName;
+      measuredAtEvents.push_back(mData->Measured(CAcqData::ResSample, 1));
+    });
     mScript->Exec[kRead] = kEnd;
     int scans = 0;
     mScript->OnExec = [&](const QString& pCmd) {
@@ -195,8 +203,15 @@ TEST_F(Scan3DRunTest, AStopEndsTheItemAfterTheStepUnderWayAndAnAbortAtOnce) {
     for (const auto& column : map)
       if (column.front() == 1) ++stored;
     EXPECT_EQ(stored, c.StoredSteps);
-    // An aborted map is not measured, whatever steps it completed.
+    // An aborted map is not measured, whatever steps it completed; one
+    // that Stop ended is, and the host hears of it; no step under way
+    // counts.
     EXPECT_EQ(mData->Measured(CAcqData::ResSample, 1), c.Measured);
+    ASSERT_FALSE(measuredAtEvents.empty());
+    std::vector<bool> expected(measuredAtEvents.size(), false);
+    expected.back() = c.Measured;
+    EXPECT_EQ(measuredAtEvents, expected);
+    EXPECT_EQ(lastEvent, QStringLiteral("NewDataAvail"));
     EXPECT_EQ(m3D->Graph()->CurveCount(), 3);
   }
 }

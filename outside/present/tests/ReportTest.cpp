@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include "kvbase/AppClock.h"
+#include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CRights.h"
 #include "kvbase/CSubMethod.h"
@@ -132,6 +134,29 @@ TEST_F(ReportModuleTest, ReportsTheResultWithTheCalculation) {
   mControl->Call("ClearResults");
   mControl->Call("GenerateReport");
   EXPECT_FALSE(Report().ReportHtml().contains("Run 7"));
+}
+
+// Without a calculation the report lists the result's samples, each with
+// its flags as the data hold them (a Boolean's no-value, False, shows
+// empty, as a missing value does).
+TEST_F(ReportModuleTest, WithoutACalculationTheSamplesAreListedWithTheirFlags) {
+  auto method = std::make_shared<CMethPresent>();
+  method->SetParamValueOf("Template", 4, Variant("{Results}"));
+  EXPECT_EQ(Status("LoadMethod", {Obj(method)}), 0);
+  auto result = std::make_shared<CResults>();
+  CAcqData& data = *result->AcqData(1);
+  for (const char* id : {"X1", "X2"}) {
+    CParamSet info;
+    info.Add(CAppServices::NewParamDef("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 0, 0), Variant(id));
+    data.AddSample(info);
+  }
+  data.SetMeasured(CAcqData::ResSample, 1, true);
+  EXPECT_EQ(Status("LoadResult", {Obj(result)}), 0);
+  EXPECT_EQ(Status("GenerateReport"), 0);
+  const QString html = Report().ReportHtml();
+  for (const char* cell : {"<th>Sample ID</th><th>Measured</th><th>Exclude</th>", "<td>X1</td><td>True</td><td></td>",
+                           "<td>X2</td><td></td><td></td>"})
+    EXPECT_TRUE(html.contains(QLatin1String(cell))) << cell << "\n" << qPrintable(html);
 }
 
 TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
