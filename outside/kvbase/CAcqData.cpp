@@ -491,9 +491,10 @@ void CAcqData::WriteFrame(CDataBuffer& pBuffer) const {
 }
 
 namespace {
-// The definitions of a table's columns, as bytes.
+// The definitions of a table's columns, as a state.
 QByteArray ColumnBytes(const CGenericList& pTable) {
   CDataBuffer bytes;
+  bytes.SetStateOnly(true);
   for (int32_t c = 1; c <= pTable.ColCount(); ++c) pTable.ColDef(c)->Save(bytes);
   return bytes.TakeBytes();
 }
@@ -570,7 +571,7 @@ std::shared_ptr<CAcqDataGrowth> CAcqData::GrowthSince(SMark& pMark) const {
         std::tuple{int32_t(ResSample), &samples, &pMark.Sample, &growth->mSample}}) {
     const CGenericList& table = *TableOf(resType);
     // Rows are only ever added, and columns only after the last one: the
-    // definitions, each framed by its tags, begin with those written.
+    // definitions' states, each of its own length, begin with those written.
     if (now->Rows < then->Rows || now->Columns < then->Columns || !now->ColumnBytes.startsWith(then->ColumnBytes))
       return nullptr;
     // A growth adds rows, never values to those written (an item's

@@ -1,7 +1,6 @@
 #include "CGenericList.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "CDataBuffer.h"
 #include "CErrorService.h"
@@ -33,11 +32,6 @@ bool CTableColumn::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, c
           .Get("Def", [](T& o, Args&) { return Variant(Variant::ObjectRef(o.Def())); });
   return members.Dispatch(*this, pName, pKind, pArgs, pValue, pResult) ||
          CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
-}
-
-uint64_t CGenericList::NewRevision() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CGenericList::Changed() { mRevision = NewRevision(); }

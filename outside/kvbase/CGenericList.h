@@ -81,7 +81,6 @@ class KVBASE_EXPORT CGenericList : public CRecord {
   uint64_t mRevision = NewRevision();
   // Whether a cell was given an object, which may change without the table.
   bool mHoldsObjects = false;
-  static uint64_t NewRevision();
 };
 
 using CGenericListRef = std::shared_ptr<CGenericList>;

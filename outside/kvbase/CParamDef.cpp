@@ -22,6 +22,7 @@ std::shared_ptr<CParamDef> CParamDef::Make(const QString& pID, int32_t pDataType
   def->mVisible = pVisible;
   def->mWidth = pWidth;
   def->mFlags = pFlags;
+  def->Changed();
   return def;
 }
 
@@ -37,6 +38,12 @@ bool CParamDef::IsEqual(const CParamDef& pOther) const {
 }
 
 void CParamDef::WriteItems(CDataBuffer& pBuffer) const {
+  // A state: every setter takes a new revision.
+  if (pBuffer.StateOnly()) {
+    pBuffer.WriteLong(static_cast<int32_t>(mRevision >> 32));
+    pBuffer.WriteLong(static_cast<int32_t>(mRevision & 0xFFFFFFFFu));
+    return;
+  }
   pBuffer.WriteString(mID);
   pBuffer.WriteLong(mDataType);
   pBuffer.WriteString(mCaption);

@@ -23,30 +23,66 @@ class KVBASE_EXPORT CParamDef : public CRecord {
   QString ClassID() const override { return QStringLiteral("CParamDef"); }
 
   QString ID() const { return mID; }
-  void SetID(const QString& pID) { mID = pID; }
+  void SetID(const QString& pID) {
+    Changed();
+    mID = pID;
+  }
   int32_t DataType() const { return mDataType; }
-  void SetDataType(int32_t pDataType) { mDataType = pDataType; }
+  void SetDataType(int32_t pDataType) {
+    Changed();
+    mDataType = pDataType;
+  }
   QString Caption() const { return mCaption; }
-  void SetCaption(const QString& pCaption) { mCaption = pCaption; }
+  void SetCaption(const QString& pCaption) {
+    Changed();
+    mCaption = pCaption;
+  }
   QString Unit() const { return mUnit; }
-  void SetUnit(const QString& pUnit) { mUnit = pUnit; }
+  void SetUnit(const QString& pUnit) {
+    Changed();
+    mUnit = pUnit;
+  }
   int32_t EntryKind() const { return mEntryKind; }
-  void SetEntryKind(int32_t pEntryKind) { mEntryKind = pEntryKind; }
+  void SetEntryKind(int32_t pEntryKind) {
+    Changed();
+    mEntryKind = pEntryKind;
+  }
   QString Format() const { return mFormat; }
-  void SetFormat(const QString& pFormat) { mFormat = pFormat; }
+  void SetFormat(const QString& pFormat) {
+    Changed();
+    mFormat = pFormat;
+  }
   QString Range() const { return mRange; }
-  void SetRange(const QString& pRange) { mRange = pRange; }
+  void SetRange(const QString& pRange) {
+    Changed();
+    mRange = pRange;
+  }
   QString Description() const { return mDescription; }
-  void SetDescription(const QString& pDescription) { mDescription = pDescription; }
+  void SetDescription(const QString& pDescription) {
+    Changed();
+    mDescription = pDescription;
+  }
   bool Visible() const { return mVisible; }
-  void SetVisible(bool pVisible) { mVisible = pVisible; }
+  void SetVisible(bool pVisible) {
+    Changed();
+    mVisible = pVisible;
+  }
   int32_t Width() const { return mWidth; }
-  void SetWidth(int32_t pWidth) { mWidth = pWidth; }
+  void SetWidth(int32_t pWidth) {
+    Changed();
+    mWidth = pWidth;
+  }
   // "DontSave" keeps a column's values out of a method; "" saves them.
   QString SaveMode() const { return mSaveMode; }
-  void SetSaveMode(const QString& pSaveMode) { mSaveMode = pSaveMode; }
+  void SetSaveMode(const QString& pSaveMode) {
+    Changed();
+    mSaveMode = pSaveMode;
+  }
   int32_t Flags() const { return mFlags; }
-  void SetFlags(int32_t pFlags) { mFlags = pFlags; }
+  void SetFlags(int32_t pFlags) {
+    Changed();
+    mFlags = pFlags;
+  }
   bool Editable() const { return mFlags & FlagEditable; }
   void SetEditable(bool pOn) { SetFlag(FlagEditable, pOn); }
   bool Removable() const { return mFlags & FlagRemovable; }
@@ -70,8 +106,14 @@ class KVBASE_EXPORT CParamDef : public CRecord {
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
 
  private:
-  void SetFlag(int32_t pBit, bool pOn) { mFlags = pOn ? (mFlags | pBit) : (mFlags & ~pBit); }
+  void SetFlag(int32_t pBit, bool pOn) {
+    Changed();
+    mFlags = pOn ? (mFlags | pBit) : (mFlags & ~pBit);
+  }
 
+  void Changed() { mRevision = NewRevision(); }
+
+  uint64_t mRevision = NewRevision();
   QString mID;
   int32_t mDataType = TypeText;
   QString mCaption;

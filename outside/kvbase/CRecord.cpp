@@ -1,5 +1,6 @@
 #include "CRecord.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <QHash>
@@ -164,7 +165,21 @@ void CRecord::LoadFromBuffer(const std::shared_ptr<CDataBuffer>& pBuffer, bool p
   Load(*pBuffer);
 }
 
+uint64_t CRecord::NewRevision() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CRecord::Save(CDataBuffer& pBuffer) const {
+  if (pBuffer.StateOnly()) {
+    // A state is never read back: the class, as it stands, tells the
+    // records apart, and the items delimit themselves as a reader takes
+    // them.
+    const QString id = ClassID();
+    pBuffer.WriteBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(id.utf16()), id.size() * 2));
+    WriteItems(pBuffer);
+    return;
+  }
   pBuffer.WriteTag(ClassID() + QLatin1Char('#') + QString::number(FormatVersion()));
   WriteItems(pBuffer);
   pBuffer.WriteTag(QLatin1Char('\\') + ClassID());

@@ -92,6 +92,13 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   virtual QString IDText() const { return QString(); }
 
   bool Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) override;
+
+  // A number never handed out before, for a record whose content carries a
+  // revision: it takes a new one with every change, and a copy takes the
+  // revision with the content, so that the same revision always means the
+  // same content. Such a record writes its revision instead of its content
+  // into a buffer that only tells states apart (CDataBuffer::StateOnly).
+  static uint64_t NewRevision();
 };
 
 using CRecordRef = std::shared_ptr<CRecord>;

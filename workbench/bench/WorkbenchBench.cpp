@@ -54,6 +54,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CFileUtil.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
@@ -303,8 +304,9 @@ class ScanRunBench : public HostedModuleTest {
 // Runs through the window with the real acquisition modules on the
 // simulated instrument (virtual clock): the process's CPU time as a share
 // of the instrument's time, with the crash copy following every batch and,
-// as the reference, the same run with the copy refused at once (a folder
-// in its place), which is what the run costs without it.
+// as the reference, the same run with the copy refused before anything of
+// it is written (a folder where the copy's session marker goes), which is
+// what the run costs without it.
 struct SWindowRun {
   const char* Name;
   const char* ID;
@@ -419,7 +421,16 @@ class CrashCopyRunBench : public HostedModuleTest {
     QWidget& module = OpenWindowWithModule(pRun.ClassName, pRun.Standards, pRun.Samples);
     SetEntries(module, pRun.Entries);
     const QString copy = CCrashCopy::PathFor(mProxy->Directory("Temporary"), mWindowsUser);
-    if (pCopyRefused) QDir().mkpath(copy);
+    // A folder that holds something, where the session marks the copy as
+    // its own: every batch's copy is refused before anything of the result
+    // is written.
+    const QString marker = CFileUtil::StripExtension(copy) + QStringLiteral(".open");
+    if (pCopyRefused) {
+      // An earlier run's copy and its marker.
+      QFile::remove(copy);
+      QFile::remove(marker);
+      QDir().mkpath(marker + QStringLiteral("/in the way"));
+    }
     marks.clear();
     const int64_t start = TestClock().NowMs();
     const double cpuStart = CpuMs();
@@ -429,7 +440,9 @@ class CrashCopyRunBench : public HostedModuleTest {
     figures.InstrumentS = static_cast<double>(TestClock().NowMs() - start) / 1000;
     if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
     if (!pCopyRefused && !QFileInfo(copy).isFile()) ADD_FAILURE() << "no crash copy";
-    if (pCopyRefused) QDir(copy).removeRecursively();
+    if (pCopyRefused && (!QFileInfo(marker).isDir() || QFileInfo::exists(copy)))
+      ADD_FAILURE() << "the copy was not refused";
+    if (pCopyRefused) QDir(marker).removeRecursively();
     marks.push_back(CpuMs());
     std::vector<double> batches;
     for (size_t i = 1; i < marks.size(); ++i) batches.push_back(marks[i] - marks[i - 1]);
