@@ -215,6 +215,11 @@ Variant CAcqData::InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) c
   return Variant(pColumn == columns - 1 ? flags.Measured : flags.Excluded);
 }
 
+int32_t CAcqData::CheckedInfoColumn(int32_t pResType, int32_t pColumn) const {
+  KvCheckIndex(pColumn, InfoColCount(pResType) - 2);
+  return pColumn;
+}
+
 CGenericListRef CAcqData::InfoTable(int32_t pResType) const {
   auto table = std::make_shared<CGenericList>();
   const int32_t items = TableOf(pResType)->RowCount();

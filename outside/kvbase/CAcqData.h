@@ -173,13 +173,20 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   CGenericListRef SampleTable() const { return mSampleTable; }
   int32_t StdCount() const { return mStdTable->RowCount(); }
   int32_t SampleCount() const { return mSampleTable->RowCount(); }
-  // The information columns and the value of column pColumn of item pIndex.
-  int32_t StdColCount() const { return mStdTable->ColCount(); }
-  CParamDefRef StdColDef(int32_t pColumn) const { return mStdTable->ColDef(pColumn); }
-  Variant StdInfoValue(int32_t pColumn, int32_t pIndex) const { return mStdTable->Value(pColumn, pIndex); }
-  int32_t SampleColCount() const { return mSampleTable->ColCount(); }
-  CParamDefRef SampleColDef(int32_t pColumn) const { return mSampleTable->ColDef(pColumn); }
-  Variant SampleInfoValue(int32_t pColumn, int32_t pIndex) const { return mSampleTable->Value(pColumn, pIndex); }
+  // The information columns and the value of column pColumn of item pIndex:
+  // the information every reader gets (below) without the two flags, which
+  // Measured and Excluded answer, so that a flag column an older file's
+  // table still holds is never read through them either.
+  int32_t StdColCount() const { return InfoColCount(ResStandard) - 2; }
+  CParamDefRef StdColDef(int32_t pColumn) const { return InfoColDef(ResStandard, CheckedInfoColumn(ResStandard, pColumn)); }
+  Variant StdInfoValue(int32_t pColumn, int32_t pIndex) const {
+    return InfoValue(ResStandard, CheckedInfoColumn(ResStandard, pColumn), pIndex);
+  }
+  int32_t SampleColCount() const { return InfoColCount(ResSample) - 2; }
+  CParamDefRef SampleColDef(int32_t pColumn) const { return InfoColDef(ResSample, CheckedInfoColumn(ResSample, pColumn)); }
+  Variant SampleInfoValue(int32_t pColumn, int32_t pIndex) const {
+    return InfoValue(ResSample, CheckedInfoColumn(ResSample, pColumn), pIndex);
+  }
   // The item's sample identifier ("" when the table has no such column).
   QString StdID(int32_t pIndex) const { return ItemID(ResStandard, pIndex); }
   QString SampleID(int32_t pIndex) const { return ItemID(ResSample, pIndex); }
@@ -196,6 +203,9 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   int32_t InfoColCount(int32_t pResType) const;
   CParamDefRef InfoColDef(int32_t pResType, int32_t pColumn) const;
   Variant InfoValue(int32_t pResType, int32_t pColumn, int32_t pIndex) const;
+  // pColumn when it is one of the information's own columns (not a flag),
+  // else Subscript out of range.
+  int32_t CheckedInfoColumn(int32_t pResType, int32_t pColumn) const;
   // The items of kind pResType as a table of that information: one row
   // per item.
   CGenericListRef InfoTable(int32_t pResType) const;

@@ -245,6 +245,14 @@ TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
   buffer->SetBytes(SavedBytes(data));
   loaded.LoadFromBuffer(buffer, false);
   EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 1)), (QStringList{"SampleID=S1", "Measured=True", "Excluded=False"}));
+  // Readers by member name see the same columns, the stale flag column
+  // left out; the flags themselves come from Measured and Excluded.
+  for (CAcqData* read : {&data, &loaded}) {
+    EXPECT_EQ(read->Get("SampleColCount").ToLong(), 1);
+    EXPECT_EQ(read->Get("SampleColDef", {1}).ToObjectAs<CParamDef>()->ID(), "SampleID");
+    EXPECT_EQ(read->Get("SampleInfoValue", {1, 1}), Variant("S1"));
+    EXPECT_EQ(ErrorOf([&] { read->Get("SampleInfoValue", {2, 1}); }), PlatformError::SubscriptOutOfRange);
+  }
   CAcqData::SMark mark = data.Mark();
   data.AddSample(Info("S2"));
   const auto growth = data.GrowthSince(mark);
