@@ -140,13 +140,12 @@ constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | 
 // shared with the folder's group as far as the folder is: reading, and
 // writing where the folder lets the group write; a private one is only
 // read by the group.
-void ShareWithFolderGroup(int pFd, const QByteArray& pFolder, SafeFile::EAccess pAccess) {
+void ShareWithFolderGroup(int pFd, const struct stat& pFile, const QByteArray& pFolder, SafeFile::EAccess pAccess) {
   struct stat folder {};
-  struct stat file {};
-  if (::stat(pFolder.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(pFd, &file) != 0) return;
+  if (::stat(pFolder.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
   mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
   if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
-  ::fchmod(pFd, (file.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
+  ::fchmod(pFd, (pFile.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
 }
 
 // A rewritten file keeps the group and the reading and writing it allowed,
@@ -154,23 +153,24 @@ void ShareWithFolderGroup(int pFd, const QByteArray& pFolder, SafeFile::EAccess 
 // are never carried over: these are data files, and a planted set-id bit
 // would make the program's own rewrite hand out rights. A private one never
 // goes to others, nor to a group it could not keep.
-void KeepGroupAndMode(int pFd, const struct stat& pOld, SafeFile::EAccess pAccess) {
-  struct stat now {};
-  bool sameGroup = ::fstat(pFd, &now) == 0 && now.st_gid == pOld.st_gid;
+void KeepGroupAndMode(int pFd, const struct stat& pNow, const struct stat& pOld, SafeFile::EAccess pAccess) {
+  bool sameGroup = pNow.st_gid == pOld.st_gid;
   if (!sameGroup) sameGroup = ::fchown(pFd, static_cast<uid_t>(-1), pOld.st_gid) == 0;
   mode_t mode = pOld.st_mode & kReadWrite;
   if (pAccess == SafeFile::EAccess::Private) {
     mode &= ~static_cast<mode_t>(S_IWGRP | S_IXGRP | S_IRWXO);
     if (!sameGroup) mode &= ~static_cast<mode_t>(S_IRWXG);
   }
-  ::fchmod(pFd, mode);
+  // A mode the new file has already (mostly the umask's) needs no call.
+  if ((pNow.st_mode & 07777) != mode) ::fchmod(pFd, mode);
 }
 
 // Makes a temporary in pFolder and holds it locked: the lock tells a
 // clean-up in another process that it is being written. A clean-up that
 // took the file in the moment before the lock has removed it, and another
-// name is tried. Answers the descriptor, or -1 with errno set.
-int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporary) {
+// name is tried. Answers the descriptor, or -1 with errno set; pInfo: the
+// temporary's status.
+int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporary, struct stat& pInfo) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     pTemporary = pFolder + '/' + kTemporaryPrefix +
                  QByteArray::number(static_cast<qulonglong>(QRandomGenerator::global()->generate64()), 36);
@@ -181,8 +181,7 @@ int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporar
     }
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+    if (::fstat(fd, &pInfo) == 0 && pInfo.st_nlink > 0) return fd;
     ::close(fd);
   }
   errno = EEXIST;
@@ -203,12 +202,13 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
   if (pPublished) *pPublished = false;
   SafeFile::RemoveStaleTemporaries(QFile::decodeName(pFolder));
   QByteArray temporary;
-  const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary);
+  struct stat made {};
+  const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
   if (fd < 0) return PlatformError::PathFileAccess;
   if (pOld)
-    KeepGroupAndMode(fd, *pOld, pAccess);
+    KeepGroupAndMode(fd, made, *pOld, pAccess);
   else
-    ShareWithFolderGroup(fd, pFolder, pAccess);
+    ShareWithFolderGroup(fd, made, pFolder, pAccess);
 
   // The lock stays until the temporary has its final name or is gone.
   const auto fail = [&](int32_t pError) {
@@ -277,7 +277,7 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     pError = PlatformError::PathFileAccess;
     return -1;
   }
-  if (created) ShareWithFolderGroup(fd, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
+  if (created) ShareWithFolderGroup(fd, info, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
@@ -293,17 +293,23 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
   pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   QString target = pPath;
-  if (QFileInfo(pPath).isSymLink()) {
+  struct stat old {};
+  // What is at the path, looked at once: a file there is neither a link
+  // nor a folder, and its folder exists.
+  const bool there = ::lstat(QFile::encodeName(pPath).constData(), &old) == 0;
+  if (there && S_ISLNK(old.st_mode)) {
     if (pLinks == ELinks::Refuse) return PlatformError::PathFileAccess;
     // The link stays; the file it names is replaced.
     if (const int32_t error = FollowLinks(pPath, target)) return error;
   }
   const QFileInfo targetInfo(target);
-  if (targetInfo.isDir()) return PlatformError::BadFileName;
-  if (!targetInfo.absoluteDir().exists()) return PlatformError::PathNotFound;
   const QByteArray finalName = QFile::encodeName(targetInfo.absoluteFilePath());
-  struct stat old {};
-  const bool replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+  bool replacing = there && S_ISREG(old.st_mode);
+  if (!replacing) {
+    if (targetInfo.isDir()) return PlatformError::BadFileName;
+    if (!targetInfo.absoluteDir().exists()) return PlatformError::PathNotFound;
+    replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+  }
   return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pBytes, pAccess,
                          replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
 }

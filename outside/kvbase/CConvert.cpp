@@ -856,6 +856,67 @@ QString CConvert::FormatByDef(const Variant& pValue, const CParamDef* pDef, int3
   return FormatValue(pValue, pDef->DataType(), format, pForm);
 }
 
+void CConvert::AppendShortest(QByteArray& pOut, double pValue) {
+  // The shortest digits come from std::to_chars in exponent form,
+  // "-d.ddde+XX"; they are then laid out as decimal when that is no longer.
+  char text[40];
+  char* out = text;
+  if (std::isnan(pValue)) {
+    pOut.append("nan", 3);
+    return;
+  }
+  if (std::isinf(pValue)) {
+    pOut.append(pValue < 0 ? "-inf" : "inf");
+    return;
+  }
+  if (pValue == 0.0) {
+    pOut += '0';
+    return;
+  }
+  char sci[32];
+  const char* const end = std::to_chars(sci, sci + sizeof sci, pValue, std::chars_format::scientific).ptr;
+  const char* at = sci;
+  if (*at == '-') *out++ = *at++;
+  char digits[20];
+  int count = 0;
+  digits[count++] = *at++;
+  if (*at == '.')
+    for (++at; *at != 'e'; ++at) digits[count++] = *at;
+  const char* const exponentSign = at + 1;
+  int exponent = 0;
+  for (const char* c = exponentSign + 1; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+  if (*exponentSign == '-') exponent = -exponent;
+  // Where the decimal point falls after the digits' first.
+  const int point = exponent + 1;
+  const int exponentLength = count + (count > 1 ? 1 : 0) + static_cast<int>(end - exponentSign) + 1;
+  const int decimalLength = point <= 0 ? 2 - point + count : point >= count ? point : count + 1;
+  const auto copy = [&out](const char* pFrom, int pCount) {
+    std::memcpy(out, pFrom, static_cast<size_t>(pCount));
+    out += pCount;
+  };
+  if (decimalLength > exponentLength) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      copy(digits + 1, count - 1);
+    }
+    *out++ = 'e';
+    copy(exponentSign, static_cast<int>(end - exponentSign));
+  } else if (point <= 0) {
+    copy("0.", 2);
+    for (int i = point; i < 0; ++i) *out++ = '0';
+    copy(digits, count);
+  } else if (point >= count) {
+    copy(digits, count);
+    for (int i = count; i < point; ++i) *out++ = '0';
+  } else {
+    copy(digits, point);
+    *out++ = '.';
+    copy(digits + point, count - point);
+  }
+  pOut.append(text, out - text);
+}
+
 double CConvert::NoValue(int32_t pDataType) {
   switch (pDataType) {
     case 2:

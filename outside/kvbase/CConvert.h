@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <QByteArray>
 #include <QString>
 
 #include "KvBaseExport.h"
@@ -104,6 +105,14 @@ class KVBASE_EXPORT CConvert {
   // number becomes the missing-value marker. Fewer than two columns is an
   // invalid call (5).
   static std::shared_ptr<CCurve> TableToCurve(const CGenericList& pTable);
+
+  // Appends to pOut, as ASCII, the text QString::number(pValue, 'g',
+  // QLocale::FloatingPointShortest) gives: the shortest digits that read
+  // back as pValue, in decimal or in exponent form ("1e-05", "1e+16"),
+  // whichever is shorter, decimal on a tie; "0" for either zero; "nan",
+  // "inf", "-inf". Files that many numbers go into take it without a
+  // QString per number.
+  static void AppendShortest(QByteArray& pOut, double pValue);
 
   static double NoValue(int32_t pDataType = 2);
   static bool IsNoValue(double pValue, int32_t pDataType = 2) { return pValue == NoValue(pDataType); }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "CAcqData.h"
+#include "CConvert.h"
 #include "CErrorService.h"
 #include "CGenericList.h"
 #include "CMatrix.h"
@@ -19,11 +19,20 @@ namespace {
 const QString kMagic = QStringLiteral("#ZQAscii");
 const QString kMissing = QStringLiteral("~");
 
+// A number cell: the shortest text that reads back as the same number, so
+// that 0.1 stays "0.1" instead of "0.10000000000000001" in a file people
+// open elsewhere; "~" for a missing value or one that is not finite.
+void AppendNumber(QByteArray& pText, double pValue) {
+  if (pValue == kNoValueNumber || !std::isfinite(pValue))
+    pText += '~';
+  else
+    CConvert::AppendShortest(pText, pValue);
+}
+
 QString FormatNumber(double pValue) {
-  if (pValue == kNoValueNumber || !std::isfinite(pValue)) return kMissing;
-  // The shortest text that reads back as the same number: 0.1 stays "0.1"
-  // instead of "0.10000000000000001" in a file people open elsewhere.
-  return QString::number(pValue, 'g', QLocale::FloatingPointShortest);
+  QByteArray text;
+  AppendNumber(text, pValue);
+  return QString::fromLatin1(text);
 }
 
 // A number cell: "~" is the missing value; anything else must parse whole.
@@ -114,25 +123,32 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
     if (pData.ScanDimCount() >= 1 && pData.SubAxisCount(1) >= 1) xCaption = pData.AxisDef(1, 1)->ID();
 
     const QString eol = QStringLiteral("\r\n");
-    QString text = kMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
+    QString head = kMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
     // Every text is a field of one line: a TAB, CR or LF in it would shift
     // the fields or end the line, and the file would not read back.
     auto info = [&](const QString& pKey, const QString& pValue) {
-      text += CStringUtil::TabField(pKey) + QLatin1Char('\t') + CStringUtil::TabField(pValue) + eol;
+      head += CStringUtil::TabField(pKey) + QLatin1Char('\t') + CStringUtil::TabField(pValue) + eol;
     };
     info(QStringLiteral("Kind"), KindOf(pPath));
     info(QStringLiteral("Name"), pData.Name());
     info(QStringLiteral("Identity"), pData.Identity());
-    text += QStringLiteral("[Data]") + eol + CStringUtil::TabField(xCaption);
-    for (const Series& s : series) text += QLatin1Char('\t') + CStringUtil::TabField(s.Caption);
-    text += eol;
+    head += QStringLiteral("[Data]") + eol + CStringUtil::TabField(xCaption);
+    for (const Series& s : series) head += QLatin1Char('\t') + CStringUtil::TabField(s.Caption);
+    head += eol;
+    // The rows are numbers alone: their ASCII goes into the UTF-8 bytes
+    // straight, without a text per cell.
+    QByteArray text = head.toUtf8();
+    text.reserve(text.size() + static_cast<qsizetype>(x.size() * (series.size() + 1)) * 12);
     for (size_t p = 0; p < x.size(); ++p) {
-      text += FormatNumber(x[p]);
-      for (const Series& s : series) text += QLatin1Char('\t') + FormatNumber(p < s.Y.size() ? s.Y[p] : kNoValueNumber);
-      text += eol;
+      AppendNumber(text, x[p]);
+      for (const Series& s : series) {
+        text += '\t';
+        AppendNumber(text, p < s.Y.size() ? s.Y[p] : kNoValueNumber);
+      }
+      text += "\r\n";
     }
 
-    const int32_t error = SafeFile::Replace(pPath, text.toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+    const int32_t error = SafeFile::Replace(pPath, text, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
     if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
   } catch (const KvError& e) {
     pError = e.Number();

@@ -19,8 +19,12 @@
 //   TextExport    the text export of maps and time drives (of one item
 //                 and of several, two sizes each), beside std::to_chars
 //                 writing the same bytes with each cell's decimals into one
-//                 buffer written once; the same buffer written the export's
-//                 safe way shows what the disk adds
+//                 buffer written once, plainly and durably (temporary,
+//                 fsync, rename), which shows what the disk adds
+//   SpectrumExport the spectrum export (.td) of time drives of three sizes
+//                 and of a map, beside std::to_chars writing the same bytes
+//                 in shortest form into one buffer written once, the same
+//                 two ways
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -32,7 +36,9 @@
 // one after the other in one process, like a test program's cases.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -45,7 +51,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -58,6 +63,8 @@
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
+#include "kvbase/CSpectrumFile.h"
+#include "kvbase/CConvert.h"
 #include "kvbase/CVector.h"
 #include "kvbase/KvNoValue.h"
 #include "kvbase/testsupport/TestClock.h"
@@ -493,14 +500,30 @@ TEST_F(ScanRunBench, OneMapOf100x499) { Run(kMapRuns[0]); }
 TEST_F(ScanRunBench, FourMapsOf901x61) { Run(kMapRuns[1]); }
 TEST_F(ScanRunBench, OneMapOf100x700) { Run(kMapRuns[2]); }
 
+// How a reference writes its bytes: plainly (opened, written, closed), or
+// durably, with the least a save that a crash cannot tear or lose needs: a
+// new temporary beside the file, written, flushed to the disk (fsync) and
+// renamed over the file.
+enum class EWrite { Plain, Durable };
+void WriteReference(const QString& pPath, const QByteArray& pBytes, EWrite pWrite) {
+  const QByteArray path = QFile::encodeName(pPath);
+  const QByteArray temporary = pWrite == EWrite::Plain ? path : path + ".reference-tmp";
+  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && ::write(fd, pBytes.constData(), static_cast<size_t>(pBytes.size())) == pBytes.size();
+  if (pWrite == EWrite::Durable)
+    written = written && ::fsync(fd) == 0 && ::rename(temporary.constData(), path.constData()) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!written) ADD_FAILURE() << "the reference could not write " << pPath.toStdString();
+}
+const char* const kWriteNames[] = {"reference (written plainly)", "reference written durably"};
+
 // An export's text with its number cells written again by std::to_chars,
 // each with the decimals the export shows in that cell: the same bytes, for
 // the least a text export can cost. Made from one export's text (its lines
 // without numbers, and each cell's decimals) and the cells' values taken
 // from the data, before any timing; Write then only converts the numbers
-// into one buffer beside the constant text and writes the buffer once:
-// plainly (opened, written, closed), or the safe way the export writes its
-// file.
+// into one buffer beside the constant text and writes the buffer once,
+// plainly or durably.
 class CToCharsExport {
  public:
   // pMap: the data is a map, one block of x rows and y columns per item;
@@ -540,7 +563,6 @@ class CToCharsExport {
     mRowCells = RowCount() > 0 ? mCells.size() / static_cast<size_t>(RowCount()) : 0;
   }
 
-  enum class EWrite { Plain, Safe };
   QByteArray Write(const QString& pPath, EWrite pWrite) const {
     // Room for the constant text and the longest cell of each: a number of
     // up to 17 digits before and as many decimals as its cell shows, a TAB,
@@ -568,18 +590,7 @@ class CToCharsExport {
     }
     at = std::copy(mTail.begin(), mTail.end(), at);
     out.truncate(at - out.data());
-    if (pWrite == EWrite::Plain) {
-      QFile file(pPath);
-      file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-      file.write(out);
-      return out;
-    }
-    // Written as the export writes its file: a temporary one, flushed to
-    // the disk and renamed into place.
-    QSaveFile file(pPath);
-    file.open(QIODevice::WriteOnly);
-    file.write(out);
-    file.commit();
+    WriteReference(pPath, out, pWrite);
     return out;
   }
 
@@ -685,6 +696,19 @@ struct STimes {
   }
 };
 
+// An export's times beside those of its reference written plainly and
+// durably.
+void PrintBeside(const std::string& pName, qsizetype pBytes, const STimes& pExported, const STimes (&pWritten)[2]) {
+  std::printf("  %s, %.1f MB\n", pName.c_str(), pBytes / 1e6);
+  std::printf("    %-34s %6.1f ms (CPU %6.1f)\n", "export", Median(pExported.Wall), Median(pExported.Cpu));
+  for (const EWrite write : {EWrite::Plain, EWrite::Durable}) {
+    const STimes& times = pWritten[static_cast<int>(write)];
+    std::printf("    %-34s %6.1f ms (CPU %6.1f)  export / reference %4.2f (CPU %4.2f)\n",
+                kWriteNames[static_cast<int>(write)], Median(times.Wall), Median(times.Cpu),
+                Median(pExported.Wall) / Median(times.Wall), Median(pExported.Cpu) / Median(times.Cpu));
+  }
+}
+
 TEST_F(Bench, TextExport) {
   struct SExport {
     std::string Name;
@@ -708,10 +732,9 @@ TEST_F(Bench, TextExport) {
   exports.push_back({"a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000), false});
   const QString path = mDir.filePath(QStringLiteral("Export.txt"));
   const QString plain = mDir.filePath(QStringLiteral("Plain.txt"));
-  using EWrite = CToCharsExport::EWrite;
   std::printf("text export beside the reference: std::to_chars writing the same bytes with each cell's decimals into\n"
-              "one buffer, written once, plainly (opened, written, closed); and the same buffer written the safe way\n"
-              "the export writes it (a temporary flushed to the disk and renamed), which shows what the disk adds;\n"
+              "one buffer, written once, plainly (opened, written, closed); and the same buffer written durably, as\n"
+              "the export must (a new temporary, fsync, rename), which shows what the disk adds;\n"
               "wall time, and the thread's CPU time, which a busy machine disturbs less\n");
   for (const SExport& each : exports) {
     const auto data = each.Result->AcqData(1);
@@ -721,22 +744,100 @@ TEST_F(Bench, TextExport) {
     exportedFile.open(QIODevice::ReadOnly);
     const QByteArray exportedText = exportedFile.readAll();
     const CToCharsExport reference(exportedText, *data, each.Map);
-    for (const EWrite write : {EWrite::Plain, EWrite::Safe})
+    for (const EWrite write : {EWrite::Plain, EWrite::Durable})
       if (reference.Write(plain, write) != exportedText) ADD_FAILURE() << each.Name << ": the reference writes other bytes";
-    STimes exported, plainWrite, safeWrite;
+    STimes exported, written[2];
     for (int round = 0; round < 9; ++round) {
       exported.Add([&] {
         if (ExportAscii::ExportDataAscii(path, data) != 0) ADD_FAILURE() << "the export failed";
       });
-      plainWrite.Add([&] { reference.Write(plain, EWrite::Plain); });
-      safeWrite.Add([&] { reference.Write(plain, EWrite::Safe); });
+      for (const EWrite write : {EWrite::Plain, EWrite::Durable})
+        written[static_cast<int>(write)].Add([&] { reference.Write(plain, write); });
     }
-    std::printf("  %s, %.1f MB\n", each.Name.c_str(), exportedText.size() / 1e6);
-    std::printf("    %-34s %6.1f ms (CPU %6.1f)\n", "export", Median(exported.Wall), Median(exported.Cpu));
-    for (const auto& [name, times] : {std::pair<const char*, const STimes&>{"reference (written plainly)", plainWrite},
-                                      std::pair<const char*, const STimes&>{"the same, written safely", safeWrite}})
-      std::printf("    %-34s %6.1f ms (CPU %6.1f)  export / reference %4.2f (CPU %4.2f)\n", name, Median(times.Wall),
-                  Median(times.Cpu), Median(exported.Wall) / Median(times.Wall), Median(exported.Cpu) / Median(times.Cpu));
+    PrintBeside(each.Name, exportedText.size(), exported, written);
+  }
+}
+
+// A spectrum file's text with its numbers written again by std::to_chars
+// in their shortest form: the same bytes, for the least the spectrum
+// export can cost. Made from an exported file: its lines up to the
+// captions stay as they are, and each cell of the rows below is read back
+// as the number it holds (the shortest text reads back exactly), before
+// any timing.
+class CShortestExport {
+ public:
+  explicit CShortestExport(const QByteArray& pExported) {
+    const qsizetype data = pExported.indexOf("[Data]\r\n");
+    const qsizetype rows = pExported.indexOf("\r\n", data + 8) + 2;
+    if (data < 0 || rows < 2) ADD_FAILURE() << "not a spectrum file";
+    mHead = pExported.left(rows);
+    for (const QByteArray& line : pExported.mid(rows).split('\n')) {
+      if (line.isEmpty()) break;
+      const QList<QByteArray> cells = line.chopped(1).split('\t');
+      mRowCells = static_cast<size_t>(cells.size());
+      for (const QByteArray& cell : cells)
+        mCells.push_back(cell == "~" ? kNoValueNumber : std::strtod(cell.constData(), nullptr));
+    }
+  }
+  QByteArray Write(const QString& pPath, EWrite pWrite) const {
+    QByteArray out = mHead;
+    out.reserve(mHead.size() + static_cast<qsizetype>(mCells.size()) * 25);
+    for (size_t c = 0; c < mCells.size(); ++c) {
+      if (mCells[c] == kNoValueNumber)
+        out += '~';
+      else
+        CConvert::AppendShortest(out, mCells[c]);
+      out += (c + 1) % mRowCells == 0 ? "\r\n" : "\t";
+    }
+    WriteReference(pPath, out, pWrite);
+    return out;
+  }
+
+ private:
+  QByteArray mHead;
+  std::vector<double> mCells;
+  size_t mRowCells = 1;
+};
+
+TEST_F(Bench, SpectrumExport) {
+  const SMapRun mapRun{"one 100 x 499 map", 1, 100, 499};
+  std::vector<std::pair<std::string, std::shared_ptr<CResults>>> exports;
+  exports.emplace_back("a time drive of 1 sample x 10001 points", TimeDriveResult(1, 10001));
+  exports.emplace_back("a time drive of 1 sample x 100001 points", TimeDriveResult(1, 100001));
+  exports.emplace_back("a time drive of 4 samples x 36000 points", TimeDriveResult(4, 36000));
+  auto map = MapResult(mapRun);
+  const auto mapData = map->AcqData(1);
+  mapData->AddStamp(CDataServices::NewStamp(QStringLiteral("bench"), QStringLiteral("Created"), 1));
+  AddItem(*mapData, 1);
+  for (int y = 1; y <= mapRun.YCount; ++y) StoreStep(*mapData, 1, y, mapRun);
+  exports.emplace_back(mapRun.Name, map);
+  const QString path = mDir.filePath(QStringLiteral("Export.td"));
+  const QString plain = mDir.filePath(QStringLiteral("Plain.td"));
+  std::printf("spectrum export (.td) beside the reference: std::to_chars writing the same bytes, each number in its\n"
+              "shortest form, into one buffer written once, plainly and durably (a new temporary, fsync, rename);\n"
+              "wall time, and the thread's CPU time\n");
+  for (const auto& [name, result] : exports) {
+    const auto data = result->AcqData(1);
+    int32_t failure = 0;
+    CSpectrumFile::ExportAcqData(path, *data, QStringLiteral("ZQAscii"), failure);
+    if (failure != 0) ADD_FAILURE() << name << ": the export failed with " << failure;
+    QFile exportedFile(path);
+    exportedFile.open(QIODevice::ReadOnly);
+    const QByteArray exportedText = exportedFile.readAll();
+    const CShortestExport reference(exportedText);
+    for (const EWrite write : {EWrite::Plain, EWrite::Durable})
+      if (reference.Write(plain, write) != exportedText) ADD_FAILURE() << name << ": the reference writes other bytes";
+    STimes exported, written[2];
+    for (int round = 0; round < 9; ++round) {
+      exported.Add([&] {
+        int32_t error = 0;
+        if (CSpectrumFile::ExportAcqData(path, *data, QStringLiteral("ZQAscii"), error) != 0)
+          ADD_FAILURE() << "the export failed";
+      });
+      for (const EWrite write : {EWrite::Plain, EWrite::Durable})
+        written[static_cast<int>(write)].Add([&] { reference.Write(plain, write); });
+    }
+    PrintBeside(name, exportedText.size(), exported, written);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <QLocale>
@@ -137,6 +138,37 @@ TEST(Convert, NumberFormatsGiveTheClassicTextsForEveryValue) {
 
 // Texts longer than the formatter's own buffer: many "0"s, many decimals,
 // the largest numbers grouped. Each is the classic text, whole.
+// The shortest text is Qt's, byte for byte: where the form turns from
+// decimal to exponent (1e-04 but 0.00012, 10000 but 1e+05, 1200000 but
+// 1.2e+07), three-digit exponents, zeros of either sign, subnormals,
+// values next to each power of ten, and any bit pattern.
+TEST(Convert, ShortestTextIsQtsShortestText) {
+  std::vector<double> values = FormattingValues();
+  values.insert(values.end(), {1e-5, 1e-4, 1.2e-4, 1e-3, 1e4, 1e5, 1.2e5, 1.2e6, 1.2e7, 1e21, 1e22, 1e23,
+                               123456789012345678.0, 12345678901234567890.0, 4.9e-324, -4.9e-324,
+                               2.2250738585072009e-308, 1e-300, 1e100, 1.7976931348623157e308, 0.1, 0.1 + 0.2,
+                               std::nan(""), -std::nan(""), INFINITY, -INFINITY, CConvert::NoValue(2)});
+  for (int exponent = -324; exponent <= 308; ++exponent) {
+    const double power = std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
+    for (const double value : {power, std::nextafter(power, 0.0), std::nextafter(power, INFINITY), 1.5 * power,
+                               12 * power, 9.5 * power})
+      values.insert(values.end(), {value, -value});
+  }
+  uint64_t state = 99;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    double value = 0;
+    std::memcpy(&value, &state, sizeof value);
+    values.push_back(value);
+  }
+  for (const double value : values) {
+    QByteArray text("cell\t");
+    CConvert::AppendShortest(text, value);
+    ASSERT_EQ(text.toStdString(), "cell\t" + QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString())
+        << std::hexfloat << value;
+  }
+}
+
 TEST(Convert, LongNumberTextsAreTheClassicTextsWhole) {
   struct Format {
     QString Text;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "kvbase/CAcqData.h"
@@ -25,6 +28,48 @@ QByteArray ReadText(const QString& pPath) {
   return file.readAll();
 }
 }  // namespace
+
+// Every number cell, on the axis and in a curve, is Qt's shortest text of
+// its value: the turns between decimal and exponent form, zeros of either
+// sign, subnormals and the largest numbers; a value that is not finite is
+// missing ("~").
+TEST(SpectrumFile, NumbersAreWrittenInTheirShortestText) {
+  const std::vector<double> values = {0.0, -0.0, 1e-5, 1e-4, 1.2e-4, -1e-3, 1e4, 1e5, 1.2e6, 1.2e7, 1e15, 1e16, 1e21,
+                                      123456789012345678.0, 0.1, 0.1 + 0.2, 1.0 / 3, 4.9e-324, -2.2250738585072009e-308,
+                                      1e-300, 1.7976931348623157e308, std::nextafter(1e-4, 0.0),
+                                      std::nextafter(1e5, 1e300), 999999.5, 400.1};
+  QTemporaryDir dir;
+  CMethAcquis method;
+  method.SetAxisCount(1);
+  method.SetSubAxisCount(1, 1);
+  method.SetAxisDef(1, 1, CAppServices::NewParamDef("EmWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
+  const int32_t points = static_cast<int32_t>(values.size()) + 3;
+  method.SetPointCount(1, points);
+  for (int32_t j = 1; j <= points; ++j) method.SetPointValue(1, 1, j, values[static_cast<size_t>(j - 1) % values.size()]);
+  method.SetResultDefCount(1);
+  method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.000"));
+  CAcqData data;
+  data.SetMethod(method);
+  CParamSet info;
+  info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant("S1"));
+  const int32_t item = data.AddSample(info);
+  std::vector<double> ys(values.rbegin(), values.rend());
+  ys.insert(ys.end(), {std::nan(""), INFINITY, -INFINITY});
+  for (int32_t j = 1; j <= points; ++j) data.StoreValues(item, j, 3, CVector({ys[static_cast<size_t>(j - 1)]}), 0);
+
+  const QString path = dir.filePath("r1.sp");
+  int32_t error = -1;
+  ASSERT_EQ(CSpectrumFile::ExportAcqData(path, data, "ZQAscii", error), 0);
+  const QByteArray text = ReadText(path);
+  const auto shortest = [](double pValue) {
+    return std::isfinite(pValue) ? QString::number(pValue, 'g', QLocale::FloatingPointShortest) : QString("~");
+  };
+  QString rows = "EmWl\tS1\r\n";
+  for (int32_t j = 1; j <= points; ++j)
+    rows += shortest(values[static_cast<size_t>(j - 1) % values.size()]) + "\t" + shortest(ys[static_cast<size_t>(j - 1)]) +
+            "\r\n";
+  EXPECT_TRUE(text.endsWith(rows.toLatin1())) << text.toStdString();
+}
 
 TEST(SpectrumFile, ExportedDataReadBackWithMissingPointsAndExactNumbers) {
   QTemporaryDir dir;
