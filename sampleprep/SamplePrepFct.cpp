@@ -13,6 +13,7 @@
 #include "kvbase/CStringUtil.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 
 namespace {
 struct SSamplePrepMessage {
@@ -151,7 +152,9 @@ std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSprea
   QHash<QString, int> firstOther;
   firstText.reserve(rows);
   for (int row = 1; row <= rows; ++row) {
-    const Variant cell = pGrid.Cell(pCol, row);
+    // Read in place: a copy of each cell would touch its text twice more.
+    Variant read;
+    const Variant& cell = pGrid.Model().CellRef(pCol, row, read);
     const bool text = cell.GetKind() == Variant::Kind::String;
     const std::optional<QString> key = text ? std::optional<QString>(cell.ToString()) : CellKey(cell);
     if (!key) continue;

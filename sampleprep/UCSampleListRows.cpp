@@ -34,7 +34,8 @@ QString NextInSeries(const QString& pText) {
 }  // namespace
 
 bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const {
-  const Variant cell = pGrid.Cell(pCol, pRow);
+  Variant read;
+  const Variant& cell = pGrid.Model().CellRef(pCol, pRow, read);
   return cell.GetKind() == Variant::Kind::Boolean ? cell.ToBool() : false;
 }
 
