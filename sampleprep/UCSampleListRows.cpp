@@ -290,6 +290,26 @@ void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, 
       if (!held.contains(SamplePrepFct::PositionKey(CellText(pGrid, pPosCol, r)))) pGrid.RemoveRow(r);
   }
 
+  // An empty grid (a count typed into a fresh list) takes the positions
+  // in their order, each once, without the bookkeeping of rows that stay:
+  // thousands of rows would otherwise each cost a node and an entry.
+  if (pGrid.NrRows() == 0) {
+    QSet<QString> seen;
+    seen.reserve(pPos.Count());
+    std::vector<const QString*> fresh;
+    fresh.reserve(static_cast<size_t>(pPos.Count()));
+    for (const QString& pos : pPos.Items()) {
+      const qsizetype before = seen.size();
+      seen.insert(SamplePrepFct::PositionKey(pos));
+      if (seen.size() != before) fresh.push_back(&pos);
+    }
+    if (fresh.empty()) return;
+    pGrid.InsertRows(1, static_cast<int>(fresh.size()));
+    int32_t at = 1;
+    for (const QString* pos : fresh) pGrid.SetCell(pPosCol, at++, Variant(*pos));
+    return;
+  }
+
   // The rows as they are (their number) and the new ones (0, with their
   // position), in their order; begin() stands for "before the first row".
   struct SRow {
