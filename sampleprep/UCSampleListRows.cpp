@@ -41,6 +41,11 @@ bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const 
 
 QString UCSampleList::CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const {
   if (pRow < 1 || pRow > pGrid.NrRows()) return QString();
+  // An identifier or a position (a text without a minus sign, which alone
+  // can read as the missing marker) is its own text: read once, in place.
+  Variant read;
+  if (const QString* text = pGrid.Model().CellRef(pCol, pRow, read).TextIf(); text && !text->contains(QLatin1Char('-')))
+    return *text;
   return pGrid.Model().IsMissing(pCol, pRow) ? QString() : pGrid.Model().CellStoredText(pCol, pRow);
 }
 
