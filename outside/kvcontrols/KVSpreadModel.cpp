@@ -366,7 +366,11 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   Variant read;
   const Variant& value = CellRef(pCol, pRow, read);
   if (type == CParamDef::TypeBoolean) return true;
-  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : value.ToString().trimmed().isEmpty();
+  // A text is looked at in place; only another kind is made a text.
+  const QString* text = value.TextIf();
+  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow)
+                       : text             ? QStringView(*text).trimmed().isEmpty()
+                                          : value.ToString().trimmed().isEmpty();
   if (missing) return range != QStringLiteral("*");
   if (range.isEmpty() || range == QStringLiteral("*")) return true;
   const KVRange rule(range);

@@ -391,6 +391,7 @@ TEST(SpreadValidity, CellsAreReadAgainstTheirColumnsRange) {
   const SpreadValidityCase cases[] = {
       {"required text given", 4, "*", Variant("S1"), true},
       {"required text empty", 4, "*", Variant(""), false},
+      {"required text of blanks", 4, "*", Variant(" \t "), false},
       {"optional text empty", 4, "", Variant(""), true},
       {"required number missing", 2, "*", Variant(), false},
       {"number above its bound", 2, ">0", Variant(2.0), true},
