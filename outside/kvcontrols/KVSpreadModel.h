@@ -170,6 +170,9 @@ class KVSpreadModel : public QAbstractTableModel {
   void NoteEntry(int pCol, int pRow, bool pRead);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
+  // Writes a value already fit for the column (Coerce) into the cell of
+  // a column there is.
+  void StoreCell(int pCol, int pRow, Variant&& pCoerced);
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
   // A cell's value or mark changed: told now, or kept for the batch's end.
