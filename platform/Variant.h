@@ -49,6 +49,9 @@ class Variant {
   int32_t ToLong() const;
   double ToDouble() const;
   QString ToString() const;
+  // A text value's own text, read in place (no copy); nullptr for a value
+  // of another kind.
+  const QString* TextIf() const { return std::get_if<QString>(&mValue); }
   double ToSerialDate() const;
   QDateTime ToDateTime() const;
   ObjectRef ToObject() const;  // Nothing gives nullptr; a non-object is a type mismatch

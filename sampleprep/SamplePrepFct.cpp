@@ -13,6 +13,7 @@
 #include "kvbase/CStringUtil.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 
 namespace {
 struct SSamplePrepMessage {
@@ -147,16 +148,26 @@ std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSprea
   // The first row of each value: a repeat pairs with it. A text (the usual
   // identifier) is its own key, kept apart from the keys of other kinds,
   // so that the column's texts are not copied into keys.
-  QHash<QString, int> firstText;
+  // The texts are keyed by views of the grid's own cells, which outlive
+  // the check; an empty cell reads as an empty text, whose view points at
+  // nothing.
+  QHash<QStringView, int> firstText;
   QHash<QString, int> firstOther;
   firstText.reserve(rows);
   for (int row = 1; row <= rows; ++row) {
-    const Variant cell = pGrid.Cell(pCol, row);
-    const bool text = cell.GetKind() == Variant::Kind::String;
-    const std::optional<QString> key = text ? std::optional<QString>(cell.ToString()) : CellKey(cell);
-    if (!key) continue;
+    // Read in place: a copy of each cell would touch its text twice more.
+    Variant read;
+    const Variant& cell = pGrid.Model().CellRef(pCol, row, read);
+    int* firstRow = nullptr;
+    if (const QString* text = cell.TextIf()) {
+      firstRow = &firstText[text->isEmpty() ? QStringView() : QStringView(*text)];
+    } else {
+      const std::optional<QString> key = CellKey(cell);
+      if (!key) continue;
+      firstRow = &firstOther[*key];
+    }
     // Rows count from 1: 0 is a value met for the first time.
-    int& first = (text ? firstText : firstOther)[*key];
+    int& first = *firstRow;
     if (first == 0)
       first = row;
     else

@@ -34,12 +34,18 @@ QString NextInSeries(const QString& pText) {
 }  // namespace
 
 bool UCSampleList::RowFlag(const KVSpread& pGrid, int pCol, int32_t pRow) const {
-  const Variant cell = pGrid.Cell(pCol, pRow);
+  Variant read;
+  const Variant& cell = pGrid.Model().CellRef(pCol, pRow, read);
   return cell.GetKind() == Variant::Kind::Boolean ? cell.ToBool() : false;
 }
 
 QString UCSampleList::CellText(const KVSpread& pGrid, int pCol, int32_t pRow) const {
   if (pRow < 1 || pRow > pGrid.NrRows()) return QString();
+  // An identifier or a position (a text without a minus sign, which alone
+  // can read as the missing marker) is its own text: read once, in place.
+  Variant read;
+  if (const QString* text = pGrid.Model().CellRef(pCol, pRow, read).TextIf(); text && !text->contains(QLatin1Char('-')))
+    return *text;
   return pGrid.Model().IsMissing(pCol, pRow) ? QString() : pGrid.Model().CellStoredText(pCol, pRow);
 }
 
@@ -287,6 +293,26 @@ void UCSampleList::SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, 
     for (const QString& pos : pPos.Items()) held.insert(SamplePrepFct::PositionKey(pos));
     for (int32_t r = pGrid.NrRows(); r >= 1; --r)
       if (!held.contains(SamplePrepFct::PositionKey(CellText(pGrid, pPosCol, r)))) pGrid.RemoveRow(r);
+  }
+
+  // An empty grid (a count typed into a fresh list) takes the positions
+  // in their order, each once, without the bookkeeping of rows that stay:
+  // thousands of rows would otherwise each cost a node and an entry.
+  if (pGrid.NrRows() == 0) {
+    QSet<QString> seen;
+    seen.reserve(pPos.Count());
+    std::vector<const QString*> fresh;
+    fresh.reserve(static_cast<size_t>(pPos.Count()));
+    for (const QString& pos : pPos.Items()) {
+      const qsizetype before = seen.size();
+      seen.insert(SamplePrepFct::PositionKey(pos));
+      if (seen.size() != before) fresh.push_back(&pos);
+    }
+    if (fresh.empty()) return;
+    pGrid.InsertRows(1, static_cast<int>(fresh.size()));
+    int32_t at = 1;
+    for (const QString* pos : fresh) pGrid.SetCell(pPosCol, at++, Variant(*pos));
+    return;
   }
 
   // The rows as they are (their number) and the new ones (0, with their

@@ -521,7 +521,8 @@ std::vector<QString> PositionKeys(const CStringList& pPositions) {
 // row, from 1.
 std::vector<int32_t> EarlierRows(const std::vector<QString>& pKeys) {
   std::vector<int32_t> earlier(pKeys.size(), 0);
-  QHash<QString, int32_t> first;
+  // Keyed by views of pKeys, which outlive the table.
+  QHash<QStringView, int32_t> first;
   first.reserve(static_cast<qsizetype>(pKeys.size()));
   for (size_t r = 1; r < pKeys.size(); ++r) {
     if (pKeys[r].isEmpty()) continue;

@@ -282,7 +282,14 @@ void KVSpreadModel::SetCell(int pCol, int pRow, const Variant& pValue) {
   if (pCol > NrCols()) SetNrCols(pCol);
   if (pRow > mRows) SetNrRows(pRow);
   Column& column = mColumns[pCol - 1];
-  column.Cells[pRow - 1] = Coerce(column, pValue);
+  StoreCell(pCol, pRow, Coerce(column, pValue));
+}
+
+void KVSpreadModel::StoreCell(int pCol, int pRow, Variant&& pCoerced) {
+  // An entry below the last row makes the grid grow, as a write does.
+  if (pRow > mRows) SetNrRows(pRow);
+  Column& column = mColumns[pCol - 1];
+  column.Cells[pRow - 1] = std::move(pCoerced);
   // A written value replaces an entry that did not read.
   column.Marks[pRow - 1] &= ~kRefusedBit;
   CellChanged(pCol, pRow);
@@ -366,7 +373,11 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   Variant read;
   const Variant& value = CellRef(pCol, pRow, read);
   if (type == CParamDef::TypeBoolean) return true;
-  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : value.ToString().trimmed().isEmpty();
+  // A text is looked at in place; only another kind is made a text.
+  const QString* text = value.TextIf();
+  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow)
+                       : text             ? QStringView(*text).trimmed().isEmpty()
+                                          : value.ToString().trimmed().isEmpty();
   if (missing) return range != QStringLiteral("*");
   if (range.isEmpty() || range == QStringLiteral("*")) return true;
   const KVRange rule(range);
@@ -423,8 +434,18 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   const Column& column = mColumns[pCol - 1];
   const QString text = pText.trimmed();
   const bool missing = text.isEmpty() || text == QStringLiteral("~");
-  if (!missing && column.Def->DataType() != CParamDef::TypeText && Coerce(column, Variant(text)).IsEmpty()) return false;
-  SetCell(pCol, pRow, missing ? Variant() : Variant(text));
+  if (missing) {
+    SetCell(pCol, pRow, Variant());
+    return true;
+  }
+  if (column.Def->DataType() == CParamDef::TypeText) {
+    // A text column keeps the text as it is: no need to make it again.
+    StoreCell(pCol, pRow, Variant(text));
+    return true;
+  }
+  Variant value = Coerce(column, Variant(text));
+  if (value.IsEmpty()) return false;
+  StoreCell(pCol, pRow, std::move(value));
   return true;
 }
 

@@ -86,6 +86,9 @@ class KVSpreadModel : public QAbstractTableModel {
   void SetRowCaption(int pRow, const QString& pCaption);
 
   Variant Cell(int pCol, int pRow) const;
+  // Cell(pCol, pRow) without a copy of a stored value: the stored one, or
+  // what Cell answers, kept in pRead.
+  const Variant& CellRef(int pCol, int pRow, Variant& pRead) const;
   void SetCell(int pCol, int pRow, const Variant& pValue);
   // The cell as the grid shows it (display form, "~" for missing) and as a
   // file holds it (stored form, "~" for missing).
@@ -167,9 +170,9 @@ class KVSpreadModel : public QAbstractTableModel {
   void NoteEntry(int pCol, int pRow, bool pRead);
   void CheckCell(int pCol, int pRow) const;
   Variant Coerce(const Column& pColumn, const Variant& pValue) const;
-  // Cell(pCol, pRow) without a copy of a stored value: the stored one, or
-  // what Cell answers, kept in pRead.
-  const Variant& CellRef(int pCol, int pRow, Variant& pRead) const;
+  // Writes a value already fit for the column (Coerce) into the cell of
+  // a column there is.
+  void StoreCell(int pCol, int pRow, Variant&& pCoerced);
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
   // A cell's value or mark changed: told now, or kept for the batch's end.

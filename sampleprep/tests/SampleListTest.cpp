@@ -326,6 +326,14 @@ TEST_F(SampleList, NewPositionsGoAfterTheRowOfThePositionBefore) {
   QStringList stds;
   for (int32_t r = 1; r <= mList.NrStds(); ++r) stds << mList.StdPosID(r);
   EXPECT_EQ(stds, (QStringList{"1", "2", "3", "N1", "N2", "N3", "4", "N4"}));
+
+  // An empty list takes the positions in their order, each once.
+  mList.SampleGrid()->SetNrRows(0);
+  mList.SetSamplePositions(CStringList(QStringList{"B2", "b2", "B1", "B3", "B1"}));
+  samples.clear();
+  for (int32_t r = 1; r <= mList.NrSamples(); ++r) samples << mList.SamplePosID(r);
+  EXPECT_EQ(samples, (QStringList{"B2", "B1", "B3"}));
+  EXPECT_EQ(SampleIDs(), (QStringList{"", "", ""}));
 }
 
 // ---------------------------------------------------------------------------

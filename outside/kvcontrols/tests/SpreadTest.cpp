@@ -391,6 +391,7 @@ TEST(SpreadValidity, CellsAreReadAgainstTheirColumnsRange) {
   const SpreadValidityCase cases[] = {
       {"required text given", 4, "*", Variant("S1"), true},
       {"required text empty", 4, "*", Variant(""), false},
+      {"required text of blanks", 4, "*", Variant(" \t "), false},
       {"optional text empty", 4, "", Variant(""), true},
       {"required number missing", 2, "*", Variant(), false},
       {"number above its bound", 2, ">0", Variant(2.0), true},
@@ -411,6 +412,45 @@ TEST(SpreadValidity, CellsAreReadAgainstTheirColumnsRange) {
     grid.SetCell(1, 1, c.Value);
     EXPECT_EQ(grid.Model().CellValid(1, 1), c.Valid) << c.Name;
     EXPECT_EQ(grid.Model().AllCellsValid(), c.Valid) << c.Name;
+  }
+}
+
+// An entry is taken as the user typed it, blanks around it dropped: a text
+// column keeps the text, a number column reads it, "~" or nothing leaves
+// the cell missing, and an entry below the last row makes the grid grow.
+TEST(SpreadValidation, AnEnteredTextIsReadForItsColumn) {
+  const struct {
+    const char* Name;
+    int Type;
+    const char* Entry;
+    int Row;
+    bool Read;
+    Variant Stored;
+  } cases[] = {
+      {"a text", 4, " S 1\t", 1, true, Variant("S 1")},
+      {"a text that looks like a number", 4, "007", 1, true, Variant("007")},
+      {"a text's missing marker", 4, " ~ ", 1, true, Variant()},
+      {"a text below the last row", 4, "S9", 4, true, Variant("S9")},
+      {"a number", 2, " 2.5 ", 1, true, Variant(2.5)},
+      {"a number below the last row", 2, "3", 5, true, Variant(3.0)},
+      {"no number", 2, "abc", 1, false, Variant()},
+      {"nothing", 2, "  ", 1, true, Variant()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    KVSpread grid;
+    grid.AddColumn(Def("C", c.Type, "C", "", ""), 0);
+    grid.SetNrRows(2);
+    KVSpreadModel& model = grid.Model();
+    model.SetValidateCells(true);
+    grid.SetCell(1, 1, c.Type == 4 ? Variant("old") : Variant(1.0));
+    EXPECT_EQ(model.EnterCell(1, c.Row, Variant(QString::fromLatin1(c.Entry))), c.Read);
+    EXPECT_EQ(grid.NrRows(), std::max(2, c.Row));
+    if (c.Stored.IsEmpty())
+      EXPECT_TRUE(c.Type == 4 ? model.CellStoredText(1, c.Row).isEmpty() : model.IsMissing(1, c.Row));
+    else
+      EXPECT_TRUE(model.Cell(1, c.Row) == c.Stored) << model.CellStoredText(1, c.Row).toStdString();
+    EXPECT_EQ(model.CellMarkedInvalid(1, c.Row), !c.Read);
   }
 }
 
