@@ -479,7 +479,7 @@ void UCSampleList::DefineMembers() {
     return Variant();
   });
   DefineMethod("UpdateStdPositions", [this](Args& a) {
-    UpdateStdPositions(KvInObjectArg<CStringList>(a, 0));
+    UpdateStdPositions(KvInObjectArg<CStringList>(a, 0), a.size() > 1 ? &KvOutObjectArg<CStringList>(a, 1) : nullptr);
     return Variant();
   });
   DefineMethod("GetStdPositions", [this](Args& a) {
@@ -491,7 +491,7 @@ void UCSampleList::DefineMembers() {
     return Variant();
   });
   DefineMethod("UpdateSamplePositions", [this](Args& a) {
-    UpdateSamplePositions(KvInObjectArg<CStringList>(a, 0));
+    UpdateSamplePositions(KvInObjectArg<CStringList>(a, 0), a.size() > 1 ? &KvOutObjectArg<CStringList>(a, 1) : nullptr);
     return Variant();
   });
   DefineMethod("GetSamplePositions", [this](Args& a) {

@@ -98,10 +98,12 @@ class UCSampleList : public CKVControl {
   void SetBlankPosition(const QString& pPosID);
   QString GetBlankPosition() const;
   void SetStdPositions(const CStringList& pPosID);
-  void UpdateStdPositions(const CStringList& pPosID);
+  // pHeld, when given, takes the positions every row then holds, as
+  // GetStdPositions would read them.
+  void UpdateStdPositions(const CStringList& pPosID, CStringList* pHeld = nullptr);
   void GetStdPositions(CStringList& pPos, CBoolList& pMeas) const;
   void SetSamplePositions(const CStringList& pPos);
-  void UpdateSamplePositions(const CStringList& pPosID);
+  void UpdateSamplePositions(const CStringList& pPosID, CStringList* pHeld = nullptr);
   void GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const;
 
   // --- commands, validation and exchange ---
@@ -213,7 +215,7 @@ class UCSampleList : public CKVControl {
   std::shared_ptr<CStringList> MeasuredIDs(const KVSpread& pGrid, const SSpecialCols& pCols) const;
   void WriteInfo(KVSpread& pGrid, int32_t pRow, const CParamSet& pInfo);
   void GetPositions(const KVSpread& pGrid, const SSpecialCols& pCols, CStringList& pPos, CBoolList& pMeas) const;
-  void UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID);
+  void UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID, CStringList* pHeld);
   // The rows follow pPos; new ones go after the last row pMeasuredCol marks.
   void SetPositions(KVSpread& pGrid, int pPosCol, int pMeasuredCol, const CStringList& pPos);
 

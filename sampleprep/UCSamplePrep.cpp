@@ -639,8 +639,11 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
       // The cell holder numbers its items in row order itself.
       if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(keys, *ids);
-      ListCall(QString::fromLatin1(kUpdatePositions[k]), Args{ObjArg(ids)});
-      if (placement) placement->Placed = ListPositions(kind);
+      // The list hands back what its rows then hold, so that the findings
+      // need not read them again.
+      auto held = std::make_shared<CStringList>();
+      ListCall(QString::fromLatin1(kUpdatePositions[k]), Args{ObjArg(ids), ObjArg(held)});
+      if (placement) placement->Placed = held->Count() == asked->Count() ? held : ListPositions(kind);
     }
   } catch (const KvError&) {
     // Positions stay as they are; the next synchronisation tries again.

@@ -245,6 +245,21 @@ TEST_F(SampleList, PositionsFromTheSamplerNeverAddRows) {
   EXPECT_EQ(mList.StdPosID(1), "C1");
 }
 
+// The positions handed back by an update are those a read of the rows
+// gives: a text that reads as the missing marker reads as none, and rows
+// the sampler named no position for keep theirs.
+TEST_F(SampleList, PositionsHandedBackByAnUpdateReadAsTheRows) {
+  Mode(UCSampleList::CalibReferences);
+  Samples({{"A", "A1", false, false}, {"B", "A2", false, false}, {"C", "A3", false, false}, {"D", "A4", false, false}});
+  CStringList held;
+  mList.UpdateSamplePositions(CStringList(QStringList{"b1", "-1e30", "B-3"}), &held);
+  CStringList read;
+  CBoolList measured;
+  mList.GetSamplePositions(read, measured);
+  EXPECT_EQ(held.Items(), read.Items());
+  EXPECT_EQ(held.Items(), (std::vector<QString>{"b1", "", "B-3", "A4"}));
+}
+
 TEST_F(SampleList, WritingInformationAppendsOnlyStandards) {
   Mode(UCSampleList::CalibReferences);
   mList.StdGrid()->SetNrRows(3);
