@@ -98,6 +98,46 @@ QString SamplePrepFct::PositionKey(const QString& pPos) {
   return key;
 }
 
+namespace {
+char16_t AsciiLower(char16_t pChar) { return pChar >= u'A' && pChar <= u'Z' ? pChar + (u'a' - u'A') : pChar; }
+}  // namespace
+
+SamplePrepFct::CPositionRef::CPositionRef(const QString& pPos) : mPos(&pPos) {
+  for (const QChar c : pPos)
+    if (c.unicode() >= 0x80) {
+      mKey = PositionKey(pPos);
+      // A key is never null, so that Text() tells the two kinds apart.
+      if (mKey.isNull()) mKey = QLatin1String("");
+      break;
+    }
+}
+
+// Both texts are ASCII or keys already folded, which have no ASCII capitals:
+// their lower cases are equal exactly when their keys are.
+bool SamplePrepFct::CPositionRef::operator==(const CPositionRef& pOther) const {
+  const QStringView a = Text();
+  const QStringView b = pOther.Text();
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode())) return false;
+  return true;
+}
+
+size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const {
+  const QStringView text = Text();
+  // The lower case of a position (a few characters) goes on the stack.
+  constexpr qsizetype kShort = 32;
+  char16_t onStack[kShort];
+  QString onHeap;
+  char16_t* lower = onStack;
+  if (text.size() > kShort) {
+    onHeap.resize(text.size());
+    lower = reinterpret_cast<char16_t*>(onHeap.data());
+  }
+  for (qsizetype i = 0; i < text.size(); ++i) lower[i] = AsciiLower(text[i].unicode());
+  return qHash(QStringView(lower, text.size()), pSeed);
+}
+
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }

@@ -34,6 +34,23 @@ class SamplePrepFct {
   // positions that compare equal so have the same key, for lookups by
   // position.
   static QString PositionKey(const QString& pPos);
+  // A position as a hash key that compares as its PositionKey does, without
+  // making that key for the usual position (ASCII characters only), which is
+  // compared and hashed as its lower case in place. The position must
+  // outlive it.
+  class CPositionRef {
+   public:
+    explicit CPositionRef(const QString& pPos);
+    bool operator==(const CPositionRef& pOther) const;
+    friend size_t qHash(const CPositionRef& pRef, size_t pSeed = 0) { return pRef.Hash(pSeed); }
+
+   private:
+    QStringView Text() const { return mKey.isNull() ? QStringView(*mPos) : QStringView(mKey); }
+    size_t Hash(size_t pSeed) const;
+    const QString* mPos;
+    // The key of a position with other characters; null otherwise.
+    QString mKey;
+  };
 
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).

@@ -507,31 +507,33 @@ const char* const kUpdatePositions[] = {"UpdateStdPositions", "UpdateSamplePosit
 
 bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
 
-// The positions' keys (SamplePrepFct::PositionKey), indexed by row from 1;
-// "" for a row without a position.
-std::vector<QString> PositionKeys(const CStringList& pPositions) {
+// The keys (SamplePrepFct::PositionKey) of the positions the rows hand to
+// the sampler, indexed by row from 1: "" for a row without a position and
+// for a row that repeats an earlier row's (pEarlier).
+std::vector<QString> PositionKeys(const CStringList& pPositions, const std::vector<int32_t>& pEarlier) {
   std::vector<QString> keys(static_cast<size_t>(pPositions.Count()) + 1);
   for (int32_t r = 1; r <= pPositions.Count(); ++r)
-    if (!pPositions.Item(r).isEmpty()) keys[static_cast<size_t>(r)] = SamplePrepFct::PositionKey(pPositions.Item(r));
+    if (!pPositions.Item(r).isEmpty() && pEarlier[static_cast<size_t>(r)] == 0)
+      keys[static_cast<size_t>(r)] = SamplePrepFct::PositionKey(pPositions.Item(r));
   return keys;
 }
 
 // For each row, the row before it that asks for the same position (0 when
-// none, and for a row without a position), from the rows' keys; indexed by
-// row, from 1.
-std::vector<int32_t> EarlierRows(const std::vector<QString>& pKeys) {
-  std::vector<int32_t> earlier(pKeys.size(), 0);
-  // Keyed by views of pKeys, which outlive the table.
-  QHash<QStringView, int32_t> first;
-  first.reserve(static_cast<qsizetype>(pKeys.size()));
-  for (size_t r = 1; r < pKeys.size(); ++r) {
-    if (pKeys[r].isEmpty()) continue;
+// none, and for a row without a position); indexed by row, from 1.
+std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
+  std::vector<int32_t> earlier(static_cast<size_t>(pPositions.Count()) + 1, 0);
+  // Keyed by the positions themselves, which outlive the table.
+  QHash<SamplePrepFct::CPositionRef, int32_t> first;
+  first.reserve(pPositions.Count());
+  for (int32_t r = 1; r <= pPositions.Count(); ++r) {
+    const QString& position = pPositions.Items()[static_cast<size_t>(r) - 1];
+    if (position.isEmpty()) continue;
     // A position met for the first time takes the row (rows count from 1).
-    int32_t& firstRow = first[pKeys[r]];
+    int32_t& firstRow = first[SamplePrepFct::CPositionRef(position)];
     if (firstRow == 0)
-      firstRow = static_cast<int32_t>(r);
+      firstRow = r;
     else
-      earlier[r] = firstRow;
+      earlier[static_cast<size_t>(r)] = firstRow;
   }
   return earlier;
 }
@@ -614,21 +616,19 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       const std::shared_ptr<CStringList> asked = ListPositions(kind, measured);
       // A position asked for twice goes to its first row; the sampler
       // places the others.
-      std::vector<QString> keys = PositionKeys(*asked);
-      std::vector<int32_t> earlier = EarlierRows(keys);
+      std::vector<int32_t> earlier = EarlierRows(*asked);
       auto ids = std::make_shared<CStringList>(*asked);
       bool repeated = false;
       for (int32_t r = 1; r <= ids->Count(); ++r) {
         if (earlier[static_cast<size_t>(r)] == 0) continue;
-        // Its key goes too: the row takes the place the sampler chose.
+        // The row takes the place the sampler chose.
         ids->SetItem(r, QString());
-        keys[static_cast<size_t>(r)].clear();
         repeated = true;
       }
       SPlacement* placement = pPlacement && pPlacement->Kind == kind ? pPlacement : nullptr;
       if (placement) {
         placement->Asked = asked;
-        placement->Earlier = std::move(earlier);
+        placement->Earlier = earlier;
       }
       Args set{ObjArg(ids), ObjArg(measured), Variant(false)};
       SamplerObject().Call(QString::fromLatin1(kSetPositions[k]), set);
@@ -638,7 +638,7 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       }
       SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
       // The cell holder numbers its items in row order itself.
-      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(keys, *ids);
+      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(PositionKeys(*asked, earlier), *ids);
       // The list hands back what its rows then hold, so that the findings
       // need not read them again.
       auto held = std::make_shared<CStringList>();
@@ -704,7 +704,7 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   // A synchronisation that failed before it read them left them alone.
   if (!placement.Asked) placement.Asked = ListPositions(pKind);
   if (!placement.Placed) placement.Placed = ListPositions(pKind);
-  if (placement.Earlier.empty()) placement.Earlier = EarlierRows(PositionKeys(*placement.Asked));
+  if (placement.Earlier.empty()) placement.Earlier = EarlierRows(*placement.Asked);
   const CStringList& asked = *placement.Asked;
   const CStringList& placed = *placement.Placed;
   // Findings beyond those the message names are only counted.

@@ -1120,6 +1120,24 @@ TEST(SamplePrepFunctions, APositionsKeyIsItsCaseFolding) {
   EXPECT_EQ(SamplePrepFct::PositionKey(QStringLiteral("aB3")), SamplePrepFct::PositionKey(QStringLiteral("Ab3")));
 }
 
+// A position used as a hash key in place compares as its key does, and
+// positions of one key hash alike: ASCII, letters beyond it whose folding
+// is ASCII, and texts longer than a usual position.
+TEST(SamplePrepFunctions, APositionAsAHashKeyComparesAsItsKey) {
+  const QString longer(40, QLatin1Char('Q'));
+  const QStringList positions{QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral("A2"), QStringLiteral("a12"),
+                              QStringLiteral("Ä1"), QStringLiteral("ä1"), QStringLiteral("\u212A1"),
+                              QStringLiteral("k1"), QStringLiteral("K1"), QStringLiteral("~"), longer,
+                              longer.toLower(), longer.toLower() + QLatin1Char('r')};
+  for (const QString& a : positions)
+    for (const QString& b : positions) {
+      const bool same = SamplePrepFct::PositionKey(a) == SamplePrepFct::PositionKey(b);
+      const SamplePrepFct::CPositionRef refA(a), refB(b);
+      EXPECT_EQ(refA == refB, same) << a.toStdString() << " / " << b.toStdString();
+      if (same) EXPECT_EQ(qHash(refA, 7), qHash(refB, 7)) << a.toStdString() << " / " << b.toStdString();
+    }
+}
+
 TEST(SamplePrepFunctions, ADuplicateIsAPairOfEqualCells) {
   const double notANumber = std::nan("");
   const struct {
