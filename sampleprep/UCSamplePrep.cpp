@@ -507,17 +507,6 @@ const char* const kUpdatePositions[] = {"UpdateStdPositions", "UpdateSamplePosit
 
 bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, Qt::CaseInsensitive) == 0; }
 
-// The keys (SamplePrepFct::PositionKey) of the positions the rows hand to
-// the sampler, indexed by row from 1: "" for a row without a position and
-// for a row that repeats an earlier row's (pEarlier).
-std::vector<QString> PositionKeys(const CStringList& pPositions, const std::vector<int32_t>& pEarlier) {
-  std::vector<QString> keys(static_cast<size_t>(pPositions.Count()) + 1);
-  for (int32_t r = 1; r <= pPositions.Count(); ++r)
-    if (!pPositions.Item(r).isEmpty() && pEarlier[static_cast<size_t>(r)] == 0)
-      keys[static_cast<size_t>(r)] = SamplePrepFct::PositionKey(pPositions.Item(r));
-  return keys;
-}
-
 // For each row, the row before it that asks for the same position (0 when
 // none, and for a row without a position); indexed by row, from 1.
 std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
@@ -539,24 +528,35 @@ std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
 }
 
 // The positions the sampler holds (in the order of its holder), one per
-// row: a row keeps the position it asked for (pAskedKeys, by row) when the
-// sampler holds it, and the rows it could not place take the positions the
-// sampler chose for them, in turn.
-CStringList PositionsByRow(const std::vector<QString>& pAskedKeys, const CStringList& pHeld) {
-  // The held positions not taken yet, by position, in the holder's order.
-  QHash<QString, QList<int32_t>> free;
+// row: a row keeps the position it asked for (pAsked, by row, unless it
+// repeats an earlier row's: pEarlier) when the sampler holds it, and the
+// rows it could not place take the positions the sampler chose for them,
+// in turn.
+CStringList PositionsByRow(const CStringList& pAsked, const std::vector<int32_t>& pEarlier, const CStringList& pHeld) {
+  using CPositionRef = SamplePrepFct::CPositionRef;
+  const std::vector<QString>& held = pHeld.Items();
+  // The held positions not taken yet, by position, in the holder's order:
+  // the first of each, and after each the next of the same position.
+  QHash<CPositionRef, int32_t> free;
   free.reserve(pHeld.Count());
-  for (int32_t h = pHeld.Count(); h >= 1; --h) free[SamplePrepFct::PositionKey(pHeld.Item(h))].append(h);
-  std::vector<bool> taken(static_cast<size_t>(pHeld.Count()) + 1, false);
+  std::vector<int32_t> next(held.size() + 1, 0);
+  for (int32_t h = pHeld.Count(); h >= 1; --h) {
+    int32_t& first = free[CPositionRef(held[static_cast<size_t>(h) - 1])];
+    next[static_cast<size_t>(h)] = first;
+    first = h;
+  }
+  std::vector<bool> taken(held.size() + 1, false);
   CStringList rows;
-  rows.SetCount(static_cast<int32_t>(pAskedKeys.size()) - 1);
+  rows.SetCount(pAsked.Count());
   for (int32_t r = 1; r <= rows.Count(); ++r) {
-    const QString& key = pAskedKeys[static_cast<size_t>(r)];
-    const auto held = key.isEmpty() ? free.end() : free.find(key);
-    if (held == free.end() || held->isEmpty()) continue;
-    const int32_t h = held->takeLast();
+    const QString& wanted = pAsked.Items()[static_cast<size_t>(r) - 1];
+    if (wanted.isEmpty() || pEarlier[static_cast<size_t>(r)] != 0) continue;
+    const auto place = free.find(CPositionRef(wanted));
+    if (place == free.end() || *place == 0) continue;
+    const int32_t h = *place;
+    *place = next[static_cast<size_t>(h)];
     taken[static_cast<size_t>(h)] = true;
-    rows.SetItem(r, pHeld.Item(h));
+    rows.SetItem(r, held[static_cast<size_t>(h) - 1]);
   }
   int32_t spare = 1;
   for (int32_t r = 1; r <= rows.Count(); ++r) {
@@ -638,7 +638,7 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       }
       SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
       // The cell holder numbers its items in row order itself.
-      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(PositionKeys(*asked, earlier), *ids);
+      if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(*asked, earlier, *ids);
       // The list hands back what its rows then hold, so that the findings
       // need not read them again.
       auto held = std::make_shared<CStringList>();
