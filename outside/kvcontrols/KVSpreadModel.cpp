@@ -367,7 +367,9 @@ bool KVSpreadModel::CellMarkedInvalid(int pCol, int pRow) const {
 bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   const CParamDef& def = *ColumnAt(pCol).Def;
   if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
-  const QString range = def.Range().trimmed();
+  // Looked at in place: a grid of thousands of rows checks it per cell.
+  const QString rangeText = def.Range();
+  const QStringView range = QStringView(rangeText).trimmed();
   const int type = def.DataType();
   // The stored value read in place: copying it would touch its text again.
   Variant read;
@@ -378,9 +380,9 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow)
                        : text             ? QStringView(*text).trimmed().isEmpty()
                                           : value.ToString().trimmed().isEmpty();
-  if (missing) return range != QStringLiteral("*");
-  if (range.isEmpty() || range == QStringLiteral("*")) return true;
-  const KVRange rule(range);
+  if (missing) return range != u"*";
+  if (range.isEmpty() || range == u"*") return true;
+  const KVRange rule(range.toString());
   if (IsNumberType(type) && rule.GetKind() == KVRange::Kind::Interval) return rule.AcceptsNumber(value.ToDouble());
   return rule.Accepts(CellStoredText(pCol, pRow), type == CParamDef::TypeText ? 4 : 2, CConvert::kStoredForm);
 }
