@@ -453,8 +453,9 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
 
 bool KVSpreadModel::EnterCell(int pCol, int pRow, const Variant& pValue) {
   bool read = true;
-  if (pValue.GetKind() == Variant::Kind::String)
-    read = SetCellText(pCol, pRow, pValue.ToString());
+  // A text is entered as it stands, without a copy of it.
+  if (const QString* text = pValue.TextIf())
+    read = SetCellText(pCol, pRow, *text);
   else
     SetCell(pCol, pRow, pValue);
   if (!mValidateCells) return read;
