@@ -1,5 +1,6 @@
 #include "SamplePrepFct.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -138,6 +139,24 @@ size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const {
   return qHash(QStringView(lower, text.size()), pSeed);
 }
 
+SamplePrepFct::CFirstTurns::CFirstTurns(int32_t pExpected) {
+  size_t size = 16;
+  while (size < static_cast<size_t>(std::max(pExpected, 0)) * 2) size *= 2;
+  mSlots.resize(size);
+}
+
+void SamplePrepFct::CFirstTurns::Grow() {
+  std::vector<SSlot> old(mSlots.size() * 2);
+  old.swap(mSlots);
+  const size_t mask = mSlots.size() - 1;
+  for (const SSlot& slot : old) {
+    if (slot.Turn == 0) continue;
+    size_t i = slot.Hash & mask;
+    while (mSlots[i].Turn != 0) i = (i + 1) & mask;
+    mSlots[i] = slot;
+  }
+}
+
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }
@@ -191,23 +210,25 @@ std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSprea
   // The texts are keyed by views of the grid's own cells, which outlive
   // the check; an empty cell reads as an empty text, whose view points at
   // nothing.
-  QHash<QStringView, int> firstText;
+  CFirstTurns firstText(rows);
+  std::vector<QStringView> texts(static_cast<size_t>(std::max(rows, 0)) + 1);
   QHash<QString, int> firstOther;
-  firstText.reserve(rows);
   for (int row = 1; row <= rows; ++row) {
     // Read in place: a copy of each cell would touch its text twice more.
     Variant read;
     const Variant& cell = pGrid.Model().CellRef(pCol, row, read);
-    int* firstRow = nullptr;
     if (const QString* text = cell.TextIf()) {
-      firstRow = &firstText[text->isEmpty() ? QStringView() : QStringView(*text)];
-    } else {
-      const std::optional<QString> key = CellKey(cell);
-      if (!key) continue;
-      firstRow = &firstOther[*key];
+      const QStringView view = text->isEmpty() ? QStringView() : QStringView(*text);
+      texts[static_cast<size_t>(row)] = view;
+      const int32_t first = firstText.Meet(
+          qHash(view), row, [&](int32_t pEarlier) { return texts[static_cast<size_t>(pEarlier)] == view; });
+      if (first != 0) repeats.emplace_back(first, row);
+      continue;
     }
+    const std::optional<QString> key = CellKey(cell);
+    if (!key) continue;
     // Rows count from 1: 0 is a value met for the first time.
-    int& first = *firstRow;
+    int& first = firstOther[*key];
     if (first == 0)
       first = row;
     else

@@ -52,6 +52,39 @@ class SamplePrepFct {
     QString mKey;
   };
 
+  // For keys met in turn (turns count from 1): the first turn whose key
+  // equals the one met now, or 0 when none did (the turn is then kept).
+  // A flat table of turns beside their hashes: no node per key, and a key
+  // is looked at only when its hash matches, so that thousands of rows are
+  // told apart without chasing memory.
+  class CFirstTurns {
+   public:
+    explicit CFirstTurns(int32_t pExpected);
+    // pEqual(earlierTurn) tells whether that turn's key equals this one's.
+    template <class Equal>
+    int32_t Meet(size_t pHash, int32_t pTurn, Equal&& pEqual) {
+      if (mUsed * 2 >= mSlots.size()) Grow();
+      for (size_t i = pHash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
+        SSlot& slot = mSlots[i];
+        if (slot.Turn == 0) {
+          slot = SSlot{pHash, pTurn};
+          ++mUsed;
+          return 0;
+        }
+        if (slot.Hash == pHash && pEqual(slot.Turn)) return slot.Turn;
+      }
+    }
+
+   private:
+    struct SSlot {
+      size_t Hash = 0;
+      int32_t Turn = 0;
+    };
+    void Grow();
+    std::vector<SSlot> mSlots;
+    size_t mUsed = 0;
+  };
+
   // Whether two rows of the grid hold equal values in column pCol,
   // compared as values (letter case counts; two empty cells are equal).
   static bool HasDuplicateInColumn(const KVSpread& pGrid, int pCol);

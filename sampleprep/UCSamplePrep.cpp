@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <QHash>
 #include <QLabel>
@@ -512,17 +513,16 @@ bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, 
 std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
   std::vector<int32_t> earlier(static_cast<size_t>(pPositions.Count()) + 1, 0);
   // Keyed by the positions themselves, which outlive the table.
-  QHash<SamplePrepFct::CPositionRef, int32_t> first;
-  first.reserve(pPositions.Count());
+  using CPositionRef = SamplePrepFct::CPositionRef;
+  std::vector<std::optional<CPositionRef>> refs(earlier.size());
+  SamplePrepFct::CFirstTurns first(pPositions.Count());
   for (int32_t r = 1; r <= pPositions.Count(); ++r) {
     const QString& position = pPositions.Items()[static_cast<size_t>(r) - 1];
     if (position.isEmpty()) continue;
     // A position met for the first time takes the row (rows count from 1).
-    int32_t& firstRow = first[SamplePrepFct::CPositionRef(position)];
-    if (firstRow == 0)
-      firstRow = r;
-    else
-      earlier[static_cast<size_t>(r)] = firstRow;
+    const CPositionRef& ref = refs[static_cast<size_t>(r)].emplace(position);
+    earlier[static_cast<size_t>(r)] = first.Meet(
+        qHash(ref), r, [&](int32_t pEarlier) { return *refs[static_cast<size_t>(pEarlier)] == ref; });
   }
   return earlier;
 }
