@@ -183,7 +183,7 @@ void UCSampleList::ImportList(int32_t pTable, const CGenericList& pList, CString
     const int32_t d = pList.IndexOf(def->Caption());
     if (d <= 0) continue;
     for (int32_t r = 1; r <= pList.RowCount(); ++r) {
-      const Variant value = pList.Value(d, r);
+      const Variant& value = pList.ValueRef(d, r);
       if (grid.Model().EnterCell(c, r, value) && grid.Model().CellValid(c, r)) continue;
       if (pFindings)
         pFindings->Add(CLocalizer::GetText(QStringLiteral("Row %1, %2 does not fit the column."))

@@ -62,7 +62,7 @@ void CGenericList::SetColDef(int32_t pCol, const CParamDefRef& pDef) {
   mColumns[static_cast<size_t>(pCol - 1)].Def = pDef;
 }
 
-Variant CGenericList::Value(int32_t pCol, int32_t pRow) const {
+const Variant& CGenericList::ValueRef(int32_t pCol, int32_t pRow) const {
   KvCheckIndex(pCol, ColCount());
   KvCheckIndex(pRow, mRows);
   return mColumns[static_cast<size_t>(pCol - 1)].Values[static_cast<size_t>(pRow - 1)];

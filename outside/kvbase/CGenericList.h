@@ -36,7 +36,10 @@ class KVBASE_EXPORT CGenericList : public CRecord {
   void SetRowCount(int32_t pCount);
   CParamDefRef ColDef(int32_t pCol) const;
   void SetColDef(int32_t pCol, const CParamDefRef& pDef);
-  Variant Value(int32_t pCol, int32_t pRow) const;
+  Variant Value(int32_t pCol, int32_t pRow) const { return ValueRef(pCol, pRow); }
+  // The value in place, for a reader of many cells that needs no copy; it
+  // lives as long as the cell does.
+  const Variant& ValueRef(int32_t pCol, int32_t pRow) const;
   void SetValue(int32_t pCol, int32_t pRow, const Variant& pValue);
   // Appends a column (empty cells); returns its number.
   int32_t AddColumn(const CParamDefRef& pDef);
