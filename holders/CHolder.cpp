@@ -339,7 +339,12 @@ int32_t CHolder::PosIndex(const QString& pID) const {
     }
     mIndexed = true;
   }
-  return mIndex.value(pID.toUpper(), -1);
+  // Most positions are typed in capitals already: looked up as they are,
+  // without an upper-case copy of each.
+  const bool upper = std::all_of(pID.cbegin(), pID.cend(), [](QChar c) {
+    return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
+  });
+  return mIndex.value(upper ? pID : pID.toUpper(), -1);
 }
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {

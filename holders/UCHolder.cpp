@@ -161,7 +161,7 @@ void UCHolder::SetPositions(const CStringList& pPos, const CBoolList& pMeas, boo
   pNewPosAssigned = false;
   int32_t start = -1;
   for (int32_t k = 1; k <= pPos.Count(); ++k) {
-    int32_t index = mHolder->PosIndex(pPos.Item(k));
+    int32_t index = mHolder->PosIndex(pPos.Items()[static_cast<size_t>(k) - 1]);
     if (index == -1) {
       index = NextFreePos(start);
       pNewPosAssigned = true;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "Memory.h"
 #include "RuntimeFolder.h"
 
 namespace {
@@ -34,6 +35,7 @@ void HoldPlatformMessages(QtMsgType pType, const QMessageLogContext& pContext, c
 }
 
 int& PrepareStart(int& argc, char** argv) {
+  KeepFreedMemory();
   gProgram = argc > 0 && argv[0] ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QString();
   // Taken now, so that it is in the environment before Qt asks for it.
   CRuntimeFolder::Path();

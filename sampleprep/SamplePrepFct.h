@@ -64,20 +64,35 @@ class SamplePrepFct {
     template <class Equal>
     int32_t Meet(size_t pHash, int32_t pTurn, Equal&& pEqual) {
       if (mUsed * 2 >= mSlots.size()) Grow();
-      for (size_t i = pHash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
+      // Half the hash is kept: enough to tell keys apart before looking at
+      // them, and a slot of 8 bytes keeps the table of a long list small.
+      const auto hash = static_cast<uint32_t>(pHash);
+      for (size_t i = hash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
         SSlot& slot = mSlots[i];
         if (slot.Turn == 0) {
-          slot = SSlot{pHash, pTurn};
+          slot = SSlot{hash, pTurn};
           ++mUsed;
           return 0;
         }
-        if (slot.Hash == pHash && pEqual(slot.Turn)) return slot.Turn;
+        if (slot.Hash == hash && pEqual(slot.Turn)) return slot.Turn;
+      }
+    }
+
+    // The first turn whose key equals the one looked for, or 0; keeps
+    // nothing.
+    template <class Equal>
+    int32_t Find(size_t pHash, Equal&& pEqual) const {
+      const auto hash = static_cast<uint32_t>(pHash);
+      for (size_t i = hash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
+        const SSlot& slot = mSlots[i];
+        if (slot.Turn == 0) return 0;
+        if (slot.Hash == hash && pEqual(slot.Turn)) return slot.Turn;
       }
     }
 
    private:
     struct SSlot {
-      size_t Hash = 0;
+      uint32_t Hash = 0;
       int32_t Turn = 0;
     };
     void Grow();

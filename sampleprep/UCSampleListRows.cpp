@@ -252,20 +252,18 @@ void UCSampleList::GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const
 // them (a holder that keeps more items than the list) make no rows, which
 // would be run as samples without information.
 void UCSampleList::UpdatePositions(KVSpread& pGrid, int pPosCol, const CStringList& pPosID, CStringList* pHeld) {
-  const int32_t rows = std::min(pPosID.Count(), pGrid.NrRows());
   if (pHeld) {
     pHeld->Clear();
     pHeld->SetCount(pGrid.NrRows());
   }
-  const KVSpreadModel::CBatch batch(pGrid.Model());
-  for (int32_t i = 1; i <= rows; ++i) {
-    pGrid.SetCell(pPosCol, i, Variant(pPosID.Item(i)));
-    // Read back while the cell is at hand, by the same rule as any read
-    // (a text the cell keeps as missing reads as none).
-    if (pHeld) pHeld->SetItem(i, CellText(pGrid, pPosCol, i));
+  {
+    const KVSpreadModel::CBatch batch(pGrid.Model());
+    pGrid.Model().SetColumnTexts(pPosCol, pPosID.Items());
   }
+  // Read back by the same rule as any read (a text the cell keeps as
+  // missing reads as none).
   if (pHeld)
-    for (int32_t i = rows + 1; i <= pGrid.NrRows(); ++i) pHeld->SetItem(i, CellText(pGrid, pPosCol, i));
+    for (int32_t i = 1; i <= pGrid.NrRows(); ++i) pHeld->SetItem(i, CellText(pGrid, pPosCol, i));
 }
 
 void UCSampleList::UpdateStdPositions(const CStringList& pPosID, CStringList* pHeld) {

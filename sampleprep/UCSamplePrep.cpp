@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <vector>
 #include <QHash>
 #include <QLabel>
@@ -511,18 +510,19 @@ bool SamePosition(const QString& pA, const QString& pB) { return pA.compare(pB, 
 // For each row, the row before it that asks for the same position (0 when
 // none, and for a row without a position); indexed by row, from 1.
 std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
-  std::vector<int32_t> earlier(static_cast<size_t>(pPositions.Count()) + 1, 0);
-  // Keyed by the positions themselves, which outlive the table.
+  const std::vector<QString>& positions = pPositions.Items();
+  std::vector<int32_t> earlier(positions.size() + 1, 0);
   using CPositionRef = SamplePrepFct::CPositionRef;
-  std::vector<std::optional<CPositionRef>> refs(earlier.size());
   SamplePrepFct::CFirstTurns first(pPositions.Count());
   for (int32_t r = 1; r <= pPositions.Count(); ++r) {
-    const QString& position = pPositions.Items()[static_cast<size_t>(r) - 1];
+    const QString& position = positions[static_cast<size_t>(r) - 1];
     if (position.isEmpty()) continue;
     // A position met for the first time takes the row (rows count from 1).
-    const CPositionRef& ref = refs[static_cast<size_t>(r)].emplace(position);
-    earlier[static_cast<size_t>(r)] = first.Meet(
-        qHash(ref), r, [&](int32_t pEarlier) { return *refs[static_cast<size_t>(pEarlier)] == ref; });
+    // An earlier row's is looked at again only when its hash matches.
+    const CPositionRef ref(position);
+    earlier[static_cast<size_t>(r)] = first.Meet(qHash(ref), r, [&](int32_t pEarlier) {
+      return CPositionRef(positions[static_cast<size_t>(pEarlier) - 1]) == ref;
+    });
   }
   return earlier;
 }
@@ -535,15 +535,25 @@ std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
 CStringList PositionsByRow(const CStringList& pAsked, const std::vector<int32_t>& pEarlier, const CStringList& pHeld) {
   using CPositionRef = SamplePrepFct::CPositionRef;
   const std::vector<QString>& held = pHeld.Items();
-  // The held positions not taken yet, by position, in the holder's order:
-  // the first of each, and after each the next of the same position.
-  QHash<CPositionRef, int32_t> free;
-  free.reserve(pHeld.Count());
+  // The held positions by position, in the holder's order: the first of
+  // each (its head), after each the next of the same position, and for
+  // each head the first of its position not taken yet.
+  const auto same = [&held](const CPositionRef& pRef) {
+    return [&held, &pRef](int32_t pHeldAt) { return CPositionRef(held[static_cast<size_t>(pHeldAt) - 1]) == pRef; };
+  };
+  SamplePrepFct::CFirstTurns heads(pHeld.Count());
   std::vector<int32_t> next(held.size() + 1, 0);
-  for (int32_t h = pHeld.Count(); h >= 1; --h) {
-    int32_t& first = free[CPositionRef(held[static_cast<size_t>(h) - 1])];
-    next[static_cast<size_t>(h)] = first;
-    first = h;
+  std::vector<int32_t> last(held.size() + 1, 0);
+  std::vector<int32_t> free(held.size() + 1, 0);
+  for (int32_t h = 1; h <= pHeld.Count(); ++h) {
+    const CPositionRef ref(held[static_cast<size_t>(h) - 1]);
+    const int32_t head = heads.Meet(qHash(ref), h, same(ref));
+    if (head == 0) {
+      free[static_cast<size_t>(h)] = last[static_cast<size_t>(h)] = h;
+      continue;
+    }
+    next[static_cast<size_t>(last[static_cast<size_t>(head)])] = h;
+    last[static_cast<size_t>(head)] = h;
   }
   std::vector<bool> taken(held.size() + 1, false);
   CStringList rows;
@@ -551,10 +561,11 @@ CStringList PositionsByRow(const CStringList& pAsked, const std::vector<int32_t>
   for (int32_t r = 1; r <= rows.Count(); ++r) {
     const QString& wanted = pAsked.Items()[static_cast<size_t>(r) - 1];
     if (wanted.isEmpty() || pEarlier[static_cast<size_t>(r)] != 0) continue;
-    const auto place = free.find(CPositionRef(wanted));
-    if (place == free.end() || *place == 0) continue;
-    const int32_t h = *place;
-    *place = next[static_cast<size_t>(h)];
+    const CPositionRef ref(wanted);
+    const int32_t head = heads.Find(qHash(ref), same(ref));
+    if (head == 0 || free[static_cast<size_t>(head)] == 0) continue;
+    const int32_t h = free[static_cast<size_t>(head)];
+    free[static_cast<size_t>(head)] = next[static_cast<size_t>(h)];
     taken[static_cast<size_t>(h)] = true;
     rows.SetItem(r, held[static_cast<size_t>(h) - 1]);
   }

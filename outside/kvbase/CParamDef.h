@@ -52,7 +52,7 @@ class KVBASE_EXPORT CParamDef : public CRecord {
     Changed();
     mFormat = pFormat;
   }
-  QString Range() const { return mRange; }
+  const QString& Range() const { return mRange; }
   void SetRange(const QString& pRange) {
     Changed();
     mRange = pRange;

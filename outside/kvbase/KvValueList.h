@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "CDataBuffer.h"
@@ -22,6 +23,11 @@ template <class T> class TKvValueList : public CRecord {
   void SetItem(int32_t pIndex, const T& pValue) {
     KvCheckIndex(pIndex, Count());
     mItems[static_cast<size_t>(pIndex - 1)] = pValue;
+  }
+  // A value made for the list goes in without a copy.
+  void SetItem(int32_t pIndex, T&& pValue) {
+    KvCheckIndex(pIndex, Count());
+    mItems[static_cast<size_t>(pIndex - 1)] = std::move(pValue);
   }
   void Remove(int32_t pIndex) {
     KvCheckIndex(pIndex, Count());

@@ -10,6 +10,7 @@
 #include "kvbase/CStringUtil.h"
 #include "kvbase/KVRange.h"
 #include "kvbase/KvNoValue.h"
+#include "platform/Memory.h"
 #include "KVText.h"
 
 namespace {
@@ -26,7 +27,9 @@ constexpr char kRefusedBit = 4;
 constexpr int kCheckBoxKind = 3;
 }  // namespace
 
-KVSpreadModel::KVSpreadModel(QObject* pParent) : QAbstractTableModel(pParent) {}
+// Grids of thousands of rows are made and dropped as lists load: their
+// cells go into memory the program freed before, not fresh pages.
+KVSpreadModel::KVSpreadModel(QObject* pParent) : QAbstractTableModel(pParent) { KeepFreedMemory(); }
 KVSpreadModel::~KVSpreadModel() = default;
 
 std::shared_ptr<CParamDef> KVSpreadModel::NumberColumnDef() {
@@ -285,6 +288,27 @@ void KVSpreadModel::SetCell(int pCol, int pRow, const Variant& pValue) {
   StoreCell(pCol, pRow, Coerce(column, pValue));
 }
 
+void KVSpreadModel::SetColumnTexts(int pCol, const std::vector<QString>& pTexts) {
+  const int rows = static_cast<int>(std::min<size_t>(pTexts.size(), static_cast<size_t>(mRows)));
+  if (rows == 0) return;
+  CheckCell(pCol, rows);
+  // Other columns read a text as their type.
+  if (pCol > NrCols() || ColumnAt(pCol).Def->DataType() != CParamDef::TypeText) {
+    for (int r = 1; r <= rows; ++r) SetCell(pCol, r, Variant(pTexts[static_cast<size_t>(r) - 1]));
+    return;
+  }
+  Column& column = mColumns[pCol - 1];
+  for (int r = 1; r <= rows; ++r) {
+    const QString& text = pTexts[static_cast<size_t>(r) - 1];
+    Variant& cell = column.Cells[static_cast<size_t>(r) - 1];
+    char& mark = column.Marks[static_cast<size_t>(r) - 1];
+    if (const QString* held = cell.TextIf(); held && (mark & kRefusedBit) == 0 && *held == text) continue;
+    cell = Variant(text);
+    mark &= ~kRefusedBit;
+    CellChanged(pCol, r);
+  }
+}
+
 void KVSpreadModel::StoreCell(int pCol, int pRow, Variant&& pCoerced) {
   // An entry below the last row makes the grid grow, as a write does.
   if (pRow > mRows) SetNrRows(pRow);
@@ -368,8 +392,7 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   const CParamDef& def = *ColumnAt(pCol).Def;
   if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
   // Looked at in place: a grid of thousands of rows checks it per cell.
-  const QString rangeText = def.Range();
-  const QStringView range = QStringView(rangeText).trimmed();
+  const QStringView range = QStringView(def.Range()).trimmed();
   const int type = def.DataType();
   // The stored value read in place: copying it would touch its text again.
   Variant read;
@@ -434,7 +457,11 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   CheckCell(pCol, pRow);
   if (pCol > NrCols()) return false;
   const Column& column = mColumns[pCol - 1];
-  const QString text = pText.trimmed();
+  // An entry without blanks around it (nearly every one) is taken as it
+  // is, without a trimmed copy.
+  const bool blanks = !pText.isEmpty() && (pText.front().isSpace() || pText.back().isSpace());
+  const QString trimmed = blanks ? pText.trimmed() : QString();
+  const QString& text = blanks ? trimmed : pText;
   const bool missing = text.isEmpty() || text == QStringLiteral("~");
   if (missing) {
     SetCell(pCol, pRow, Variant());

@@ -90,6 +90,11 @@ class KVSpreadModel : public QAbstractTableModel {
   // what Cell answers, kept in pRead.
   const Variant& CellRef(int pCol, int pRow, Variant& pRead) const;
   void SetCell(int pCol, int pRow, const Variant& pValue);
+  // SetCell(pCol, row, Variant(pTexts[row - 1])) for the rows both have,
+  // from the first: a whole column of positions written back at once,
+  // without a copy of each text on its way into its cell. A cell that
+  // holds the text already (and was not refused) is left as it is.
+  void SetColumnTexts(int pCol, const std::vector<QString>& pTexts);
   // The cell as the grid shows it (display form, "~" for missing) and as a
   // file holds it (stored form, "~" for missing).
   QString CellText(int pCol, int pRow) const;

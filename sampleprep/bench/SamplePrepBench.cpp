@@ -22,16 +22,12 @@
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
 // ("1000 4000"); each with the module hidden and then shown, as on the
 // workbench's page (the sampler then draws its holder, a cost of a few
-// milliseconds whatever the rows). Freed memory stays with the process
-// (see Bench::SetUpTestSuite), so that both steps of a figure run on
-// memory alike.
+// milliseconds whatever the rows). The bench leaves the allocator as the
+// program has it: the grid keeps freed memory for its next use itself.
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -281,15 +277,6 @@ std::vector<int> RowCounts() {
 
 class Bench : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Freed memory stays with the process. Otherwise the allocator hands
-    // large freed blocks back to the kernel, and pages it gives out anew
-    // cost tens of microseconds each on a virtual machine: the list grew
-    // into such pages while the reference, filled next, reused memory the
-    // list had just freed, and the ratio told which step got fresh pages.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-  }
   void SetUp() override {
     CProgIdRegistry& registry = CProgIdRegistry::Instance();
     UCSampleList::Register(registry);

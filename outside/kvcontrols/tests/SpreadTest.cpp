@@ -454,6 +454,34 @@ TEST(SpreadValidation, AnEnteredTextIsReadForItsColumn) {
   }
 }
 
+// A column written at once holds what SetCell would have written row by
+// row, in a text column and in one that reads its texts as numbers: a
+// refused entry is replaced, texts beyond the rows make no rows.
+TEST(SpreadValidation, AColumnOfTextsWrittenAtOnceReadsAsWrittenCellByCell) {
+  const std::vector<QString> texts{QStringLiteral("A1"), QStringLiteral("A1"), QString(), QStringLiteral(" 7 "),
+                                   QStringLiteral("~"), QStringLiteral("spare")};
+  for (const int type : {4, 2}) {
+    SCOPED_TRACE(type);
+    KVSpread atOnce;
+    KVSpread byCell;
+    for (KVSpread* grid : {&atOnce, &byCell}) {
+      grid->AddColumn(Def("C", type, "C", "", ""), 0);
+      grid->SetNrRows(5);
+      grid->Model().SetValidateCells(true);
+      grid->SetCell(1, 1, Variant(QStringLiteral("A1")));
+      // Refused in the number column.
+      grid->Model().EnterCell(1, 2, Variant(QStringLiteral("abc")));
+    }
+    atOnce.Model().SetColumnTexts(1, texts);
+    for (int r = 1; r <= 5; ++r) byCell.SetCell(1, r, Variant(texts[static_cast<size_t>(r) - 1]));
+    EXPECT_EQ(atOnce.NrRows(), 5);
+    for (int r = 1; r <= 5; ++r) {
+      EXPECT_TRUE(atOnce.Cell(1, r) == byCell.Cell(1, r)) << r;
+      EXPECT_EQ(atOnce.Model().CellMarkedInvalid(1, r), byCell.Model().CellMarkedInvalid(1, r)) << r;
+    }
+  }
+}
+
 TEST(SpreadValidation, ACellTheUserLeavesIsMarkedWhileItsEntryDoesNotFit) {
   KVSpread grid;
   auto dilution = Def("Dilution", 2, "Dilution", "", "0.00");
