@@ -124,19 +124,19 @@ bool SamplePrepFct::CPositionRef::operator==(const CPositionRef& pOther) const {
   return true;
 }
 
-size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const {
-  const QStringView text = Text();
-  // The lower case of a position (a few characters) goes on the stack.
-  constexpr qsizetype kShort = 32;
-  char16_t onStack[kShort];
-  QString onHeap;
-  char16_t* lower = onStack;
-  if (text.size() > kShort) {
-    onHeap.resize(text.size());
-    lower = reinterpret_cast<char16_t*>(onHeap.data());
+size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const { return CFirstTurns::TextHash(Text(), true) ^ pSeed; }
+
+size_t SamplePrepFct::CFirstTurns::TextHash(QStringView pText, bool pFold) {
+  // FNV-1a over the text's UTF-16 units, then mixed so that the low bits
+  // the table indexes by depend on every character.
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const QChar c : pText) {
+    hash ^= pFold ? AsciiLower(c.unicode()) : c.unicode();
+    hash *= 0x100000001b3ull;
   }
-  for (qsizetype i = 0; i < text.size(); ++i) lower[i] = AsciiLower(text[i].unicode());
-  return qHash(QStringView(lower, text.size()), pSeed);
+  hash ^= hash >> 32;
+  hash *= 0x9e3779b97f4a7c15ull;
+  return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
 SamplePrepFct::CFirstTurns::CFirstTurns(int32_t pExpected) {
@@ -221,7 +221,7 @@ std::vector<std::pair<int, int>> SamplePrepFct::DuplicatesInColumn(const KVSprea
       const QStringView view = text->isEmpty() ? QStringView() : QStringView(*text);
       texts[static_cast<size_t>(row)] = view;
       const int32_t first = firstText.Meet(
-          qHash(view), row, [&](int32_t pEarlier) { return texts[static_cast<size_t>(pEarlier)] == view; });
+          CFirstTurns::TextHash(view), row, [&](int32_t pEarlier) { return texts[static_cast<size_t>(pEarlier)] == view; });
       if (first != 0) repeats.emplace_back(first, row);
       continue;
     }

@@ -59,6 +59,11 @@ class SamplePrepFct {
   // told apart without chasing memory.
   class CFirstTurns {
    public:
+    // A hash of a text for the table, pFold folding ASCII capitals: a
+    // few multiplications a character, where the general string hash
+    // cost more than the rest of a long list's check. The table keeps
+    // the order of the turns whatever the hash.
+    static size_t TextHash(QStringView pText, bool pFold = false);
     explicit CFirstTurns(int32_t pExpected);
     // pEqual(earlierTurn) tells whether that turn's key equals this one's.
     template <class Equal>

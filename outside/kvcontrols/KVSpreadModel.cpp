@@ -393,6 +393,11 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   if (pRow >= 1 && pRow <= mRows && (mColumns[pCol - 1].Marks[pRow - 1] & kRefusedBit) != 0) return false;
   // Looked at in place: a grid of thousands of rows checks it per cell.
   const QStringView range = QStringView(def.Range()).trimmed();
+  // Without a range every value fits, a missing one too.
+  if (range.isEmpty()) {
+    CheckCell(pCol, pRow);
+    return true;
+  }
   const int type = def.DataType();
   // The stored value read in place: copying it would touch its text again.
   Variant read;
