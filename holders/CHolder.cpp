@@ -326,6 +326,17 @@ int32_t CHolder::FirstSamplePos() const {
   return 1;
 }
 
+namespace {
+// A position's key in the index, its upper case. Most positions are in
+// capitals already and are their own key, without an upper-case copy.
+QString UpperKey(const QString& pID) {
+  const bool upper = std::all_of(pID.cbegin(), pID.cend(), [](QChar c) {
+    return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
+  });
+  return upper ? pID : pID.toUpper();
+}
+}  // namespace
+
 int32_t CHolder::PosIndex(const QString& pID) const {
   if (pID.isEmpty()) return -1;
   // A list of thousands of samples looks up each of its positions: the
@@ -334,17 +345,12 @@ int32_t CHolder::PosIndex(const QString& pID) const {
     mIndex.clear();
     mIndex.reserve(mNrPos);
     for (int32_t i = 1; i <= mNrPos; ++i) {
-      const QString id = At(i).ID.toUpper();
+      const QString id = UpperKey(At(i).ID);
       if (!mIndex.contains(id)) mIndex.insert(id, i);
     }
     mIndexed = true;
   }
-  // Most positions are typed in capitals already: looked up as they are,
-  // without an upper-case copy of each.
-  const bool upper = std::all_of(pID.cbegin(), pID.cend(), [](QChar c) {
-    return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
-  });
-  return mIndex.value(upper ? pID : pID.toUpper(), -1);
+  return mIndex.value(UpperKey(pID), -1);
 }
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {

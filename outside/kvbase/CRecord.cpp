@@ -59,9 +59,7 @@ class CRecordDepth {
 };
 }  // namespace
 
-void KvCheckIndex(int32_t pIndex, int32_t pCount) {
-  if (pIndex < 1 || pIndex > pCount) CErrorService::Check(PlatformError::SubscriptOutOfRange);
-}
+void KvIndexOutOfRange() { throw KvError(PlatformError::SubscriptOutOfRange); }
 
 void KvWriteCount(CDataBuffer& pBuffer, size_t pCount) {
   if (pCount > static_cast<size_t>(INT32_MAX)) CErrorService::Check(PlatformError::Overflow);

@@ -143,8 +143,13 @@ template <class T> std::vector<std::shared_ptr<T>> KvReadRecords(CDataBuffer& pB
 }
 
 // Index checks of 1-based lists: an index outside 1..count fails with
-// "Subscript out of range" (9).
-KVBASE_EXPORT void KvCheckIndex(int32_t pIndex, int32_t pCount);
+// "Subscript out of range" (9). The check is made in place (lists of
+// thousands of rows are read item by item); only the failure is a call.
+[[noreturn]] KVBASE_EXPORT void KvIndexOutOfRange();
+inline void KvCheckIndex(int32_t pIndex, int32_t pCount) {
+  if (pIndex < 1 || pIndex > pCount) [[unlikely]]
+    KvIndexOutOfRange();
+}
 
 // Error numbers of the record layer, registered on first use.
 namespace RecordError {
