@@ -12,6 +12,7 @@
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringUtil.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 
 namespace ExportAscii {
 namespace {
@@ -48,28 +49,54 @@ class CColumnText {
 };
 
 // Gathers the text of one export, line by line as the text file's
-// encoding gives it, each line ended by CR LF. A table or block that fails
-// stops at the failing step; the first failure is kept so that the export
-// as a whole reports it instead of writing a file that looks complete.
+// encoding gives it, each line ended by CR LF: whole, or handed on to pPut
+// in pieces of about kPiece bytes as it grows. A file's text of megabytes
+// held whole is a fresh allocation each export, and every first touch of
+// one of its pages costs a fault; the pieces go through one small buffer.
+// A table or block that fails stops at the failing step; the first failure
+// is kept so that the export as a whole reports it instead of writing a
+// file that looks complete, and nothing more is handed on after it.
 class CAsciiWriter {
  public:
-  explicit CAsciiWriter(const CAcqData& pData) : mData(pData) {}
+  explicit CAsciiWriter(const CAcqData& pData, const SafeFile::FPut* pPut = nullptr) : mData(pData), mPut(pPut) {
+    if (mPut) mText.reserve(kPiece + kPiece / 4);
+  }
 
   QByteArray& Text() { return mText; }
-  int32_t Failure() const { return mFailure; }
+
+  // The whole text (the rest of it, handed on), or the first failure.
+  int32_t WriteAll() {
+    WriteInfoSection();
+    if (mData.ScanDimCount() > 1)
+      WriteMultiDimData();
+    else
+      WriteOneDimData();
+    if (mPut) HandOn();
+    return mFailure;
+  }
+
+ private:
+  static constexpr qsizetype kPiece = 64 * 1024;
 
   void WriteInfoSection();
   void WriteOneDimData();
   void WriteMultiDimData();
+  // The text gathered so far goes to pPut; the buffer is kept for the next.
+  void HandOn() {
+    if (mFailure == 0 && !(*mPut)(mText.constData(), mText.size())) mFailure = PlatformError::DeviceIO;
+    mText.resize(0);
+  }
 
- private:
   // Every text is a field of one line: a TAB, CR or LF in a sample id, an
   // info value or a name would split its cell or break the row.
   void Line(const QString& pLine) {
     CFileUtil::AppendText(mText, pLine);
     EndLine();
   }
-  void EndLine() { mText += "\r\n"; }
+  void EndLine() {
+    mText += "\r\n";
+    if (mPut && mText.size() >= kPiece) HandOn();
+  }
   void KeyLine(const QString& pKey, const QString& pValue) {
     Line(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
   }
@@ -81,6 +108,7 @@ class CAsciiWriter {
   // Room for pRows more rows as long as the one that ends at the text's
   // end and began at pRowStart: rows of numbers differ little in length.
   void ReserveRows(qsizetype pRowStart, int32_t pRows) {
+    if (mPut) return;
     const qsizetype row = mText.size() - pRowStart;
     mText.reserve(mText.size() + (row + row / 8) * pRows);
   }
@@ -127,6 +155,7 @@ class CAsciiWriter {
   void WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap);
 
   const CAcqData& mData;
+  const SafeFile::FPut* mPut;
   QByteArray mText;
   int32_t mFailure = 0;
 };
@@ -347,14 +376,9 @@ int32_t DataText(const std::shared_ptr<CAcqData>& pData, QByteArray& pText) {
   try {
     if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
     CAsciiWriter writer(*pData);
-    writer.WriteInfoSection();
-    if (pData->ScanDimCount() > 1)
-      writer.WriteMultiDimData();
-    else
-      writer.WriteOneDimData();
     // A table or block that failed part-way would leave a file that reads
     // as a whole export: nothing is written and the caller learns why.
-    if (writer.Failure() != 0) return writer.Failure();
+    if (const int32_t failure = writer.WriteAll(); failure != 0) return failure;
     pText.swap(writer.Text());
     return 0;
   } catch (const KvError& error) {
@@ -364,9 +388,10 @@ int32_t DataText(const std::shared_ptr<CAcqData>& pData, QByteArray& pText) {
 
 int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
   try {
-    QByteArray text;
-    CErrorService::Check(DataText(pData, text));
-    CFileUtil::WriteText(pPath, text);
+    if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
+    // The file is replaced only once the text is whole; a failure on the
+    // way leaves the old one.
+    CFileUtil::WriteText(pPath, [&pData](const SafeFile::FPut& pPut) { return CAsciiWriter(*pData, &pPut).WriteAll(); });
     return 0;
   } catch (const KvError& error) {
     return error.Number();
