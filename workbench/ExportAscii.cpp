@@ -34,18 +34,67 @@ class CColumnText {
     return mNumbers || CConvert::IsNoValue(pValue) ? mFormat.Text(pValue)
                                                    : CConvert::FormatByDef(Variant(pValue), mDef, kShown);
   }
-  // The value's cell of a row: its text and a TAB. A number goes into the
-  // text's bytes straight, as the encoding of its text would give them.
-  void Append(QByteArray& pText, double pValue) const {
-    if (!(mNumbers || CConvert::IsNoValue(pValue)) || !mFormat.AppendAsciiTo(pText, pValue))
-      CFileUtil::AppendText(pText, Text(pValue));
-    pText += '\t';
+  // A number's text as the encoding of its text would give its bytes,
+  // into pOut (CNumberFormat::kAsciiRoom chars); -1 for a value whose
+  // text has to be encoded.
+  int AsciiChars(double pValue, char* pOut) const {
+    return mNumbers || CConvert::IsNoValue(pValue) ? mFormat.AsciiChars(pValue, pOut) : -1;
   }
 
  private:
   CParamDefRef mDef;
   bool mNumbers;
   CNumberFormat mFormat;
+};
+
+// The cells of one row, each its text and a TAB, and the row's CR LF,
+// written straight into the text's bytes: room for a run of cells is made
+// at once, and the text is cut to what they took when the run is full or
+// the row ends, instead of growing and cutting it around every cell.
+class CRowText {
+ public:
+  explicit CRowText(QByteArray& pText) : mText(pText) {}
+  CRowText(const CRowText&) = delete;
+  CRowText& operator=(const CRowText&) = delete;
+  ~CRowText() { Close(); }
+
+  void Cell(const CColumnText& pColumn, double pValue) {
+    if (mEnd - mAt < kCellRoom) Open();
+    if (const int length = pColumn.AsciiChars(pValue, mAt); length >= 0) {
+      mAt += length;
+      *mAt++ = '\t';
+      return;
+    }
+    Close();
+    CFileUtil::AppendText(mText, pColumn.Text(pValue));
+    mText += '\t';
+  }
+  void End() {
+    if (mEnd - mAt < 2) Open();
+    *mAt++ = '\r';
+    *mAt++ = '\n';
+    Close();
+  }
+
+ private:
+  static constexpr qsizetype kCellRoom = CNumberFormat::kAsciiRoom + 1;
+  static constexpr qsizetype kRunRoom = 16 * kCellRoom;
+
+  void Open() {
+    Close();
+    const qsizetype at = mText.size();
+    mText.resize(at + kRunRoom);
+    mAt = mText.data() + at;
+    mEnd = mAt + kRunRoom;
+  }
+  void Close() {
+    if (mAt) mText.resize(mAt - mText.constData());
+    mAt = mEnd = nullptr;
+  }
+
+  QByteArray& mText;
+  char* mAt = nullptr;
+  char* mEnd = nullptr;
 };
 
 // Gathers the text of one export, line by line as the text file's
@@ -59,7 +108,7 @@ class CColumnText {
 class CAsciiWriter {
  public:
   explicit CAsciiWriter(const CAcqData& pData, const SafeFile::FPut* pPut = nullptr) : mData(pData), mPut(pPut) {
-    if (mPut) mText.reserve(kPiece + kPiece / 4);
+    if (mPut) mText.reserve(kPiece + kPiece / 2);
   }
 
   QByteArray& Text() { return mText; }
@@ -95,6 +144,9 @@ class CAsciiWriter {
   }
   void EndLine() {
     mText += "\r\n";
+    LineEnded();
+  }
+  void LineEnded() {
     if (mPut && mText.size() >= kPiece) HandOn();
   }
   void KeyLine(const QString& pKey, const QString& pValue) {
@@ -263,12 +315,15 @@ void CAsciiWriter::WriteSampleDataTable() {
   for (int32_t col = 1; col <= matrix.ColCount(); ++col) columns.push_back(&matrix.Column(col)->Values());
   for (int32_t p = 1; p <= points; ++p) {
     const qsizetype rowStart = mText.size();
-    for (int32_t a = 1; a <= axes; ++a)
-      axisColumns[static_cast<size_t>(a - 1)].Append(mText, mData.AxisValue(1, a, p));
-    for (int32_t col = 1; col <= channels * items; ++col)
-      channelColumns[static_cast<size_t>((col - 1) / items)].Append(
-          mText, (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
-    EndLine();
+    {
+      CRowText row(mText);
+      for (int32_t a = 1; a <= axes; ++a) row.Cell(axisColumns[static_cast<size_t>(a - 1)], mData.AxisValue(1, a, p));
+      for (int32_t col = 1; col <= channels * items; ++col)
+        row.Cell(channelColumns[static_cast<size_t>((col - 1) / items)],
+                 (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
+      row.End();
+    }
+    LineEnded();
     if (p == 1) ReserveRows(rowStart, points - 1);
   }
 }
@@ -362,9 +417,13 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMa
   const int32_t points = mData.PointCount(1);
   for (int32_t p = 1; p <= points; ++p) {
     const qsizetype rowStart = mText.size();
-    axisColumn.Append(mText, mData.AxisValue(1, 1, p));
-    for (const std::vector<double>* column : columns) channelColumn.Append(mText, (*column)[static_cast<size_t>(p - 1)]);
-    EndLine();
+    {
+      CRowText row(mText);
+      row.Cell(axisColumn, mData.AxisValue(1, 1, p));
+      for (const std::vector<double>* column : columns) row.Cell(channelColumn, (*column)[static_cast<size_t>(p - 1)]);
+      row.End();
+    }
+    LineEnded();
     if (p == 1) ReserveRows(rowStart, points - 1);
   }
   Line(QString());

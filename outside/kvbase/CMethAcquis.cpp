@@ -70,7 +70,8 @@ void CMethAcquis::SetAxisDef(int32_t pAxis, int32_t pSubAxis, const CParamDefRef
 }
 
 double CMethAcquis::PointValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
-  Variant value = AxisTable(pAxis)->Value(pSubAxis, pPoint);
+  // Read in place: a table's export asks for every point of a scan.
+  const Variant& value = At(mAxes, pAxis)->ValueRef(pSubAxis, pPoint);
   return value.IsEmpty() || value.IsNull() ? kNoValueNumber : value.ToDouble();
 }
 
