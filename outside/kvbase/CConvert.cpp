@@ -514,23 +514,30 @@ int CNumberFormat::FastChars(double pValue, char* pOut) const {
     // for every number above the subnormal ones. The longest text is 22
     // chars ("-0.0001" and fifteen digits).
     if (magnitude < std::numeric_limits<double>::min()) return -1;
-    char digits[24];
+    // Room for a run of sixteen digits from any of the fifteen.
+    char digits[32] = {};
     int exponent = 0;
     const int count = ScreenDigits(magnitude, digits, exponent);
     if (count < 0) return -1;
     int at = 0;
     if (pValue < 0) pOut[at++] = '-';
     if (exponent >= -4 && exponent < 15) {
+      // The digits go as runs of sixteen, each cut where its part of the
+      // text ends: one copy instead of a loop of chars, and both buffers
+      // have room past the text.
       if (exponent < 0) {
-        pOut[at++] = '0';
-        pOut[at++] = '.';
-        for (int i = -1; i > exponent; --i) pOut[at++] = '0';
-        for (int i = 0; i < count; ++i) pOut[at++] = digits[i];
+        std::memcpy(pOut + at, "0.000", 5);
+        at += 1 - exponent;
+        std::memcpy(pOut + at, digits, 16);
+        at += count;
       } else {
-        for (int i = 0; i <= exponent; ++i) pOut[at++] = i < count ? digits[i] : '0';
+        for (int i = count; i <= exponent; ++i) digits[i] = '0';
+        std::memcpy(pOut + at, digits, 16);
+        at += exponent + 1;
         if (count > exponent + 1) {
           pOut[at++] = '.';
-          for (int i = exponent + 1; i < count; ++i) pOut[at++] = digits[i];
+          std::memcpy(pOut + at, digits + exponent + 1, 16);
+          at += count - exponent - 1;
         }
       }
     } else {
