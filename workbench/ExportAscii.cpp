@@ -8,6 +8,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CMatrix.h"
+#include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringUtil.h"
@@ -47,16 +48,17 @@ class CColumnText {
   CNumberFormat mFormat;
 };
 
-// The cells of one row, each its text and a TAB, and the row's CR LF,
-// written straight into the text's bytes: room for a run of cells is made
-// at once, and the text is cut to what they took when the run is full or
-// the row ends, instead of growing and cutting it around every cell.
-class CRowText {
+// The rows of a table, each cell its text and a TAB and each row ended by
+// CR LF, written straight into the text's bytes: room for a run of cells
+// is made at once, and the text is cut to what they took when the run is
+// full or the rows pause (Close), instead of growing and cutting it around
+// every cell.
+class CRowsText {
  public:
-  explicit CRowText(QByteArray& pText) : mText(pText) {}
-  CRowText(const CRowText&) = delete;
-  CRowText& operator=(const CRowText&) = delete;
-  ~CRowText() { Close(); }
+  explicit CRowsText(QByteArray& pText) : mText(pText) {}
+  CRowsText(const CRowsText&) = delete;
+  CRowsText& operator=(const CRowsText&) = delete;
+  ~CRowsText() { Close(); }
 
   void Cell(const CColumnText& pColumn, double pValue) {
     if (mEnd - mAt < kCellRoom) Open();
@@ -69,11 +71,17 @@ class CRowText {
     CFileUtil::AppendText(mText, pColumn.Text(pValue));
     mText += '\t';
   }
-  void End() {
+  void EndRow() {
     if (mEnd - mAt < 2) Open();
     *mAt++ = '\r';
     *mAt++ = '\n';
-    Close();
+  }
+  // The size of the text written so far.
+  qsizetype Size() const { return mAt ? mAt - mText.constData() : mText.size(); }
+  // The text is cut to what the rows took, to be read or added to.
+  void Close() {
+    if (mAt) mText.resize(mAt - mText.constData());
+    mAt = mEnd = nullptr;
   }
 
  private:
@@ -86,10 +94,6 @@ class CRowText {
     mText.resize(at + kRunRoom);
     mAt = mText.data() + at;
     mEnd = mAt + kRunRoom;
-  }
-  void Close() {
-    if (mAt) mText.resize(mAt - mText.constData());
-    mAt = mEnd = nullptr;
   }
 
   QByteArray& mText;
@@ -144,10 +148,19 @@ class CAsciiWriter {
   }
   void EndLine() {
     mText += "\r\n";
-    LineEnded();
-  }
-  void LineEnded() {
     if (mPut && mText.size() >= kPiece) HandOn();
+  }
+  // After a table's row: the reserve for the rest once the first row shows
+  // their length, and the text handed on once a piece is full.
+  void RowEnded(CRowsText& pText, int32_t pRow, int32_t pRows, qsizetype pRowStart) {
+    if (pRow == 1) {
+      pText.Close();
+      ReserveRows(pRowStart, pRows - 1);
+    }
+    if (mPut && pText.Size() >= kPiece) {
+      pText.Close();
+      HandOn();
+    }
   }
   void KeyLine(const QString& pKey, const QString& pValue) {
     Line(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
@@ -308,23 +321,25 @@ void CAsciiWriter::WriteSampleDataTable() {
   TableLine(header);
   std::vector<CColumnText> axisColumns;
   for (int32_t a = 1; a <= axes; ++a) axisColumns.push_back(AxisColumn(1, a));
+  // The points' cells are read in place, the table looked up once.
+  const CGenericListRef axisTable = axes > 0 ? mData.Method()->AxisTable(1) : nullptr;
   std::vector<CColumnText> channelColumns;
   for (int32_t k = 1; k <= channels; ++k) channelColumns.emplace_back(mData.ChannelDef(k));
   // The columns' values, looked up once for all rows.
   std::vector<const std::vector<double>*> columns;
   for (int32_t col = 1; col <= matrix.ColCount(); ++col) columns.push_back(&matrix.Column(col)->Values());
+  const qsizetype rowStart = mText.size();
+  CRowsText rows(mText);
   for (int32_t p = 1; p <= points; ++p) {
-    const qsizetype rowStart = mText.size();
-    {
-      CRowText row(mText);
-      for (int32_t a = 1; a <= axes; ++a) row.Cell(axisColumns[static_cast<size_t>(a - 1)], mData.AxisValue(1, a, p));
-      for (int32_t col = 1; col <= channels * items; ++col)
-        row.Cell(channelColumns[static_cast<size_t>((col - 1) / items)],
-                 (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
-      row.End();
-    }
-    LineEnded();
-    if (p == 1) ReserveRows(rowStart, points - 1);
+    const size_t point = static_cast<size_t>(p - 1);
+    for (int32_t a = 1; a <= axes; ++a)
+      rows.Cell(axisColumns[static_cast<size_t>(a - 1)], CMethAcquis::PointNumber(axisTable->ValueRef(a, p)));
+    // Channel by channel, each of its items a column.
+    auto column = columns.begin();
+    for (const CColumnText& channel : channelColumns)
+      for (int32_t j = 1; j <= items; ++j, ++column) rows.Cell(channel, (**column)[point]);
+    rows.EndRow();
+    RowEnded(rows, p, points, rowStart);
   }
 }
 
@@ -415,17 +430,17 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMa
   const CColumnText axisColumn = AxisColumn(1, 1);
   const CColumnText channelColumn(channel);
   const int32_t points = mData.PointCount(1);
+  const CGenericListRef axisTable = mData.Method()->AxisTable(1);
+  const qsizetype rowStart = mText.size();
+  CRowsText rows(mText);
   for (int32_t p = 1; p <= points; ++p) {
-    const qsizetype rowStart = mText.size();
-    {
-      CRowText row(mText);
-      row.Cell(axisColumn, mData.AxisValue(1, 1, p));
-      for (const std::vector<double>* column : columns) row.Cell(channelColumn, (*column)[static_cast<size_t>(p - 1)]);
-      row.End();
-    }
-    LineEnded();
-    if (p == 1) ReserveRows(rowStart, points - 1);
+    const size_t point = static_cast<size_t>(p - 1);
+    rows.Cell(axisColumn, CMethAcquis::PointNumber(axisTable->ValueRef(1, p)));
+    for (const std::vector<double>* column : columns) rows.Cell(channelColumn, (*column)[point]);
+    rows.EndRow();
+    RowEnded(rows, p, points, rowStart);
   }
+  rows.Close();
   Line(QString());
 }
 
