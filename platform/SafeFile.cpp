@@ -21,9 +21,9 @@
 
 namespace {
 
-bool WriteWhole(int pFd, const QByteArray& pBytes) {
-  const char* at = pBytes.constData();
-  qsizetype left = pBytes.size();
+bool WriteWhole(int pFd, const char* pData, qsizetype pSize) {
+  const char* at = pData;
+  qsizetype left = pSize;
   while (left > 0) {
     const ssize_t written = ::write(pFd, at, static_cast<size_t>(left));
     if (written < 0) {
@@ -191,12 +191,13 @@ int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporar
 // How a written temporary takes the target's name.
 enum class EPublish { Replace, NewOnly };
 
-// The common part of Replace and Create: pBytes go to a locked temporary
-// in pFolder that reaches the disk and is then published under pFinalName.
+// The common part of Replace and Create: the bytes pProduce gives go to a
+// locked temporary in pFolder that reaches the disk and is then published
+// under pFinalName.
 // pOld: the file being replaced, or null for a new one.
 // pStill, when given, is asked right before a replacing rename; false ends
 // the write without it (pPublished false).
-int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName, const QByteArray& pBytes,
+int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName, const SafeFile::FProduce& pProduce,
                         SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks,
                         EPublish pPublish, const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
   if (pPublished) *pPublished = false;
@@ -216,7 +217,22 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
     ::close(fd);
     return pError;
   };
-  if (!WriteWhole(fd, pBytes) || ::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
+  // After a piece that failed nothing more is written: the file would
+  // miss bytes in its middle.
+  bool written = true;
+  const SafeFile::FPut put = [fd, &written](const char* pData, qsizetype pSize) {
+    return written = written && WriteWhole(fd, pData, pSize);
+  };
+  int32_t produced = 0;
+  try {
+    produced = pProduce(put);
+  } catch (...) {
+    fail(0);
+    throw;
+  }
+  if (!written) return fail(PlatformError::DeviceIO);
+  if (produced != 0) return fail(produced);
+  if (::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
   if (pPublish == EPublish::NewOnly) {
     int published = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, pFinalName.constData(), RENAME_NOREPLACE);
     if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -283,13 +299,13 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   return fd;
 }
 
-int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess) {
-  bool replaced = false;
-  return ReplaceIf(pPath, pBytes, pLinks, pAccess, FStill(), replaced);
-}
+namespace {
 
-int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess,
-                            const FStill& pStill, bool& pReplaced) {
+// Replace, ReplaceIf and ReplaceInPieces: the file the path names is
+// found, then replaced by what pProduce gives.
+int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce, SafeFile::ELinks pLinks,
+                        SafeFile::EAccess pAccess, const SafeFile::FStill& pStill, bool& pReplaced) {
+  using SafeFile::ELinks;
   pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   QString target = pPath;
@@ -310,8 +326,32 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
     if (!targetInfo.absoluteDir().exists()) return PlatformError::PathNotFound;
     replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
   }
-  return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pBytes, pAccess,
+  return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pProduce, pAccess,
                          replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
+}
+
+}  // namespace
+
+SafeFile::FProduce SafeFile::WholeBytes(const QByteArray& pBytes) {
+  return [&pBytes](const FPut& pPut) {
+    pPut(pBytes.constData(), pBytes.size());
+    return 0;
+  };
+}
+
+int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess) {
+  bool replaced = false;
+  return ReplaceProduced(pPath, WholeBytes(pBytes), pLinks, pAccess, FStill(), replaced);
+}
+
+int32_t SafeFile::ReplaceInPieces(const QString& pPath, const FProduce& pProduce, ELinks pLinks, EAccess pAccess) {
+  bool replaced = false;
+  return ReplaceProduced(pPath, pProduce, pLinks, pAccess, FStill(), replaced);
+}
+
+int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess,
+                            const FStill& pStill, bool& pReplaced) {
+  return ReplaceProduced(pPath, WholeBytes(pBytes), pLinks, pAccess, pStill, pReplaced);
 }
 
 int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {
@@ -323,7 +363,7 @@ int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess
   // Nothing is written for a name that is taken already; the publishing
   // rename decides for one taken meanwhile.
   if (::lstat(finalName.constData(), &taken) == 0) return PlatformError::FileExists;
-  return WriteAndPublish(QFile::encodeName(info.absolutePath()), finalName, pBytes, pAccess, nullptr,
+  return WriteAndPublish(QFile::encodeName(info.absolutePath()), finalName, WholeBytes(pBytes), pAccess, nullptr,
                          ELinks::Refuse, EPublish::NewOnly);
 }
 
@@ -411,7 +451,7 @@ int32_t SafeFile::Append(const QString& pPath, const QByteArray& pBytes) {
   int32_t error = 0;
   const int fd = OpenRegular(pPath, O_WRONLY | O_APPEND | O_CREAT, error);
   if (fd < 0) return error;
-  bool written = WriteWhole(fd, pBytes);
+  bool written = WriteWhole(fd, pBytes.constData(), pBytes.size());
   written = ::close(fd) == 0 && written;
   return written ? 0 : PlatformError::DeviceIO;
 }

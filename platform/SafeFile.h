@@ -37,6 +37,23 @@ enum class EAccess { Shared, Private };
 // renamed over pPath. A refused link stays as it is.
 int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess);
 
+// The bytes of a whole-file write given piece by piece, so that a large
+// text need not be held whole in memory: the producer hands each piece to
+// pPut in turn and answers 0, or the error number that ends the write.
+// pPut answers false once a piece could not be written; the producer may
+// stop then, and the write fails with 57 whatever it answers.
+using FPut = std::function<bool(const char* pData, qsizetype pSize)>;
+using FProduce = std::function<int32_t(const FPut& pPut)>;
+
+// The producer of bytes that are whole already, in one piece; pBytes
+// must outlive it.
+FProduce WholeBytes(const QByteArray& pBytes);
+
+// Replace with the bytes pProduce gives. A producer that fails (its error
+// number, or an exception, which goes on to the caller) or a piece that
+// cannot be written (57) leaves pPath as it was and no temporary behind.
+int32_t ReplaceInPieces(const QString& pPath, const FProduce& pProduce, ELinks pLinks, EAccess pAccess);
+
 // Asked right before a replacing rename: false keeps the file as it is.
 using FStill = std::function<bool()>;
 

@@ -8,10 +8,12 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CMatrix.h"
+#include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringUtil.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 
 namespace ExportAscii {
 namespace {
@@ -33,12 +35,11 @@ class CColumnText {
     return mNumbers || CConvert::IsNoValue(pValue) ? mFormat.Text(pValue)
                                                    : CConvert::FormatByDef(Variant(pValue), mDef, kShown);
   }
-  // The value's cell of a row: its text and a TAB. A number goes into the
-  // text's bytes straight, as the encoding of its text would give them.
-  void Append(QByteArray& pText, double pValue) const {
-    if (!(mNumbers || CConvert::IsNoValue(pValue)) || !mFormat.AppendAsciiTo(pText, pValue))
-      CFileUtil::AppendText(pText, Text(pValue));
-    pText += '\t';
+  // A number's text as the encoding of its text would give its bytes,
+  // into pOut (CNumberFormat::kAsciiRoom chars); -1 for a value whose
+  // text has to be encoded.
+  int AsciiChars(double pValue, char* pOut) const {
+    return mNumbers || CConvert::IsNoValue(pValue) ? mFormat.AsciiChars(pValue, pOut) : -1;
   }
 
  private:
@@ -47,29 +48,120 @@ class CColumnText {
   CNumberFormat mFormat;
 };
 
+// The rows of a table, each cell its text and a TAB and each row ended by
+// CR LF, written straight into the text's bytes: room for a run of cells
+// is made at once, and the text is cut to what they took when the run is
+// full or the rows pause (Close), instead of growing and cutting it around
+// every cell.
+class CRowsText {
+ public:
+  explicit CRowsText(QByteArray& pText) : mText(pText) {}
+  CRowsText(const CRowsText&) = delete;
+  CRowsText& operator=(const CRowsText&) = delete;
+  ~CRowsText() { Close(); }
+
+  void Cell(const CColumnText& pColumn, double pValue) {
+    if (mEnd - mAt < kCellRoom) Open();
+    if (const int length = pColumn.AsciiChars(pValue, mAt); length >= 0) {
+      mAt += length;
+      *mAt++ = '\t';
+      return;
+    }
+    Close();
+    CFileUtil::AppendText(mText, pColumn.Text(pValue));
+    mText += '\t';
+  }
+  void EndRow() {
+    if (mEnd - mAt < 2) Open();
+    *mAt++ = '\r';
+    *mAt++ = '\n';
+  }
+  // The size of the text written so far.
+  qsizetype Size() const { return mAt ? mAt - mText.constData() : mText.size(); }
+  // The text is cut to what the rows took, to be read or added to.
+  void Close() {
+    if (mAt) mText.resize(mAt - mText.constData());
+    mAt = mEnd = nullptr;
+  }
+
+ private:
+  static constexpr qsizetype kCellRoom = CNumberFormat::kAsciiRoom + 1;
+  static constexpr qsizetype kRunRoom = 16 * kCellRoom;
+
+  void Open() {
+    Close();
+    const qsizetype at = mText.size();
+    mText.resize(at + kRunRoom);
+    mAt = mText.data() + at;
+    mEnd = mAt + kRunRoom;
+  }
+
+  QByteArray& mText;
+  char* mAt = nullptr;
+  char* mEnd = nullptr;
+};
+
 // Gathers the text of one export, line by line as the text file's
-// encoding gives it, each line ended by CR LF. A table or block that fails
-// stops at the failing step; the first failure is kept so that the export
-// as a whole reports it instead of writing a file that looks complete.
+// encoding gives it, each line ended by CR LF: whole, or handed on to pPut
+// in pieces of about kPiece bytes as it grows. A file's text of megabytes
+// held whole is a fresh allocation each export, and every first touch of
+// one of its pages costs a fault; the pieces go through one small buffer.
+// A table or block that fails stops at the failing step; the first failure
+// is kept so that the export as a whole reports it instead of writing a
+// file that looks complete, and nothing more is handed on after it.
 class CAsciiWriter {
  public:
-  explicit CAsciiWriter(const CAcqData& pData) : mData(pData) {}
+  explicit CAsciiWriter(const CAcqData& pData, const SafeFile::FPut* pPut = nullptr) : mData(pData), mPut(pPut) {
+    if (mPut) mText.reserve(kPiece + kPiece / 2);
+  }
 
   QByteArray& Text() { return mText; }
-  int32_t Failure() const { return mFailure; }
+
+  // The whole text (the rest of it, handed on), or the first failure.
+  int32_t WriteAll() {
+    WriteInfoSection();
+    if (mData.ScanDimCount() > 1)
+      WriteMultiDimData();
+    else
+      WriteOneDimData();
+    if (mPut) HandOn();
+    return mFailure;
+  }
+
+ private:
+  static constexpr qsizetype kPiece = 64 * 1024;
 
   void WriteInfoSection();
   void WriteOneDimData();
   void WriteMultiDimData();
+  // The text gathered so far goes to pPut; the buffer is kept for the next.
+  void HandOn() {
+    if (mFailure == 0 && !(*mPut)(mText.constData(), mText.size())) mFailure = PlatformError::DeviceIO;
+    mText.resize(0);
+  }
 
- private:
   // Every text is a field of one line: a TAB, CR or LF in a sample id, an
   // info value or a name would split its cell or break the row.
   void Line(const QString& pLine) {
     CFileUtil::AppendText(mText, pLine);
     EndLine();
   }
-  void EndLine() { mText += "\r\n"; }
+  void EndLine() {
+    mText += "\r\n";
+    if (mPut && mText.size() >= kPiece) HandOn();
+  }
+  // After a table's row: the reserve for the rest once the first row shows
+  // their length, and the text handed on once a piece is full.
+  void RowEnded(CRowsText& pText, int32_t pRow, int32_t pRows, qsizetype pRowStart) {
+    if (pRow == 1) {
+      pText.Close();
+      ReserveRows(pRowStart, pRows - 1);
+    }
+    if (mPut && pText.Size() >= kPiece) {
+      pText.Close();
+      HandOn();
+    }
+  }
   void KeyLine(const QString& pKey, const QString& pValue) {
     Line(CStringUtil::TabField(pKey) + kTab + CStringUtil::TabField(pValue));
   }
@@ -81,6 +173,7 @@ class CAsciiWriter {
   // Room for pRows more rows as long as the one that ends at the text's
   // end and began at pRowStart: rows of numbers differ little in length.
   void ReserveRows(qsizetype pRowStart, int32_t pRows) {
+    if (mPut) return;
     const qsizetype row = mText.size() - pRowStart;
     mText.reserve(mText.size() + (row + row / 8) * pRows);
   }
@@ -127,6 +220,7 @@ class CAsciiWriter {
   void WriteItemData(int32_t pResType, int32_t pIndex, const SItemMap& pMap);
 
   const CAcqData& mData;
+  const SafeFile::FPut* mPut;
   QByteArray mText;
   int32_t mFailure = 0;
 };
@@ -227,20 +321,25 @@ void CAsciiWriter::WriteSampleDataTable() {
   TableLine(header);
   std::vector<CColumnText> axisColumns;
   for (int32_t a = 1; a <= axes; ++a) axisColumns.push_back(AxisColumn(1, a));
+  // The points' cells are read in place, the table looked up once.
+  const CGenericListRef axisTable = axes > 0 ? mData.Method()->AxisTable(1) : nullptr;
   std::vector<CColumnText> channelColumns;
   for (int32_t k = 1; k <= channels; ++k) channelColumns.emplace_back(mData.ChannelDef(k));
   // The columns' values, looked up once for all rows.
   std::vector<const std::vector<double>*> columns;
   for (int32_t col = 1; col <= matrix.ColCount(); ++col) columns.push_back(&matrix.Column(col)->Values());
+  const qsizetype rowStart = mText.size();
+  CRowsText rows(mText);
   for (int32_t p = 1; p <= points; ++p) {
-    const qsizetype rowStart = mText.size();
+    const size_t point = static_cast<size_t>(p - 1);
     for (int32_t a = 1; a <= axes; ++a)
-      axisColumns[static_cast<size_t>(a - 1)].Append(mText, mData.AxisValue(1, a, p));
-    for (int32_t col = 1; col <= channels * items; ++col)
-      channelColumns[static_cast<size_t>((col - 1) / items)].Append(
-          mText, (*columns[static_cast<size_t>(col - 1)])[static_cast<size_t>(p - 1)]);
-    EndLine();
-    if (p == 1) ReserveRows(rowStart, points - 1);
+      rows.Cell(axisColumns[static_cast<size_t>(a - 1)], CMethAcquis::PointNumber(axisTable->ValueRef(a, p)));
+    // Channel by channel, each of its items a column.
+    auto column = columns.begin();
+    for (const CColumnText& channel : channelColumns)
+      for (int32_t j = 1; j <= items; ++j, ++column) rows.Cell(channel, (**column)[point]);
+    rows.EndRow();
+    RowEnded(rows, p, points, rowStart);
   }
 }
 
@@ -331,13 +430,17 @@ void CAsciiWriter::WriteItemData(int32_t pResType, int32_t pIndex, const SItemMa
   const CColumnText axisColumn = AxisColumn(1, 1);
   const CColumnText channelColumn(channel);
   const int32_t points = mData.PointCount(1);
+  const CGenericListRef axisTable = mData.Method()->AxisTable(1);
+  const qsizetype rowStart = mText.size();
+  CRowsText rows(mText);
   for (int32_t p = 1; p <= points; ++p) {
-    const qsizetype rowStart = mText.size();
-    axisColumn.Append(mText, mData.AxisValue(1, 1, p));
-    for (const std::vector<double>* column : columns) channelColumn.Append(mText, (*column)[static_cast<size_t>(p - 1)]);
-    EndLine();
-    if (p == 1) ReserveRows(rowStart, points - 1);
+    const size_t point = static_cast<size_t>(p - 1);
+    rows.Cell(axisColumn, CMethAcquis::PointNumber(axisTable->ValueRef(1, p)));
+    for (const std::vector<double>* column : columns) rows.Cell(channelColumn, (*column)[point]);
+    rows.EndRow();
+    RowEnded(rows, p, points, rowStart);
   }
+  rows.Close();
   Line(QString());
 }
 
@@ -347,14 +450,9 @@ int32_t DataText(const std::shared_ptr<CAcqData>& pData, QByteArray& pText) {
   try {
     if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
     CAsciiWriter writer(*pData);
-    writer.WriteInfoSection();
-    if (pData->ScanDimCount() > 1)
-      writer.WriteMultiDimData();
-    else
-      writer.WriteOneDimData();
     // A table or block that failed part-way would leave a file that reads
     // as a whole export: nothing is written and the caller learns why.
-    if (writer.Failure() != 0) return writer.Failure();
+    if (const int32_t failure = writer.WriteAll(); failure != 0) return failure;
     pText.swap(writer.Text());
     return 0;
   } catch (const KvError& error) {
@@ -364,9 +462,10 @@ int32_t DataText(const std::shared_ptr<CAcqData>& pData, QByteArray& pText) {
 
 int32_t ExportDataAscii(const QString& pPath, const std::shared_ptr<CAcqData>& pData) {
   try {
-    QByteArray text;
-    CErrorService::Check(DataText(pData, text));
-    CFileUtil::WriteText(pPath, text);
+    if (!pData) CErrorService::Check(PlatformError::ObjectRequired);
+    // The file is replaced only once the text is whole; a failure on the
+    // way leaves the old one.
+    CFileUtil::WriteText(pPath, [&pData](const SafeFile::FPut& pPut) { return CAsciiWriter(*pData, &pPut).WriteAll(); });
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -276,7 +276,8 @@ int ExactScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
     ++exponent;
   }
   pExponent = exponent;
-  // Two digits at a time, the last of the fifteen first.
+  // Two digits at a time, in two halves of seven and eight digits whose
+  // pairs do not wait on one another, as a run of divisions by 100 would.
   static constexpr auto kPairs = [] {
     std::array<char, 200> pairs{};
     for (size_t i = 0; i < 100; ++i) {
@@ -285,10 +286,34 @@ int ExactScreenDigits(double pMagnitude, char* pDigits, int& pExponent) {
     }
     return pairs;
   }();
-  for (int at = 13; at > 0; at -= 2, digits /= 100) std::memcpy(pDigits + at, &kPairs[2 * (digits % 100)], 2);
-  pDigits[0] = static_cast<char>('0' + digits);
+  const auto pair = [](char* pAt, uint32_t pTwo) { std::memcpy(pAt, &kPairs[2 * pTwo], 2); };
+  const uint32_t high = static_cast<uint32_t>(digits / 100000000);  // below 10^7
+  const uint32_t low = static_cast<uint32_t>(digits % 100000000);
+  const uint32_t highRest = high % 1000000;
+  pDigits[0] = static_cast<char>('0' + high / 1000000);
+  pair(pDigits + 1, highRest / 10000);
+  pair(pDigits + 3, highRest / 100 % 100);
+  pair(pDigits + 5, highRest % 100);
+  pair(pDigits + 7, low / 1000000);
+  pair(pDigits + 9, low / 10000 % 100);
+  pair(pDigits + 11, low / 100 % 100);
+  pair(pDigits + 13, low % 100);
+  // The trailing zeros go (the first digit is never one).
   int count = 15;
-  while (pDigits[count - 1] == '0') --count;
+  uint64_t shown = digits;
+  if (shown % 100000000 == 0) {
+    shown /= 100000000;
+    count -= 8;
+  }
+  if (shown % 10000 == 0) {
+    shown /= 10000;
+    count -= 4;
+  }
+  if (shown % 100 == 0) {
+    shown /= 100;
+    count -= 2;
+  }
+  if (shown % 10 == 0) count -= 1;
   return count;
 #else
   (void)pMagnitude;
@@ -421,18 +446,14 @@ void CNumberFormat::AppendTo(QString& pOut, double pValue) const {
   if (!mSuffix.isEmpty()) pOut += mSuffix;
 }
 
-bool CNumberFormat::AppendAsciiTo(QByteArray& pOut, double pValue) const {
+int CNumberFormat::AsciiChars(double pValue, char* pOut) const {
   if (!mProducible) Raise(PlatformError::Overflow);
   if (!std::isfinite(pValue) || pValue == kNoNumber) {
-    pOut += '~';
-    return true;
+    pOut[0] = '~';
+    return 1;
   }
-  if (!mPrefix.isEmpty() || !mSuffix.isEmpty() || (mDisplay && !mPlain)) return false;
-  char chars[kCharsSize];
-  const int length = FastChars(pValue, chars);
-  if (length < 0) return false;
-  pOut.append(chars, length);
-  return true;
+  if (!mPrefix.isEmpty() || !mSuffix.isEmpty() || (mDisplay && !mPlain)) return -1;
+  return FastChars(pValue, pOut);
 }
 
 void CNumberFormat::AppendDisplay(QString& pOut, const char* pChars, int pLength) const {
@@ -493,23 +514,30 @@ int CNumberFormat::FastChars(double pValue, char* pOut) const {
     // for every number above the subnormal ones. The longest text is 22
     // chars ("-0.0001" and fifteen digits).
     if (magnitude < std::numeric_limits<double>::min()) return -1;
-    char digits[24];
+    // Room for a run of sixteen digits from any of the fifteen.
+    char digits[32] = {};
     int exponent = 0;
     const int count = ScreenDigits(magnitude, digits, exponent);
     if (count < 0) return -1;
     int at = 0;
     if (pValue < 0) pOut[at++] = '-';
     if (exponent >= -4 && exponent < 15) {
+      // The digits go as runs of sixteen, each cut where its part of the
+      // text ends: one copy instead of a loop of chars, and both buffers
+      // have room past the text.
       if (exponent < 0) {
-        pOut[at++] = '0';
-        pOut[at++] = '.';
-        for (int i = -1; i > exponent; --i) pOut[at++] = '0';
-        for (int i = 0; i < count; ++i) pOut[at++] = digits[i];
+        std::memcpy(pOut + at, "0.000", 5);
+        at += 1 - exponent;
+        std::memcpy(pOut + at, digits, 16);
+        at += count;
       } else {
-        for (int i = 0; i <= exponent; ++i) pOut[at++] = i < count ? digits[i] : '0';
+        for (int i = count; i <= exponent; ++i) digits[i] = '0';
+        std::memcpy(pOut + at, digits, 16);
+        at += exponent + 1;
         if (count > exponent + 1) {
           pOut[at++] = '.';
-          for (int i = exponent + 1; i < count; ++i) pOut[at++] = digits[i];
+          std::memcpy(pOut + at, digits + exponent + 1, 16);
+          at += count - exponent - 1;
         }
       }
     } else {

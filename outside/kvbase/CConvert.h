@@ -136,12 +136,14 @@ class KVBASE_EXPORT CNumberFormat {
   QString Text(double pValue) const;
   // Appends Text(pValue) to pOut.
   void AppendTo(QString& pOut, double pValue) const;
-  // Appends Text(pValue) to pOut as its ASCII characters, and answers true;
-  // false, with pOut left as it was, for a text that may hold other
-  // characters (a prefix or suffix, a locale's own signs) or that comes
-  // from the slower conversion: the caller then encodes Text(pValue). A
-  // column of many numbers goes to a text file without a QString each.
-  bool AppendAsciiTo(QByteArray& pOut, double pValue) const;
+  // Writes Text(pValue) into pOut (kAsciiRoom chars, never written past)
+  // as its ASCII characters, and answers their count; -1 for a text that
+  // may hold other characters (a prefix or suffix, a locale's own signs)
+  // or that comes from the slower conversion: the caller then encodes
+  // Text(pValue). A column of many numbers goes straight into a text
+  // file's bytes, without a QString or a copy of each.
+  int AsciiChars(double pValue, char* pOut) const;
+  static constexpr int kAsciiRoom = 400;
 
  private:
   enum class EKind { General, Significant, Fixed, Exponent };
@@ -153,7 +155,7 @@ class KVBASE_EXPORT CNumberFormat {
   QString SlowText(double pValue) const;
   void AppendDisplay(QString& pOut, const char* pChars, int pLength) const;
 
-  static constexpr int kCharsSize = 400;
+  static constexpr int kCharsSize = kAsciiRoom;
   QString mFormat;
   EKind mKind = EKind::General;
   bool mDisplay = false;

@@ -143,8 +143,17 @@ void CFileUtil::AppendText(QByteArray& pBytes, const QString& pText) {
 void CFileUtil::WriteLines(const QString& pPath, const CStringList& pLines) { WriteText(pPath, TextBytes(pLines)); }
 
 void CFileUtil::WriteText(const QString& pPath, const QByteArray& pBytes) {
-  const int32_t error = SafeFile::Replace(pPath, pBytes, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
-  if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
+  WriteText(pPath, SafeFile::WholeBytes(pBytes));
+}
+
+void CFileUtil::WriteText(const QString& pPath, const SafeFile::FProduce& pProduce) {
+  int32_t produced = 0;
+  const int32_t error = SafeFile::ReplaceInPieces(
+      pPath, [&](const SafeFile::FPut& pPut) { return produced = pProduce(pPut); }, SafeFile::ELinks::Follow,
+      SafeFile::EAccess::Shared);
+  // The file's own troubles read as the one access error callers know.
+  if (error != 0)
+    CErrorService::Check(error == PlatformError::DeviceIO || error == produced ? error : PlatformError::PathFileAccess);
 }
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "KvBaseExport.h"
+#include "platform/SafeFile.h"
 
 class CStringList;
 
@@ -68,6 +69,9 @@ class KVBASE_EXPORT CFileUtil {
   static void WriteLines(const QString& pPath, const CStringList& pLines);
   // The same for a text's bytes (TextBytes, or built with AppendText).
   static void WriteText(const QString& pPath, const QByteArray& pBytes);
+  // The same for a text pProduce gives piece by piece (SafeFile's
+  // ReplaceInPieces): its own failure is raised as it answered it.
+  static void WriteText(const QString& pPath, const SafeFile::FProduce& pProduce);
   // A copy of a typed name (an instrument's, a sample's) that can serve as
   // a file name and cannot leave its folder: "/", "\", ":", "*", "?", '"',
   // "<", ">", "|" and control characters become "_", as does every dot that

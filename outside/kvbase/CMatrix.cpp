@@ -17,7 +17,7 @@ void CMatrix::Init(int32_t pCols, int32_t pRows) {
   mColumns = std::move(columns);
 }
 
-CVectorRef CMatrix::Column(int32_t pCol) const {
+const CVectorRef& CMatrix::Column(int32_t pCol) const {
   KvCheckIndex(pCol, ColCount());
   return mColumns[static_cast<size_t>(pCol - 1)];
 }

@@ -11,8 +11,9 @@ class KVBASE_EXPORT CMatrix : public CRecord {
   void Init(int32_t pCols, int32_t pRows);
   int32_t ColCount() const { return static_cast<int32_t>(mColumns.size()); }
   int32_t RowCount() const { return mColumns.empty() ? 0 : mColumns.front()->Count(); }
-  // The live column.
-  CVectorRef Column(int32_t pCol) const;
+  // The live column, in place: a reader or writer of every cell takes no
+  // copy of its handle per cell.
+  const CVectorRef& Column(int32_t pCol) const;
   double Item(int32_t pCol, int32_t pRow) const { return Column(pCol)->Item(pRow); }
   void SetItem(int32_t pCol, int32_t pRow, double pValue) { Column(pCol)->SetItem(pRow, pValue); }
 

@@ -70,8 +70,11 @@ void CMethAcquis::SetAxisDef(int32_t pAxis, int32_t pSubAxis, const CParamDefRef
 }
 
 double CMethAcquis::PointValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const {
-  Variant value = AxisTable(pAxis)->Value(pSubAxis, pPoint);
-  return value.IsEmpty() || value.IsNull() ? kNoValueNumber : value.ToDouble();
+  return PointNumber(At(mAxes, pAxis)->ValueRef(pSubAxis, pPoint));
+}
+
+double CMethAcquis::PointNumber(const Variant& pCell) {
+  return pCell.IsEmpty() || pCell.IsNull() ? kNoValueNumber : pCell.ToDouble();
 }
 
 void CMethAcquis::SetPointValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint, double pValue) {

@@ -64,6 +64,9 @@ class KVBASE_EXPORT CMethAcquis : public CSubMethod {
   void SetPointCount(int32_t pAxis, int32_t pCount) { AxisTable(pAxis)->SetRowCount(pCount); }
   // A point that was never set is the missing-value marker.
   double PointValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint) const;
+  // The number an axis table's cell holds, as PointValue gives it: for a
+  // reader of many points that reads the table's cells in place.
+  static double PointNumber(const Variant& pCell);
   void SetPointValue(int32_t pAxis, int32_t pSubAxis, int32_t pPoint, double pValue);
 
   // Result definitions: the method keeps the definition objects it is given.

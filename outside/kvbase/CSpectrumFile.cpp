@@ -8,12 +8,12 @@
 #include "CAcqData.h"
 #include "CConvert.h"
 #include "CErrorService.h"
+#include "CFileUtil.h"
 #include "CGenericList.h"
 #include "CMatrix.h"
 #include "CParamSet.h"
 #include "CStringUtil.h"
 #include "KvNoValue.h"
-#include "platform/SafeFile.h"
 
 namespace {
 const QString kMagic = QStringLiteral("#ZQAscii");
@@ -148,8 +148,7 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
       text += "\r\n";
     }
 
-    const int32_t error = SafeFile::Replace(pPath, text, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
-    if (error != 0) CErrorService::Check(error == PlatformError::DeviceIO ? error : PlatformError::PathFileAccess);
+    CFileUtil::WriteText(pPath, text);
   } catch (const KvError& e) {
     pError = e.Number();
   }

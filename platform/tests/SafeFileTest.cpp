@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
@@ -258,6 +260,60 @@ TEST_F(SafeFileTest, AConditionalReplaceLooksLastAndRenamesRightAfter) {
     EXPECT_TRUE(seen[0].startsWith(".tavrix-save-") && seen[0].endsWith("=new")) << qPrintable(seen[0]);
     EXPECT_EQ(FileBytes(path), still ? "new" : "old");
     EXPECT_EQ(FolderEntries(mDir.path()), QStringList{"SampleInfo.Txt"});
+  }
+}
+
+// A file written in pieces is replaced only once every piece is on the
+// disk, as one written from whole bytes is: a producer that fails or
+// throws part-way, or a piece that does not fit on the disk, leaves the
+// old file as it was and no temporary beside it.
+TEST_F(SafeFileTest, AFileWrittenInPiecesReplacesTheOldOneOnlyWhole) {
+  const QByteArray piece(3000, 'p');
+  struct SThrown {};
+  // Three pieces, or one that stops after the first with pFailure (-1:
+  // throws).
+  const auto pieces = [&piece](int32_t pFailure) -> SafeFile::FProduce {
+    return [&piece, pFailure](const SafeFile::FPut& pPut) -> int32_t {
+      for (int i = 0; i < 3; ++i) {
+        if (!pPut(piece.constData(), piece.size())) return 0;
+        if (pFailure > 0) return pFailure;
+        if (pFailure < 0) throw SThrown{};
+      }
+      return 0;
+    };
+  };
+  const QByteArray whole = piece + piece + piece;
+  const struct {
+    const char* Meaning;
+    SafeFile::FProduce Produce;
+    rlim_t Room;  // 0: the disk has room
+    int32_t Expected;
+  } cases[] = {
+      {"whole bytes", SafeFile::WholeBytes(whole), 0, 0},
+      {"in pieces", pieces(0), 0, 0},
+      {"a producer that fails after a piece", pieces(PlatformError::SubscriptOutOfRange), 0,
+       PlatformError::SubscriptOutOfRange},
+      {"a producer that throws after a piece", pieces(-1), 0, -1},
+      {"whole bytes on a full disk", SafeFile::WholeBytes(whole), 4096, PlatformError::DeviceIO},
+      {"pieces on a full disk", pieces(0), 4096, PlatformError::DeviceIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString path = Path("Export.txt");
+    PutFile(path, "old");
+    int32_t error = -1;
+    {
+      std::optional<CFullDisk> full;
+      if (c.Room > 0) full.emplace(c.Room);
+      try {
+        error = SafeFile::ReplaceInPieces(path, c.Produce, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+      } catch (const SThrown&) {
+        error = -1;
+      }
+    }
+    EXPECT_EQ(error, c.Expected);
+    EXPECT_EQ(FileBytes(path), c.Expected == 0 ? whole : QByteArray("old"));
+    EXPECT_EQ(FolderEntries(mDir.path()), QStringList{"Export.txt"});
   }
 }
 

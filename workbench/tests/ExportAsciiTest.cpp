@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,6 +15,7 @@
 #include "kvbase/KvNoValue.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/CSignatureList.h"
+#include "kvbase/testsupport/FullDisk.h"
 #include "platform/PlatformErrors.h"
 
 namespace {
@@ -246,6 +249,44 @@ TEST_F(ExportAsciiTest, ReplacesAnOldFileWholeAndLeavesItWhenATableFails) {
   twoChannels.SampleTable()->SetRowCount(1);
   Export(twoChannels, PlatformError::SubscriptOutOfRange);
   EXPECT_EQ(ReadAsciiExport(path), written);
+}
+
+// An export of many pieces writes the text the whole export gives, byte
+// for byte; a block that fails after earlier ones went to the file, or a
+// disk that fills, still leaves the old file as it was and nothing beside
+// it.
+TEST_F(ExportAsciiTest, ALargeExportIsWrittenWholeOrNotAtAll) {
+  CAcqData data = MakeData({{"ExWl", 400}, {"EmWl", 30}}, {"Int"});
+  data.AddSample(ItemInfo("P1", 1));
+  data.AddSample(ItemInfo("P2", 2));
+  for (int32_t x = 1; x <= 400; ++x)
+    for (int32_t y = 1; y <= 30; ++y) data.StoreMapValues(1, x, y, CAcqData::ResSample, CVector({x * 1.25 + y / 7.0}));
+  const auto shared = std::make_shared<CAcqData>(data);
+  QByteArray whole;
+  ASSERT_EQ(ExportAscii::DataText(shared, whole), 0);
+  ASSERT_GT(whole.size(), 100000) << "a text of several pieces";
+  const QString path = Export(data);
+  EXPECT_TRUE(ReadAsciiExport(path) == whole);
+
+  const auto keepsTheOldFile = [&](const char* pMeaning, const CAcqData& pData, int32_t pExpected, rlim_t pRoom) {
+    SCOPED_TRACE(pMeaning);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    {
+      std::optional<CFullDisk> full;
+      if (pRoom > 0) full.emplace(pRoom);
+      EXPECT_EQ(ExportAscii::ExportDataAscii(path, std::make_shared<CAcqData>(pData)), pExpected);
+    }
+    EXPECT_EQ(ReadAsciiExport(path), "old");
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+  };
+  // The second sample's block fails once the first one's is in the file.
+  CAcqData failsLate = data;
+  failsLate.StoreMapValues(2, 1, 1, CAcqData::ResSample, CVector());
+  keepsTheOldFile("a block that fails late", failsLate, PlatformError::SubscriptOutOfRange, 0);
+  keepsTheOldFile("a disk that fills", data, PlatformError::DeviceIO, 100000);
 }
 
 // A stored result may carry a column format of any length: a long one
