@@ -179,15 +179,15 @@ void UCSampleList::ImportList(int32_t pTable, const CGenericList& pList, CString
   grid.SetNrRows(pList.RowCount());
   for (int c = 1; c <= grid.NrCols(); ++c) {
     if (c == cols.Measured) continue;
-    const CParamDefRef def = grid.ColDef(c);
-    const int32_t d = pList.IndexOf(def->Caption());
+    const CParamDef& def = grid.Model().ColumnDef(c);
+    const int32_t d = pList.IndexOf(def.Caption());
     if (d <= 0) continue;
     for (int32_t r = 1; r <= pList.RowCount(); ++r) {
       const Variant& value = pList.ValueRef(d, r);
       if (grid.Model().EnterCell(c, r, value) && grid.Model().CellValid(c, r)) continue;
       if (pFindings)
         pFindings->Add(CLocalizer::GetText(QStringLiteral("Row %1, %2 does not fit the column."))
-                           .arg(QString::number(r), SamplePrepFct::RefusedValue(def->Caption(), value.ToString())));
+                           .arg(QString::number(r), SamplePrepFct::RefusedValue(def.Caption(), value.ToString())));
     }
   }
   if (!pFindings) return;

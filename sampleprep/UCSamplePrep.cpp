@@ -721,8 +721,8 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   // Findings beyond those the message names are only counted.
   int32_t notListed = 0;
   for (int32_t r = 1; r <= std::min(asked.Count(), placed.Count()); ++r) {
-    const QString wanted = asked.Item(r);
-    if (wanted.isEmpty() || SamePosition(wanted, placed.Item(r))) continue;
+    const QString& wanted = asked.Items()[static_cast<size_t>(r) - 1];
+    if (wanted.isEmpty() || SamePosition(wanted, placed.Items()[static_cast<size_t>(r) - 1])) continue;
     if (findings->Count() >= kFindingsShown) {
       ++notListed;
       continue;

@@ -63,7 +63,10 @@ class KVSpreadModel : public QAbstractTableModel {
   // The first column of that identifier, compared without regard to case;
   // -1 when there is none.
   int ColIndex(const QString& pID) const;
+  // A copy of the column's definition, which the caller may change.
   std::shared_ptr<CParamDef> ColDef(int pCol) const;
+  // The column's definition itself, to read without a copy.
+  const CParamDef& ColumnDef(int pCol) const { return *ColumnAt(pCol).Def; }
   void SetColDef(int pCol, const std::shared_ptr<CParamDef>& pDef);
   int ColWidth(int pCol) const;  // twips, 0 when not given
   void SetColWidth(int pCol, int pWidthTwips);
