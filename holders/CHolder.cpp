@@ -344,10 +344,8 @@ int32_t CHolder::PosIndex(const QString& pID) const {
   if (!mIndexed) {
     mIndex.clear();
     mIndex.reserve(mNrPos);
-    for (int32_t i = 1; i <= mNrPos; ++i) {
-      const QString id = UpperKey(At(i).ID);
-      if (!mIndex.contains(id)) mIndex.insert(id, i);
-    }
+    // From the last: a position named twice is found at its first place.
+    for (int32_t i = mNrPos; i >= 1; --i) mIndex.insert(UpperKey(At(i).ID), i);
     mIndexed = true;
   }
   return mIndex.value(UpperKey(pID), -1);

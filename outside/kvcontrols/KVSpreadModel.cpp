@@ -405,9 +405,12 @@ bool KVSpreadModel::CellValid(int pCol, int pRow) const {
   if (type == CParamDef::TypeBoolean) return true;
   // A text is looked at in place; only another kind is made a text.
   const QString* text = value.TextIf();
-  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow)
-                       : text             ? QStringView(*text).trimmed().isEmpty()
-                                          : value.ToString().trimmed().isEmpty();
+  // A text is blank when every character is; most end the look at their
+  // first.
+  const auto blank = [](QStringView pText) {
+    return std::all_of(pText.begin(), pText.end(), [](QChar c) { return c.isSpace(); });
+  };
+  const bool missing = IsNumberType(type) ? IsMissing(pCol, pRow) : text ? blank(*text) : blank(value.ToString());
   if (missing) return range != u"*";
   if (range.isEmpty() || range == u"*") return true;
   const KVRange rule(range.toString());
