@@ -327,14 +327,14 @@ int32_t CHolder::FirstSamplePos() const {
 }
 
 namespace {
-// A position's key in the index, its upper case. Most positions are in
-// capitals already and are their own key, without an upper-case copy.
-QString UpperKey(const QString& pID) {
-  const bool upper = std::all_of(pID.cbegin(), pID.cend(), [](QChar c) {
+// Whether a position is its own key in the index (its upper case): most
+// are in capitals already and need no upper-case copy.
+bool IsOwnKey(const QString& pID) {
+  return std::all_of(pID.cbegin(), pID.cend(), [](QChar c) {
     return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
   });
-  return upper ? pID : pID.toUpper();
 }
+QString UpperKey(const QString& pID) { return IsOwnKey(pID) ? pID : pID.toUpper(); }
 }  // namespace
 
 int32_t CHolder::PosIndex(const QString& pID) const {
@@ -348,7 +348,7 @@ int32_t CHolder::PosIndex(const QString& pID) const {
     for (int32_t i = mNrPos; i >= 1; --i) mIndex.insert(UpperKey(At(i).ID), i);
     mIndexed = true;
   }
-  return mIndex.value(UpperKey(pID), -1);
+  return IsOwnKey(pID) ? mIndex.value(pID, -1) : mIndex.value(pID.toUpper(), -1);
 }
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {

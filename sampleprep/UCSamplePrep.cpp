@@ -628,13 +628,14 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
       // A position asked for twice goes to its first row; the sampler
       // places the others.
       std::vector<int32_t> earlier = EarlierRows(*asked);
-      auto ids = std::make_shared<CStringList>(*asked);
-      bool repeated = false;
-      for (int32_t r = 1; r <= ids->Count(); ++r) {
-        if (earlier[static_cast<size_t>(r)] == 0) continue;
-        // The row takes the place the sampler chose.
-        ids->SetItem(r, QString());
-        repeated = true;
+      const bool repeated = std::any_of(earlier.cbegin(), earlier.cend(), [](int32_t pRow) { return pRow != 0; });
+      // The sampler only reads them: the rows' own list unless a row
+      // repeats a position, which then takes the place the sampler chose.
+      std::shared_ptr<CStringList> ids = asked;
+      if (repeated) {
+        ids = std::make_shared<CStringList>(*asked);
+        for (int32_t r = 1; r <= ids->Count(); ++r)
+          if (earlier[static_cast<size_t>(r)] != 0) ids->SetItem(r, QString());
       }
       SPlacement* placement = pPlacement && pPlacement->Kind == kind ? pPlacement : nullptr;
       if (placement) {
@@ -647,6 +648,7 @@ void UCSamplePrep::SyncPositions(SPlacement* pPlacement) {
         if (placement) placement->Placed = asked;
         continue;
       }
+      ids = std::make_shared<CStringList>();
       SamplerCall(QString::fromLatin1(kGetPositions[k]), Args{ObjArg(ids)});
       // The cell holder numbers its items in row order itself.
       if (SamplerGet(QStringLiteral("HasMultiPos")).ToBool()) *ids = PositionsByRow(*asked, earlier, *ids);
