@@ -52,6 +52,8 @@ class Variant {
   // A text value's own text, read in place (no copy); nullptr for a value
   // of another kind.
   const QString* TextIf() const { return std::get_if<QString>(&mValue); }
+  // Makes the value the text pText, in place: no value made and moved in.
+  void SetText(const QString& pText) { mValue = pText; }
   double ToSerialDate() const;
   QDateTime ToDateTime() const;
   ObjectRef ToObject() const;  // Nothing gives nullptr; a non-object is a type mismatch

@@ -297,25 +297,31 @@ void KVSpreadModel::SetColumnTexts(int pCol, const std::vector<QString>& pTexts)
     for (int r = 1; r <= rows; ++r) SetCell(pCol, r, Variant(pTexts[static_cast<size_t>(r) - 1]));
     return;
   }
-  Column& column = mColumns[pCol - 1];
+  const Column& column = mColumns[pCol - 1];
   for (int r = 1; r <= rows; ++r) {
     const QString& text = pTexts[static_cast<size_t>(r) - 1];
-    Variant& cell = column.Cells[static_cast<size_t>(r) - 1];
-    char& mark = column.Marks[static_cast<size_t>(r) - 1];
-    if (const QString* held = cell.TextIf(); held && (mark & kRefusedBit) == 0 && *held == text) continue;
-    cell = Variant(text);
-    mark &= ~kRefusedBit;
-    CellChanged(pCol, r);
+    const QString* held = column.Cells[static_cast<size_t>(r) - 1].TextIf();
+    if (held && (column.Marks[static_cast<size_t>(r) - 1] & kRefusedBit) == 0 && *held == text) continue;
+    StoreText(pCol, r, text);
   }
 }
 
-void KVSpreadModel::StoreCell(int pCol, int pRow, Variant&& pCoerced) {
+Variant& KVSpreadModel::CellToStore(int pCol, int pRow) {
   // An entry below the last row makes the grid grow, as a write does.
   if (pRow > mRows) SetNrRows(pRow);
   Column& column = mColumns[pCol - 1];
-  column.Cells[pRow - 1] = std::move(pCoerced);
   // A written value replaces an entry that did not read.
   column.Marks[pRow - 1] &= ~kRefusedBit;
+  return column.Cells[pRow - 1];
+}
+
+void KVSpreadModel::StoreCell(int pCol, int pRow, Variant&& pCoerced) {
+  CellToStore(pCol, pRow) = std::move(pCoerced);
+  CellChanged(pCol, pRow);
+}
+
+void KVSpreadModel::StoreText(int pCol, int pRow, const QString& pText) {
+  CellToStore(pCol, pRow).SetText(pText);
   CellChanged(pCol, pRow);
 }
 
@@ -477,7 +483,7 @@ bool KVSpreadModel::SetCellText(int pCol, int pRow, const QString& pText) {
   }
   if (column.Def->DataType() == CParamDef::TypeText) {
     // A text column keeps the text as it is: no need to make it again.
-    StoreCell(pCol, pRow, Variant(text));
+    StoreText(pCol, pRow, text);
     return true;
   }
   Variant value = Coerce(column, Variant(text));

@@ -181,6 +181,10 @@ class KVSpreadModel : public QAbstractTableModel {
   // Writes a value already fit for the column (Coerce) into the cell of
   // a column there is.
   void StoreCell(int pCol, int pRow, Variant&& pCoerced);
+  // StoreCell of a text, made in the cell itself.
+  void StoreText(int pCol, int pRow, const QString& pText);
+  // The cell a write goes to, the grid grown to it and its refusal cleared.
+  Variant& CellToStore(int pCol, int pRow);
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
   // A cell's value or mark changed: told now, or kept for the batch's end.
