@@ -341,14 +341,23 @@ int32_t CHolder::PosIndex(const QString& pID) const {
   if (pID.isEmpty()) return -1;
   // A list of thousands of samples looks up each of its positions: the
   // positions by ID, made once for the holder as it stands.
+  const auto keyOf = [this](int32_t pPos) -> const QString& { return mKeys[static_cast<size_t>(pPos) - 1]; };
   if (!mIndexed) {
-    mIndex.clear();
-    mIndex.reserve(mNrPos);
-    // From the last: a position named twice is found at its first place.
-    for (int32_t i = mNrPos; i >= 1; --i) mIndex.insert(UpperKey(At(i).ID), i);
+    mKeys.resize(static_cast<size_t>(mNrPos));
+    mIndex = CFirstTurns(mNrPos);
+    // A position named twice is found at its first place.
+    for (int32_t i = 1; i <= mNrPos; ++i) {
+      const QString& key = mKeys[static_cast<size_t>(i) - 1] = UpperKey(At(i).ID);
+      mIndex.Meet(CFirstTurns::TextHash(key), i, [&](int32_t pEarlier) { return keyOf(pEarlier) == key; });
+    }
     mIndexed = true;
   }
-  return IsOwnKey(pID) ? mIndex.value(pID, -1) : mIndex.value(pID.toUpper(), -1);
+  const auto find = [&](const QString& pKey) {
+    const int32_t pos =
+        mIndex.Find(CFirstTurns::TextHash(pKey), [&](int32_t pEarlier) { return keyOf(pEarlier) == pKey; });
+    return pos == 0 ? -1 : pos;
+  };
+  return IsOwnKey(pID) ? find(pID) : find(pID.toUpper());
 }
 
 bool CHolder::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, const Variant* pValue, Variant& pResult) {

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include <QHash>
 #include <QString>
 
 #include "HoldersExport.h"
+#include "kvbase/CFirstTurns.h"
 #include "platform/AutoObject.h"
 
 class CHolderReader;
@@ -139,8 +139,10 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
   int32_t mNrRows = -1;
   int32_t mRinsePos = 0;
   std::vector<HolderPosition> mPositions;  // max(1, mNrPos) slots
-  // PosIndex's table: the first position of each upper-case ID, while
-  // mIndexed; whatever changes IDs or their order clears mIndexed.
-  mutable QHash<QString, int32_t> mIndex;
+  // PosIndex's table: each position's upper-case ID (mKeys, by position)
+  // and the first position of each, while mIndexed; whatever changes IDs
+  // or their order clears mIndexed.
+  mutable std::vector<QString> mKeys;
+  mutable CFirstTurns mIndex{0};
   mutable bool mIndexed = false;
 };

@@ -126,37 +126,6 @@ bool SamplePrepFct::CPositionRef::operator==(const CPositionRef& pOther) const {
 
 size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const { return CFirstTurns::TextHash(Text(), true) ^ pSeed; }
 
-size_t SamplePrepFct::CFirstTurns::TextHash(QStringView pText, bool pFold) {
-  // FNV-1a over the text's UTF-16 units, then mixed so that the low bits
-  // the table indexes by depend on every character.
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (const QChar c : pText) {
-    hash ^= pFold ? AsciiLower(c.unicode()) : c.unicode();
-    hash *= 0x100000001b3ull;
-  }
-  hash ^= hash >> 32;
-  hash *= 0x9e3779b97f4a7c15ull;
-  return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
-SamplePrepFct::CFirstTurns::CFirstTurns(int32_t pExpected) {
-  size_t size = 16;
-  while (size < static_cast<size_t>(std::max(pExpected, 0)) * 2) size *= 2;
-  mSlots.resize(size);
-}
-
-void SamplePrepFct::CFirstTurns::Grow() {
-  std::vector<SSlot> old(mSlots.size() * 2);
-  old.swap(mSlots);
-  const size_t mask = mSlots.size() - 1;
-  for (const SSlot& slot : old) {
-    if (slot.Turn == 0) continue;
-    size_t i = slot.Hash & mask;
-    while (mSlots[i].Turn != 0) i = (i + 1) & mask;
-    mSlots[i] = slot;
-  }
-}
-
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');
 }

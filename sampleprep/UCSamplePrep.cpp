@@ -513,7 +513,7 @@ std::vector<int32_t> EarlierRows(const CStringList& pPositions) {
   const std::vector<QString>& positions = pPositions.Items();
   std::vector<int32_t> earlier(positions.size() + 1, 0);
   using CPositionRef = SamplePrepFct::CPositionRef;
-  SamplePrepFct::CFirstTurns first(pPositions.Count());
+  CFirstTurns first(pPositions.Count());
   for (int32_t r = 1; r <= pPositions.Count(); ++r) {
     const QString& position = positions[static_cast<size_t>(r) - 1];
     if (position.isEmpty()) continue;
@@ -541,7 +541,7 @@ CStringList PositionsByRow(const CStringList& pAsked, const std::vector<int32_t>
   const auto same = [&held](const CPositionRef& pRef) {
     return [&held, &pRef](int32_t pHeldAt) { return CPositionRef(held[static_cast<size_t>(pHeldAt) - 1]) == pRef; };
   };
-  SamplePrepFct::CFirstTurns heads(pHeld.Count());
+  CFirstTurns heads(pHeld.Count());
   std::vector<int32_t> next(held.size() + 1, 0);
   std::vector<int32_t> last(held.size() + 1, 0);
   std::vector<int32_t> free(held.size() + 1, 0);

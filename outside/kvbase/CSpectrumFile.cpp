@@ -16,7 +16,7 @@
 #include "KvNoValue.h"
 
 namespace {
-const QString kMagic = QStringLiteral("#ZQAscii");
+const QString kSpectrumMagic = QStringLiteral("#ZQAscii");
 const QString kMissing = QStringLiteral("~");
 
 // A number cell: the shortest text that reads back as the same number, so
@@ -123,7 +123,7 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
     if (pData.ScanDimCount() >= 1 && pData.SubAxisCount(1) >= 1) xCaption = pData.AxisDef(1, 1)->ID();
 
     const QString eol = QStringLiteral("\r\n");
-    QString head = kMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
+    QString head = kSpectrumMagic + QStringLiteral(" 1") + eol + QStringLiteral("[Info]") + eol;
     // Every text is a field of one line: a TAB, CR or LF in it would shift
     // the fields or end the line, and the file would not read back.
     auto info = [&](const QString& pKey, const QString& pValue) {
@@ -164,7 +164,7 @@ QString CSpectrumFile::FileFormat(const QString& pPath) {
 QString CSpectrumFile::FileFormatOf(const QByteArray& pBytes) {
   const QStringList lines = TextLines(pBytes);
   if (lines.isEmpty()) return QString();
-  if (lines.first().startsWith(kMagic)) return QStringLiteral("ZQAscii");
+  if (lines.first().startsWith(kSpectrumMagic)) return QStringLiteral("ZQAscii");
   const QStringList fields = lines.first().trimmed().split(XYSeparator(), Qt::SkipEmptyParts);
   double value = 0;
   if (fields.size() >= 2 && ParseNumber(fields[0], value) && ParseNumber(fields[1], value))
@@ -205,7 +205,7 @@ int32_t CSpectrumFile::ReadSpectrumBytes(const QByteArray& pBytes, CParamSet& pI
       if (!addRow(line.trimmed().split(XYSeparator(), Qt::SkipEmptyParts).mid(0, 2))) return damaged;
     }
   } else if (pFormat.compare(QLatin1String("ZQAscii"), Qt::CaseInsensitive) == 0) {
-    if (lines.isEmpty() || !lines.first().startsWith(kMagic)) return damaged;
+    if (lines.isEmpty() || !lines.first().startsWith(kSpectrumMagic)) return damaged;
     enum { None, Info, Header, Rows } section = None;
     for (int i = 1; i < lines.size(); ++i) {
       const QString& line = lines[i];
