@@ -261,6 +261,78 @@ TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
   EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 2)), (QStringList{"SampleID=S2", "Measured=False", "Excluded=False"}));
 }
 
+// The sync before the flags were the data's own wrote each list row into
+// its item's table whole, the columns the table lacked appended in the
+// list's order: a result of those days holds "Measured" among the
+// information and "Excluded" after it, standards and samples alike, with
+// the values of whenever the list was last copied. Every reader passes
+// over them wherever they stand: the information is read from the columns
+// it is in, and the flags are the data's own.
+TEST(AcqData, FlagColumnsAnOlderFileHoldsAmongTheInformationAreNotRead) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  const auto fill = [](CGenericList& pTable, const QStringList& pIDs, const std::vector<std::vector<Variant>>& pRows) {
+    for (const QString& id : pIDs) pTable.AddColumn(MethodDef(id, 4));
+    for (const auto& cells : pRows) {
+      const int32_t row = pTable.AddRow();
+      for (size_t c = 0; c < cells.size(); ++c) pTable.SetValue(static_cast<int32_t>(c + 1), row, cells[c]);
+    }
+  };
+  // The method's columns, then those of the list's row it lacked.
+  fill(*data.StdTable(), {"SampleID", "Expected", "Measured", "SamplePos", "Excluded"},
+       {{Variant("Std1"), Variant("1.5"), Variant(true), Variant("A1"), Variant(true)}});
+  fill(*data.SampleTable(), {"SampleID", "Measured", "SamplePos", "Required", "Excluded"},
+       {{Variant("S1"), Variant(true), Variant("B1"), Variant(true), Variant(false)},
+        {Variant("S2"), Variant(false), Variant("B2"), Variant(false), Variant(true)}});
+  data.SetExcluded(3, 1, true);
+  data.SetMeasured(3, 2, true);
+  CAcqData loaded;
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->SetBytes(SavedBytes(data));
+  loaded.LoadFromBuffer(buffer, false);
+
+  const struct {
+    int32_t ResType;
+    QStringList Columns;  // the item's information, then its flags
+    std::vector<QStringList> Rows;
+  } kinds[] = {
+      {1, {"SampleID", "Expected", "SamplePos", "Measured", "Excluded"}, {{"Std1", "1.5", "A1", "False", "False"}}},
+      {3,
+       {"SampleID", "SamplePos", "Required", "Measured", "Excluded"},
+       {{"S1", "B1", "True", "False", "True"}, {"S2", "B2", "False", "True", "False"}}},
+  };
+  for (const CAcqData* read : {&data, &loaded}) {
+    SCOPED_TRACE(read == &data ? "in memory" : "read from its file");
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(kind.ResType);
+      const bool standards = kind.ResType == 1;
+      const int32_t columns = static_cast<int32_t>(kind.Columns.size());
+      // The information alone, by the readers of standards and samples.
+      ASSERT_EQ(standards ? read->StdColCount() : read->SampleColCount(), columns - 2);
+      for (int32_t c = 1; c <= columns - 2; ++c) {
+        EXPECT_EQ((standards ? read->StdColDef(c) : read->SampleColDef(c))->ID(), kind.Columns[c - 1]);
+        for (int32_t i = 1; i <= static_cast<int32_t>(kind.Rows.size()); ++i)
+          EXPECT_EQ((standards ? read->StdInfoValue(c, i) : read->SampleInfoValue(c, i)).ToString(), kind.Rows[i - 1][c - 1]);
+      }
+      EXPECT_EQ(ErrorOf([&] { standards ? read->StdColDef(columns - 1) : read->SampleColDef(columns - 1); }),
+                PlatformError::SubscriptOutOfRange);
+      // With the flags, by every reader of an item's information.
+      ASSERT_EQ(read->InfoColCount(kind.ResType), columns);
+      const auto table = read->InfoTable(kind.ResType);
+      ASSERT_EQ(table->ColCount(), columns);
+      ASSERT_EQ(table->RowCount(), static_cast<int32_t>(kind.Rows.size()));
+      for (int32_t c = 1; c <= columns; ++c) {
+        EXPECT_EQ(read->InfoColDef(kind.ResType, c)->ID(), kind.Columns[c - 1]);
+        EXPECT_EQ(table->ColDef(c)->ID(), kind.Columns[c - 1]);
+        for (int32_t i = 1; i <= table->RowCount(); ++i) {
+          EXPECT_EQ(read->InfoValue(kind.ResType, c, i).ToString(), kind.Rows[i - 1][c - 1]);
+          EXPECT_EQ(table->Value(c, i).ToString(), kind.Rows[i - 1][c - 1]);
+        }
+      }
+    }
+  }
+}
+
 TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
   CAcqData data;
   data.SetMethod(*MapMethod());
