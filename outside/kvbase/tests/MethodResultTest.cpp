@@ -411,6 +411,20 @@ std::shared_ptr<CResults> AxislessResult() {
   result->SetProcess(process);
   return result;
 }
+
+// A result measured with the map method: standard "Std1" and its first
+// point.
+std::shared_ptr<CResults> MapResult() {
+  auto process = std::make_shared<CProcess>();
+  process->SetEntryCount(1);
+  process->SetEntry(1, MapMethod(), 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName("R1");
+  result->SetProcess(process);
+  const auto data = result->AcqData(1);
+  data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
+  return result;
+}
 }  // namespace
 
 // A stored point names an item of its kind's table and points from 1 on;
@@ -792,14 +806,8 @@ TEST(Results, MovingAnExperimentOrAResultHandsOverItsParts) {
 // result it follows; a change that a growth cannot carry asks for the whole
 // copy instead, and leaves the mark where it was.
 TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
-  auto process = std::make_shared<CProcess>();
-  process->SetEntryCount(1);
-  process->SetEntry(1, MapMethod(), 0);
-  auto result = std::make_shared<CResults>();
-  result->SetName("R1");
-  result->SetProcess(process);
+  const auto result = MapResult();
   const auto data = result->AcqData(1);
-  data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
 
   const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
   CResults::SMark mark = result->Mark();
@@ -906,14 +914,8 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
 // wherever the definition sits.
 TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
   const auto measured = [] {
-    auto process = std::make_shared<CProcess>();
-    process->SetEntryCount(1);
-    process->SetEntry(1, MapMethod(), 0);
-    auto result = std::make_shared<CResults>();
-    result->SetName("R1");
-    result->SetProcess(process);
+    const auto result = MapResult();
     const auto data = result->AcqData(1);
-    data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
     data->StoreMapValues(data->AddSample(Info("S1")), 1, 1, 3, One(2));
     data->SetMeasured(3, 1, true);
     CParamSet inst;
