@@ -64,7 +64,6 @@
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CSpectrumFile.h"
-#include "kvbase/CConvert.h"
 #include "kvbase/CVector.h"
 #include "kvbase/KvNoValue.h"
 #include "kvbase/testsupport/TestClock.h"
@@ -780,15 +779,25 @@ class CShortestExport {
     }
   }
   QByteArray Write(const QString& pPath, EWrite pWrite) const {
-    QByteArray out = mHead;
-    out.reserve(mHead.size() + static_cast<qsizetype>(mCells.size()) * 25);
-    for (size_t c = 0; c < mCells.size(); ++c) {
-      if (mCells[c] == kNoValueNumber)
-        out += '~';
-      else
-        CConvert::AppendShortest(out, mCells[c]);
-      out += (c + 1) % mRowCells == 0 ? "\r\n" : "\t";
+    // Room for the head and the longest cell of each: a double's shortest
+    // text is at most 24 characters, then a TAB, or CR LF after a row's
+    // last.
+    const size_t size = static_cast<size_t>(mHead.size()) + mCells.size() * 26;
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* at = std::copy(mHead.begin(), mHead.end(), out.data());
+    char* const last = out.data() + size;
+    for (auto cell = mCells.begin(); cell != mCells.end();) {
+      for (size_t c = 0; c < mRowCells; ++c, ++cell) {
+        if (*cell == kNoValueNumber)
+          *at++ = '~';
+        else
+          at = std::to_chars(at, last, *cell).ptr;
+        *at++ = '\t';
+      }
+      at[-1] = '\r';
+      *at++ = '\n';
     }
+    out.truncate(at - out.data());
     WriteReference(pPath, out, pWrite);
     return out;
   }

@@ -261,6 +261,78 @@ TEST(AcqData, AnItemsFlagsAreTheDatasOwnWhereverItsInformationComesFrom) {
   EXPECT_EQ(flagsOf(*loaded.ItemInfo(3, 2)), (QStringList{"SampleID=S2", "Measured=False", "Excluded=False"}));
 }
 
+// The sync before the flags were the data's own wrote each list row into
+// its item's table whole, the columns the table lacked appended in the
+// list's order: a result of those days holds "Measured" among the
+// information and "Excluded" after it, standards and samples alike, with
+// the values of whenever the list was last copied. Every reader passes
+// over them wherever they stand: the information is read from the columns
+// it is in, and the flags are the data's own.
+TEST(AcqData, FlagColumnsAnOlderFileHoldsAmongTheInformationAreNotRead) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  const auto fill = [](CGenericList& pTable, const QStringList& pIDs, const std::vector<std::vector<Variant>>& pRows) {
+    for (const QString& id : pIDs) pTable.AddColumn(MethodDef(id, 4));
+    for (const auto& cells : pRows) {
+      const int32_t row = pTable.AddRow();
+      for (size_t c = 0; c < cells.size(); ++c) pTable.SetValue(static_cast<int32_t>(c + 1), row, cells[c]);
+    }
+  };
+  // The method's columns, then those of the list's row it lacked.
+  fill(*data.StdTable(), {"SampleID", "Expected", "Measured", "SamplePos", "Excluded"},
+       {{Variant("Std1"), Variant("1.5"), Variant(true), Variant("A1"), Variant(true)}});
+  fill(*data.SampleTable(), {"SampleID", "Measured", "SamplePos", "Required", "Excluded"},
+       {{Variant("S1"), Variant(true), Variant("B1"), Variant(true), Variant(false)},
+        {Variant("S2"), Variant(false), Variant("B2"), Variant(false), Variant(true)}});
+  data.SetExcluded(3, 1, true);
+  data.SetMeasured(3, 2, true);
+  CAcqData loaded;
+  auto buffer = std::make_shared<CDataBuffer>();
+  buffer->SetBytes(SavedBytes(data));
+  loaded.LoadFromBuffer(buffer, false);
+
+  const struct {
+    int32_t ResType;
+    QStringList Columns;  // the item's information, then its flags
+    std::vector<QStringList> Rows;
+  } kinds[] = {
+      {1, {"SampleID", "Expected", "SamplePos", "Measured", "Excluded"}, {{"Std1", "1.5", "A1", "False", "False"}}},
+      {3,
+       {"SampleID", "SamplePos", "Required", "Measured", "Excluded"},
+       {{"S1", "B1", "True", "False", "True"}, {"S2", "B2", "False", "True", "False"}}},
+  };
+  for (const CAcqData* read : {&data, &loaded}) {
+    SCOPED_TRACE(read == &data ? "in memory" : "read from its file");
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(kind.ResType);
+      const bool standards = kind.ResType == 1;
+      const int32_t columns = static_cast<int32_t>(kind.Columns.size());
+      // The information alone, by the readers of standards and samples.
+      ASSERT_EQ(standards ? read->StdColCount() : read->SampleColCount(), columns - 2);
+      for (int32_t c = 1; c <= columns - 2; ++c) {
+        EXPECT_EQ((standards ? read->StdColDef(c) : read->SampleColDef(c))->ID(), kind.Columns[c - 1]);
+        for (int32_t i = 1; i <= static_cast<int32_t>(kind.Rows.size()); ++i)
+          EXPECT_EQ((standards ? read->StdInfoValue(c, i) : read->SampleInfoValue(c, i)).ToString(), kind.Rows[i - 1][c - 1]);
+      }
+      EXPECT_EQ(ErrorOf([&] { standards ? read->StdColDef(columns - 1) : read->SampleColDef(columns - 1); }),
+                PlatformError::SubscriptOutOfRange);
+      // With the flags, by every reader of an item's information.
+      ASSERT_EQ(read->InfoColCount(kind.ResType), columns);
+      const auto table = read->InfoTable(kind.ResType);
+      ASSERT_EQ(table->ColCount(), columns);
+      ASSERT_EQ(table->RowCount(), static_cast<int32_t>(kind.Rows.size()));
+      for (int32_t c = 1; c <= columns; ++c) {
+        EXPECT_EQ(read->InfoColDef(kind.ResType, c)->ID(), kind.Columns[c - 1]);
+        EXPECT_EQ(table->ColDef(c)->ID(), kind.Columns[c - 1]);
+        for (int32_t i = 1; i <= table->RowCount(); ++i) {
+          EXPECT_EQ(read->InfoValue(kind.ResType, c, i).ToString(), kind.Rows[i - 1][c - 1]);
+          EXPECT_EQ(table->Value(c, i).ToString(), kind.Rows[i - 1][c - 1]);
+        }
+      }
+    }
+  }
+}
+
 TEST(AcqData, StoringAPointAgainReplacesItsRecordInPlace) {
   CAcqData data;
   data.SetMethod(*MapMethod());
@@ -337,6 +409,20 @@ std::shared_ptr<CResults> AxislessResult() {
   process->SetEntryCount(1);
   process->SetEntry(1, method, 0);
   result->SetProcess(process);
+  return result;
+}
+
+// A result measured with the map method: standard "Std1" and its first
+// point.
+std::shared_ptr<CResults> MapResult() {
+  auto process = std::make_shared<CProcess>();
+  process->SetEntryCount(1);
+  process->SetEntry(1, MapMethod(), 0);
+  auto result = std::make_shared<CResults>();
+  result->SetName("R1");
+  result->SetProcess(process);
+  const auto data = result->AcqData(1);
+  data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
   return result;
 }
 }  // namespace
@@ -720,14 +806,8 @@ TEST(Results, MovingAnExperimentOrAResultHandsOverItsParts) {
 // result it follows; a change that a growth cannot carry asks for the whole
 // copy instead, and leaves the mark where it was.
 TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
-  auto process = std::make_shared<CProcess>();
-  process->SetEntryCount(1);
-  process->SetEntry(1, MapMethod(), 0);
-  auto result = std::make_shared<CResults>();
-  result->SetName("R1");
-  result->SetProcess(process);
+  const auto result = MapResult();
   const auto data = result->AcqData(1);
-  data->StoreMapValues(data->AddStd(Info("Std1")), 1, 1, 1, One(1));
 
   const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
   CResults::SMark mark = result->Mark();
@@ -823,6 +903,201 @@ TEST(Results, ACopyGrowsByTheItemsFlagsAndPointsTheDataGained) {
     CDataBuffer block;
     growth->Save(block);
     EXPECT_EQ(ErrorOf([&] { copy->ReadAppendedItem(block); }), RecordError::BadRecord());
+  }
+}
+
+// Whatever changes in a result after a copy of it was written, the copy
+// grown by what GrowthSince answers reads back as the result: a change a
+// growth cannot carry must answer nullptr (the copy is then written whole),
+// never a growth that leaves the copy stale. Definitions and tables stand
+// in the marks by their revisions, so every setter of theirs counts here,
+// wherever the definition sits.
+TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
+  const auto measured = [] {
+    const auto result = MapResult();
+    const auto data = result->AcqData(1);
+    data->StoreMapValues(data->AddSample(Info("S1")), 1, 1, 3, One(2));
+    data->SetMeasured(3, 1, true);
+    CParamSet inst;
+    inst.Add(MethodDef("Serial", 4), Variant("0815"));
+    data->SetInstInfo(1, inst);
+    data->SetCorrectionCount(1);
+    const auto correction = data->Correction(1);
+    correction->SetXDef(MethodDef("Wl", 2));
+    correction->SetYDef(MethodDef("Factor", 2));
+    correction->SetX(std::make_shared<CVector>(std::vector<double>{300, 301}));
+    correction->SetY(std::make_shared<CVector>(std::vector<double>{1.0, 1.1}));
+    const auto results = data->Results();
+    results->AddColumn(MethodDef("Mean", 2));
+    results->SetValue(1, results->AddRow(), Variant(1.5));
+    return result;
+  };
+  const auto methodOf = [](CResults& r) {
+    return std::dynamic_pointer_cast<CMethAcquis>(r.Process()->Entry(1)->Method());
+  };
+  const auto dataOf = [](CResults& r) { return r.AcqData(1); };
+  const auto otherMethod = [] {
+    auto method = MapMethod();
+    method->SetName("Other");
+    return method;
+  };
+  struct SChange {
+    std::string Name;
+    std::function<void(CResults&)> Apply;
+  };
+  std::vector<SChange> changes = {
+      // The result and its process.
+      {"the result renamed", [](CResults& r) { r.SetName("Renamed"); }},
+      {"the result's comment", [](CResults& r) { r.SetComment("noted"); }},
+      {"the result's identity", [](CResults& r) { r.SetIdentity("{1}"); }},
+      {"a stamp of the result", [](CResults& r) { r.AddStamp(std::make_shared<CSignature>("bob", "Saved", 46001.0)); }},
+      {"another process",
+       [&](CResults& r) {
+         auto process = std::make_shared<CProcess>();
+         process->SetEntryCount(1);
+         process->SetEntry(1, otherMethod(), 0);
+         r.SetProcess(process);
+       }},
+      {"the process's instrument type", [](CResults& r) { r.Process()->SetInstType("ZOLK2"); }},
+      {"the process's text", [](CResults& r) { r.Process()->SetAuxText("aux"); }},
+      {"the process's bytes", [](CResults& r) { r.Process()->SetAuxData("\x01\x02"); }},
+      {"an entry added to the process", [](CResults& r) { r.Process()->SetEntryCount(2); }},
+      {"an entry's flag", [](CResults& r) { r.Process()->Entry(1)->SetFlag(1); }},
+      {"an entry's method replaced", [&](CResults& r) { r.Process()->SetEntry(1, otherMethod(), 0); }},
+      // The process's method and the data's copy of it.
+      {"the method's type", [&](CResults& r) { methodOf(r)->SetMethodType("FL3DX"); }},
+      {"the method's module tag", [&](CResults& r) { methodOf(r)->SetModuleTag("ZOLKScan3D:1.00.01"); }},
+      {"a parameter of the method", [&](CResults& r) { methodOf(r)->SetParamValue(1, Variant(260.0)); }},
+      {"an accessory parameter of the method", [&](CResults& r) { methodOf(r)->SetAccValue(1, Variant(false)); }},
+      {"a setup value of the method", [&](CResults& r) { methodOf(r)->Setup(1)->SetValue(1, Variant("4711")); }},
+      {"a point of the method's axis", [&](CResults& r) { methodOf(r)->SetPointValue(1, 1, 2, 999); }},
+      {"a point added to the method's axis", [&](CResults& r) { methodOf(r)->SetPointCount(1, 4); }},
+      {"a result definition replaced",
+       [&](CResults& r) { methodOf(r)->SetResultDef(1, CAppServices::NewResultDef("Int2", 2, "Int2", "#", "")); }},
+      {"a result definition's flag", [&](CResults& r) { methodOf(r)->ResultDef(1)->SetFlag(7); }},
+      {"the online results dropped", [&](CResults& r) { methodOf(r)->SetOnlineResultCount(0); }},
+      {"the method's batch information", [&](CResults& r) { methodOf(r)->BatchInfo()->SetValue(1, Variant("b8")); }},
+      {"a column of the method's samples",
+       [&](CResults& r) { methodOf(r)->SampleTable()->AddColumn(MethodDef("Conc", 2)); }},
+      {"a parameter of the data's method", [&](CResults& r) { dataOf(r)->Method()->SetParamValue(1, Variant(260.0)); }},
+      {"a point of the data's axis", [&](CResults& r) { dataOf(r)->Method()->SetPointValue(2, 1, 1, 249); }},
+      {"a channel's flag", [&](CResults& r) { dataOf(r)->Method()->ResultDef(1)->SetFlag(7); }},
+      {"the data's method replaced", [&](CResults& r) { dataOf(r)->SetMethod(*otherMethod()); }},
+      {"the data's tables set up anew", [&](CResults& r) { dataOf(r)->SetupFromMethod(); }},
+      // The data.
+      {"the data renamed", [&](CResults& r) { dataOf(r)->SetName("Renamed"); }},
+      {"a stamp of the data",
+       [&](CResults& r) { dataOf(r)->AddStamp(std::make_shared<CSignature>("bob", "Created", 46001.0)); }},
+      {"an instrument added", [&](CResults& r) { dataOf(r)->SetInstInfo(2, *dataOf(r)->InstInfo(1)); }},
+      {"an instrument's value", [&](CResults& r) { dataOf(r)->InstInfo(1)->SetValue(1, Variant("4711")); }},
+      {"the batch information replaced", [&](CResults& r) { dataOf(r)->SetBatchInfo(CParamSet()); }},
+      {"a batch value", [&](CResults& r) { dataOf(r)->BatchInfo()->SetValue(1, Variant("b8")); }},
+      {"a standard added", [&](CResults& r) { dataOf(r)->AddStd(Info("Std2")); }},
+      {"a sample with a column of its own",
+       [&](CResults& r) {
+         CParamSet info = Info("S2");
+         info.Add(MethodDef("Dilution", 2), Variant(2.5));
+         dataOf(r)->AddSample(info);
+       }},
+      {"a new point", [&](CResults& r) { dataOf(r)->StoreMapValues(1, 2, 1, 3, One(3)); }},
+      {"a point stored again", [&](CResults& r) { dataOf(r)->StoreMapValues(1, 1, 1, 3, One(9)); }},
+      {"an item measured again", [&](CResults& r) { dataOf(r)->RenewItem(3, 1, Info("S1b")); }},
+      {"a standard's information", [&](CResults& r) { dataOf(r)->SetStdInfo(1, Info("Std9")); }},
+      {"a sample's information", [&](CResults& r) { dataOf(r)->SetSampleInfo(1, Info("S9")); }},
+      {"a measured flag", [&](CResults& r) { dataOf(r)->SetMeasured(1, 1, true); }},
+      {"an excluded flag", [&](CResults& r) { dataOf(r)->SetExcluded(3, 1, true); }},
+      {"excluded items removed",
+       [&](CResults& r) {
+         dataOf(r)->SetExcluded(1, 1, true);
+         dataOf(r)->DeleteExcluded();
+       }},
+      // The data's item tables.
+      {"a value of a table", [&](CResults& r) { dataOf(r)->SampleTable()->SetValue(1, 1, Variant("S9")); }},
+      {"a column added to a table", [&](CResults& r) { dataOf(r)->SampleTable()->AddColumn(MethodDef("Conc", 2)); }},
+      {"a column put first", [&](CResults& r) { dataOf(r)->StdTable()->InsertColumn(1, MethodDef("Pos", 4)); }},
+      {"a column removed", [&](CResults& r) { dataOf(r)->SampleTable()->RemoveColumn(1); }},
+      {"a column's definition replaced",
+       [&](CResults& r) { dataOf(r)->SampleTable()->SetColDef(1, MethodDef("SampleNo", 4)); }},
+      {"a row added to a table", [&](CResults& r) { dataOf(r)->SampleTable()->AddRow(); }},
+      {"a row removed", [&](CResults& r) { dataOf(r)->StdTable()->RemoveRow(1); }},
+      {"a row's values", [&](CResults& r) { dataOf(r)->SampleTable()->SetRowParams(1, Info("S9")); }},
+      {"a table's columns counted up", [&](CResults& r) { dataOf(r)->SampleTable()->SetColCount(2); }},
+      {"a table's rows counted down", [&](CResults& r) { dataOf(r)->SampleTable()->SetRowCount(0); }},
+      {"a table cleared", [&](CResults& r) { dataOf(r)->StdTable()->Clear(); }},
+      // Corrections and calculated values.
+      {"a correction added", [&](CResults& r) { dataOf(r)->SetCorrectionCount(2); }},
+      {"the corrections dropped", [&](CResults& r) { dataOf(r)->SetCorrectionCount(0); }},
+      {"a correction's id", [&](CResults& r) { dataOf(r)->Correction(1)->SetID("Em"); }},
+      {"a correction's axis replaced", [&](CResults& r) { dataOf(r)->Correction(1)->SetXDef(MethodDef("Ex", 2)); }},
+      {"a correction's points replaced",
+       [&](CResults& r) { dataOf(r)->Correction(1)->SetY(std::make_shared<CVector>(std::vector<double>{2, 3})); }},
+      {"a correction's value in place", [&](CResults& r) { dataOf(r)->Correction(1)->X()->SetItem(2, 302); }},
+      {"a correction's length", [&](CResults& r) { dataOf(r)->Correction(1)->SetNrPoints(3); }},
+      {"a calculated value", [&](CResults& r) { dataOf(r)->Results()->SetValue(1, 1, Variant(2.5)); }},
+      {"a calculated row", [&](CResults& r) { dataOf(r)->Results()->AddRow(); }},
+      {"a calculated column", [&](CResults& r) { dataOf(r)->Results()->AddColumn(MethodDef("Sd", 2)); }},
+  };
+  // Every setter of a definition, on definitions wherever a result holds
+  // them.
+  const struct {
+    const char* Name;
+    std::function<CParamDefRef(CResults&)> Of;
+  } places[] = {
+      {"a sample column", [&](CResults& r) { return dataOf(r)->SampleTable()->ColDef(1); }},
+      {"a standard column of the method", [&](CResults& r) { return methodOf(r)->StdTable()->ColDef(1); }},
+      {"the data's axis", [&](CResults& r) { return dataOf(r)->AxisDef(1, 1); }},
+      {"a channel", [&](CResults& r) { return CParamDefRef(dataOf(r)->ChannelDef(1)); }},
+      {"a parameter", [&](CResults& r) { return dataOf(r)->SetupDef(1); }},
+      {"a batch item", [&](CResults& r) { return dataOf(r)->BatchInfoDef(1); }},
+      {"an instrument's item", [&](CResults& r) { return dataOf(r)->InstInfo(1)->Def(1); }},
+      {"a correction's axis", [&](CResults& r) { return dataOf(r)->Correction(1)->XDef(); }},
+      {"a calculated column", [&](CResults& r) { return dataOf(r)->Results()->ColDef(1); }},
+  };
+  const struct {
+    const char* Name;
+    std::function<void(CParamDef&)> Set;
+  } setters[] = {
+      {"ID", [](CParamDef& d) { d.SetID("Changed"); }},
+      {"DataType", [](CParamDef& d) { d.SetDataType(CParamDef::TypeDate); }},
+      {"Caption", [](CParamDef& d) { d.SetCaption("Changed"); }},
+      {"Unit", [](CParamDef& d) { d.SetUnit("mm"); }},
+      {"EntryKind", [](CParamDef& d) { d.SetEntryKind(3); }},
+      {"Format", [](CParamDef& d) { d.SetFormat("0.00"); }},
+      {"Range", [](CParamDef& d) { d.SetRange("[0;1]"); }},
+      {"Description", [](CParamDef& d) { d.SetDescription("Changed"); }},
+      {"Visible", [](CParamDef& d) { d.SetVisible(false); }},
+      {"Width", [](CParamDef& d) { d.SetWidth(1200); }},
+      {"SaveMode", [](CParamDef& d) { d.SetSaveMode("DontSave"); }},
+      {"Flags", [](CParamDef& d) { d.SetFlags(CParamDef::FlagLockInfo | CParamDef::FlagMethod); }},
+      {"Editable", [](CParamDef& d) { d.SetEditable(true); }},
+      {"Removable", [](CParamDef& d) { d.SetRemovable(true); }},
+      {"LockInfo", [](CParamDef& d) { d.SetLockInfo(true); }},
+      {"MethodFlag", [](CParamDef& d) { d.SetMethodFlag(true); }},
+  };
+  for (const auto& place : places)
+    for (const auto& setter : setters)
+      changes.push_back({std::string(setter.Name) + " of " + place.Name,
+                         [&](CResults& r) { setter.Set(*place.Of(r)); }});
+
+  for (const SChange& c : changes) {
+    SCOPED_TRACE(c.Name);
+    const auto result = measured();
+    const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
+    CResults::SMark mark = result->Mark();
+    const QByteArray before = SavedBytes(*result);
+    c.Apply(*result);
+    if (SavedBytes(*result) == before) {
+      ADD_FAILURE() << "the change changed nothing";
+      continue;
+    }
+    const auto growth = result->GrowthSince(mark);
+    // Without a growth the copy is written whole, as the result is.
+    if (!growth) continue;
+    // Through its bytes, as the copy's file holds it.
+    CDataBuffer block;
+    growth->Save(block);
+    copy->ReadAppendedItem(block);
+    EXPECT_TRUE(SavedBytes(*copy) == SavedBytes(*result)) << "the grown copy is stale";
   }
 }
 
