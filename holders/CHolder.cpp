@@ -200,10 +200,14 @@ HolderPosition& CHolder::At(int32_t pIndex) {
   return mPositions[static_cast<size_t>(pIndex - 1)];
 }
 
+// Every count enters here (the readers build their holder through it), so
+// the count kept is never negative: a damaged "-1" is an empty holder like
+// 0, and nothing that sizes a table by the count can be handed a negative
+// size.
 void CHolder::SetNrPos(int32_t pCount) {
   if (pCount > kMaxPositions) CErrorService::Check(HolderError::TooManyPositions());
-  mPositions.assign(static_cast<size_t>(std::max(1, pCount)), HolderPosition());
-  mNrPos = pCount;
+  mNrPos = std::max(0, pCount);
+  mPositions.assign(static_cast<size_t>(std::max(1, mNrPos)), HolderPosition());
   mIndexed = false;
 }
 

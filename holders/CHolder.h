@@ -77,7 +77,8 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
 
   int32_t NrPos() const { return mNrPos; }
   // Clears the positions and makes max(1, pCount) empty slots; a count of 0
-  // or less gives an empty holder. More than kMaxPositions is an overflow.
+  // or less gives an empty holder, whose NrPos is 0. More than
+  // kMaxPositions is an overflow.
   void SetNrPos(int32_t pCount);
   bool HasRows() const { return mNrRows > 0; }
   int32_t NrRows() const { return mNrRows; }
@@ -138,7 +139,7 @@ class HOLDERS_EXPORT CHolder : public CAutoObject {
   int32_t mNrCols = -1;
   int32_t mNrRows = -1;
   int32_t mRinsePos = 0;
-  std::vector<HolderPosition> mPositions;  // max(1, mNrPos) slots
+  std::vector<HolderPosition> mPositions;  // max(1, mNrPos) slots; mNrPos >= 0
   // PosIndex's table: each position's upper-case ID (mKeys, by position)
   // and the first position of each, while mIndexed; whatever changes IDs
   // or their order clears mIndexed.

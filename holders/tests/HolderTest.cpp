@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <QStringList>
 
 #include "kvbase/CErrorService.h"
@@ -326,6 +328,60 @@ TEST(Holder, ADefinitionThatDoesNotReadRaisesAndKeepsTheHolder) {
     EXPECT_EQ(ErrorOf([&] { holder.Define(c.Text); }), c.Error) << c.Meaning;
     EXPECT_EQ(CErrorService::Context(), c.Context) << c.Meaning;
     EXPECT_EQ(holder.Definition(), kThreeCells) << c.Meaning;
+  }
+}
+
+// A count reaches a holder through its definition, a tray file and the
+// property: a damaged one gives an empty holder or is refused, and looking
+// positions up afterwards finds none or the old ones, never a fault.
+TEST(Holder, ADamagedCountGivesAnEmptyHolderOrIsRefused) {
+  const struct {
+    const char* Name;
+    std::function<int32_t(CHolder&, const QString&)> Read;
+  } readers[] = {
+      {"definition",
+       [](CHolder& h, const QString& c) { return ErrorOf([&] { h.Define("tray\n" + c + ":0:0\n"); }); }},
+      {"tray file", [](CHolder& h, const QString& c) { return h.ImportTray("tray", Lines({"header", c})); }},
+      {"property", [](CHolder& h, const QString& c) { return ErrorOf([&] { h.Let("NrPos", Variant(c)); }); }},
+  };
+  struct Case {
+    const char* Meaning;
+    QString Count;
+    int32_t TextError;  // of the definition and the tray file, which hold no position line
+    int32_t PropertyError;
+  } cases[] = {
+      {"a negative count", "-1", 0, 0},
+      {"the most negative count", "-2147483648", 0, 0},
+      {"no positions", "0", 0, 0},
+      {"more positions than lines", "3", PlatformError::InputPastEnd, 0},
+      {"more positions than the view shows", "32768", HolderError::TooManyPositions(),
+       HolderError::TooManyPositions()},
+      {"a count beyond 32 bits", "9999999999", PlatformError::Overflow, PlatformError::Overflow},
+      {"no number", "many", PlatformError::TypeMismatch, PlatformError::TypeMismatch},
+  };
+  for (const auto& reader : readers) {
+    for (const Case& c : cases) {
+      const QString meaning = QStringLiteral("%1 by the %2").arg(c.Meaning, reader.Name);
+      const int32_t expected = QLatin1String(reader.Name) == "property" ? c.PropertyError : c.TextError;
+      CHolder holder;
+      holder.Define(kThreeCells);
+      EXPECT_EQ(reader.Read(holder, c.Count), expected) << qPrintable(meaning);
+      if (expected != 0) {
+        EXPECT_EQ(holder.Definition(), kThreeCells) << qPrintable(meaning);
+        EXPECT_EQ(holder.PosIndex("RINSE"), 2) << qPrintable(meaning);
+        continue;
+      }
+      EXPECT_EQ(holder.NrPos(), std::max(0, c.Count.toInt())) << qPrintable(meaning);
+      EXPECT_EQ(holder.PosIndex("A"), -1) << qPrintable(meaning);
+      EXPECT_EQ(holder.PosIndex("rinse"), -1) << qPrintable(meaning);
+      EXPECT_EQ(holder.PosRange(), "{}") << qPrintable(meaning);
+      EXPECT_EQ(holder.FirstSamplePos(), 1) << qPrintable(meaning);
+      // What an empty holder writes reads back as the same empty holder.
+      CHolder copy;
+      copy.Define(holder.Definition());
+      EXPECT_EQ(copy.Definition(), holder.Definition()) << qPrintable(meaning);
+      EXPECT_EQ(copy.PosIndex("A"), -1) << qPrintable(meaning);
+    }
   }
 }
 
