@@ -375,6 +375,11 @@ void UCManual::EditConfiguration() {
     dialog.Setup(*mInstInfo);
     CModalDialog::Run(dialog);
     if (!dialog.ok) return;
+    // The user acts anew: what the status bar says from here on is this
+    // command's. The host, told of the change, leaves a command's failure
+    // in place, since it also hears of changes the status read finds on
+    // its own, with a run's failure still unseen.
+    CAppServices::ShowError(QString());
     const CBusyGuard busy;
     dialog.Update(*mInstInfo);
     // The server takes the new configuration with the next initialisation.

@@ -180,6 +180,15 @@ class UCSamplePrep : public CAxControl {
   // sampler gave it (pPlaced).
   QString SamplerAddSample();
   void AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo);
+  // Row pNr of pKind took a record of the file: it keeps it until its
+  // item holds it (see mKeptRecord).
+  void KeepRecord(EKind pKind, int32_t pNr);
+  // Whether row pNr of pKind still holds the file record it took for an
+  // item the run never made: its next preparation takes no further record.
+  bool KeepsRecord(EKind pKind, int32_t pNr) const;
+  // Row pNr of pKind was brought: the host makes its item next, which
+  // holds the row's record from then on.
+  void RecordInItem(EKind pKind, int32_t pNr);
   // Waits for the file until it holds what it has for pHeader, and takes
   // that section's next record: whether there was one (false when none is
   // left). pAccept runs right before the record leaves the file.
@@ -209,4 +218,15 @@ class UCSamplePrep : public CAxControl {
   // it back.
   bool mHolding = false;
   std::shared_ptr<CInstInfo> mInstInfo;
+  // By kind, the row whose record of the sample-information file has left
+  // the file while no item holds it yet: the run ended between the record
+  // and the item (the sampler failed to bring it, the instrument went
+  // offline, the user pressed Esc). Shown is the row's information as the
+  // record left it: a list loaded anew, or a row the user changed, no
+  // longer holds the record and takes the next one.
+  struct SKeptRecord {
+    int32_t Row = 0;
+    std::shared_ptr<CParamSet> Shown;
+  };
+  SKeptRecord mKeptRecord[2];
 };

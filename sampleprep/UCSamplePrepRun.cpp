@@ -121,15 +121,19 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr, bool pTakenBack) {
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
       case StartFile:
         // The record a standard took stays its own when the standard is
-        // measured again; a standard without a record left keeps its
+        // measured again, or prepared again after a run that ended before
+        // its item was made; a standard without a record left keeps its
         // listed information.
-        if (pTakenBack) break;
-        if (TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info))
+        if (pTakenBack || KeepsRecord(EKind::Standards, pStdNr)) break;
+        if (TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info)) {
           ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
+          KeepRecord(EKind::Standards, pStdNr);
+        }
         break;
       default: break;
     }
     PrepareListed(QStringLiteral("StdPosID"), QStringLiteral("StdID"), QStringLiteral("Prepare standard:"), pStdNr);
+    RecordInItem(EKind::Standards, pStdNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -168,8 +172,9 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
       case StartTrigger: CErrorService::Check(WaitForTrigger()); break;
       case StartFile: {
         // The record a listed sample took stays its own when the sample is
-        // measured again.
-        if (pTakenBack && !beyondList) break;
+        // measured again, or prepared again after a run that ended before
+        // its item was made.
+        if (!beyondList && (pTakenBack || KeepsRecord(EKind::Samples, pSampleNr))) break;
         // The sampler makes the place before the record leaves the file: a
         // sampler that refuses leaves the record where it was.
         bool added = false;
@@ -201,13 +206,34 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
     if (obtained) {
       if (beyondList) AddListRow(pSampleNr, placed, *info);
       ListObject().Let(QStringLiteral("SampleInfo"), KvObjectArg(info), Args{Variant(pSampleNr)});
+      if (mStartMode == StartFile) KeepRecord(EKind::Samples, pSampleNr);
     }
     PrepareListed(QStringLiteral("SamplePosID"), QStringLiteral("SampleID"), QStringLiteral("Prepare sample:"),
                   pSampleNr);
+    RecordInItem(EKind::Samples, pSampleNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
   }
+}
+
+namespace {
+const char* const kInfoMembers[] = {"StdInfo", "SampleInfo"};
+}  // namespace
+
+void UCSamplePrep::KeepRecord(EKind pKind, int32_t pNr) {
+  mKeptRecord[static_cast<int>(pKind)] = {pNr, ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr)};
+}
+
+bool UCSamplePrep::KeepsRecord(EKind pKind, int32_t pNr) const {
+  const SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
+  return kept.Row == pNr && kept.Shown &&
+         ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr)->IsEqual(*kept.Shown);
+}
+
+void UCSamplePrep::RecordInItem(EKind pKind, int32_t pNr) {
+  SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
+  if (kept.Row == pNr) kept = SKeptRecord();
 }
 
 QString UCSamplePrep::SamplerAddSample() { return SamplerCall(QStringLiteral("AddSample")).ToString(); }

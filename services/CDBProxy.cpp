@@ -286,8 +286,12 @@ QString CDBProxy::ConfigFile(const QString& pPrefix, const std::shared_ptr<CConf
   }
 }
 
+bool CDBProxy::IsValidUserID(const QString& pUserID) {
+  return IsValidRecordName(QLatin1String(kUserConfigPrefix) + pUserID);
+}
+
 QString CDBProxy::UserConfigFile(const std::shared_ptr<CConfig>& pConfig) const {
-  return ConfigFile(QStringLiteral("User_"), pConfig);
+  return ConfigFile(QLatin1String(kUserConfigPrefix), pConfig);
 }
 
 QString CDBProxy::AppConfigFile(const std::shared_ptr<CConfig>& pConfig) const {
@@ -295,11 +299,11 @@ QString CDBProxy::AppConfigFile(const std::shared_ptr<CConfig>& pConfig) const {
 }
 
 int32_t CDBProxy::LoadUserConfig(const QString& pUserID, const std::shared_ptr<CConfig>& pConfig) {
-  return LoadConfig(QStringLiteral("User_"), pUserID, pConfig);
+  return LoadConfig(QLatin1String(kUserConfigPrefix), pUserID, pConfig);
 }
 
 int32_t CDBProxy::SaveUserConfig(const std::shared_ptr<CConfig>& pConfig) {
-  return ForceSaveRecord(ConfigName(QStringLiteral("User_"), pConfig), pConfig);
+  return ForceSaveRecord(ConfigName(QLatin1String(kUserConfigPrefix), pConfig), pConfig);
 }
 
 int32_t CDBProxy::LoadAppConfig(const QString& pAppID, const std::shared_ptr<CConfig>& pConfig) {

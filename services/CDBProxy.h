@@ -161,6 +161,10 @@ class CDBProxy {
 
   // True for a name that stays inside its table folder.
   static bool IsValidRecordName(const QString& pName);
+  // True for a login whose user configuration the store can keep: the
+  // record is named after the login, so a login that could not name a
+  // record would lose the user's settings at every save.
+  static bool IsValidUserID(const QString& pUserID);
   // The counter file's lock: retries and their spacing. A writer holds it
   // for one append, but a slow disk or the one-off rewrite of an older
   // month's log may take seconds; giving up sooner loses the event.
@@ -168,6 +172,8 @@ class CDBProxy {
   static constexpr double kLockRetrySeconds = 0.005;
 
  private:
+  // A user's configuration record is this followed by the login name.
+  static constexpr const char* kUserConfigPrefix = "User_";
   enum class LoadKind { Checked, Forced, Import };
   enum class SaveKind { Checked, Forced, Export, ExportNew };
   int32_t LoadConfig(const QString& pPrefix, const QString& pOwnerID, const std::shared_ptr<CConfig>& pConfig);

@@ -79,7 +79,9 @@ int32_t CUserInfo::GetVerifiedUserIndex(const QString& pLoginName, const QString
   if (mLoginMode == 1)
     return CAccountCheck::Verify(QString::fromLatin1(kAccountService), pLoginName, pPassword) ? index : -1;
   const QString& stored = mPasswords[index - 1].Stored;
-  if (stored.isEmpty()) return pPassword.isEmpty() ? index : -1;
+  // Without a password there is nothing to verify: an empty one would let
+  // anybody in under this name.
+  if (stored.isEmpty()) return -1;
   return CPasswordHash::Verify(stored, pPassword) ? index : -1;
 }
 

@@ -54,7 +54,7 @@ class CUserInfo : public CRecord {
   // (letter case counts), or -1.
   int32_t Index(const QString& pLoginName) const;
   // The index of the active user whose name and password are verified,
-  // or -1. A user without a password is verified only by an empty one.
+  // or -1. A user without a password is never verified.
   int32_t GetVerifiedUserIndex(const QString& pLoginName, const QString& pPassword) const;
 
   // The PAM service that checks accounts of the operating system.

@@ -16,6 +16,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/Seam.h"
 #include "platform/UserPrompt.h"
+#include "UserListAdmin.h"
 
 ILoginDialog::~ILoginDialog() = default;
 
@@ -78,6 +79,10 @@ int32_t ModLogin::LoginUser(const QString& pAppName, const QString& pShortName) 
 
     const int32_t index = userInfo->Index(user->LoginName());
     if (index <= 0) CErrorService::Check(ModMain::ErrNumber(invUserGroup, QStringLiteral("InvUser")));
+    // A list written before the tools kept to the rule may hold a login the
+    // store cannot keep the settings of: refused with the reason, rather
+    // than let in to lose them at every save.
+    CErrorService::Check(CUserListAdmin::LoginNameError(user->LoginName()));
     user->CopyFrom(*userInfo->UserRef(index));
 
     // A group the user names but the store lacks fails the login: the

@@ -48,11 +48,25 @@ int32_t CUserListAdmin::IndexOrError(const QString& pLoginName, int32_t& pIndex)
   return pIndex > 0 ? 0 : PlatformError::SubscriptOutOfRange;
 }
 
-int32_t CUserListAdmin::AddUser(const QString& pLoginName, const QString& pDisplayName) {
+int32_t CUserListAdmin::LoginNameError(const QString& pLoginName) {
+  int32_t error = 0;
   // ";" separates the names the login dialog offers.
-  if (pLoginName.trimmed().isEmpty() || pLoginName != pLoginName.trimmed() || pLoginName.contains(u';') ||
-      Find(pLoginName) > 0)
-    return PlatformError::InvalidCall;
+  if (pLoginName.trimmed().isEmpty() || pLoginName != pLoginName.trimmed() || pLoginName.contains(u';'))
+    error = CErrorService::SystemError("InvLoginName",
+                                       "A login name must not be empty, begin or end with a blank, or hold \";\"");
+  else if (!CDBProxy::IsValidUserID(pLoginName))
+    error = CErrorService::SystemError("LoginNotKept",
+                                       "The record store cannot keep the settings of a login name with \"/\", "
+                                       "\"\\\", \"..\" or a control character");
+  // The text is the whole reason: no context of an earlier call (a file
+  // read) goes with it, nor the name, which may hold control characters.
+  if (error != 0) CErrorService::SetContext(QString());
+  return error;
+}
+
+int32_t CUserListAdmin::AddUser(const QString& pLoginName, const QString& pDisplayName) {
+  if (const int32_t error = LoginNameError(pLoginName)) return error;
+  if (Find(pLoginName) > 0) return PlatformError::InvalidCall;
   return Guarded([&]() {
     CUser user;
     user.SetLoginName(pLoginName);
@@ -61,6 +75,26 @@ int32_t CUserListAdmin::AddUser(const QString& pLoginName, const QString& pDispl
     mUserInfo->AddUser(user);
   });
 }
+
+int32_t CUserListAdmin::NoPasswordError() {
+  return CErrorService::SystemError("NoPassword",
+                                    "A user without a password cannot be active in the password login mode: set "
+                                    "a password first");
+}
+
+bool CUserListAdmin::LetsAnybodyIn(bool pActive, bool pHasPassword, int32_t pLoginMode) {
+  // Only the password mode asks for passwords; there an empty one would
+  // stand for this user.
+  return pActive && !pHasPassword && pLoginMode == 2;
+}
+
+int32_t CUserListAdmin::RefuseWithoutPassword(const QStringList& pLoginNames) {
+  if (pLoginNames.isEmpty()) return 0;
+  CErrorService::SetContext(pLoginNames.join(QStringLiteral(", ")));
+  return NoPasswordError();
+}
+
+bool CUserListAdmin::HasPassword(int32_t pIndex) const { return !mUserInfo->Password(pIndex).isEmpty(); }
 
 int32_t CUserListAdmin::LastAdminError() {
   return CErrorService::SystemError("LastAdmin",
@@ -103,6 +137,7 @@ int32_t CUserListAdmin::SetActive(const QString& pLoginName, bool pActive) {
   if (!pActive) {
     if (const int32_t error = RefuseLastAdmin(index)) return error;
   }
+  if (LetsAnybodyIn(pActive, HasPassword(index), mUserInfo->LoginMode())) return RefuseWithoutPassword({pLoginName});
   mUserInfo->UserRef(index)->SetActive(pActive);
   return 0;
 }
@@ -110,11 +145,18 @@ int32_t CUserListAdmin::SetActive(const QString& pLoginName, bool pActive) {
 int32_t CUserListAdmin::SetPassword(const QString& pLoginName, const QString& pPassword) {
   int32_t index = 0;
   if (const int32_t error = IndexOrError(pLoginName, index)) return error;
+  if (LetsAnybodyIn(mUserInfo->UserRef(index)->Active(), !pPassword.isEmpty(), mUserInfo->LoginMode()))
+    return RefuseWithoutPassword({pLoginName});
   return Guarded([&]() { mUserInfo->SetPassword(index, pPassword); });
 }
 
 int32_t CUserListAdmin::SetLoginMode(int32_t pLoginMode) {
   if (pLoginMode != 1 && pLoginMode != 2) return PlatformError::InvalidCall;
+  QStringList open;
+  for (int32_t i = 1; i <= mUserInfo->NrUser(); ++i)
+    if (LetsAnybodyIn(mUserInfo->UserRef(i)->Active(), HasPassword(i), pLoginMode))
+      open.append(mUserInfo->UserRef(i)->LoginName());
+  if (const int32_t error = RefuseWithoutPassword(open)) return error;
   mUserInfo->SetLoginMode(pLoginMode);
   return 0;
 }

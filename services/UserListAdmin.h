@@ -25,18 +25,32 @@ class CUserListAdmin {
   // The index of a user with this login name, active or not; -1 when none.
   int32_t Find(const QString& pLoginName) const;
 
-  // A new user, inactive until activated, without a password. A name that
-  // is empty, holds a ";" or is taken already fails with 5.
+  // 0 for a login name the list and the store can keep, else the reason:
+  // "InvLoginName" for a name that is empty, begins or ends with a blank
+  // or holds a ";", "LoginNotKept" for one the user's configuration record
+  // could not be named after. The one rule for every path that takes a
+  // login name into the list, and for login.
+  static int32_t LoginNameError(const QString& pLoginName);
+
+  // A new user, inactive until activated, without a password. A name
+  // LoginNameError refuses fails with its error; one taken already with 5.
   int32_t AddUser(const QString& pLoginName, const QString& pDisplayName);
   // Removing, deactivating, or taking out of the right group Administrator
   // the last active administrator is refused with LastAdminError: the
   // store would be left with nobody to keep its users, or, without any
   // active user, would let everybody in.
+  //
+  // In the password mode a user without a password is never active, since
+  // an empty password would let anybody in under their name: activating
+  // one, taking the password of an active one, or switching to the mode
+  // while such users are active is refused with NoPasswordError, the
+  // error's context naming the users.
   int32_t RemoveUser(const QString& pLoginName);
   int32_t SetActive(const QString& pLoginName, bool pActive);
   int32_t SetPassword(const QString& pLoginName, const QString& pPassword);
   // 1 accounts of the operating system, 2 the suite's own passwords.
   int32_t SetLoginMode(int32_t pLoginMode);
+  static int32_t NoPasswordError();
   // Replaces the user's right groups; each must be one of the store's
   // right groups (a name login could not find would refuse the user): one
   // that is not fails with 9, the error context naming it.
@@ -62,6 +76,11 @@ class CUserListAdmin {
   // LastAdminError when the user at pIndex is the only active
   // administrator, with the login name as the error's context; else 0.
   int32_t RefuseLastAdmin(int32_t pIndex) const;
+  bool HasPassword(int32_t pIndex) const;
+  // Whether a user so placed could be logged in with an empty password.
+  static bool LetsAnybodyIn(bool pActive, bool pHasPassword, int32_t pLoginMode);
+  // NoPasswordError naming the users, or 0 when there are none.
+  static int32_t RefuseWithoutPassword(const QStringList& pLoginNames);
 
   std::shared_ptr<CDBProxy> mProxy;
   std::shared_ptr<CUserInfo> mUserInfo;

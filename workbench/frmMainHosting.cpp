@@ -126,11 +126,15 @@ void frmMain::OnInstConfigChanged() {
         DataAcq().LoadMethod(method);
       }
     }
-    // An error shown before the change is old news; a warning a module
-    // raised during it (a read mode the instrument can no longer read, the
-    // method now measures otherwise) stays in front of the user and is
-    // recorded, as a method's load does with its warnings.
-    if (CAppServices::ErrorsSince(mark).isEmpty()) CAppServices::ShowError(QString());
+    // An error shown before the change is old news, but for a command's
+    // failure or warning the user has yet to see: the status read finds the
+    // instrument back with another configuration on its own, and a run
+    // that failed on the way must still say what failed. A warning a
+    // module raised during the change (a read mode the instrument can no
+    // longer read, the method now measures otherwise) stays in front of
+    // the user too and is recorded, as a method's load does with its
+    // warnings.
+    CAppServices::ClearBackgroundError();
     RecordWarnings(mark, QStringLiteral("Warning changing instrument configuration"));
     const auto instrument = CurrentInstrument();
     ModAppFct::LogEvent(QStringLiteral("Changed instrument configuration: ") +

@@ -66,6 +66,16 @@ bool CommandErrorInFront() {
   if (gErrorPanel.Text.isEmpty() || gErrorPanel.Background) return false;
   return !gErrorPanel.SameAs(gStatusPanel) || gErrorPanel.ShownAt > gStatusPanel.ShownAt;
 }
+
+// Takes the error text away; a later status text in the same panel stays
+// where it is.
+void ClearErrorText() {
+  if (gErrorPanel.SameAs(gStatusPanel) && gStatusPanel.ShownAt > gErrorPanel.ShownAt) {
+    gErrorPanel.Text.clear();
+    return;
+  }
+  gErrorPanel.Show(QString());
+}
 }  // namespace
 
 int32_t CAppServices::Initialize() {
@@ -170,12 +180,11 @@ int64_t CAppServices::ShowBackgroundError(const QString& pText) {
 }
 void CAppServices::WithdrawError(int64_t pShownAt) {
   if (pShownAt <= 0 || gErrorPanel.ShownAt != pShownAt || gErrorPanel.Text.isEmpty()) return;
-  // A later status text in the same panel stays where it is.
-  if (gErrorPanel.SameAs(gStatusPanel) && gStatusPanel.ShownAt > gErrorPanel.ShownAt) {
-    gErrorPanel.Text.clear();
-    return;
-  }
-  gErrorPanel.Show(QString());
+  ClearErrorText();
+}
+void CAppServices::ClearBackgroundError() {
+  if (gErrorPanel.Text.isEmpty() || CommandErrorInFront()) return;
+  ClearErrorText();
 }
 int64_t CAppServices::PanelMark() { return gShownCount; }
 void CAppServices::ShowClosingStatus(const QString& pText, int64_t pMark) {

@@ -103,6 +103,12 @@ class KVBASE_EXPORT CAppServices {
   // cleared only while nothing else was shown in it since; a later text
   // of another's, even of the same wording, stays.
   static void WithdrawError(int64_t pShownAt);
+  // Clears the error panel for a change found in the background (the
+  // instrument back with another configuration): what the panel holds is
+  // old news, unless it is a command's failure or warning still in front
+  // of the user, which stays by ShowBackgroundError's rule. A later status
+  // text in the same panel stays too.
+  static void ClearBackgroundError();
   // A command's closing text ("Loaded Method successfully"): where error
   // and status texts share one panel, a warning shown since pMark (taken
   // with PanelMark when the command began) stays, for the user to read.

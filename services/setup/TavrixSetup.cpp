@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   QString password;
   if (!admin.isEmpty()) {
     // The name is checked by the rule of the user list before anything is made.
-    if (CUserListAdmin(nullptr).AddUser(admin, admin) != 0) {
-      std::fprintf(stderr, "tavrix-setup: a login name must not begin or end with a blank, or hold \";\"\n");
+    if (const int32_t error = CUserListAdmin::LoginNameError(admin)) {
+      std::fprintf(stderr, "tavrix-setup: %s; no store was made\n", qPrintable(CErrorService::ErrorText(error)));
       return 2;
     }
     const std::optional<QString> entered = ReadNewPassword(QStringLiteral("Password for ") + admin + u':' + u' ');

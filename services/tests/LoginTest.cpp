@@ -30,6 +30,8 @@ TEST_F(LoginTest, DecisionTable) {
   };
   const QString me = CAppServices::WindowsUser();
   const QString MeUpper = me.toUpper() == me ? me.toLower() : me.toUpper();
+  const QString notKept = "The record store cannot keep the settings of a login name with \"/\", \"\\\", \"..\" or a "
+                          "control character";
   const QList<Case> cases = {
       {"no user list", 0, {}, "", false, true, me, "", "Started application"},
       {"all users inactive", 2, {User("anna", {"Analyst"}, false)}, "", false, true, me, "", "Started application"},
@@ -45,6 +47,8 @@ TEST_F(LoginTest, DecisionTable) {
        "User has no rights to run application", "Log in failed anna: User has no rights to run application"},
       {"right group missing from the store", 2, {User("anna", {"Ghosts", "Analyst"})}, "anna", true, false, "anna",
        "Subscript out of range", "Log in failed anna: Subscript out of range"},
+      {"login the store cannot keep the settings of", 2, {User("LAB\\alice", {"Analyst"})}, "LAB\\alice", true, false,
+       "LAB\\alice", notKept, "Log in failed LAB\\alice: " + notKept},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -113,6 +113,51 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
   EXPECT_TRUE(again.Err.contains("holds a record store already")) << qPrintable(again.Err);
 }
 
+// A login names the user's configuration record ("User_" + login): both
+// tools that take a login refuse one the store could not keep, with the
+// reason, and change nothing.
+TEST(StoreToolsTest, ToolsTakeOnlyLoginsTheStoreCanKeep) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString cfg = dir.filePath("store/Tavrix.Cfg");
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"store", cfg}, "", dir.path()).Status, 0);
+  const QString list = dir.filePath("store/System/User/UserInfo.cfg");
+  const struct {
+    const char* Meaning;
+    QString Login;
+    bool Kept;
+  } cases[] = {
+      {"domain login", "LAB\\alice", false},
+      {"folder separator", "a/b", false},
+      {"parent folder", "..", false},
+      {"tab", "ann\tlee", false},
+      {"control character", QString("bell") + QChar(7), false},
+      {"delete character", QString("del") + QChar(0x7f), false},
+      {"plain", "alice", true},
+      {"dots and marks", "a.lee_lab-2@site", true},
+      {"blank inside", "Ann Lee", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QByteArray before = ReadAll(list);
+    const SToolRun added = RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", c.Login}, "", dir.path());
+    const QString store = dir.filePath(QString("admin-") + c.Meaning);
+    const SToolRun setup = RunTool(TAVRIX_SETUP_BIN, {store, "--admin", c.Login}, "secret\n", dir.path());
+    if (c.Kept) {
+      EXPECT_EQ(added.Status, 0) << qPrintable(added.Err);
+      EXPECT_EQ(setup.Status, 0) << qPrintable(setup.Err);
+      continue;
+    }
+    EXPECT_EQ(added.Status, 1);
+    EXPECT_EQ(added.Err, "tavrix-users: The record store cannot keep the settings of a login name with \"/\", \"\\\", "
+                         "\"..\" or a control character; nothing was changed\n");
+    EXPECT_EQ(ReadAll(list), before);
+    EXPECT_EQ(setup.Status, 2);
+    EXPECT_TRUE(setup.Err.contains("cannot keep the settings of a login name")) << qPrintable(setup.Err);
+    EXPECT_FALSE(QFileInfo::exists(store));
+  }
+}
+
 TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -179,12 +224,23 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
   EXPECT_TRUE(users({"list"}).Out.contains("bob\tBob Smith\tinactive\tpassword\tAnalyst,Routine User\n"));
   ASSERT_EQ(users({"add", "cy"}).Status, 0);
 
+  // In the password mode nobody is active without a password, whom an
+  // empty one would let in.
+  const QByteArray withoutCy = ReadAll(dir.filePath("store/System/User/UserInfo.cfg"));
+  const SToolRun passwordless = users({"activate", "cy"});
+  EXPECT_EQ(passwordless.Status, 1);
+  EXPECT_EQ(passwordless.Err,
+            "tavrix-users: A user without a password cannot be active in the password login mode: set a password "
+            "first (cy); nothing was changed\n");
+  EXPECT_EQ(ReadAll(dir.filePath("store/System/User/UserInfo.cfg")), withoutCy);
+  ASSERT_EQ(users({"passwd", "cy"}, "pw\n").Status, 0);
+
   // The last active administrator stays, whichever way they would go; the
   // list is left as it was. Another administrator lets them go.
   const SToolRun activated = users({"activate", "cy"});
   EXPECT_EQ(activated.Status, 0);
   EXPECT_EQ(activated.Out, "activated cy\n");
-  EXPECT_TRUE(activated.Err.contains("cy has no password yet")) << qPrintable(activated.Err);
+  EXPECT_EQ(activated.Err, "");
   const QByteArray list = ReadAll(dir.filePath("store/System/User/UserInfo.cfg"));
   for (const QStringList& args : {QStringList{"deactivate", "boss"}, QStringList{"remove", "boss"},
                                   QStringList{"groups", "boss", "Analyst"}}) {
@@ -208,6 +264,12 @@ TEST(StoreToolsTest, UsersToolNamesWhatIsWrongAndKeepsTheList) {
     ASSERT_EQ(openUsers({"add", login}).Status, 0);
     ASSERT_EQ(openUsers({"activate", login}).Status, 0);
   }
+  // Passwords asked of users who have none would let anybody in as them.
+  const QByteArray accounts = ReadAll(dir.filePath("open/System/User/UserInfo.cfg"));
+  const SToolRun asked = openUsers({"mode", "2"});
+  EXPECT_EQ(asked.Status, 1);
+  EXPECT_TRUE(asked.Err.endsWith("set a password first (ann, cid); nothing was changed\n")) << qPrintable(asked.Err);
+  EXPECT_EQ(ReadAll(dir.filePath("open/System/User/UserInfo.cfg")), accounts);
   const SToolRun noAdmin = openUsers({"deactivate", "ann"});
   EXPECT_EQ(noAdmin.Status, 0);
   EXPECT_TRUE(noAdmin.Err.contains("no active user is in the right group Administrator")) << qPrintable(noAdmin.Err);

@@ -96,7 +96,7 @@ TEST(UserInfoTest, PasswordsVerifyOnlyForTheirActiveUser) {
       {"anna", "", -1},
       {"Anna", "Secret#1", -1},  // so does the name's
       {"bert", "bert", -1},      // inactive: found by nobody
-      {"carl", "", 3},           // no password: only the empty one
+      {"carl", "", -1},          // no password: nothing verifies, not even the empty one
       {"carl", "x", -1},
       {"dora", "", -1},
   };
@@ -104,7 +104,8 @@ TEST(UserInfoTest, PasswordsVerifyOnlyForTheirActiveUser) {
     EXPECT_EQ(info->GetVerifiedUserIndex(c.Login, c.Password), c.Expected) << c.Login << " / " << c.Password;
   // Setting an empty password removes it.
   info->SetPassword(1, "");
-  EXPECT_EQ(info->GetVerifiedUserIndex("anna", ""), 1);
+  EXPECT_EQ(info->GetVerifiedUserIndex("anna", ""), -1);
+  EXPECT_EQ(info->GetVerifiedUserIndex("anna", "Secret#1"), -1);
   EXPECT_EQ(info->Password(1), "");
 }
 
@@ -165,7 +166,6 @@ TEST(UserInfoTest, AddAndRemoveKeepUsersAndPasswordsTogether) {
   ASSERT_EQ(info->NrUser(), 3);
   EXPECT_EQ(info->UserRef(3)->LoginName(), "dora");
   EXPECT_EQ(info->Password(3), "");
-  EXPECT_EQ(info->GetVerifiedUserIndex("dora", ""), 3);
 
   // Growing the count adds empty, inactive users; shrinking drops the last.
   info->SetNrUser(5);
@@ -201,7 +201,7 @@ TEST(UserInfoTest, BufferRoundTripKeepsModeUsersDatesAndPasswords) {
   }
   EXPECT_EQ(loaded.UserRef(1)->RightGroupName(1), "Analyst");
   EXPECT_EQ(loaded.GetVerifiedUserIndex("anna", "Secret#1"), 1);
-  EXPECT_EQ(loaded.GetVerifiedUserIndex("carl", ""), 3);
+  EXPECT_EQ(loaded.Password(3), "");
   // Saved again, the bytes are the same: nothing was re-hashed or lost.
   std::shared_ptr<CDataBuffer> again;
   loaded.SaveToBuffer(again, false);
@@ -264,7 +264,7 @@ TEST(UserInfoTest, OlderListsLoadButTheirPasswordsNoLongerVerify) {
   EXPECT_EQ(info.Password(1), CUserInfo::kShownPassword);
   EXPECT_EQ(info.GetVerifiedUserIndex("anna", QString::fromLatin1("\x13\x00\x1f", 3)), -1);
   EXPECT_EQ(info.GetVerifiedUserIndex("anna", ""), -1);
-  EXPECT_EQ(info.GetVerifiedUserIndex("carl", ""), 2);
+  EXPECT_EQ(info.Password(2), "");
   info.SetPassword(1, "new");
   EXPECT_EQ(info.GetVerifiedUserIndex("anna", "new"), 1);
 }

@@ -64,6 +64,7 @@ TEST_F(UserListAdminTest, TheLastActiveAdministratorStays) {
   ASSERT_EQ(admin.Load(), 0);
   ASSERT_EQ(admin.CreateFirstAdmin("boss", "pw"), 0);
   ASSERT_EQ(admin.AddUser("anna", ""), 0);
+  ASSERT_EQ(admin.SetPassword("anna", "pw"), 0);
   ASSERT_EQ(admin.SetActive("anna", true), 0);
   const auto refused = [&] {
     const int32_t results[] = {admin.RemoveUser("boss"), admin.SetActive("boss", false),
@@ -103,4 +104,57 @@ TEST_F(UserListAdminTest, FirstAdministratorOnlyForAStoreWithoutActiveUsers) {
   mDialog.mAnswer = "admin";
   ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
   EXPECT_TRUE(ModAppFct::State().CurrentUser->HasRight("Admin.exe", "Execute"));
+}
+
+// The list takes a login exactly when the store can keep that user's
+// settings under it.
+TEST_F(UserListAdminTest, TakesALoginOnlyWhereTheStoreKeepsItsSettings) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);
+  const QString logins[] = {"LAB\\alice", "a/b",   "..",     "ann\tlee", QString("bell") + QChar(7),
+                            "alice",      "a.lee", "Ann Lee"};
+  for (const QString& login : logins) {
+    SCOPED_TRACE(qPrintable(login));
+    const int32_t users = admin.UserInfo().NrUser();
+    auto settings = std::make_shared<CConfig>();
+    settings->SetOwnerID(login);
+    const bool kept = mProxy->SaveUserConfig(settings) == 0;
+    EXPECT_EQ(admin.AddUser(login, "") == 0, kept);
+    EXPECT_EQ(admin.UserInfo().NrUser(), users + (kept ? 1 : 0));
+  }
+}
+
+// An empty password would let anybody in under the name of an active user
+// without one; whichever change would make such a user is refused, naming
+// the users, and changes nothing.
+TEST_F(UserListAdminTest, NobodyIsActiveWithoutAPasswordWhilePasswordsAreAsked) {
+  CUserListAdmin admin(mProxy);
+  ASSERT_EQ(admin.Load(), 0);
+  ASSERT_EQ(admin.CreateFirstAdmin("boss", "pw"), 0);  // the password mode
+  ASSERT_EQ(admin.AddUser("anna", ""), 0);
+  ASSERT_EQ(admin.AddUser("bert", ""), 0);
+  ASSERT_EQ(admin.SetPassword("bert", "pw"), 0);
+  ASSERT_EQ(admin.SetActive("bert", true), 0);
+  CUserInfo& info = admin.UserInfo();
+  const auto refused = [&](int32_t pResult, const QString& pNamed) {
+    EXPECT_EQ(pResult, CUserListAdmin::NoPasswordError());
+    EXPECT_EQ(CErrorService::Context(), pNamed);
+    CErrorService::SetContext(QString());
+  };
+  refused(admin.SetActive("anna", true), "anna");
+  refused(admin.SetPassword("bert", ""), "bert");
+  EXPECT_FALSE(info.UserRef(admin.Find("anna"))->Active());
+  EXPECT_EQ(info.Password(admin.Find("bert")), CUserInfo::kShownPassword);
+  // An inactive user may go without one.
+  EXPECT_EQ(admin.SetPassword("bert", "pw"), 0);
+  ASSERT_EQ(admin.SetActive("bert", false), 0);
+  EXPECT_EQ(admin.SetPassword("bert", ""), 0);
+
+  // Where the accounts of the system log in, none is needed; switching to
+  // the passwords names every active user without one.
+  ASSERT_EQ(admin.SetLoginMode(1), 0);
+  ASSERT_EQ(admin.SetActive("anna", true), 0);
+  ASSERT_EQ(admin.SetActive("bert", true), 0);
+  refused(admin.SetLoginMode(2), "anna, bert");
+  EXPECT_EQ(info.LoginMode(), 1);
 }

@@ -130,9 +130,8 @@ int main(int argc, char** argv) {
     return 0;
   } else if (command == QStringLiteral("add") && (args.size() == 1 || args.size() == 2)) {
     if (index > 0) return Refuse(subject + QStringLiteral(" is a user already"));
+    if (const int32_t error = CUserListAdmin::LoginNameError(subject)) return Refuse(CErrorService::ErrorText(error));
     result = admin.AddUser(subject, args.value(1));
-    if (result == PlatformError::InvalidCall)
-      return Refuse(QStringLiteral("a login name must not be empty, begin or end with a blank, or hold \";\""));
     changed = QStringLiteral("added %1 (%2), inactive and without a password until activated and given one")
                   .arg(subject, info.UserRef(admin.Find(subject))->DisplayName());
   } else if (command == QStringLiteral("remove") && args.size() == 1) {
@@ -184,12 +183,10 @@ int main(int argc, char** argv) {
     return Refuse(subject + QStringLiteral(" is the last active user in the right group ") +
                   QLatin1String(CUserListAdmin::kAdminGroup) +
                   QStringLiteral(": make another user an active administrator first"));
+  if (result == CUserListAdmin::NoPasswordError()) return Refuse(CErrorService::ErrorText(result));
   if (result != 0) return Fail(result);
   if (const int32_t error = admin.Save()) return Fail(error);
   std::printf("%s\n", qPrintable(changed));
-  if (command == QStringLiteral("activate") && info.LoginMode() == 2 && info.Password(admin.Find(subject)).isEmpty())
-    std::fprintf(stderr, "tavrix-users: %s has no password yet: in the password mode an empty one lets them in\n",
-                 qPrintable(subject));
   if (command == QStringLiteral("deactivate") || command == QStringLiteral("remove") ||
       command == QStringLiteral("groups")) {
     if (info.NrActiveUser() == 0)

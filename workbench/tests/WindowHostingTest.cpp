@@ -207,7 +207,9 @@ TEST_F(WindowHostingTest, SavingTheInstrumentConfiguration) {
 TEST_F(WindowHostingTest, AChangedInstrumentConfigurationRefreshesTheModules) {
   SetRecordEvents("True");
   frmMain& window = StartWindow();
-  CAppServices::ShowError("old error");
+  // An earlier failure of the status read is old news once the instrument
+  // is back; a command's failure would stay.
+  CAppServices::ShowBackgroundError("Instrument is offline");
   CTestModule::TakeJournal();
   Module("Manual").RaiseEvent("InstConfigChanged");
   EXPECT_EQ(CTestModule::TakeJournal(),

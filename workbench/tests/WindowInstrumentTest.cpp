@@ -181,4 +181,33 @@ TEST_F(WindowInstrumentTest, ARunsFailureStaysInFrontOfTheStatusReadsFailure) {
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
 }
 
+// The instrument goes offline during a run and comes back with another
+// configuration; the status read finds it so and the window sets its
+// modules up again. The run's failure is still in front of the user, who
+// has not seen it yet; the user's own Edit Configuration then starts
+// afresh.
+TEST_F(WindowInstrumentTest, ARunsFailureStaysWhenTheInstrumentComesBackWithAnotherConfiguration) {
+  QWidget& module = OpenWith("ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive");
+  SetEntries(module, {{"KVEDuration", -1, 5}, {"KVEInterval", -1, 1}});
+  const auto instrument = mInstrument;
+  auto reads = std::make_shared<int>(0);
+  mServerEnd->EndsAt = [instrument, reads](const QString& pCommand) {
+    if (pCommand.startsWith(QLatin1String("Get TD.Intensity")) && ++*reads == 3)
+      instrument->ApplyEnvironment({QStringLiteral("Offline=1")});
+    return false;
+  };
+  mWindow->StartAcquisition();
+  const QString failure = mWindow->StatusPanel(2)->text();
+  ASSERT_TRUE(failure.endsWith(QLatin1String(" (Get TD.Intensity)"))) << qPrintable(failure);
+  CAppServices::Wait(2);
+  ASSERT_EQ(instrument->ApplyEnvironment({QStringLiteral("Offline=0"), QStringLiteral("Model=QR4")}), QString());
+  CAppServices::Wait(5);
+  ASSERT_EQ(EventTexts().filter("Changed instrument configuration: ").size(), 1)
+      << qPrintable(EventTexts().join('\n'));
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), failure);
+
+  EditConfiguration([](QDialog&) {});
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+}
+
 }  // namespace

@@ -68,19 +68,27 @@ const SAcqModule kMap{"ZOLKScan3D",
                       "Get Scan.Intensity"};
 
 // Ends an item in its middle: pAction runs just before the second read of
-// the instrument run number Run (counted from 1 over the test).
+// the instrument run number Run (counted from 1 over the test), or, with
+// Move set, before the item comes: just as the plate starts its move number
+// Move.
 struct SItemEnding {
   int Run = 0;
+  int Move = 0;
   std::function<void()> Action;
   int Runs = 0;
   int Reads = 0;
+  int Moves = 0;
   void See(const QString& pCommand, const QString& pRead) {
     if (pCommand == QLatin1String("Run TD") || pCommand == QLatin1String("Run Scan")) {
       ++Runs;
       Reads = 0;
-    } else if (pCommand == pRead && Runs == Run && ++Reads == 2 && Action) {
+    } else if (Move == 0 && pCommand == pRead && Runs == Run && ++Reads == 2 && Action) {
       std::exchange(Action, nullptr)();
     }
+  }
+  void SeeStarted(const QString& pCommand) {
+    if (pCommand.startsWith(QLatin1String("SetM WPR.Pos=")) && ++Moves == Move && Action)
+      std::exchange(Action, nullptr)();
   }
 };
 
@@ -92,6 +100,10 @@ class CEndingServer : public CRecordingServer {
   QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
     mEnding->See(pCmd, mRead);
     return CRecordingServer::ExecCommand(pCmd, pAnsw);
+  }
+  QString StartCommand(const QString& pCmd) override {
+    mEnding->SeeStarted(pCmd);
+    return CRecordingServer::StartCommand(pCmd);
   }
 
  private:
@@ -472,14 +484,40 @@ INSTANTIATE_TEST_SUITE_P(Modules, WindowEarlyEndTest, ::testing::ValuesIn(kEarly
 // ---------------------------------------------------------------------------
 
 // Another program hands over three records for two listed standards or
-// samples; the instrument goes offline while the first is measured. The
-// next Start measures the first row again with the record it took, the
-// second row takes the next record, and the third stays in the file: no
-// record handed over is lost.
-TEST_F(WindowSamplePrepRunTest, ARowMeasuredAgainKeepsTheRecordItTookFromTheSampleInfoFile) {
-  for (const int32_t kind : {CAcqData::ResStandard, CAcqData::ResSample}) {
-    const bool standards = kind == CAcqData::ResStandard;
-    SCOPED_TRACE(standards ? "standards" : "samples");
+// samples. The run ends while the first is measured, or after the second
+// row took its record but before the plate has brought its item: the plate
+// does not answer, the instrument goes offline, or the user presses Esc.
+// The run says why it ended. The next Start measures each row with the
+// record it took, and the third record stays in the file: no record handed
+// over is lost.
+TEST_F(WindowSamplePrepRunTest, ARowStartedAgainKeepsTheRecordItTookFromTheSampleInfoFile) {
+  enum class EEnding { PlateSilent, Offline, Esc };
+  const struct {
+    const char* Meaning;
+    int32_t Kind;
+    int Run;   // the run ends in the first item's measurement,
+    int Move;  // or as the plate starts for the second row
+    EEnding Ending;
+    const char* Named;  // the end of the message the run leaves
+  } cases[] = {
+      {"offline in the first standard", CAcqData::ResStandard, 1, 0, EEnding::Offline, "(Get TD.Intensity)"},
+      {"offline in the first sample", CAcqData::ResSample, 1, 0, EEnding::Offline, "(Get TD.Intensity)"},
+      {"plate silent for the second standard", CAcqData::ResStandard, 0, 2, EEnding::PlateSilent,
+       "(SetM WPR.Pos=23.3;11)"},
+      {"plate silent for the second sample", CAcqData::ResSample, 0, 2, EEnding::PlateSilent,
+       "(SetM WPR.Pos=41;11)"},
+      {"offline as the plate starts for the second standard", CAcqData::ResStandard, 0, 2, EEnding::Offline,
+       "(SetM WPR.Pos=23.3;11)"},
+      {"offline as the plate starts for the second sample", CAcqData::ResSample, 0, 2, EEnding::Offline,
+       "(SetM WPR.Pos=41;11)"},
+      {"Esc while the plate brings the second standard", CAcqData::ResStandard, 0, 2, EEnding::Esc,
+       "(SetM WPR.Pos=23.3;11)"},
+      {"Esc while the plate brings the second sample", CAcqData::ResSample, 0, 2, EEnding::Esc,
+       "(SetM WPR.Pos=41;11)"},
+  };
+  for (const auto& c : cases) {
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    SCOPED_TRACE(c.Meaning);
     TearDown();
     SetUp();
     Open(QStringLiteral("WPR"), kTimeDrive);
@@ -493,13 +531,22 @@ TEST_F(WindowSamplePrepRunTest, ARowMeasuredAgainKeepsTheRecordItTookFromTheSamp
     file.write(header + "F1\r\nF2\r\nF3\r\n[EOF]\r\n");
     file.close();
     *mEnding = SItemEnding{};
-    mEnding->Run = 1;
-    mEnding->Action = [this] { mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); };
+    mEnding->Run = c.Run;
+    mEnding->Move = c.Move;
+    mEnding->Action = [this, ending = c.Ending] {
+      switch (ending) {
+        case EEnding::PlateSilent: mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=WPR")}); break;
+        case EEnding::Offline: mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); break;
+        // The user confirms Esc once the plate is on its way.
+        case EEnding::Esc: TestClock().Schedule(100, [] { CAppServices::SetAbortRequested(true); }); break;
+      }
+    };
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-    ASSERT_EQ(mEnding->Action, nullptr) << "the item ran to its end before its second read";
-    ASSERT_TRUE(mWindow->StatusPanel(2)->text().endsWith("(Get TD.Intensity)"))
-        << qPrintable(mWindow->StatusPanel(2)->text());
-    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the run never came where it is to end";
+    const QString ended = mWindow->StatusPanel(2)->text();
+    EXPECT_NE(ended, "");
+    EXPECT_TRUE(ended.endsWith(QLatin1String(c.Named))) << qPrintable(ended);
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0"), QStringLiteral("AccOffline=")}), QString());
     CAppServices::Wait(30);
 
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
@@ -509,11 +556,11 @@ TEST_F(WindowSamplePrepRunTest, ARowMeasuredAgainKeepsTheRecordItTookFromTheSamp
     QStringList items;
     std::map<int32_t, int> points;
     for (int32_t r = 1; r <= data->RecordCount(); ++r)
-      if (data->Record(r).ResType == kind) ++points[data->Record(r).Item];
+      if (data->Record(r).ResType == c.Kind) ++points[data->Record(r).Item];
     const int32_t count = standards ? data->StdCount() : data->SampleCount();
     for (int32_t i = 1; i <= count; ++i) {
-      items << data->ItemInfo(kind, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
-                   (data->Measured(kind, i) ? QString() : QStringLiteral(" not measured"));
+      items << data->ItemInfo(c.Kind, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+                   (data->Measured(c.Kind, i) ? QString() : QStringLiteral(" not measured"));
       EXPECT_EQ(points[i], data->PointCount(1)) << "item " << i;
     }
     EXPECT_EQ(items, (QStringList{"F1", "F2"}));

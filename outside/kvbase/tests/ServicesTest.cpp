@@ -139,8 +139,9 @@ TEST(AppServices, ErrorAndStatusTextsReachTheBoundPanel) {
 
 // Where error and status share one panel (the workbench's status bar): a
 // failure or warning a command showed stays in front of a background
-// failure until the user clears it or another text follows; a text is
-// taken back only while it is the last one shown.
+// failure until the user clears it or another text follows, and a change
+// found in the background clears nothing else; a text is taken back only
+// while it is the last one shown.
 TEST(AppServices, ABackgroundFailureNeverCoversACommandsFailure) {
   StatusBarProbe bar;
   CAppServices::BindErrorPanel(&bar, 1);
@@ -152,23 +153,24 @@ TEST(AppServices, ABackgroundFailureNeverCoversACommandsFailure) {
     std::function<void()> Before;
     QString Shown;      // after the background failure
     QString Withdrawn;  // after the background reading worked again
+    QString Cleared;    // after a background clear instead of the failure
   } cases[] = {
-      {"a command's failure", [&] { CAppServices::ShowError(run); }, run, run},
-      {"a failure of the same wording", [&] { CAppServices::ShowError(tick); }, tick, tick},
+      {"a command's failure", [&] { CAppServices::ShowError(run); }, run, run, run},
+      {"a failure of the same wording", [&] { CAppServices::ShowError(tick); }, tick, tick, tick},
       {"the failure cleared by the user",
        [&] {
          CAppServices::ShowError(run);
          CAppServices::ShowError("");
        },
-       tick, ""},
+       tick, "", ""},
       {"the failure covered by a later status",
        [&] {
          CAppServices::ShowError(run);
          CAppServices::ShowStatus("Measuring sample 3");
        },
-       tick, ""},
+       tick, "", "Measuring sample 3"},
       {"an earlier background failure", [&] { CAppServices::ShowBackgroundError("Instrument is offline"); }, tick,
-       ""},
+       "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
@@ -180,6 +182,11 @@ TEST(AppServices, ABackgroundFailureNeverCoversACommandsFailure) {
     // The reading works again: it takes back its own text only.
     CAppServices::WithdrawError(shown);
     EXPECT_EQ(bar.Panels[1], c.Withdrawn);
+
+    CAppServices::ShowError("");
+    c.Before();
+    CAppServices::ClearBackgroundError();
+    EXPECT_EQ(bar.Panels[1], c.Cleared);
   }
 
   // A command's own text taken back while it is the last shown; a later
