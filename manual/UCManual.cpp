@@ -8,7 +8,6 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
-#include "kvbase/CConvert.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
@@ -27,6 +26,7 @@
 #include "platform/Hourglass.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProgIdRegistry.h"
+#include "services/ModInst.h"
 
 const QString UCManual::kProgID = QStringLiteral("ZOLKManual.UCManual");
 
@@ -59,11 +59,11 @@ constexpr int kButtonWidth = 2400;
 constexpr int kButtonHeight = 420;
 constexpr int kDesignHeight = kButtonTop + kButtonHeight + 60;
 
-// The serial number an offline instrument (or one that was never
-// initialised) reports.
-const QString kOfflineSerial = QStringLiteral("~");
-
-bool KnownSerial(const QString& pSerial) { return !pSerial.isEmpty() && pSerial != kOfflineSerial; }
+// The id ("type#serial") of an instrument that said which one it is; ""
+// while it has not (offline, or never initialised).
+QString KnownID(const CInstInfo& pInfo) {
+  return ModInst::KnownSerial(pInfo.SerialNo()) ? pInfo.RecordID()->IDText() : QString();
+}
 
 // The information as its record holds it.
 QByteArray RecordBytes(const CInstInfo& pInfo) {
@@ -250,11 +250,11 @@ int32_t UCManual::SetInstrument(int32_t pIndex, const std::shared_ptr<CInstInfo>
     if (!pInstInfo) CErrorService::Check(PlatformError::ObjectRequired);
     mInstInfo = pInstInfo;
     mDirectAccess = false;
-    // The serial number this information was stored under is the one a
-    // connection compares with.
-    mKnownSerial = KnownSerial(mInstInfo->SerialNo()) ? mInstInfo->SerialNo() : QString();
+    // The id this information was stored under is the one a connection
+    // compares with.
+    mKnownID = KnownID(*mInstInfo);
     ModManual::EnsureInstrumentProxy()->Reset();
-    if (mInstInfo->Name().isEmpty()) mInstInfo->SetName(QStringLiteral("LS"));
+    ModInst::NameUnnamed(*mInstInfo);
   });
 }
 
@@ -265,7 +265,7 @@ int32_t UCManual::ConnectInstrument() {
   const int32_t number = CatchNumber([&] {
     const std::shared_ptr<CZOLKProxy> proxy = Proxy();
     PanelCall(QStringLiteral("DisplayStatus"), {Variant(kStatusInitialising)});
-    if (KnownSerial(mInstInfo->SerialNo())) mKnownSerial = mInstInfo->SerialNo();
+    if (!KnownID(*mInstInfo).isEmpty()) mKnownID = KnownID(*mInstInfo);
     CErrorService::Check(proxy->Initialize(*mInstInfo));
     CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Instrument initalizing...")));
     int32_t status = kStatusOffline;
@@ -468,13 +468,13 @@ bool UCManual::ReadInstInfo(CZOLKProxy& pProxy) {
   // one leaves it as it was and is reported, not taken for loaded.
   CErrorService::Check(pProxy.GetInstInfo(*mInstInfo));
   mInfoLoaded = true;
-  const QString serial = mInstInfo->SerialNo();
   // An offline instrument names no serial number: it may still be the
   // validated one.
-  if (KnownSerial(serial)) {
-    if (!mKnownSerial.isEmpty() && serial.compare(mKnownSerial, Qt::CaseInsensitive) != 0)
-      mInstInfo->SetValidationDate(CConvert::NoValue(5));
-    mKnownSerial = serial;
+  const QString id = KnownID(*mInstInfo);
+  if (!id.isEmpty()) {
+    // Which record another instrument is, as the validation program decides.
+    ModInst::AdoptIdentified(*mInstInfo, mKnownID);
+    mKnownID = id;
   }
   return RecordBytes(*mInstInfo) != before;
 }

@@ -115,8 +115,10 @@ class UCManual : public CKVControl {
   // A member of the panel, by name; 91 without a panel.
   Variant PanelCall(const QString& pMember, Args&& pArgs = {}) const;
   // Reads the instrument's information into the host's object; only a
-  // complete read changes it. A different instrument loses the
-  // validation date. Answers whether the object changed.
+  // complete read changes it. A different instrument takes the name and
+  // validation date of its own stored record, or keeps the name and loses
+  // the date (ModInst::AdoptIdentified). Answers whether the object
+  // changed.
   bool ReadInstInfo(CZOLKProxy& pProxy);
   void ShowInstStatus(CZOLKProxy& pProxy, int32_t pStatus, double pIntensity, double pTemp);
   // Hands the proxy to the panel, with the right to calibrate when the
@@ -133,9 +135,10 @@ class UCManual : public CKVControl {
   bool mInfoLoaded = false;
   QString mConfigDir;
   bool mModifyRight = false;
-  // The serial number of the instrument last known by name (not offline):
-  // an instrument that reports another one has not been validated.
-  QString mKnownSerial;
+  // The id ("type#serial") of the instrument last known (not offline): an
+  // instrument that reports another one is another record's
+  // (ModInst::AdoptIdentified).
+  QString mKnownID;
   // The panel was given the proxy since the last SetInstrument; a
   // connection that failed leaves that to the tick that finds the
   // instrument ready.

@@ -18,6 +18,7 @@
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CModuleInfo.h"
+#include "ModInst.h"
 #include "StoreConfig.h"
 #include "platform/SafeFile.h"
 
@@ -155,10 +156,8 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
     }
     CErrorService::Check(proxy.SaveModuleInfo(modules));
 
-    auto instrument = std::make_shared<CInstInfo>();
-    QString id = QString::fromLatin1(kDefaultInstrument);
-    instrument->SetInstType(id.section(QLatin1Char('#'), 0, 0));
-    instrument->SetSerialNo(id.section(QLatin1Char('#'), 1));
+    const QString id = QString::fromLatin1(kDefaultInstrument);
+    const auto instrument = ModInst::NewInstrument(id);
     instrument->SetName(instrument->InstType());
     CErrorService::Check(proxy.SaveInstInfo(instrument));
 

@@ -36,6 +36,7 @@
 #include "FrmParams.h"
 #include "kvcontrols/KVGraph.h"
 #include "services/ModAppFct.h"
+#include "services/ModInst.h"
 #include "services/ModMain.h"
 #include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
@@ -51,17 +52,8 @@ namespace Validation {
 
 namespace {
 
-const QString kDefaultInstID = QStringLiteral("ZOLK#Default");
 const QString kDefaultCompany = QStringLiteral("Brekkeson");
 const QString kShortDate = QStringLiteral("Short Date");
-// What the server reports for an instrument it cannot reach: no serial
-// number, or "~".
-bool HasKnownSerial(const CInstInfo& pInfo) {
-  return !pInfo.SerialNo().isEmpty() && pInfo.SerialNo() != QLatin1String("~");
-}
-
-// The name of an instrument the store does not know yet.
-const QString kUnknownInstName = QStringLiteral("LS");
 
 // The information panel: caption over label, left to right.
 // Each label asks for at most its width in pixels, together less than the
@@ -422,13 +414,10 @@ void frmMain::Load() {
     const CHourglass hourglass;
 
     mProxy = std::make_unique<CZOLKProxy>();
-    mInstInfo = std::make_shared<CInstInfo>();
-    const QString instID = ModAppFct::GetSystemSetting(QStringLiteral("InstID"), kDefaultInstID);
-    const qsizetype hash = instID.indexOf(QLatin1Char('#'));
-    mInstInfo->SetInstType(hash < 0 ? instID : instID.left(hash));
-    mInstInfo->SetSerialNo(hash < 0 ? QString() : instID.mid(hash + 1));
-    // A missing record leaves the new one: the instrument fills it in.
-    if (const auto& store = ModAppFct::State().DBProxy) store->LoadInstInfo(mInstInfo);
+    // The record the workbench starts on as well; a missing one leaves the
+    // new one, which the instrument fills in.
+    mInstInfo = ModInst::NewInstrument(ModInst::CurrentInstID());
+    ModInst::LoadRecord(mInstInfo);
 
     CErrorService::Check(InitInstrument());
     SetCanStart(true);
@@ -450,7 +439,7 @@ int32_t frmMain::InitInstrument() {
   mIdentified = false;
   try {
     if (!mProxy || !mInstInfo) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-    const QString before = mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo();
+    const QString before = mInstInfo->RecordID()->IDText();
     // A configuration or calibration that did not reach the server leaves
     // an instrument that may still report ready: its number is kept and
     // raised below, before the wait's.
@@ -470,10 +459,10 @@ int32_t frmMain::InitInstrument() {
     mInstType = mProxy->ReadProperty(QStringLiteral("Inst.Type"), model) == 0 ? model : QString();
     const bool ready = initError == 0 && waitError == 0;
     const bool identified = ready && infoRead && !mInstType.isEmpty() && !mInstInfo->InstType().isEmpty() &&
-                            HasKnownSerial(*mInstInfo);
-    // Another instrument than the record described does not inherit its
-    // name and validation date.
-    if (identified) AdoptIdentifiedInstrument(before);
+                            ModInst::KnownSerial(mInstInfo->SerialNo());
+    // Another instrument than the record described is its own record's, as
+    // in the workbench.
+    if (identified) ModInst::AdoptIdentified(*mInstInfo, before);
     ShowInstrumentHeader(*mInstInfo);
     if (!mRangesEdited) ModParams::SetDefaultParams(mParams, mInstType);
     ShowLimits();
@@ -513,25 +502,6 @@ void frmMain::SetCanStart(bool pCanStart) {
     mTBMain->SetStatusInit();
   }
   if (QAction* run = MenuAction(QStringLiteral("mnuRun"))) run->setEnabled(pCanStart);
-}
-
-void frmMain::AdoptIdentifiedInstrument(const QString& pBefore) {
-  const QString now = mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo();
-  if (now.compare(pBefore, Qt::CaseInsensitive) == 0) return;
-  // Only what identifies the instrument to the user; the configuration it
-  // was reached with and the server's information stay.
-  auto stored = std::make_shared<CInstInfo>();
-  stored->SetInstType(mInstInfo->InstType());
-  stored->SetSerialNo(mInstInfo->SerialNo());
-  const auto& store = ModAppFct::State().DBProxy;
-  if (store && store->LoadInstInfo(stored) == 0) {
-    mInstInfo->SetName(stored->Name());
-    mInstInfo->SetValidationDate(stored->ValidationDate());
-  } else {
-    // Unknown to the store: named as after a port change, never validated.
-    mInstInfo->SetName(kUnknownInstName);
-    mInstInfo->SetValidationDate(CConvert::NoValue(5));
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -602,9 +572,9 @@ void frmMain::closeEvent(QCloseEvent* pEvent) {
   // An instrument whose serial number is unknown (offline at the start, a
   // port without one) is no instrument to store: its serial "~" would
   // replace the record and the "InstID" of the last one that answered.
-  if (mInstInfo && HasKnownSerial(*mInstInfo)) {
+  if (mInstInfo && ModInst::KnownSerial(mInstInfo->SerialNo())) {
     if (state.DBProxy) state.DBProxy->SaveInstInfo(mInstInfo);
-    ModAppFct::SetSystemSetting(QStringLiteral("InstID"), mInstInfo->InstType() + QLatin1Char('#') + mInstInfo->SerialNo());
+    ModAppFct::SetSystemSetting(QStringLiteral("InstID"), mInstInfo->RecordID()->IDText());
   }
   SetAppSetting(QStringLiteral("CompanyName"), InfoLabel(QStringLiteral("LblComp"))->text());
   if (state.MainWindow == this) state.MainWindow = nullptr;
@@ -754,10 +724,11 @@ void frmMain::SetComPort() {
     // this wait, which it would end at once.
     CAppServices::SetAbortRequested(false);
     // Until the instrument answers, the record describes one not yet
-    // identified.
+    // identified. Its name stays: only a user renames the instrument, and
+    // another instrument behind the port takes its own record's name once
+    // it answers.
     mInstInfo->SetValidationDate(CConvert::NoValue(5));
     mInstInfo->SetSerialNo(QStringLiteral("~"));
-    mInstInfo->SetName(kUnknownInstName);
     mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
     SetCanStart(false);
     try {

@@ -158,10 +158,6 @@ class frmMain : public QMainWindow {
   static QString UserDisplayName();
   // Start possible: the toolbar's Start and the "Run" entry go together.
   void SetCanStart(bool pCanStart);
-  // After an initialisation that identified another instrument than the
-  // record described (pBefore, type "#" serial): the name and validation
-  // date of that instrument's own stored record, or none.
-  void AdoptIdentifiedInstrument(const QString& pBefore);
   void HandleKey(int pKey);
   void Unload();
 

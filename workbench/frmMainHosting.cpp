@@ -76,9 +76,7 @@ int32_t frmMain::SelectInstrument(const QString& pInstID) {
     ModInst::AddInstrument(pInstID);
     const auto instrument = CurrentInstrument();
     if (!instrument) CErrorService::Check(PlatformError::ObjectVariableNotSet);
-    // Without a stored record the instrument keeps its type and serial
-    // number; the connection reads the rest from the instrument.
-    if (const auto& store = ModAppFct::State().DBProxy) store->LoadInstInfo(instrument);
+    ModInst::LoadRecord(instrument);
     CErrorService::SetContext(QString());
     // The manual module by the type known so far, sample preparation by
     // the type the connected instrument reports.
@@ -151,7 +149,7 @@ void frmMain::SaveInstrumentConfig() {
     const auto instrument = CurrentInstrument();
     if (!instrument) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     const QString id = instrument->RecordID()->IDText();
-    if (id.endsWith(QLatin1Char('~'))) {
+    if (!ModInst::KnownSerial(instrument->SerialNo())) {
       CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Instrument offline: Configuration was not saved")));
       return;
     }

@@ -153,8 +153,7 @@ void frmMain::Load() {
 
     // The instrument and its modules: without them the window cannot work.
     ModInst::ClearInstruments();
-    CErrorService::Check(SelectInstrument(
-        ModAppFct::GetSystemSetting(QStringLiteral("InstID"), QStringLiteral("ZOLK#Default"))));
+    CErrorService::Check(SelectInstrument(ModInst::CurrentInstID()));
 
     bool pushed = false;
     if (resultLoaded || methodLoaded) {

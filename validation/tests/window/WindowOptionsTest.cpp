@@ -58,7 +58,9 @@ TEST_F(WindowOptions, ConfirmedPortResetsTheRecordAndInitialisesAgain) {
     bool Known;  // the store has a record of the identified instrument
     const char* ExpectedName;
   };
-  const Case cases[] = {{"unknown instrument", false, "LS"}, {"known instrument", true, "Lab 7"}};
+  // Only a user renames an instrument: one the store does not know keeps
+  // the name it had before the port changed.
+  const Case cases[] = {{"unknown instrument", false, "ZOLK"}, {"known instrument", true, "Lab 7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     if (c.Known) StoreKnownInstrument("Lab 7", 45000);
@@ -89,7 +91,7 @@ TEST_F(WindowOptions, PortWithoutInstrumentShowsTheErrorAndLeavesStartDisabled) 
   AnswerPort("Com1");  // no instrument answers behind it
   window.SetComPort();
   EXPECT_EQ(StatusPanel(), "Instrument is offline");
-  EXPECT_EQ(window.InstInfo()->Name(), "LS");
+  EXPECT_EQ(window.InstInfo()->Name(), "ZOLK");
   EXPECT_EQ(window.InstInfo()->ValidationDate(), CConvert::NoValue(5));
   EXPECT_EQ(window.InstInfo()->Prop("ComPortLS").ToString(), "Com1");
   EXPECT_FALSE(window.Toolbar()->IsButtonEnabled("Start"));

@@ -76,8 +76,9 @@ TEST_F(WindowStartup, MissingInstIDLoadsTheDefaultRecordAndClosingStoresTheServe
 }
 
 // The record "InstID" names is the one of the last instrument; the one the
-// start-up finds connected decides what the window shows and stamps.
-TEST_F(WindowStartup, AnotherInstrumentThanTheStoredOneShowsItsOwnRecordOrNone) {
+// start-up finds connected decides what the window shows and stamps: its
+// own record's name and date, or the name it was known by and no date.
+TEST_F(WindowStartup, AnotherInstrumentThanTheStoredOneShowsItsOwnRecordOrKeepsItsName) {
   const double lastMonth = Variant::SerialFromDateTime(QDateTime(QDate(2026, 2, 2), QTime(9, 0)));
   const double lastYear = Variant::SerialFromDateTime(QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
   const auto store = [this](const QString& pID, const QString& pName, double pDate) {
@@ -105,8 +106,8 @@ TEST_F(WindowStartup, AnotherInstrumentThanTheStoredOneShowsItsOwnRecordOrNone) 
   const Case cases[] = {
       {"the stored instrument, its id in another case", "zolk#qr6-0001", false, "Old", lastYear},
       {"another one that has its own record", "ZOLK#QR4-0007", true, "Lab 6", lastMonth},
-      {"another one that the store does not know", "ZOLK#QR4-0007", false, "LS", CConvert::NoValue(5)},
-      {"the set-up's default instrument", "ZOLK#Default", false, "LS", CConvert::NoValue(5)},
+      {"another one that the store does not know", "ZOLK#QR4-0007", false, "Old", CConvert::NoValue(5)},
+      {"the set-up's default instrument", "ZOLK#Default", false, "Old", CConvert::NoValue(5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
