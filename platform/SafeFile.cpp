@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <QDir>
+#include <utility>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
 #include "PlatformErrors.h"
@@ -60,59 +61,154 @@ void MapAtOnce(char* pData, qsizetype pSize) {
 #endif
 }
 
-bool IsSymLink(const QByteArray& pPath) {
-  struct stat info {};
-  return ::lstat(pPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
-}
+// A descriptor that is closed when it goes.
+class CDescriptor {
+ public:
+  explicit CDescriptor(int pFd = -1) : mFd(pFd) {}
+  ~CDescriptor() { Reset(-1); }
+  CDescriptor(CDescriptor&& pOther) noexcept : mFd(std::exchange(pOther.mFd, -1)) {}
+  CDescriptor& operator=(CDescriptor&& pOther) noexcept {
+    if (this != &pOther) Reset(std::exchange(pOther.mFd, -1));
+    return *this;
+  }
+  CDescriptor(const CDescriptor&) = delete;
+  CDescriptor& operator=(const CDescriptor&) = delete;
+  int Get() const { return mFd; }
 
-// Whether a save may follow the symbolic link pLink (pInfo its lstat) to
-// the file it names. In a folder other accounts write, such as a store's
-// shared results, any of them can plant a link there, and following it
-// would turn this account's save into a write over any file the account
-// may write, its private ones among them. So a link is followed when it is
-// the saving account's own (or root's: no one else can make one), or when
-// it lies in a folder no other account can write (the saving account's or
-// root's, without group or others' write), where no one else can have put
-// it. The kernel keeps the same rule in sticky folders that everyone
-// writes; a store's group folder has no sticky bit, and a save dialog can
-// lead into any folder, so the rule is kept here for every save.
-bool MayFollow(const QByteArray& pLink, const struct stat& pInfo) {
+ private:
+  void Reset(int pFd) {
+    if (mFd >= 0) ::close(mFd);
+    mFd = pFd;
+  }
+  int mFd;
+};
+
+// Whether a save may follow the symbolic link pLink (its status) that lies
+// in the folder pHolder (the folder's status), wherever on the path it is.
+// In a folder other accounts write, such as a store's shared results, any
+// of them can plant a link there, in the file's place or in a subfolder's,
+// and following it would turn this account's save into a write over any
+// file the account may write, its private ones among them. So a link is
+// followed when it is the saving account's own (or root's: no one else can
+// make one), or when it lies in a folder no other account can write (the
+// saving account's or root's, without group or others' write), where no
+// one else can have put it. The kernel keeps the same rule in sticky
+// folders that everyone writes; a store's group folder has no sticky bit,
+// and a save dialog can lead into any folder, so the rule is kept here for
+// every save.
+bool MayFollow(const struct stat& pLink, const struct stat& pHolder) {
   const uid_t self = ::geteuid();
-  if (pInfo.st_uid == self || pInfo.st_uid == 0) return true;
-  struct stat folder {};
-  const QByteArray path = QFile::encodeName(QFileInfo(QFile::decodeName(pLink)).absolutePath());
-  return ::stat(path.constData(), &folder) == 0 && (folder.st_uid == self || folder.st_uid == 0) &&
-         !(folder.st_mode & (S_IWGRP | S_IWOTH));
+  if (pLink.st_uid == self || pLink.st_uid == 0) return true;
+  return (pHolder.st_uid == self || pHolder.st_uid == 0) && !(pHolder.st_mode & (S_IWGRP | S_IWOTH));
 }
 
-// The file a save to pPath writes: pPath itself, or the file the links at
-// it lead to, every one of them a link MayFollow allows. 0, or 75 with the
-// context naming the link that is refused.
-int32_t FollowLinks(const QString& pPath, QString& pTarget) {
-  QString name = QFileInfo(pPath).absoluteFilePath();
-  // As many links in a row as the kernel follows.
-  for (int hops = 0;; ++hops) {
-    const QByteArray link = QFile::encodeName(name);
+// Where a save writes: the folder that holds the file, open, and the file's
+// name in it. Every later step works on the open folder, so that no link
+// put in place of a folder on the path after it was walked can lead the
+// write elsewhere.
+struct SPlace {
+  CDescriptor Folder;
+  QByteArray Name;  // empty for a folder of its own (ELast::Folder)
+};
+
+// What the last name of a path is: a folder to walk into, the name of the
+// file (never followed), or the name of the file with the links at it
+// followed.
+enum class ELast { Folder, Name, FollowedName };
+
+// The names of pPath in the order Locate takes them: the first one last.
+void PushNames(const QByteArray& pPath, QList<QByteArray>& pNames) {
+  QList<QByteArray> names = pPath.split('/');
+  for (auto name = names.crbegin(); name != names.crend(); ++name)
+    if (!name->isEmpty()) pNames.append(*name);
+}
+
+// Finds the place a save to pPath writes, name by name from the root, each
+// folder opened from the one before without following a link. A link on
+// the way is followed only as MayFollow allows, and what it leads to is
+// walked the same way; the last name as pLast says. 0; 76 when a folder
+// of the path is missing (or no folder), 52 when the last name names a
+// folder (".", ".."), or 75 for a link that is refused, with the context
+// "<path>: <reason>" when the link is the path's own last name, else
+// "<path>: <link>: <reason>": it starts as a context that names a file and
+// why, and says which link on the way was refused.
+int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
+  QList<QByteArray> names;
+  PushNames(QFile::encodeName(QFileInfo(pPath).absoluteFilePath()), names);
+  CDescriptor at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.Get() < 0) return PlatformError::PathNotFound;
+  // The folder reached as the path and its links name it, for a refusal.
+  QString shown;
+  // As many links on one path as the kernel follows.
+  int hops = 0;
+  while (!names.isEmpty()) {
+    const QByteArray name = names.takeLast();
+    const bool last = names.isEmpty();
+    const QString named = shown + QLatin1Char('/') + QFile::decodeName(name);
+    if (last && pLast != ELast::Folder) {
+      if (name == "." || name == "..") return PlatformError::BadFileName;
+      if (pLast == ELast::Name) {
+        pPlace.Folder = std::move(at);
+        pPlace.Name = name;
+        return 0;
+      }
+    } else if (name == ".") {
+      continue;
+    } else {
+      CDescriptor folder(::openat(at.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (folder.Get() >= 0) {
+        at = std::move(folder);
+        shown = named;
+        continue;
+      }
+      // Not a folder: a link (which O_NOFOLLOW keeps out of a folder's
+      // open), or no folder at all.
+      if (errno != ENOTDIR && errno != ELOOP) return PlatformError::PathNotFound;
+    }
+    // The entry itself, a link not followed: what is decided of it holds
+    // for the very link that is read.
+    CDescriptor entry(::openat(at.Get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::lstat(link.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    const auto refused = [&name](const QString& pReason) {
-      PlatformError::SetContext(name + QStringLiteral(": ") + pReason);
+    const bool found = entry.Get() >= 0 && ::fstat(entry.Get(), &info) == 0;
+    if (!found || !S_ISLNK(info.st_mode)) {
+      if (last && pLast == ELast::FollowedName) {
+        pPlace.Folder = std::move(at);
+        pPlace.Name = name;
+        return 0;
+      }
+      // A folder put back in a link's place since the look above is walked.
+      if (!found || !S_ISDIR(info.st_mode)) return PlatformError::PathNotFound;
+      at = std::move(entry);
+      shown = named;
+      continue;
+    }
+    const bool itself = last && hops == 0;
+    const auto refused = [&](const QString& pReason) {
+      PlatformError::SetContext(pPath + QStringLiteral(": ") + (itself ? QString() : named + QStringLiteral(": ")) +
+                                pReason);
       return PlatformError::PathFileAccess;
     };
-    if (hops == 40) return refused(QString::fromLocal8Bit(std::strerror(ELOOP)));
-    if (!MayFollow(link, info)) return refused(QStringLiteral("a symbolic link another account made"));
+    if (++hops > 40) return refused(QString::fromLocal8Bit(std::strerror(ELOOP)));
+    struct stat holder {};
+    if (::fstat(at.Get(), &holder) != 0 || !MayFollow(info, holder))
+      return refused(QStringLiteral("a symbolic link another account made"));
     QByteArray to(PATH_MAX, Qt::Uninitialized);
-    const ssize_t length = ::readlink(link.constData(), to.data(), static_cast<size_t>(to.size()));
+    const ssize_t length = ::readlinkat(entry.Get(), "", to.data(), static_cast<size_t>(to.size()));
     if (length < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
     to.truncate(length);
-    // A name relative to the link's folder, as the system resolves it:
-    // from where that folder really is.
-    QString folder = QFileInfo(name).absolutePath();
-    const QString real = QDir(folder).canonicalPath();
-    if (!real.isEmpty()) folder = real;
-    name = QDir::cleanPath(QDir(folder).absoluteFilePath(QFile::decodeName(to)));
+    if (to.isEmpty()) return PlatformError::PathNotFound;
+    // A name relative to the link's folder goes on from that folder as it
+    // really is, which the open folder is.
+    PushNames(to, names);
+    if (to.startsWith('/')) {
+      at = CDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (at.Get() < 0) return PlatformError::PathNotFound;
+      shown.clear();
+    }
   }
-  pTarget = name;
+  if (pLast != ELast::Folder) return PlatformError::BadFileName;
+  pPlace.Folder = std::move(at);
+  pPlace.Name.clear();
   return 0;
 }
 
@@ -133,6 +229,34 @@ bool IsTemporaryName(const char* pName) {
   return true;
 }
 
+// RemoveStaleTemporaries in the open folder pFolder.
+int RemoveStaleTemporariesIn(int pFolder) {
+  const int list = ::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
+  if (!dir) {
+    if (list >= 0) ::close(list);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const int fd = ::openat(pFolder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    // A writer that lives holds the lock; one that has ended holds nothing.
+    // The name must still be the file that was locked: a writer may have
+    // renamed it into place meanwhile.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(pFolder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && ::unlinkat(pFolder, entry->d_name, 0) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 // The bits a written file may have: reading and writing.
 constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
@@ -140,9 +264,9 @@ constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | 
 // shared with the folder's group as far as the folder is: reading, and
 // writing where the folder lets the group write; a private one is only
 // read by the group.
-void ShareWithFolderGroup(int pFd, const struct stat& pFile, const QByteArray& pFolder, SafeFile::EAccess pAccess) {
+void ShareWithFolderGroup(int pFd, const struct stat& pFile, int pFolder, SafeFile::EAccess pAccess) {
   struct stat folder {};
-  if (::stat(pFolder.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
+  if (::fstat(pFolder, &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
   mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
   if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
   ::fchmod(pFd, (pFile.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
@@ -168,13 +292,14 @@ void KeepGroupAndMode(int pFd, const struct stat& pNow, const struct stat& pOld,
 // Makes a temporary in pFolder and holds it locked: the lock tells a
 // clean-up in another process that it is being written. A clean-up that
 // took the file in the moment before the lock has removed it, and another
-// name is tried. Answers the descriptor, or -1 with errno set; pInfo: the
-// temporary's status.
-int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporary, struct stat& pInfo) {
+// name is tried. Answers the descriptor, or -1 with errno set; pTemporary:
+// its name in pFolder, pInfo: its status.
+int OpenTemporary(int pFolder, mode_t pMode, QByteArray& pTemporary, struct stat& pInfo) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    pTemporary = pFolder + '/' + kTemporaryPrefix +
+    pTemporary = kTemporaryPrefix +
                  QByteArray::number(static_cast<qulonglong>(QRandomGenerator::global()->generate64()), 36);
-    const int fd = ::open(pTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, pMode);
+    const int fd =
+        ::openat(pFolder, pTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, pMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -192,28 +317,30 @@ int OpenTemporary(const QByteArray& pFolder, mode_t pMode, QByteArray& pTemporar
 enum class EPublish { Replace, NewOnly };
 
 // The common part of Replace and Create: the bytes pProduce gives go to a
-// locked temporary in pFolder that reaches the disk and is then published
-// under pFinalName.
+// locked temporary in pPlace's folder that reaches the disk and is then
+// published under pPlace's name.
 // pOld: the file being replaced, or null for a new one.
 // pStill, when given, is asked right before a replacing rename; false ends
 // the write without it (pPublished false).
-int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName, const SafeFile::FProduce& pProduce,
-                        SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks,
-                        EPublish pPublish, const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
+int32_t WriteAndPublish(const SPlace& pPlace, const SafeFile::FProduce& pProduce, SafeFile::EAccess pAccess,
+                        const struct stat* pOld, SafeFile::ELinks pLinks, EPublish pPublish,
+                        const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
   if (pPublished) *pPublished = false;
-  SafeFile::RemoveStaleTemporaries(QFile::decodeName(pFolder));
+  const int folder = pPlace.Folder.Get();
+  const char* finalName = pPlace.Name.constData();
+  RemoveStaleTemporariesIn(folder);
   QByteArray temporary;
   struct stat made {};
-  const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
+  const int fd = OpenTemporary(folder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
   if (fd < 0) return PlatformError::PathFileAccess;
   if (pOld)
     KeepGroupAndMode(fd, made, *pOld, pAccess);
   else
-    ShareWithFolderGroup(fd, made, pFolder, pAccess);
+    ShareWithFolderGroup(fd, made, folder, pAccess);
 
   // The lock stays until the temporary has its final name or is gone.
   const auto fail = [&](int32_t pError) {
-    ::unlink(temporary.constData());
+    ::unlinkat(folder, temporary.constData(), 0);
     ::close(fd);
     return pError;
   };
@@ -234,22 +361,25 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
   if (produced != 0) return fail(produced);
   if (::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
   if (pPublish == EPublish::NewOnly) {
-    int published = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, pFinalName.constData(), RENAME_NOREPLACE);
+    int published = ::renameat2(folder, temporary.constData(), folder, finalName, RENAME_NOREPLACE);
     if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
       // A file system without the rename that never replaces: a hard link
       // never replaces either.
-      published = ::link(temporary.constData(), pFinalName.constData());
-      if (published == 0) ::unlink(temporary.constData());
+      published = ::linkat(folder, temporary.constData(), folder, finalName, 0);
+      if (published == 0) ::unlinkat(folder, temporary.constData(), 0);
     }
     if (published != 0) return fail(errno == EEXIST ? PlatformError::FileExists : PlatformError::PathFileAccess);
     return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
   }
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
-  if (pLinks == SafeFile::ELinks::Refuse && IsSymLink(pFinalName)) return fail(PlatformError::PathFileAccess);
+  struct stat now {};
+  if (pLinks == SafeFile::ELinks::Refuse && ::fstatat(folder, finalName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(now.st_mode))
+    return fail(PlatformError::PathFileAccess);
   // Nothing slow lies between the caller's last look and the rename.
   if (pStill && !pStill()) return fail(0);
-  if (::rename(temporary.constData(), pFinalName.constData()) != 0) return fail(PlatformError::PathFileAccess);
+  if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return fail(PlatformError::PathFileAccess);
   if (pPublished) *pPublished = true;
   return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
 }
@@ -262,7 +392,12 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     pError = PlatformError::BadFileName;
     return -1;
   }
-  const QByteArray path = QFile::encodeName(pPath);
+  SPlace place;
+  if (const int32_t error = Locate(pPath, ELast::Name, place)) {
+    pError = error;
+    return -1;
+  }
+  const char* name = place.Name.constData();
   // Non-blocking, so that a FIFO in the file's place cannot hold the open;
   // the flag goes again once the file is known to be a regular one.
   const int flags = (pFlags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -272,17 +407,16 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   // that appears between the two opens is opened as it is.
   for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
     if (pFlags & O_CREAT) {
-      fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0666);
+      fd = ::openat(place.Folder.Get(), name, flags | O_CREAT | O_EXCL, 0666);
       created = fd >= 0;
       if (fd >= 0 || errno != EEXIST) break;
     }
-    fd = ::open(path.constData(), flags, 0666);
+    fd = ::openat(place.Folder.Get(), name, flags, 0666);
     if (fd >= 0 || !(pFlags & O_CREAT) || errno != ENOENT) break;
   }
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR)
-      pError = (pFlags & O_CREAT) || !QFileInfo(pPath).absoluteDir().exists() ? PlatformError::PathNotFound
-                                                                              : PlatformError::FileNotFound;
+      pError = (pFlags & O_CREAT) ? PlatformError::PathNotFound : PlatformError::FileNotFound;
     else
       pError = PlatformError::PathFileAccess;
     return -1;
@@ -293,7 +427,7 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     pError = PlatformError::PathFileAccess;
     return -1;
   }
-  if (created) ShareWithFolderGroup(fd, info, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
+  if (created) ShareWithFolderGroup(fd, info, place.Folder.Get(), EAccess::Shared);
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
@@ -308,26 +442,20 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   using SafeFile::ELinks;
   pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
-  QString target = pPath;
-  struct stat old {};
+  // A link at the path that is followed stays; the file it names is
+  // replaced.
+  SPlace place;
+  if (const int32_t error = Locate(pPath, pLinks == ELinks::Follow ? ELast::FollowedName : ELast::Name, place))
+    return error;
   // What is at the path, looked at once: a file there is neither a link
-  // nor a folder, and its folder exists.
-  const bool there = ::lstat(QFile::encodeName(pPath).constData(), &old) == 0;
-  if (there && S_ISLNK(old.st_mode)) {
-    if (pLinks == ELinks::Refuse) return PlatformError::PathFileAccess;
-    // The link stays; the file it names is replaced.
-    if (const int32_t error = FollowLinks(pPath, target)) return error;
-  }
-  const QFileInfo targetInfo(target);
-  const QByteArray finalName = QFile::encodeName(targetInfo.absoluteFilePath());
-  bool replacing = there && S_ISREG(old.st_mode);
-  if (!replacing) {
-    if (targetInfo.isDir()) return PlatformError::BadFileName;
-    if (!targetInfo.absoluteDir().exists()) return PlatformError::PathNotFound;
-    replacing = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-  }
-  return WriteAndPublish(QFile::encodeName(targetInfo.absolutePath()), finalName, pProduce, pAccess,
-                         replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill, &pReplaced);
+  // nor a folder.
+  struct stat old {};
+  const bool there = ::fstatat(place.Folder.Get(), place.Name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISLNK(old.st_mode)) return PlatformError::PathFileAccess;
+  if (there && S_ISDIR(old.st_mode)) return PlatformError::BadFileName;
+  const bool replacing = there && S_ISREG(old.st_mode);
+  return WriteAndPublish(place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill,
+                         &pReplaced);
 }
 
 }  // namespace
@@ -356,40 +484,19 @@ int32_t SafeFile::ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELin
 
 int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess) {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
-  const QFileInfo info(pPath);
-  if (!info.absoluteDir().exists()) return PlatformError::PathNotFound;
-  const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
+  SPlace place;
+  if (const int32_t error = Locate(pPath, ELast::Name, place)) return error;
   struct stat taken {};
   // Nothing is written for a name that is taken already; the publishing
   // rename decides for one taken meanwhile.
-  if (::lstat(finalName.constData(), &taken) == 0) return PlatformError::FileExists;
-  return WriteAndPublish(QFile::encodeName(info.absolutePath()), finalName, WholeBytes(pBytes), pAccess, nullptr,
-                         ELinks::Refuse, EPublish::NewOnly);
+  if (::fstatat(place.Folder.Get(), place.Name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+    return PlatformError::FileExists;
+  return WriteAndPublish(place, WholeBytes(pBytes), pAccess, nullptr, ELinks::Refuse, EPublish::NewOnly);
 }
 
 int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
-  const QByteArray folder = QFile::encodeName(pFolder);
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return 0;
-  int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    const QByteArray path = folder + '/' + entry->d_name;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    // A writer that lives holds the lock; one that has ended holds nothing.
-    // The name must still be the file that was locked: a writer may have
-    // renamed it into place meanwhile.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        ::unlink(path.constData()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  ::closedir(dir);
-  return removed;
+  SPlace place;
+  return Locate(pFolder, ELast::Folder, place) == 0 ? RemoveStaleTemporariesIn(place.Folder.Get()) : 0;
 }
 
 int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes) {

@@ -10,18 +10,25 @@
 // folder is missing, 75 no access or a symbolic link that is refused, 57 a
 // failed write, 58 a name that Create finds taken.
 //
+// A write follows a symbolic link on its path, in place of a folder before
+// the file's name too, only when no other account can have planted it: one
+// of the saving account's own (or root's), or one in a folder only the
+// saving account (or root) can write; every link of a chain of them so.
+// Another is refused with 75 and the context "<path>: <reason>" for a link
+// that is the path's own last name, else "<path>: <link>: <reason>" naming
+// the link refused on the way. The path is walked folder by folder, each
+// opened from the one before, and the write happens in the folder so
+// opened: a link put in a folder's place after that is never followed.
+//
 // Whole files are written to a temporary file ".tavrix-save-<random>" in
 // the target's folder, which the writer holds locked until it is renamed
 // into place. A save killed half-way leaves its temporary behind; the next
 // save into that folder removes it (RemoveStaleTemporaries).
 namespace SafeFile {
-// Whether a symbolic link at the path is written through (a file the user
-// chose, whose link may be intended) or refused (files inside the record
-// store, where a planted link would carry a write out of the store). A
-// link is written through only when no other account can have planted it:
-// one of the saving account's own (or root's), or one in a folder only the
-// saving account (or root) can write; every link of a chain of them so.
-// Another is refused with 75 and the context "<link>: <reason>".
+// Whether a symbolic link in the file's place is written through (a file
+// the user chose, whose link may be intended), as far as the rule above
+// allows, or refused (files inside the record store, where a planted link
+// would carry a write out of the store).
 enum class ELinks { Follow, Refuse };
 // Who may read the file. A Shared one: a new file as the umask allows. A
 // Private one (the user list): never others, and its group reads it at
@@ -91,7 +98,8 @@ int32_t ReadRegular(const QString& pPath, QByteArray& pBytes);
 int32_t ReadToEnd(int pFd, QByteArray& pBytes);
 
 // open(2) of a regular file without following a symbolic link in its last
-// name; pFlags as for open(2). With O_CREAT a missing file is made with
+// name, and one in a folder before it only as the rule above allows;
+// pFlags as for open(2). With O_CREAT a missing file is made with
 // mode 0666 less the umask, and shared with the group of a set-group-id
 // folder as EAccess::Shared says. Answers the descriptor, or -1 with
 // pError set.

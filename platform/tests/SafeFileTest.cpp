@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <latch>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 #include <QDir>
@@ -319,9 +321,9 @@ TEST_F(SafeFileTest, AFileWrittenInPiecesReplacesTheOldOneOnlyWhole) {
 
 // A save writes through a link only where no other account can have
 // planted it: one of its own, or any in a folder only it can write. A link
-// another account made in a folder others write is refused and named, and
-// stays as it is, as does the file it leads to; so is one such link in a
-// chain of them.
+// another account made in a folder others write is refused and named after
+// the path saved to, and stays as it is, as does the file it leads to; so
+// is one such link in a chain of them.
 TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
   const CSharedFolder shared(mDir.path());
   const QString privateFolder = Path("mine");
@@ -363,7 +365,8 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
     } else {
       EXPECT_EQ(error, PlatformError::PathFileAccess);
       EXPECT_EQ(FileBytes(notes), "private notes");
-      EXPECT_TRUE(PlatformError::Context().startsWith(c.Refused + ": ")) << qPrintable(PlatformError::Context());
+      const QString named = c.Refused == c.Link ? c.Link : c.Link + ": " + c.Refused;
+      EXPECT_TRUE(PlatformError::Context().startsWith(named + ": ")) << qPrintable(PlatformError::Context());
       EXPECT_EQ(FolderEntries(QFileInfo(c.Refused).absolutePath()).filter(".tavrix-save-"), QStringList());
     }
   }
@@ -377,6 +380,110 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
             0);
   EXPECT_EQ(FileBytes(notes), "relative");
   EXPECT_FALSE(QFile::exists(Path("deeper/down/notes.txt")));
+}
+
+// A link in a folder's place on the path is held to the same rule by every
+// write, whichever folder of the path it stands for: another account's in
+// a folder others write is refused, named after the path written to, and
+// nothing in the folder it leads to changes; the account's own, and
+// another's in a folder only the account writes, are followed.
+TEST_F(SafeFileTest, EveryWriteHoldsALinkInAFoldersPlaceToTheSameRule) {
+  const CSharedFolder shared(mDir.path());
+  const QString privateFolder = Path("mine");
+  ASSERT_TRUE(QDir().mkdir(privateFolder));
+  ASSERT_EQ(::chmod(QFile::encodeName(privateFolder).constData(), 0700), 0);
+  // The saving account's own folder, with its private notes.
+  const QString home = Path("home");
+  ASSERT_TRUE(QDir().mkpath(home + "/deeper"));
+  const struct {
+    const char* Meaning;
+    QString Link;
+    bool Foreign;
+    bool Refused;
+  } links[] = {
+      {"another's link in a shared folder", shared.Path("sub"), true, true},
+      {"own link in a shared folder", shared.Path("sub"), false, false},
+      {"another's link in a folder only this account writes", privateFolder + "/sub", true, false},
+  };
+  using SafeFile::EAccess;
+  using SafeFile::ELinks;
+  const struct {
+    const char* Write;
+    const char* Name;  // under the link
+    std::function<int32_t(const QString& pPath)> Run;
+    QByteArray After;  // what the file holds once written
+  } writes[] = {
+      {"Replace following links", "notes.txt",
+       [](const QString& pPath) { return SafeFile::Replace(pPath, "written", ELinks::Follow, EAccess::Shared); },
+       "written"},
+      {"Replace refusing links", "notes.txt",
+       [](const QString& pPath) { return SafeFile::Replace(pPath, "written", ELinks::Refuse, EAccess::Private); },
+       "written"},
+      {"a write in pieces", "notes.txt",
+       [](const QString& pPath) {
+         return SafeFile::ReplaceInPieces(pPath, SafeFile::WholeBytes("written"), ELinks::Follow, EAccess::Shared);
+       },
+       "written"},
+      {"Create, the link a folder further up", "deeper/new.txt",
+       [](const QString& pPath) { return SafeFile::Create(pPath, "written", EAccess::Shared); }, "written"},
+      {"Append", "notes.txt", [](const QString& pPath) { return SafeFile::Append(pPath, " written"); },
+       "private notes written"},
+  };
+  for (const auto& link : links) {
+    for (const auto& write : writes) {
+      SCOPED_TRACE(std::string(link.Meaning) + ", " + write.Write);
+      QFile::remove(home + "/deeper/new.txt");
+      PutFile(home + "/notes.txt", "private notes");
+      QFile::remove(link.Link);
+      if (link.Foreign) {
+        if (!CSharedFolder::PlantForeignLink(home, link.Link))
+          GTEST_SKIP() << "this account cannot make a link another account owns";
+      } else {
+        ASSERT_TRUE(QFile::link(home, link.Link));
+      }
+      const QString path = link.Link + "/" + write.Name;
+      const QString written = home + "/" + write.Name;
+      PlatformError::SetContext(QString());
+      const int32_t error = write.Run(path);
+      EXPECT_TRUE(QFileInfo(link.Link).isSymLink());
+      if (link.Refused) {
+        EXPECT_EQ(error, PlatformError::PathFileAccess);
+        EXPECT_TRUE(PlatformError::Context().startsWith(path + ": " + link.Link + ": "))
+            << qPrintable(PlatformError::Context());
+        EXPECT_EQ(FileBytes(home + "/notes.txt"), "private notes");
+        EXPECT_EQ(FolderEntries(home), (QStringList{"deeper", "notes.txt"}));
+        EXPECT_EQ(FolderEntries(home + "/deeper"), QStringList());
+      } else {
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(FileBytes(written), write.After);
+      }
+    }
+  }
+}
+
+// A write goes on in the folder it found: one renamed away while the file
+// is written, and a link planted in its place, take nothing of it.
+TEST_F(SafeFileTest, AWriteStaysInTheFolderItFoundWhenALinkTakesItsPlace) {
+  const CSharedFolder shared(mDir.path());
+  const QString home = Path("home");
+  ASSERT_TRUE(QDir().mkdir(home));
+  PutFile(home + "/notes.txt", "private notes");
+  ASSERT_TRUE(QDir().mkdir(shared.Path("sub")));
+  bool planted = false;
+  const SafeFile::FProduce swapping = [&](const SafeFile::FPut& pPut) {
+    planted = QFile::rename(shared.Path("sub"), shared.Path("moved")) &&
+              CSharedFolder::PlantForeignLink(home, shared.Path("sub"));
+    pPut("written", 7);
+    return 0;
+  };
+  const int32_t error = SafeFile::ReplaceInPieces(shared.Path("sub/notes.txt"), swapping, SafeFile::ELinks::Follow,
+                                                  SafeFile::EAccess::Shared);
+  if (!planted) GTEST_SKIP() << "this account cannot make a link another account owns";
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(FileBytes(shared.Path("moved/notes.txt")), "written");
+  EXPECT_EQ(FolderEntries(shared.Path("moved")), QStringList{"notes.txt"});
+  EXPECT_EQ(FileBytes(home + "/notes.txt"), "private notes");
+  EXPECT_EQ(FolderEntries(home), QStringList{"notes.txt"});
 }
 
 // A folder with the set-group-id bit is shared with its group: a new file

@@ -1,7 +1,8 @@
 // Every save the user directs into a store's shared result folder, where
-// each member of the group may put files: a link another member planted
-// there is never written through, whichever save meets it, and the refusal
-// names it.
+// each member of the group may put files and rename folders: a link
+// another member planted there, in the file's place or in a folder's, is
+// never written through, whichever save meets it, and the refusal names
+// it; a link of the user's own still leads the save where it points.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,6 +25,8 @@
 #include "kvbase/CResults.h"
 #include "kvbase/CSpectrumFile.h"
 #include "kvbase/CStringList.h"
+#include "kvbase/CProjectGroups.h"
+#include "kvbase/CUser.h"
 #include "kvbase/CVector.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/SharedFolder.h"
@@ -32,13 +35,12 @@
 #include "platform/PlatformErrors.h"
 #include "platform/Printing.h"
 #include "platform/ProgIdRegistry.h"
-#include "platform/ScriptedUserPrompt.h"
 #include "services/CDBProxy.h"
-#include "services/testsupport/StoreTestSupport.h"
+#include "WorkbenchTestSupport.h"
 
 namespace {
 
-class ExportLink : public StoreTest {};
+class ExportLink : public WorkbenchTest {};
 
 // Data of one sample on a spectrum's axis, as a scan leaves it.
 std::shared_ptr<CAcqData> Spectrum() {
@@ -63,10 +65,14 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   // the group writing, no sticky bit.
   const QString results = mProxy->Directory("Result");
   ASSERT_EQ(::chmod(QFile::encodeName(results).constData(), 02770), 0);
-  const QString notes = mDir.path() + "/notes.txt";
-  const QString planted = results + "/summary.txt";
+  // The saving user's own folder, with his private notes.
+  const QString home = mDir.path() + "/home";
+  ASSERT_TRUE(QDir().mkdir(home));
+  const QString notes = home + "/notes.txt";
 
-  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
+  frmMain& window = StartWindow();
+  ModAppFct::State().AppConfig->SetText("AutoSaveBinary", "True");
+  ModAppFct::State().AppConfig->SetText("AutoSaveAscii", "True");
   std::unique_ptr<CAxControl> report(CProgIdRegistry::Instance().CreateControl("KVPresent.UCReport", nullptr));
   ASSERT_TRUE(report);
   report->Call("SetResultDir", {Variant(results)});
@@ -79,45 +85,94 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   table.SetNrRows(1);
   table.SetCell(1, 1, Variant(2.5));
 
+  // What the user sees of a save's failure: its message with the context.
+  const auto shown = [](int32_t pError) { return pError == 0 ? QString() : CErrorService::ErrorText(pError); };
   const struct {
     const char* Save;
-    std::function<int32_t()> Run;
+    std::function<QString(const QString& pPath)> Run;
+    // The automatic save only makes names nothing has, and takes the next
+    // one where a link has the name; only a link in a folder's place is
+    // in its way.
+    bool NewNamesOnly = false;
   } saves[] = {
-      {"text export", [&] { return ErrorOf([&] { CFileUtil::WriteLines(planted, CStringList()); }); }},
+      {"text export", [&](const QString& pPath) { return shown(ErrorOf([&] { CFileUtil::WriteLines(pPath, CStringList()); })); }},
       {"spectrum export",
-       [&] {
+       [&](const QString& pPath) {
          int32_t error = 0;
-         return CSpectrumFile::ExportAcqData(planted, *Spectrum(), "ZQAscii", error);
+         return shown(CSpectrumFile::ExportAcqData(pPath, *Spectrum(), "ZQAscii", error));
        }},
-      {"table", [&] { return table.SaveToFile(planted); }},
-      {"Save Experiment", [&] { return mProxy->ExportRecord(planted, std::make_shared<CExperiment>()); }},
-      {"record file", [&] { return CDataServices::SaveRecordFile(planted, CExperiment()); }},
+      {"table", [&](const QString& pPath) { return shown(table.SaveToFile(pPath)); }},
+      {"Save Experiment",
+       [&](const QString& pPath) { return shown(mProxy->ExportRecord(pPath, std::make_shared<CExperiment>())); }},
+      {"record file", [&](const QString& pPath) { return shown(CDataServices::SaveRecordFile(pPath, CExperiment())); }},
       {"report export",
-       [&] {
-         prompt.AnswerSaveFile(planted);
-         return reportCommand("Export");
+       [&](const QString& pPath) {
+         mPrompt.AnswerSaveFile(pPath);
+         return shown(reportCommand("Export"));
        }},
       {"report print to PDF",
-       [&] {
-         prompt.AnswerPrintSetup([&](QPrinter& pPrinter) {
+       [&](const QString& pPath) {
+         mPrompt.AnswerPrintSetup([&](QPrinter& pPrinter) {
            pPrinter.setOutputFormat(QPrinter::PdfFormat);
-           pPrinter.setOutputFileName(planted);
+           pPrinter.setOutputFileName(pPath);
          });
-         return reportCommand("Print");
+         return shown(reportCommand("Print"));
        }},
-      {"PDF", [&] { return CPrinting::PrintToPdf(planted, QTextDocument("Report")); }},
+      {"PDF", [&](const QString& pPath) { return shown(CPrinting::PrintToPdf(pPath, QTextDocument("Report"))); }},
+      {"automatic save",
+       [&](const QString& pPath) {
+         // The user's project keeps its results in the folder the path is in.
+         auto project = std::make_shared<CProjectGroup>();
+         project->SetName("Lab");
+         project->SetResultFolder(QFileInfo(pPath).path());
+         ModAppFct::State().CurrentUser->AddProjectGroup(project);
+         Module("Sampler").SetList(1, 0);
+         window.StartAcquisition();
+         return window.StatusPanel(2)->text();
+       },
+       true},
   };
-  for (const auto& save : saves) {
-    SCOPED_TRACE(save.Save);
-    WriteAll(notes, "private notes");
-    QFile::remove(planted);
-    if (!CSharedFolder::PlantForeignLink(notes, planted))
-      GTEST_SKIP() << "this account cannot make a link another account owns";
-    CErrorService::SetContext(QString());
-    EXPECT_EQ(save.Run(), PlatformError::PathFileAccess);
-    EXPECT_TRUE(CErrorService::Context().startsWith(planted)) << qPrintable(CErrorService::Context());
-    EXPECT_EQ(ReadAll(notes), "private notes");
-    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+  const struct {
+    const char* Where;
+    QString Link;
+    QString To;
+    QString Path;  // the file saved to
+    bool Foreign;
+  } links[] = {
+      {"another member's link in the file's place", results + "/summary.txt", notes, results + "/summary.txt", true},
+      {"another member's link in a folder's place", results + "/sub", home, results + "/sub/notes.txt", true},
+      {"the user's own link to a folder elsewhere", results + "/own", home, results + "/own/notes.txt", false},
+  };
+  const QString refusal = MessageText(PlatformError::PathFileAccess) + " (";
+  for (const auto& link : links) {
+    for (const auto& save : saves) {
+      if (save.NewNamesOnly && link.Path == link.Link) continue;
+      SCOPED_TRACE(std::string(link.Where) + ", " + save.Save);
+      QDir(home).removeRecursively();
+      ASSERT_TRUE(QDir().mkdir(home));
+      WriteAll(notes, "private notes");
+      QFile::remove(link.Link);
+      if (!link.Foreign) {
+        ASSERT_TRUE(QFile::link(link.To, link.Link));
+      } else if (!CSharedFolder::PlantForeignLink(link.To, link.Link)) {
+        GTEST_SKIP() << "this account cannot make a link another account owns";
+      }
+      CErrorService::SetContext(QString());
+      const QString message = save.Run(link.Path);
+      EXPECT_TRUE(QFileInfo(link.Link).isSymLink());
+      if (link.Foreign) {
+        EXPECT_TRUE(message.startsWith(refusal)) << qPrintable(message);
+        EXPECT_TRUE(message.contains(link.Link)) << qPrintable(message);
+        EXPECT_EQ(ReadAll(notes), "private notes");
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"notes.txt"});
+      } else {
+        EXPECT_EQ(message, "");
+        const QStringList written = QDir(home).entryList(QDir::Files, QDir::Time);
+        EXPECT_TRUE(save.NewNamesOnly ? written.size() == 3 : ReadAll(notes) != "private notes")
+            << qPrintable(written.join(", "));
+      }
+    }
   }
   EXPECT_EQ(QDir(results).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"summary.txt"});
 }
