@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "FileErrors.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -116,6 +117,12 @@ int32_t FollowLinks(const QString& pPath, QString& pTarget) {
   return 0;
 }
 
+// Why a save that refuses links does not write at pPath.
+int32_t LinkRefused(const QString& pPath) {
+  return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                    QStringLiteral("a symbolic link in the place of the file"));
+}
+
 // Temporaries are named the same wherever they are written, and by nothing
 // of the target's name, so that a name of the full 255 bytes still has room
 // and a clean-up knows them from every other file.
@@ -202,10 +209,16 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
                         EPublish pPublish, const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
   if (pPublished) *pPublished = false;
   SafeFile::RemoveStaleTemporaries(QFile::decodeName(pFolder));
+  // A failure names the file and the system's reason: a full disk, a
+  // folder the account may not write.
+  const QString file = QFile::decodeName(pFinalName);
+  const auto failure = [&file](int32_t pError, int pErrno) {
+    return PlatformError::FileFailure(pError, file, PlatformError::SystemReason(pErrno));
+  };
   QByteArray temporary;
   struct stat made {};
   const int fd = OpenTemporary(pFolder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
-  if (fd < 0) return PlatformError::PathFileAccess;
+  if (fd < 0) return failure(PlatformError::PathFileAccess, errno);
   if (pOld)
     KeepGroupAndMode(fd, made, *pOld, pAccess);
   else
@@ -217,11 +230,21 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
     ::close(fd);
     return pError;
   };
+  // The reason is taken before the clean-up can change errno.
+  const auto failWith = [&](int32_t pError, int pErrno) {
+    failure(pError, pErrno);
+    return fail(pError);
+  };
   // After a piece that failed nothing more is written: the file would
   // miss bytes in its middle.
   bool written = true;
-  const SafeFile::FPut put = [fd, &written](const char* pData, qsizetype pSize) {
-    return written = written && WriteWhole(fd, pData, pSize);
+  int lost = 0;  // errno of the piece that failed
+  const SafeFile::FPut put = [fd, &written, &lost](const char* pData, qsizetype pSize) {
+    if (written && !WriteWhole(fd, pData, pSize)) {
+      written = false;
+      lost = errno;
+    }
+    return written;
   };
   int32_t produced = 0;
   try {
@@ -230,9 +253,9 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
     fail(0);
     throw;
   }
-  if (!written) return fail(PlatformError::DeviceIO);
+  if (!written) return failWith(PlatformError::DeviceIO, lost);
   if (produced != 0) return fail(produced);
-  if (::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
+  if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
   if (pPublish == EPublish::NewOnly) {
     int published = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, pFinalName.constData(), RENAME_NOREPLACE);
     if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -241,17 +264,18 @@ int32_t WriteAndPublish(const QByteArray& pFolder, const QByteArray& pFinalName,
       published = ::link(temporary.constData(), pFinalName.constData());
       if (published == 0) ::unlink(temporary.constData());
     }
-    if (published != 0) return fail(errno == EEXIST ? PlatformError::FileExists : PlatformError::PathFileAccess);
-    return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+    if (published != 0 && errno == EEXIST) return fail(PlatformError::FileExists);
+    if (published != 0) return failWith(PlatformError::PathFileAccess, errno);
+    return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
   }
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
-  if (pLinks == SafeFile::ELinks::Refuse && IsSymLink(pFinalName)) return fail(PlatformError::PathFileAccess);
+  if (pLinks == SafeFile::ELinks::Refuse && IsSymLink(pFinalName)) return fail(LinkRefused(file));
   // Nothing slow lies between the caller's last look and the rename.
   if (pStill && !pStill()) return fail(0);
-  if (::rename(temporary.constData(), pFinalName.constData()) != 0) return fail(PlatformError::PathFileAccess);
+  if (::rename(temporary.constData(), pFinalName.constData()) != 0) return failWith(PlatformError::PathFileAccess, errno);
   if (pPublished) *pPublished = true;
-  return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+  return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
 }
 
 }  // namespace
@@ -283,14 +307,18 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     if (errno == ENOENT || errno == ENOTDIR)
       pError = (pFlags & O_CREAT) || !QFileInfo(pPath).absoluteDir().exists() ? PlatformError::PathNotFound
                                                                               : PlatformError::FileNotFound;
+    else if (errno == ELOOP)
+      pError = LinkRefused(pPath);
     else
-      pError = PlatformError::PathFileAccess;
+      pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(errno));
     return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    pError = PlatformError::PathFileAccess;
+    pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                        S_ISDIR(info.st_mode) ? PlatformError::SystemReason(EISDIR)
+                                                              : QStringLiteral("not a regular file"));
     return -1;
   }
   if (created) ShareWithFolderGroup(fd, info, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
@@ -314,7 +342,7 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   // nor a folder, and its folder exists.
   const bool there = ::lstat(QFile::encodeName(pPath).constData(), &old) == 0;
   if (there && S_ISLNK(old.st_mode)) {
-    if (pLinks == ELinks::Refuse) return PlatformError::PathFileAccess;
+    if (pLinks == ELinks::Refuse) return LinkRefused(pPath);
     // The link stays; the file it names is replaced.
     if (const int32_t error = FollowLinks(pPath, target)) return error;
   }
@@ -425,20 +453,18 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
   // The context names the file and why it cannot be read, so that the
   // message says what to mend.
   const auto refused = [&pPath](const QString& pReason) {
-    PlatformError::SetContext(pPath + QStringLiteral(": ") + pReason);
-    return PlatformError::PathFileAccess;
+    return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, pReason);
   };
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd < 0) return refused(PlatformError::SystemReason(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return refused(S_ISDIR(info.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                         : QStringLiteral("not a regular file"));
+    return refused(S_ISDIR(info.st_mode) ? PlatformError::SystemReason(EISDIR) : QStringLiteral("not a regular file"));
   }
   QByteArray bytes;
   if (ReadToEnd(fd, bytes) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason = PlatformError::SystemReason(errno);
     ::close(fd);
     return refused(reason);
   }
@@ -451,7 +477,9 @@ int32_t SafeFile::Append(const QString& pPath, const QByteArray& pBytes) {
   int32_t error = 0;
   const int fd = OpenRegular(pPath, O_WRONLY | O_APPEND | O_CREAT, error);
   if (fd < 0) return error;
-  bool written = WriteWhole(fd, pBytes.constData(), pBytes.size());
-  written = ::close(fd) == 0 && written;
-  return written ? 0 : PlatformError::DeviceIO;
+  const bool written = WriteWhole(fd, pBytes.constData(), pBytes.size());
+  const int lost = errno;
+  if (::close(fd) != 0 || !written)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath, PlatformError::SystemReason(written ? errno : lost));
+  return 0;
 }
