@@ -114,10 +114,10 @@ class CPdfOutput {
     return ::pwrite(mFd, "\n", 1, static_cast<off_t>(pSize)) < 0 ? errno : 0;
   }
 
-  int mLost = 0;
   QPrinter& mChosen;
   QString mTarget;
   int mFd = -1;
+  int mLost = 0;  // errno of a file in memory that could not be made
   std::unique_ptr<QPrinter> mOwn;
 };
 

@@ -123,6 +123,11 @@ int32_t LinkRefused(const QString& pPath) {
                                     QStringLiteral("a symbolic link in the place of the file"));
 }
 
+// Why what pInfo describes is no file to read or write.
+QString NotRegular(const struct stat& pInfo) {
+  return S_ISDIR(pInfo.st_mode) ? PlatformError::SystemReason(EISDIR) : QStringLiteral("not a regular file");
+}
+
 // Temporaries are named the same wherever they are written, and by nothing
 // of the target's name, so that a name of the full 255 bytes still has room
 // and a clean-up knows them from every other file.
@@ -316,9 +321,7 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
-                                        S_ISDIR(info.st_mode) ? PlatformError::SystemReason(EISDIR)
-                                                              : QStringLiteral("not a regular file"));
+    pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, NotRegular(info));
     return -1;
   }
   if (created) ShareWithFolderGroup(fd, info, QFile::encodeName(QFileInfo(pPath).absolutePath()), EAccess::Shared);
@@ -460,7 +463,7 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return refused(S_ISDIR(info.st_mode) ? PlatformError::SystemReason(EISDIR) : QStringLiteral("not a regular file"));
+    return refused(NotRegular(info));
   }
   QByteArray bytes;
   if (ReadToEnd(fd, bytes) != 0) {

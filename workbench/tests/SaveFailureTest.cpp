@@ -96,6 +96,11 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
   const auto result = std::make_shared<CResults>();
   CCrashCopy crashCopy(results, "analyst");
   const auto file = [&](const char* pName) -> QString { return results + "/" + pName; };
+  // What the folder holds: a failed save leaves neither its file nor a
+  // temporary behind.
+  const auto entries = [&] {
+    return QDir(results).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  };
 
   const struct {
     const char* Save;
@@ -167,8 +172,6 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
       QString named = save.File;
       QString reason;
       int32_t answer = 0;
-      // Nothing the save leaves behind: neither its file nor a temporary.
-      const auto entries = [&] { return QDir(results).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); };
       QStringList before;
       CErrorService::SetContext("an earlier failure");
       switch (f.Failure) {
