@@ -1,5 +1,7 @@
 #include "FileErrors.h"
 
+#include <cstring>
+#include <exception>
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -17,4 +19,33 @@ int32_t OfFileOpen(const QFileDevice& pFile, QIODevice::OpenMode pMode) {
 }
 
 int32_t OfFileTransfer(const QFileDevice& pFile) { return pFile.error() == QFileDevice::NoError ? 0 : DeviceIO; }
+
+QString SystemReason(int pErrno) { return QString::fromLocal8Bit(std::strerror(pErrno)); }
+
+int32_t FileFailure(int32_t pNumber, const QString& pFile, const QString& pReason) {
+  SetContext(pFile + QStringLiteral(": ") + pReason);
+  return pNumber;
+}
+
+CFileContext::CFileContext(const QString& pFile)
+    : mFile(pFile), mBefore(Context()), mUnwinding(std::uncaught_exceptions()) {
+  SetContext(QString());
+}
+
+CFileContext::~CFileContext() {
+  if (std::uncaught_exceptions() > mUnwinding) {
+    if (Context().isEmpty()) SetContext(mFile);
+  } else if (!mFailed) {
+    SetContext(mBefore);
+  }
+}
+
+int32_t CFileContext::Failed(int32_t pNumber) { return Failed(pNumber, mFile); }
+
+int32_t CFileContext::Failed(int32_t pNumber, const QString& pFile) {
+  if (pNumber == 0) return 0;
+  mFailed = true;
+  if (Context().isEmpty()) SetContext(pFile);
+  return pNumber;
+}
 }  // namespace PlatformError

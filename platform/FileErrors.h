@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <QIODevice>
+#include <QString>
 
 class QFileDevice;
 
@@ -12,4 +13,38 @@ namespace PlatformError {
 int32_t OfFileOpen(const QFileDevice& pFile, QIODevice::OpenMode pMode);
 // After a read, write or commit failed on an open file: 57.
 int32_t OfFileTransfer(const QFileDevice& pFile);
+
+// The system's reason for the failure pErrno: "No space left on device",
+// "Permission denied". What the user can act on; the number alone says
+// only that a write or an access failed.
+QString SystemReason(int pErrno);
+// pNumber, with the context "<file>: <reason>" that names the file that
+// failed and why, as every file failure is told.
+int32_t FileFailure(int32_t pNumber, const QString& pFile, const QString& pReason);
+
+// The context of one save (or load) of a file: a failure on its way that
+// said which file failed and why keeps that (a link of a chain that is
+// refused names that link); one that said nothing names the file. The
+// save starts with no context, so that a failure's text never carries a
+// context an earlier failure left; a save that ends well leaves the
+// context as it was before it.
+class CFileContext {
+ public:
+  // pFile: the file a failure names, also one that leaves as an exception.
+  explicit CFileContext(const QString& pFile = QString());
+  ~CFileContext();
+  CFileContext(const CFileContext&) = delete;
+  CFileContext& operator=(const CFileContext&) = delete;
+
+  // pNumber, the failure of the save; 0 is no failure.
+  int32_t Failed(int32_t pNumber);
+  // The same, for a file known only once the save is under way.
+  int32_t Failed(int32_t pNumber, const QString& pFile);
+
+ private:
+  QString mFile;
+  QString mBefore;
+  int mUnwinding = 0;
+  bool mFailed = false;
+};
 }  // namespace PlatformError

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <QFile>
 
+#include "FileErrors.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -20,15 +20,14 @@ QString Unquoted(const QString& pValue) {
 }
 
 [[noreturn]] void Unreadable(const QString& pFile, const QString& pReason) {
-  PlatformError::SetContext(pFile + QStringLiteral(": ") + pReason);
-  throw KvError(PlatformError::PathFileAccess);
+  throw KvError(PlatformError::FileFailure(PlatformError::PathFileAccess, pFile, pReason));
 }
 }  // namespace
 
 QString CIniFile::ReadString(const QString& pFile, const QString& pSection, const QString& pKey, const QString& pDefault) {
   const int fd = ::open(QFile::encodeName(pFile).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason = PlatformError::SystemReason(errno);
     if (IsAbsent(pFile)) return pDefault;
     Unreadable(pFile, reason);
   }

@@ -3,14 +3,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextDocument>
 
+#include "FileErrors.h"
 #include "PlatformErrors.h"
 #include "SafeFile.h"
 #include "UserPrompt.h"
@@ -31,7 +34,9 @@ int32_t CheckOutput(QPrinter& pPrinter) {
     if (file.isEmpty()) return PlatformError::PrinterError;
     const QFileInfo info(file);
     if (!info.absoluteDir().exists()) return PlatformError::PathNotFound;
-    if (info.exists() ? !info.isWritable() : !QFileInfo(info.absolutePath()).isWritable()) return PlatformError::PermissionDenied;
+    const QString written = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+    if (::access(QFile::encodeName(written).constData(), W_OK) != 0)
+      return PlatformError::FileFailure(PlatformError::PermissionDenied, file, PlatformError::SystemReason(errno));
     return 0;
   }
   return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
@@ -52,7 +57,10 @@ class CPdfOutput {
     if (pPrinter.outputFormat() != QPrinter::PdfFormat) return;
     mTarget = pPrinter.outputFileName();
     mFd = ::memfd_create("tavrix-pdf", MFD_CLOEXEC);
-    if (mFd < 0) return;
+    if (mFd < 0) {
+      mLost = errno;
+      return;
+    }
     mOwn = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrinter& own = *mOwn;
     own.setOutputFormat(QPrinter::PdfFormat);
@@ -77,7 +85,7 @@ class CPdfOutput {
   CPdfOutput& operator=(const CPdfOutput&) = delete;
 
   // 0, or the number of the failure to make the file in memory.
-  int32_t Ready() const { return mTarget.isNull() || mOwn ? 0 : PlatformError::DeviceIO; }
+  int32_t Ready() const { return mTarget.isNull() || mOwn ? 0 : Lost(mLost); }
   // The printer the job is printed on.
   QPrinter& Printer() const { return mOwn ? *mOwn : mChosen; }
 
@@ -87,15 +95,29 @@ class CPdfOutput {
   int32_t Save() const {
     if (mTarget.isNull()) return 0;
     QByteArray pdf;
-    if (::lseek(mFd, 0, SEEK_SET) != 0 || SafeFile::ReadToEnd(mFd, pdf) != 0) return PlatformError::DeviceIO;
-    if (!pdf.trimmed().endsWith("%%EOF")) return PlatformError::DeviceIO;
+    if (::lseek(mFd, 0, SEEK_SET) != 0 || SafeFile::ReadToEnd(mFd, pdf) != 0) return Lost(errno);
+    if (!pdf.trimmed().endsWith("%%EOF")) return Lost(WhyCutShort(pdf.size()));
     return SafeFile::Replace(mTarget, pdf, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
   }
 
  private:
+  // 57, the PDF not written for the system's reason pErrno (0: none known).
+  int32_t Lost(int pErrno) const {
+    return PlatformError::FileFailure(PlatformError::DeviceIO, mTarget,
+                                      pErrno != 0 ? PlatformError::SystemReason(pErrno)
+                                                  : QStringLiteral("the PDF could not be made whole"));
+  }
+  // The engine keeps to itself why its write failed; the same write once
+  // more, past the bytes that came, meets the same reason (a full file
+  // system). The file in memory goes with the job.
+  int WhyCutShort(qsizetype pSize) const {
+    return ::pwrite(mFd, "\n", 1, static_cast<off_t>(pSize)) < 0 ? errno : 0;
+  }
+
   QPrinter& mChosen;
   QString mTarget;
   int mFd = -1;
+  int mLost = 0;  // errno of a file in memory that could not be made
   std::unique_ptr<QPrinter> mOwn;
 };
 
@@ -146,29 +168,32 @@ bool CPrinting::ChoosePrinter(QWidget* pOwner, const QString& pDocName, const QS
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const PaintFn& pPaint) {
-  if (int32_t error = CheckOutput(pPrinter)) return error;
+  // A PDF that cannot be written names its file, as every save does.
+  PlatformError::CFileContext context(pPrinter.outputFileName());
+  if (int32_t error = CheckOutput(pPrinter)) return context.Failed(error);
   const CPdfOutput pdf(pPrinter);
-  if (int32_t error = pdf.Ready()) return error;
+  if (int32_t error = pdf.Ready()) return context.Failed(error);
   QPrinter& printer = pdf.Printer();
   QPainter painter;
-  if (!painter.begin(&printer)) return FailureOf(printer);
+  if (!painter.begin(&printer)) return context.Failed(FailureOf(printer));
   try {
     pPaint(painter, printer);
   } catch (const KvError& e) {
     // The half-drawn job must not reach the printer, nor a PDF its file.
     printer.abort();
     painter.end();
-    return e.Number();
+    return context.Failed(e.Number());
   }
-  return painter.end() ? pdf.Save() : FailureOf(printer);
+  return context.Failed(painter.end() ? pdf.Save() : FailureOf(printer));
 }
 
 int32_t CPrinting::Print(QPrinter& pPrinter, const QTextDocument& pDocument) {
-  if (int32_t error = CheckOutput(pPrinter)) return error;
+  PlatformError::CFileContext context(pPrinter.outputFileName());
+  if (int32_t error = CheckOutput(pPrinter)) return context.Failed(error);
   const CPdfOutput pdf(pPrinter);
-  if (int32_t error = pdf.Ready()) return error;
+  if (int32_t error = pdf.Ready()) return context.Failed(error);
   pDocument.print(&pdf.Printer());
-  return pdf.Save();
+  return context.Failed(pdf.Save());
 }
 
 int32_t CPrinting::PrintToPdf(const QString& pPath, const PaintFn& pPaint) {

@@ -28,8 +28,9 @@ class CPrinting {
 
   // A PDF file replaces the one at its name whole, or not at all (as
   // SafeFile::Replace, a link the user's own): 57 when it could not be
-  // written whole, the file there kept. The printer given keeps its
-  // settings and prints the next job whatever became of this one.
+  // written whole, the file there kept; a failure's error context names
+  // the file and, where the system gave one, the reason. The printer given
+  // keeps its settings and prints the next job whatever became of this one.
   static int32_t Print(QPrinter& pPrinter, const PaintFn& pPaint);
   static int32_t Print(QPrinter& pPrinter, const QTextDocument& pDocument);
   static int32_t PrintToPdf(const QString& pPath, const PaintFn& pPaint);

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include "FileErrors.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -212,6 +213,17 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
   return 0;
 }
 
+// Why a save that refuses links does not write at pPath.
+int32_t LinkRefused(const QString& pPath) {
+  return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                    QStringLiteral("a symbolic link in the place of the file"));
+}
+
+// Why what pInfo describes is no file to read or write.
+QString NotRegular(const struct stat& pInfo) {
+  return S_ISDIR(pInfo.st_mode) ? PlatformError::SystemReason(EISDIR) : QStringLiteral("not a regular file");
+}
+
 // Temporaries are named the same wherever they are written, and by nothing
 // of the target's name, so that a name of the full 255 bytes still has room
 // and a clean-up knows them from every other file.
@@ -319,20 +331,26 @@ enum class EPublish { Replace, NewOnly };
 // The common part of Replace and Create: the bytes pProduce gives go to a
 // locked temporary in pPlace's folder that reaches the disk and is then
 // published under pPlace's name.
+// pFile: the path the caller gave, named by a failure.
 // pOld: the file being replaced, or null for a new one.
 // pStill, when given, is asked right before a replacing rename; false ends
 // the write without it (pPublished false).
-int32_t WriteAndPublish(const SPlace& pPlace, const SafeFile::FProduce& pProduce, SafeFile::EAccess pAccess,
-                        const struct stat* pOld, SafeFile::ELinks pLinks, EPublish pPublish,
+int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFile::FProduce& pProduce,
+                        SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks, EPublish pPublish,
                         const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
   if (pPublished) *pPublished = false;
   const int folder = pPlace.Folder.Get();
   const char* finalName = pPlace.Name.constData();
   RemoveStaleTemporariesIn(folder);
+  // A failure names the file and the system's reason: a full disk, a
+  // folder the account may not write.
+  const auto failure = [&pFile](int32_t pError, int pErrno) {
+    return PlatformError::FileFailure(pError, pFile, PlatformError::SystemReason(pErrno));
+  };
   QByteArray temporary;
   struct stat made {};
   const int fd = OpenTemporary(folder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
-  if (fd < 0) return PlatformError::PathFileAccess;
+  if (fd < 0) return failure(PlatformError::PathFileAccess, errno);
   if (pOld)
     KeepGroupAndMode(fd, made, *pOld, pAccess);
   else
@@ -344,11 +362,21 @@ int32_t WriteAndPublish(const SPlace& pPlace, const SafeFile::FProduce& pProduce
     ::close(fd);
     return pError;
   };
+  // The reason is taken before the clean-up can change errno.
+  const auto failWith = [&](int32_t pError, int pErrno) {
+    failure(pError, pErrno);
+    return fail(pError);
+  };
   // After a piece that failed nothing more is written: the file would
   // miss bytes in its middle.
   bool written = true;
-  const SafeFile::FPut put = [fd, &written](const char* pData, qsizetype pSize) {
-    return written = written && WriteWhole(fd, pData, pSize);
+  int lost = 0;  // errno of the piece that failed
+  const SafeFile::FPut put = [fd, &written, &lost](const char* pData, qsizetype pSize) {
+    if (written && !WriteWhole(fd, pData, pSize)) {
+      written = false;
+      lost = errno;
+    }
+    return written;
   };
   int32_t produced = 0;
   try {
@@ -357,9 +385,9 @@ int32_t WriteAndPublish(const SPlace& pPlace, const SafeFile::FProduce& pProduce
     fail(0);
     throw;
   }
-  if (!written) return fail(PlatformError::DeviceIO);
+  if (!written) return failWith(PlatformError::DeviceIO, lost);
   if (produced != 0) return fail(produced);
-  if (::fsync(fd) != 0) return fail(PlatformError::DeviceIO);
+  if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
   if (pPublish == EPublish::NewOnly) {
     int published = ::renameat2(folder, temporary.constData(), folder, finalName, RENAME_NOREPLACE);
     if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -368,20 +396,22 @@ int32_t WriteAndPublish(const SPlace& pPlace, const SafeFile::FProduce& pProduce
       published = ::linkat(folder, temporary.constData(), folder, finalName, 0);
       if (published == 0) ::unlinkat(folder, temporary.constData(), 0);
     }
-    if (published != 0) return fail(errno == EEXIST ? PlatformError::FileExists : PlatformError::PathFileAccess);
-    return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+    if (published != 0 && errno == EEXIST) return fail(PlatformError::FileExists);
+    if (published != 0) return failWith(PlatformError::PathFileAccess, errno);
+    return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
   }
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
   struct stat now {};
   if (pLinks == SafeFile::ELinks::Refuse && ::fstatat(folder, finalName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISLNK(now.st_mode))
-    return fail(PlatformError::PathFileAccess);
+    return fail(LinkRefused(pFile));
   // Nothing slow lies between the caller's last look and the rename.
   if (pStill && !pStill()) return fail(0);
-  if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return fail(PlatformError::PathFileAccess);
+  if (::renameat(folder, temporary.constData(), folder, finalName) != 0)
+    return failWith(PlatformError::PathFileAccess, errno);
   if (pPublished) *pPublished = true;
-  return ::close(fd) == 0 ? 0 : PlatformError::DeviceIO;
+  return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
 }
 
 }  // namespace
@@ -417,14 +447,16 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       pError = (pFlags & O_CREAT) ? PlatformError::PathNotFound : PlatformError::FileNotFound;
+    else if (errno == ELOOP)
+      pError = LinkRefused(pPath);
     else
-      pError = PlatformError::PathFileAccess;
+      pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(errno));
     return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    pError = PlatformError::PathFileAccess;
+    pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, NotRegular(info));
     return -1;
   }
   if (created) ShareWithFolderGroup(fd, info, place.Folder.Get(), EAccess::Shared);
@@ -451,11 +483,11 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   // nor a folder.
   struct stat old {};
   const bool there = ::fstatat(place.Folder.Get(), place.Name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (there && S_ISLNK(old.st_mode)) return PlatformError::PathFileAccess;
+  if (there && S_ISLNK(old.st_mode)) return LinkRefused(pPath);
   if (there && S_ISDIR(old.st_mode)) return PlatformError::BadFileName;
   const bool replacing = there && S_ISREG(old.st_mode);
-  return WriteAndPublish(place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace, pStill,
-                         &pReplaced);
+  return WriteAndPublish(pPath, place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace,
+                         pStill, &pReplaced);
 }
 
 }  // namespace
@@ -491,7 +523,7 @@ int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess
   // rename decides for one taken meanwhile.
   if (::fstatat(place.Folder.Get(), place.Name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
     return PlatformError::FileExists;
-  return WriteAndPublish(place, WholeBytes(pBytes), pAccess, nullptr, ELinks::Refuse, EPublish::NewOnly);
+  return WriteAndPublish(pPath, place, WholeBytes(pBytes), pAccess, nullptr, ELinks::Refuse, EPublish::NewOnly);
 }
 
 int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
@@ -532,20 +564,18 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
   // The context names the file and why it cannot be read, so that the
   // message says what to mend.
   const auto refused = [&pPath](const QString& pReason) {
-    PlatformError::SetContext(pPath + QStringLiteral(": ") + pReason);
-    return PlatformError::PathFileAccess;
+    return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, pReason);
   };
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd < 0) return refused(PlatformError::SystemReason(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return refused(S_ISDIR(info.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                         : QStringLiteral("not a regular file"));
+    return refused(NotRegular(info));
   }
   QByteArray bytes;
   if (ReadToEnd(fd, bytes) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason = PlatformError::SystemReason(errno);
     ::close(fd);
     return refused(reason);
   }
@@ -558,7 +588,9 @@ int32_t SafeFile::Append(const QString& pPath, const QByteArray& pBytes) {
   int32_t error = 0;
   const int fd = OpenRegular(pPath, O_WRONLY | O_APPEND | O_CREAT, error);
   if (fd < 0) return error;
-  bool written = WriteWhole(fd, pBytes.constData(), pBytes.size());
-  written = ::close(fd) == 0 && written;
-  return written ? 0 : PlatformError::DeviceIO;
+  const bool written = WriteWhole(fd, pBytes.constData(), pBytes.size());
+  const int lost = errno;
+  if (::close(fd) != 0 || !written)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath, PlatformError::SystemReason(written ? errno : lost));
+  return 0;
 }

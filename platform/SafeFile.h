@@ -8,7 +8,10 @@
 // into a half-written file or a write somewhere else. Every call answers 0
 // or a classic file error number: 52 no name or a folder named, 76 the
 // folder is missing, 75 no access or a symbolic link that is refused, 57 a
-// failed write, 58 a name that Create finds taken.
+// failed write, 58 a name that Create finds taken. A failure the system
+// gave a reason for (a full disk, a folder the account may not write, a
+// link refused) names the file and that reason in the error context:
+// "<file>: <reason>".
 //
 // A write follows a symbolic link on its path, in place of a folder before
 // the file's name too, only when no other account can have planted it: one

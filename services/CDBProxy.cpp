@@ -14,6 +14,7 @@
 #include "kvbase/CProjectGroups.h"
 #include "kvbase/CStringList.h"
 #include "DlgFile.h"
+#include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "StoreConfig.h"
 
@@ -57,12 +58,11 @@ QString ClassOf(const CRecordRef& pRecord) {
   return pRecord->ClassID();
 }
 
-int32_t Failed(const char* pAction, const KvError& pError, const QString& pContext) {
-  qCDebug(lcStore).noquote() << pAction << pContext << "failed:" << pError.Number();
-  // A context that names this file already says why as well ("<file>:
-  // Permission denied"); it stays.
-  if (!CErrorService::Context().startsWith(pContext + QStringLiteral(": "))) CErrorService::SetContext(pContext);
-  return pError.Number();
+// The failure names the file, or what the failing step named with its
+// reason ("<file>: Permission denied", a refused link of a chain).
+int32_t Failed(const char* pAction, const KvError& pError, const QString& pFile, PlatformError::CFileContext& pContext) {
+  qCDebug(lcStore).noquote() << pAction << pFile << "failed:" << pError.Number();
+  return pContext.Failed(pError.Number(), pFile);
 }
 
 }  // namespace
@@ -169,6 +169,7 @@ void CDBProxy::Require(const QString& pClassID, const QString& pAction, Message 
 }
 
 int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRef& pRecord) {
+  PlatformError::CFileContext context;
   QString path;
   try {
     const QString classID = ClassOf(pRecord);
@@ -184,11 +185,12 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     qCDebug(lcStore).noquote() << "loaded" << path;
     return 0;
   } catch (const KvError& error) {
-    return Failed("load", error, path.isEmpty() ? pFileName : path);
+    return Failed("load", error, path.isEmpty() ? pFileName : path, context);
   }
 }
 
 int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRef& pRecord) {
+  PlatformError::CFileContext context;
   QString path;
   try {
     const QString classID = ClassOf(pRecord);
@@ -212,7 +214,7 @@ int32_t CDBProxy::Save(SaveKind pKind, const QString& pFileName, const CRecordRe
     qCDebug(lcStore).noquote() << "saved" << path;
     return 0;
   } catch (const KvError& error) {
-    return Failed("save", error, path.isEmpty() ? pFileName : path);
+    return Failed("save", error, path.isEmpty() ? pFileName : path, context);
   }
 }
 
@@ -416,22 +418,24 @@ int32_t CDBProxy::DlgExportRecord(const QString& pTitle, const QString& pFilter,
 // Text files.
 
 int32_t CDBProxy::ImportAscii(const QString& pFileName, CStringList& pContents) {
+  PlatformError::CFileContext context;
   try {
     if (!CFileUtil::FileExists(pFileName)) CErrorService::Check(ErrorNumber(DBNoRecord));
     CFileUtil::ReadTrimmedLines(pFileName, pContents);
     qCDebug(lcStore).noquote() << "imported" << pFileName;
     return 0;
   } catch (const KvError& error) {
-    return Failed("import", error, pFileName);
+    return Failed("import", error, pFileName, context);
   }
 }
 
 int32_t CDBProxy::ExportAscii(const QString& pFileName, const CStringList& pContents) {
+  PlatformError::CFileContext context;
   try {
     CFileUtil::WriteLines(pFileName, pContents);
     qCDebug(lcStore).noquote() << "exported" << pFileName;
     return 0;
   } catch (const KvError& error) {
-    return Failed("export", error, pFileName);
+    return Failed("export", error, pFileName, context);
   }
 }

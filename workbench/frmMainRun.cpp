@@ -28,6 +28,7 @@
 #include "kvbase/CSignatureList.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
+#include "platform/FileErrors.h"
 #include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
 #include "services/ModAppFct.h"
@@ -511,6 +512,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
   // The copy's failure is not the run's, nor may its file name turn up in
   // the message of a failure the run reports.
   const CErrorContextKeeper keep;
+  PlatformError::CFileContext context;
   try {
     const auto result = SelectedResult();
     const auto& store = ModAppFct::State().DBProxy;
@@ -528,8 +530,8 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     if (mCrashCopyFailureLogged) return;
     mCrashCopyFailureLogged = true;
     const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
-    if (CErrorService::Context().isEmpty()) CErrorService::SetContext(path);
-    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path, CErrorService::ErrorText(error.Number()));
+    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
+                        CErrorService::ErrorText(context.Failed(error.Number(), path)));
   }
 }
 

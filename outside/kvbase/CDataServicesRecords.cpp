@@ -10,6 +10,7 @@
 #include "CRecord.h"
 #include "CRecordFile.h"
 #include "CSignature.h"
+#include "platform/FileErrors.h"
 
 std::shared_ptr<CSignature> CDataServices::NewStamp(const QString& pUser, const QString& pAction, int32_t pFlag) {
   return std::make_shared<CSignature>(pUser, pAction, Variant::SerialFromDateTime(CWallClock::Now()),
@@ -20,11 +21,12 @@ int32_t CDataServices::RecordTypeOf(const QString& pClassID) { return CRecordTyp
 
 // Files outside the store: a symbolic link the user chose is written through.
 int32_t CDataServices::SaveRecordFile(const QString& pPath, const CRecord& pRecord) {
+  PlatformError::CFileContext context(pPath);
   try {
     CRecordFile::Save(pPath, pRecord, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
     return 0;
   } catch (const KvError& error) {
-    return error.Number();
+    return context.Failed(error.Number());
   }
 }
 

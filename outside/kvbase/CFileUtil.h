@@ -65,7 +65,8 @@ class KVBASE_EXPORT CFileUtil {
   // failed write leaves no partial file and any old one as it was; a new
   // file is shared as SafeFile::Replace shares one (with the group of a
   // store's set-group-id folder). Fails with "Path/File access error" (75)
-  // or "Device I/O error" (57).
+  // or "Device I/O error" (57), the error context naming the file and,
+  // where the system gave one, the reason.
   static void WriteLines(const QString& pPath, const CStringList& pLines);
   // The same for a text's bytes (TextBytes, or built with AppendText).
   static void WriteText(const QString& pPath, const QByteArray& pBytes);

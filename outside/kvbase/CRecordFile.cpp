@@ -13,6 +13,7 @@
 #include "CDataBuffer.h"
 #include "CErrorService.h"
 #include "CRecord.h"
+#include "platform/FileErrors.h"
 
 namespace {
 const QByteArray kMagic("TVRX");
@@ -408,6 +409,7 @@ CRecordFile::CAppender::~CAppender() { Close(); }
 void CRecordFile::CAppender::Close() {
   if (mFd >= 0) ::close(mFd);
   mFd = -1;
+  mPath.clear();
   mBytes.clear();
   mLastBlock.clear();
   mWholeEnd = 0;
@@ -442,6 +444,7 @@ bool CRecordFile::CAppender::Open(const QString& pPath) {
   if (!owner || !owner->TakesAppendedItems()) CErrorService::Check(RecordError::BadRecord());
   mFd = ::dup(fd);
   if (mFd < 0) CErrorService::Check(PlatformError::PathFileAccess);
+  mPath = pPath;
   mBytes = end.Head;
   mLastBlock = end.LastBlock;
   mWholeEnd = end.WholeEnd;
@@ -464,12 +467,17 @@ void CRecordFile::CAppender::Create(const QString& pPath, const CRecord& pRecord
     CErrorService::Check(PlatformError::PathFileAccess);
   }
   mFd = fd;
+  mPath = pPath;
   mWholeEnd = bytes.size();
+}
+
+void CRecordFile::CAppender::Lost(int pErrno) const {
+  CErrorService::Check(PlatformError::FileFailure(PlatformError::DeviceIO, mPath, PlatformError::SystemReason(pErrno)));
 }
 
 void CRecordFile::CAppender::Sync() {
   if (mFd < 0) CErrorService::Check(PlatformError::BadFileMode);
-  if (::fdatasync(mFd) != 0) CErrorService::Check(PlatformError::DeviceIO);
+  if (::fdatasync(mFd) != 0) Lost(errno);
 }
 
 std::shared_ptr<CRecord> CRecordFile::CAppender::LastItem() const {
@@ -493,17 +501,18 @@ void CRecordFile::CAppender::Append(const CRecord& pItem) {
   pItem.Save(block);
   // An item whose write never finished goes; the new one takes its place.
   const off_t end = static_cast<off_t>(mWholeEnd);
-  if (mCutShort && ::ftruncate(mFd, end) != 0) CErrorService::Check(PlatformError::DeviceIO);
+  if (mCutShort && ::ftruncate(mFd, end) != 0) Lost(errno);
   mCutShort = false;
   const QByteArray appended = AppendedBlock(block.GetBytes());
   // One write and no flush to the disk: a log line's worth, as any log is
   // kept. The caller holds a lock other writers wait for, and a flush
   // inside it would have them wait most of the time.
   if (!WriteAt(mFd, appended, end)) {
+    const int lost = errno;
     // Nothing half-written stays behind; should even that fail, readers
     // pass over the cut-short block and the next append replaces it.
     mCutShort = ::ftruncate(mFd, end) != 0;
-    CErrorService::Check(PlatformError::DeviceIO);
+    Lost(lost);
   }
   mLastBlock = block.GetBytes();
   mWholeEnd += appended.size();

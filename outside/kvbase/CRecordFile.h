@@ -88,7 +88,11 @@ class KVBASE_EXPORT CRecordFile {
     void Sync();
 
    private:
+    // Raises 57 for the open file, naming it with the system's reason.
+    void Lost(int pErrno) const;
+
     int mFd = -1;
+    QString mPath;
     QByteArray mBytes;
     QByteArray mLastBlock;
     qsizetype mWholeEnd = 0;

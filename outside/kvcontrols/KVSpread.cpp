@@ -15,6 +15,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvbase/CStringUtil.h"
 #include "kvbase/CSetupDesc.h"
+#include "platform/FileErrors.h"
 #include "platform/SafeFile.h"
 #include "KVSpreadModel.h"
 #include "KVPopup.h"
@@ -382,11 +383,12 @@ void KVSpread::FillDown(bool pIncrement) {
 
 int32_t KVSpread::SaveToFile(const QString& pPath) const {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
-  const int32_t error =
+  PlatformError::CFileContext context(pPath);
+  int32_t error =
       SafeFile::Replace(pPath, mModel->ToText(false).toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
   if (error == PlatformError::PathFileAccess && !QFileInfo(QFileInfo(pPath).absolutePath()).isWritable())
-    return PlatformError::PermissionDenied;
-  return error;
+    error = PlatformError::PermissionDenied;
+  return context.Failed(error);
 }
 
 std::shared_ptr<CGenericList> KVSpread::Contents() const {

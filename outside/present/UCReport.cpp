@@ -22,7 +22,6 @@
 #include "platform/Desktop.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Printing.h"
-#include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
 
 namespace {
@@ -181,12 +180,8 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
     if (!path) return;
     CErrorService::Check(Generate());
     // Written whole or not at all, in the report's font, as UTF-8 the page
-    // declares; shared in a store's folder as the results beside it are.
-    const QByteArray bytes = KVPresent::RenderReport(mTemplate->toPlainText(), ReportData(), &mFont).toUtf8();
-    if (SafeFile::Replace(*path, bytes, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared) != 0) {
-      CErrorService::SetContext(*path);
-      CErrorService::Check(PlatformError::PathFileAccess);
-    }
+    // declares; saved as every text file is.
+    CFileUtil::WriteText(*path, KVPresent::RenderReport(mTemplate->toPlainText(), ReportData(), &mFont).toUtf8());
     return;
   } else if (is("Print")) {
     // The job, and the file a print to PDF proposes, take the result's name;

@@ -2,6 +2,8 @@
 // folder, and what a session leaves for the next.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,10 +11,13 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CRecordFile.h"
 #include "kvbase/CVector.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/FullDisk.h"
 #include "workbench/CrashCopy.h"
 
 namespace {
@@ -112,6 +117,25 @@ TEST(CrashCopy, ACopyLeftBySessionThatDidNotEndIsNeverWrittenOver) {
                                      "TempData_carol(23.59.58_14.12.2026)_2.res",
                                      "TempData_carol(23.59.58_14.12.2026)_3.res", "TempData_carol.open",
                                      "TempData_carol.res"}));
+}
+
+// A batch the copy cannot take (the file system is full) says which file
+// and the system's reason, and the copy holds what it held.
+TEST(CrashCopy, ABatchThatCannotBeAddedNamesTheCopyAndTheReason) {
+  QTemporaryDir dir;
+  const auto mine = Measured(QStringLiteral("Mine"), 2);
+  CCrashCopy copy(dir.path(), QStringLiteral("alice"));
+  copy.Start(mine);
+  const QByteArray held = CopyBytes(copy.Path());
+  AddPoint(*mine);
+  CErrorService::SetContext(QStringLiteral("an earlier failure"));
+  {
+    const CFullDisk full(8);
+    EXPECT_EQ(ErrorOf([&] { copy.Update(mine); }), PlatformError::DeviceIO);
+  }
+  EXPECT_EQ(CErrorService::Context(), copy.Path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+  EXPECT_EQ(CopyBytes(copy.Path()), held);
+  copy.EndSession();
 }
 
 }  // namespace

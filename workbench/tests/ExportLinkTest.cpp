@@ -43,7 +43,7 @@ namespace {
 class ExportLink : public WorkbenchTest {};
 
 // Data of one sample on a spectrum's axis, as a scan leaves it.
-std::shared_ptr<CAcqData> Spectrum() {
+std::shared_ptr<CAcqData> OneSpectrum() {
   auto method = std::make_shared<CMethAcquis>();
   method->SetAxisCount(1);
   method->SetSubAxisCount(1, 1);
@@ -99,7 +99,7 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
       {"spectrum export",
        [&](const QString& pPath) {
          int32_t error = 0;
-         return shown(CSpectrumFile::ExportAcqData(pPath, *Spectrum(), "ZQAscii", error));
+         return shown(CSpectrumFile::ExportAcqData(pPath, *OneSpectrum(), "ZQAscii", error));
        }},
       {"table", [&](const QString& pPath) { return shown(table.SaveToFile(pPath)); }},
       {"Save Experiment",

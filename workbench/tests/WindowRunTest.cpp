@@ -709,7 +709,8 @@ TEST_F(WindowRunTest, TheCrashCopyFollowsChangesToItemsItHoldsAlready) {
 
 // A crash copy that cannot be written leaves the run as it was: it goes
 // on and ends well, and the event log says once a run that the copy was
-// not written, with the reason.
+// not written, with the file that failed and, where there is one, the
+// system's reason.
 TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoesOn) {
   frmMain& window = StartRunWindow(2, 0);
   const QString copy = CrashCopyPath();
@@ -718,9 +719,10 @@ TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoes
     const char* Meaning;
     std::function<void()> Block;
     std::function<void()> Unblock;
+    QString Named;  // what the error text names after the message
   } blocks[] = {
       {"a folder in the copy's place", [&] { ASSERT_TRUE(QDir().mkpath(copy)); },
-       [&] { ASSERT_TRUE(QDir(copy).removeRecursively()); }},
+       [&] { ASSERT_TRUE(QDir(copy).removeRecursively()); }, copy},
       {"the temporary folder is a file",
        [&] {
          ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -730,7 +732,14 @@ TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoes
        [&] {
          ASSERT_TRUE(QFile::remove(folder));
          ASSERT_TRUE(QDir().mkpath(folder));
-       }},
+       },
+       copy},
+      {"a link in the copy's place",
+       [&] {
+         QFile::remove(copy);
+         ASSERT_TRUE(QFile::link(mDir.filePath("elsewhere.res"), copy));
+       },
+       [&] { ASSERT_TRUE(QFile::remove(copy)); }, copy + ": a symbolic link in the place of the file"},
   };
   int batches = 0;
   CTestModule::SetScript("AcqA", "MeasureSample", [&](CTestModule& pModule, Args& pArgs) -> Variant {
@@ -760,10 +769,7 @@ TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoes
       const QStringList failures = run();
       ASSERT_EQ(failures.size(), 1);
       EXPECT_TRUE(failures[0].startsWith("Error saving crash copy => " + copy + ": ")) << qPrintable(failures[0]);
-      // The reason, with the file that failed.
-      EXPECT_TRUE(failures[0].contains(QRegularExpression(": \\w.* \\((" + QRegularExpression::escape(copy) + "|" +
-                                                          QRegularExpression::escape(folder) + ")")))
-          << qPrintable(failures[0]);
+      EXPECT_TRUE(failures[0].endsWith(" (" + b.Named + ")")) << qPrintable(failures[0]);
     }
     b.Unblock();
     EXPECT_EQ(run(), QStringList());

@@ -9,6 +9,7 @@
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
+#include "kvbase/CErrorService.h"
 #include "platform/ModalDialog.h"
 #include "TestClock.h"
 
@@ -16,8 +17,9 @@ namespace {
 CVirtualClock* gClock = nullptr;
 
 // Every test starts with a fresh virtual clock, the system's date and time,
-// modal dialogs shown as they are and the process-wide flags cleared,
-// whatever the test before it left behind.
+// modal dialogs shown as they are and the process-wide flags and error
+// context cleared, whatever the test before it left behind (a failed save
+// leaves its file named).
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     ResetTestClock();
@@ -26,6 +28,7 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
     CAppServices::SetAbortRequested(false);
     CAppServices::SetBusy(false);
     CDataServices::SetStopRequested(false);
+    CErrorService::SetContext(QString());
   }
 };
 }  // namespace
