@@ -97,11 +97,22 @@ bool CellValue(const CParamDef& pDef, const QString& pCell, Variant& pValue) {
   return KVRange(range).Accepts(pCell, type, CConvert::kStoredForm);
 }
 
+// Whether the file still holds pRead, looked at now; pError learns a look
+// that failed (53 once the file is gone).
+bool StillHolds(const QString& pPath, const QByteArray& pRead, int32_t& pError) {
+  QByteArray now;
+  pError = SafeFile::ReadRegular(pPath, now);
+  return pError == 0 && now == pRead;
+}
+
 // What taking a record from a file's content leaves.
 struct STake {
   ERecord Record = ERecord::NoneYet;
   // The record's line, as read, when one is taken.
   QString Line;
+  // The caption line and the record's line as the file holds them.
+  QByteArray CaptionBytes;
+  QByteArray LineBytes;
   QByteArray Rest;
   bool Delete = false;
   int32_t Error = 0;
@@ -167,7 +178,11 @@ STake TakeRecord(const QByteArray& pBytes, const QString& pHeader, const CParamS
     take.Record = ERecord::Taken;
     take.Line = lines[record];
     // The record's line goes with its line end; every other byte stays.
-    const CFileUtil::SLineSpan span = CFileUtil::LineSpans(pBytes)[static_cast<size_t>(record)];
+    const std::vector<CFileUtil::SLineSpan> spans = CFileUtil::LineSpans(pBytes);
+    const CFileUtil::SLineSpan& span = spans[static_cast<size_t>(record)];
+    const CFileUtil::SLineSpan& captionSpan = spans[static_cast<size_t>(caption)];
+    take.CaptionBytes = pBytes.mid(captionSpan.Start, captionSpan.Length);
+    take.LineBytes = pBytes.mid(span.Start, span.Length);
     take.Rest = pBytes.left(span.Start) + pBytes.mid(span.Next);
   }
   // Otherwise the file ends inside the section, after its header or its
@@ -193,7 +208,8 @@ int32_t SampleInfoFile::WriteTextLines(const QString& pPath, const CStringList& 
 }
 
 int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const CParamSet& pTemplate,
-                                             CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept) {
+                                             CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept,
+                                             STakenRecord* pTaken) {
   pRecord = ERecord::NoneYet;
   pInfo.Clear();
   const auto fail = [&](int32_t pError) {
@@ -240,11 +256,7 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       // old file; only one added in the instant between the look and the
       // rename is lost (SampleInfoFile.h says how a writer avoids that).
       int32_t lookError = 0;
-      const auto unchanged = [&] {
-        QByteArray now;
-        lookError = SafeFile::ReadRegular(pPath, now);
-        return lookError == 0 && now == bytes;
-      };
+      const auto unchanged = [&] { return StillHolds(pPath, bytes, lookError); };
       bool changed = false;
       if (take.Delete) {
         changed = !unchanged();
@@ -259,10 +271,58 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       if (lookError != 0 && lookError != PlatformError::FileNotFound) return fail(lookError);
       if (changed) continue;
       pRecord = take.Record;
+      if (pTaken && take.Record == ERecord::Taken) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line};
       return 0;
     }
     return fail(PlatformError::PathFileAccess);
   } catch (const KvError& error) {
     return fail(error.Number());
+  }
+}
+
+int32_t SampleInfoFile::ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned) {
+  pReturned = false;
+  try {
+    const QString captions = TrimmedLines(pRecord.Captions).value(0);
+    for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
+      QByteArray bytes;
+      int32_t error = SafeFile::ReadRegular(pPath, bytes);
+      if (error == PlatformError::FileNotFound) {
+        // Nothing follows the record, so taking it deletes the file again.
+        const QByteArray fresh =
+            pRecord.Header.toUtf8() + "\r\n" + pRecord.Captions + "\r\n" + pRecord.Line + "\r\n";
+        error = SafeFile::Create(pPath, fresh, SafeFile::EAccess::Shared);
+        // Another program gave the name a file meanwhile: the record goes
+        // into that one.
+        if (error == PlatformError::FileExists) continue;
+        if (error != 0) return Failed(pPath, error);
+        pReturned = true;
+        return 0;
+      }
+      if (error != 0) return Failed(pPath, error);
+      const QStringList lines = TrimmedLines(bytes);
+      qsizetype caption = -1;
+      for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
+        if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
+      // Under other captions the record's cells would fill other columns.
+      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) return 0;
+      const CFileUtil::SLineSpan span = CFileUtil::LineSpans(bytes)[static_cast<size_t>(caption)];
+      const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
+      const QByteArray returned =
+          bytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + bytes.mid(span.Next);
+      int32_t lookError = 0;
+      const auto unchanged = [&] { return StillHolds(pPath, bytes, lookError); };
+      bool replaced = false;
+      error = SafeFile::ReplaceIf(pPath, returned, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
+                                  replaced);
+      if (error != 0) return Failed(pPath, error);
+      if (lookError != 0 && lookError != PlatformError::FileNotFound) return Failed(pPath, lookError);
+      if (!replaced) continue;
+      pReturned = true;
+      return 0;
+    }
+    return Failed(pPath, PlatformError::PathFileAccess);
+  } catch (const KvError& error) {
+    return Failed(pPath, error.Number());
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <QByteArray>
 #include <QString>
 
 class CParamSet;
@@ -83,6 +84,17 @@ enum class ERecord { Taken, NoneLeft, NoneYet };
 // error" and leaves the file as that program left it.
 using FAccept = std::function<void(const CParamSet& pInfo)>;
 
+// A record as it left the file, with what it takes to put it back: its
+// section's header, and the caption line and the record's line as the file
+// held them (bytes in the file's own encoding, without their line ends);
+// Text is the record's line as read, to name it to the user.
+struct STakenRecord {
+  QString Header;
+  QByteArray Captions;
+  QByteArray Line;
+  QString Text;
+};
+
 // Takes the next record of the section pHeader into pInfo. pInfo is
 // emptied; when there is a record it becomes a copy of pTemplate whose
 // items take the record's cells by caption (the items' definitions'
@@ -96,7 +108,21 @@ using FAccept = std::function<void(const CParamSet& pInfo)>;
 // or one outside the item's range (a missing value where the range is "*"),
 // fails with "Invalid value in the sample information file", the context
 // naming the caption, the cell and the path; the record stays in the file.
-// Other failures have the path as the error service's context.
+// Other failures have the path as the error service's context. pTaken
+// (when given) learns the record taken, for ReturnRecord.
 int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const CParamSet& pTemplate,
-                             CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept = FAccept());
+                             CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept = FAccept(),
+                             STakenRecord* pTaken = nullptr);
+
+// Puts a record taken earlier back at the head of its section, as the line
+// after the caption line, so that the next take gives it first; the rest
+// of the file stays byte for byte, and the file is changed as a take
+// changes it (replaced at once, only while it still holds what was read).
+// A file that is gone is made anew with the section's header, its caption
+// line and the record, never over a file another program gives the name
+// meanwhile; the take of that record deletes it again. A file whose
+// section is missing, or whose caption line is another, cannot place the
+// record: it stays as it is, and pReturned is false. 0 or the error
+// number, with the path as the error service's context.
+int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
 }  // namespace SampleInfoFile

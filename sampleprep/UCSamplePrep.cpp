@@ -323,8 +323,11 @@ void UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pComma
   ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
 }
 
-// The sampler ends first: it sends its commands through the proxy.
+// The sampler ends first: it sends its commands through the proxy. A
+// record of the file that no item holds goes back to the file: nothing
+// keeps it once the module has gone.
 int32_t UCSamplePrep::Terminate() {
+  ReturnKeptRecords();
   if (mSampler) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
   ModMain::ReleaseInstrumentProxy();
   return 0;
@@ -426,6 +429,7 @@ int32_t UCSamplePrep::ClearMethod() {
   ListCall(QStringLiteral("ClearMethod"));
   SamplerCall(QStringLiteral("SetCalibMode"), Args{Variant(int32_t(1))});
   SamplerCall(QStringLiteral("ClearMethod"));
+  ReturnRecordsNoRowShows();
   return 0;
 }
 
@@ -443,6 +447,7 @@ int32_t UCSamplePrep::LoadMethod(const std::shared_ptr<CMethAcquis>& pMethod) {
     Enforce(SamplerCall(QStringLiteral("SetCalibMode"), Args{Variant(mCalibMode)}));
     Enforce(SamplerCall(QStringLiteral("DisplayMethod"), Args{method}));
     SyncPositions();
+    ReturnRecordsNoRowShows();
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -469,6 +474,7 @@ void UCSamplePrep::RemoveSamples() {
   ListCall(QStringLiteral("RemoveSamples"));
   SamplerCall(QStringLiteral("RemoveSamples"));
   SyncPositions();
+  ReturnRecordsNoRowShows();
 }
 
 int32_t UCSamplePrep::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) {
@@ -476,6 +482,7 @@ int32_t UCSamplePrep::LoadSampleInfo(const std::shared_ptr<CAcqData>& pData) {
   SamplerCall(QStringLiteral("RemoveSamples"));
   ListCall(QStringLiteral("DisplayResult"), Args{ObjArg(pData)});
   SyncPositions();
+  ReturnRecordsNoRowShows();
   return 0;
 }
 
@@ -494,6 +501,7 @@ int32_t UCSamplePrep::ResetSampleInfo(const std::shared_ptr<CMethAcquis>& pMetho
   try {
     Enforce(ListCall(QStringLiteral("DisplayMethod"), Args{ObjArg(pMethod)}));
     Enforce(SamplerCall(QStringLiteral("DisplayMethod"), Args{ObjArg(pMethod)}));
+    ReturnRecordsNoRowShows();
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -714,6 +722,7 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   // The sampler still holds the items of the list the text replaced.
   SamplerCall(QStringLiteral("RemoveSamples"));
   SyncPositions(&placement);
+  ReturnRecordsNoRowShows();
   // A synchronisation that failed before it read them left them alone.
   if (!placement.Asked) placement.Asked = ListPositions(pKind);
   if (!placement.Placed) placement.Placed = ListPositions(pKind);

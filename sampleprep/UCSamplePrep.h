@@ -180,19 +180,28 @@ class UCSamplePrep : public CAxControl {
   // sampler gave it (pPlaced).
   QString SamplerAddSample();
   void AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo);
-  // Row pNr of pKind took a record of the file: it keeps it until its
-  // item holds it (see mKeptRecord).
-  void KeepRecord(EKind pKind, int32_t pNr);
+  // Row pNr of pKind took the record pTaken of the file: it keeps it until
+  // its item holds it (see mKeptRecord).
+  void KeepRecord(EKind pKind, int32_t pNr, const SampleInfoFile::STakenRecord& pTaken);
   // Whether row pNr of pKind still holds the file record it took for an
   // item the run never made: its next preparation takes no further record.
   bool KeepsRecord(EKind pKind, int32_t pNr) const;
   // Row pNr of pKind was brought: the host makes its item next, which
   // holds the row's record from then on.
   void RecordInItem(EKind pKind, int32_t pNr);
+  // A kept record whose row no longer shows it (the list was loaded anew
+  // or cleared, the user changed the row) goes back to the file; so does
+  // every kept record when the module ends. Nothing else would ever hold
+  // it.
+  void ReturnRecordsNoRowShows();
+  void ReturnKeptRecords();
+  void ReturnKeptRecord(EKind pKind);
   // Waits for the file until it holds what it has for pHeader, and takes
   // that section's next record: whether there was one (false when none is
-  // left). pAccept runs right before the record leaves the file.
+  // left). pAccept runs right before the record leaves the file; pTaken
+  // learns the record taken.
   bool TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,
+                      SampleInfoFile::STakenRecord& pTaken,
                       const SampleInfoFile::FAccept& pAccept = SampleInfoFile::FAccept());
 
   KVEntry* mCalibType;
@@ -223,10 +232,13 @@ class UCSamplePrep : public CAxControl {
   // and the item (the sampler failed to bring it, the instrument went
   // offline, the user pressed Esc). Shown is the row's information as the
   // record left it: a list loaded anew, or a row the user changed, no
-  // longer holds the record and takes the next one.
+  // longer holds the record, which then goes back to the file it came
+  // from (Path) at the head of its section.
   struct SKeptRecord {
     int32_t Row = 0;
     std::shared_ptr<CParamSet> Shown;
+    QString Path;
+    SampleInfoFile::STakenRecord Taken;
   };
   SKeptRecord mKeptRecord[2];
 };

@@ -2,6 +2,7 @@
 // starting each item by its start mode (the operator's prompt, a remote
 // contact, a record of the sample-information file), and bringing its
 // position into the beam.
+#include <utility>
 #include <QFileInfo>
 
 #include "ModMain.h"
@@ -124,10 +125,13 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr, bool pTakenBack) {
         // measured again, or prepared again after a run that ended before
         // its item was made; a standard without a record left keeps its
         // listed information.
+        ReturnRecordsNoRowShows();
         if (pTakenBack || KeepsRecord(EKind::Standards, pStdNr)) break;
-        if (TakeFileRecord(QStringLiteral("[Standards]"), *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info)) {
+        if (SampleInfoFile::STakenRecord taken; TakeFileRecord(QStringLiteral("[Standards]"),
+                                                               *ListInfo(QStringLiteral("StdInfo"), pStdNr), *info,
+                                                               taken)) {
           ListObject().Let(QStringLiteral("StdInfo"), KvObjectArg(info), Args{Variant(pStdNr)});
-          KeepRecord(EKind::Standards, pStdNr);
+          KeepRecord(EKind::Standards, pStdNr, taken);
         }
         break;
       default: break;
@@ -147,6 +151,8 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
     // The place the sampler made for a sample beyond the list.
     QString placed;
     bool obtained = false;
+    // The file's record the sample took.
+    SampleInfoFile::STakenRecord record;
     switch (mStartMode) {
       case StartKeyboard:
         if (SamplerPrompts()) {
@@ -174,6 +180,7 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         // The record a listed sample took stays its own when the sample is
         // measured again, or prepared again after a run that ended before
         // its item was made.
+        ReturnRecordsNoRowShows();
         if (!beyondList && (pTakenBack || KeepsRecord(EKind::Samples, pSampleNr))) break;
         // The sampler makes the place before the record leaves the file: a
         // sampler that refuses leaves the record where it was.
@@ -186,7 +193,7 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         bool taken = false;
         try {
           taken = TakeFileRecord(QStringLiteral("[Samples]"), *ListInfo(QStringLiteral("SampleInfo"), pSampleNr),
-                                 *info, place);
+                                 *info, record, place);
         } catch (const KvError&) {
           // The record stayed in the file: the sampler takes back the
           // place it made.
@@ -206,7 +213,7 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
     if (obtained) {
       if (beyondList) AddListRow(pSampleNr, placed, *info);
       ListObject().Let(QStringLiteral("SampleInfo"), KvObjectArg(info), Args{Variant(pSampleNr)});
-      if (mStartMode == StartFile) KeepRecord(EKind::Samples, pSampleNr);
+      if (mStartMode == StartFile) KeepRecord(EKind::Samples, pSampleNr, record);
     }
     PrepareListed(QStringLiteral("SamplePosID"), QStringLiteral("SampleID"), QStringLiteral("Prepare sample:"),
                   pSampleNr);
@@ -221,8 +228,9 @@ namespace {
 const char* const kInfoMembers[] = {"StdInfo", "SampleInfo"};
 }  // namespace
 
-void UCSamplePrep::KeepRecord(EKind pKind, int32_t pNr) {
-  mKeptRecord[static_cast<int>(pKind)] = {pNr, ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr)};
+void UCSamplePrep::KeepRecord(EKind pKind, int32_t pNr, const SampleInfoFile::STakenRecord& pTaken) {
+  mKeptRecord[static_cast<int>(pKind)] = {pNr, ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr),
+                                          SampleInfoFile::Path(ModMain::ExchangeDir()), pTaken};
 }
 
 bool UCSamplePrep::KeepsRecord(EKind pKind, int32_t pNr) const {
@@ -234,6 +242,35 @@ bool UCSamplePrep::KeepsRecord(EKind pKind, int32_t pNr) const {
 void UCSamplePrep::RecordInItem(EKind pKind, int32_t pNr) {
   SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
   if (kept.Row == pNr) kept = SKeptRecord();
+}
+
+void UCSamplePrep::ReturnRecordsNoRowShows() {
+  for (const EKind kind : {EKind::Standards, EKind::Samples}) {
+    const SKeptRecord& kept = mKeptRecord[static_cast<int>(kind)];
+    if (kept.Row == 0) continue;
+    // A row the list no longer has shows nothing.
+    bool shown = false;
+    SamplePrepFct::Trapped([&] { shown = KeepsRecord(kind, kept.Row); });
+    if (!shown) ReturnKeptRecord(kind);
+  }
+}
+
+void UCSamplePrep::ReturnKeptRecords() {
+  for (const EKind kind : {EKind::Standards, EKind::Samples})
+    if (mKeptRecord[static_cast<int>(kind)].Row != 0) ReturnKeptRecord(kind);
+}
+
+void UCSamplePrep::ReturnKeptRecord(EKind pKind) {
+  const SKeptRecord kept = std::exchange(mKeptRecord[static_cast<int>(pKind)], SKeptRecord());
+  bool returned = false;
+  const int32_t error = SampleInfoFile::ReturnRecord(kept.Path, kept.Taken, returned);
+  if (returned) return;
+  // The record is in neither an item, the list nor the file: the user
+  // learns which it was, and why it stayed out of the file.
+  QString text = CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InfoNotReturned)) +
+                 QStringLiteral(": \"") + kept.Taken.Text + QStringLiteral("\" (") + kept.Path + QLatin1Char(')');
+  if (error != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(error);
+  CAppServices::ShowError(text);
 }
 
 QString UCSamplePrep::SamplerAddSample() { return SamplerCall(QStringLiteral("AddSample")).ToString(); }
@@ -302,7 +339,7 @@ int32_t UCSamplePrep::WaitForSampleInfoFile() {
 }
 
 bool UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemplate, CParamSet& pInfo,
-                                  const SampleInfoFile::FAccept& pAccept) {
+                                  SampleInfoFile::STakenRecord& pTaken, const SampleInfoFile::FAccept& pAccept) {
   const QString path = SampleInfoFile::Path(ModMain::ExchangeDir());
   const CWaitStatus status(CLocalizer::GetText(QStringLiteral("Waiting for file: ") + path + QStringLiteral("...")));
   SampleInfoFile::ERecord record = SampleInfoFile::ERecord::NoneYet;
@@ -310,7 +347,8 @@ bool UCSamplePrep::TakeFileRecord(const QString& pHeader, const CParamSet& pTemp
   // next record, is waited for; a stop or an abort ends the wait.
   while (record == SampleInfoFile::ERecord::NoneYet) {
     CErrorService::Check(WaitForSampleInfoFile());
-    CErrorService::Check(SampleInfoFile::ReadSampleInfoRecord(path, pHeader, pTemplate, pInfo, record, pAccept));
+    CErrorService::Check(
+        SampleInfoFile::ReadSampleInfoRecord(path, pHeader, pTemplate, pInfo, record, pAccept, &pTaken));
   }
   return record == SampleInfoFile::ERecord::Taken;
 }

@@ -40,7 +40,7 @@ class SampleInfoFileTest : public ::testing::Test {
   QString Take(const QString& pHeader = QStringLiteral("[Samples]"),
                const SampleInfoFile::FAccept& pAccept = SampleInfoFile::FAccept()) {
     CParamSet info;
-    mError = SampleInfoFile::ReadSampleInfoRecord(Path(), pHeader, SampleTemplate(), info, mRecord, pAccept);
+    mError = SampleInfoFile::ReadSampleInfoRecord(Path(), pHeader, SampleTemplate(), info, mRecord, pAccept, &mTaken);
     if (info.Count() == 0) return QStringLiteral("-");
     QStringList values;
     for (int32_t i = 1; i <= info.Count(); ++i) values << info.Value(i).ToString();
@@ -50,6 +50,8 @@ class SampleInfoFileTest : public ::testing::Test {
   QTemporaryDir mDir;
   int32_t mError = 0;
   ERecord mRecord = ERecord::NoneYet;
+  // The record the last take took.
+  SampleInfoFile::STakenRecord mTaken;
 };
 
 TEST_F(SampleInfoFileTest, RecordsAreTakenFromTheTopAndTheEmptyFileGoes) {
@@ -281,6 +283,55 @@ TEST_F(SampleInfoFileTest, ReadFailuresNameTheFile) {
   EXPECT_EQ(Take(), "-");
   EXPECT_EQ(mError, PlatformError::PathFileAccess) << "a folder in the file's place";
   EXPECT_EQ(CErrorService::Context(), Path());
+}
+
+// A record taken and given back stands where it stood, in the file's own
+// bytes, and is the next one taken; the file its last record left is made
+// anew, and goes again once the record is taken.
+TEST_F(SampleInfoFileTest, ARecordGivenBackIsTakenFirstAgain) {
+  const struct {
+    const char* Meaning;
+    QByteArray File;
+    const char* Header;
+    QByteArray Returned;  // the file once its first record is back
+    bool GoesAgain;       // taking that record deletes the file
+  } cases[] = {
+      {"records follow, in Windows-1252", "[Samples]\r\nSample ID\tComment\r\nA\t5 \x80\r\nB\r\n[EOF]\r\n",
+       "[Samples]", "[Samples]\r\nSample ID\tComment\r\nA\t5 \x80\r\nB\r\n[EOF]\r\n", false},
+      {"the last standard, samples following", "[Standards]\r\nSample ID\r\nA\r\n\r\n[Samples]\r\nSample ID\r\nX\r\n",
+       "[Standards]", "[Standards]\r\nSample ID\r\nA\r\n\r\n[Samples]\r\nSample ID\r\nX\r\n", false},
+      {"the last record, the file gone", "[samples]\r\nSample ID\r\nA\r\n[EOF]\r\n", "[Samples]",
+       "[Samples]\r\nSample ID\r\nA\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    Write(c.File);
+    const QString first = Take(QLatin1String(c.Header));
+    ASSERT_EQ(mRecord, ERecord::Taken);
+    bool returned = false;
+    EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(Content(), c.Returned);
+    EXPECT_EQ(Take(QLatin1String(c.Header)), first);
+    EXPECT_EQ(QFile::exists(Path()), !c.GoesAgain);
+    QFile::remove(Path());
+  }
+}
+
+// A file another program has written meanwhile without the section, or
+// under other captions, has no place for the record: it stays as it is.
+TEST_F(SampleInfoFileTest, ARecordWithoutItsPlaceIsNotGivenBack) {
+  for (const QByteArray& meanwhile : {QByteArray("[Standards]\r\nSample ID\r\nS\r\n"),
+                                      QByteArray("[Samples]\r\nComment\tSample ID\r\nC\tX\r\n")}) {
+    SCOPED_TRACE(meanwhile.constData());
+    Write("[Samples]\r\nSample ID\tComment\r\nA\tc\r\n");
+    ASSERT_EQ(Take(), "7|A|c|10");
+    Write(meanwhile);
+    bool returned = true;
+    EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(Content(), meanwhile);
+  }
 }
 
 TEST_F(SampleInfoFileTest, WrittenLinesEndInCrLfAndALinkIsRefused) {

@@ -185,6 +185,35 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
     for (const auto& [key, value] : pAcc) method->AccParams()->SetValueOf(key, value);
     ASSERT_EQ(mWindow->SamplePrep().LoadMethod(method), 0);
   }
+  // Two standards or samples started by the sample-information file, their
+  // ids pPrefix "1" and "2".
+  void TypeFileRows(bool pStandards, const QString& pPrefix) {
+    const QString one = pPrefix + QLatin1Char('1');
+    const QString two = pPrefix + QLatin1Char('2');
+    if (pStandards)
+      TypeSamples({}, QStringLiteral("File"), {}, {{one, "A1", "10"}, {two, "A2", "40"}});
+    else
+      TypeSamples({{one, "A3"}, {two, "A4"}}, QStringLiteral("File"));
+  }
+  // The sample-information file, and the header and caption line of its
+  // section for standards or samples.
+  QString SampleInfoPath() const {
+    return QDir(mProxy->Directory(QStringLiteral("Exchange"))).filePath(QStringLiteral("SampleInfo.Txt"));
+  }
+  static QByteArray FileSection(bool pStandards) {
+    return pStandards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
+  }
+  // A window of its own on the plate reader, its two rows started by the
+  // file, and the file holding pRecords in the rows' section.
+  void OpenWithFileRows(bool pStandards, const QString& pPrefix, const QByteArray& pRecords) {
+    TearDown();
+    SetUp();
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    TypeFileRows(pStandards, pPrefix);
+    QFile file(SampleInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(FileSection(pStandards) + pRecords);
+  }
   // The samples the Samples tab shows: "id@position" each.
   QStringList Samples() const {
     const ISamplePrepModule samplePrep = mWindow->SamplePrep();
@@ -518,18 +547,10 @@ TEST_F(WindowSamplePrepRunTest, ARowStartedAgainKeepsTheRecordItTookFromTheSampl
   for (const auto& c : cases) {
     const bool standards = c.Kind == CAcqData::ResStandard;
     SCOPED_TRACE(c.Meaning);
-    TearDown();
-    SetUp();
-    Open(QStringLiteral("WPR"), kTimeDrive);
-    if (standards)
-      TypeSamples({}, QStringLiteral("File"), {}, {{"S1", "A1", "10"}, {"S2", "A2", "40"}});
-    else
-      TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("File"));
-    const QByteArray header = standards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
-    QFile file(QDir(mProxy->Directory(QStringLiteral("Exchange"))).filePath(QStringLiteral("SampleInfo.Txt")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(header + "F1\r\nF2\r\nF3\r\n[EOF]\r\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, standards ? QStringLiteral("S") : QStringLiteral("X"),
+                                             "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    const QByteArray header = FileSection(standards);
+    QFile file(SampleInfoPath());
     *mEnding = SItemEnding{};
     mEnding->Run = c.Run;
     mEnding->Move = c.Move;
@@ -569,6 +590,65 @@ TEST_F(WindowSamplePrepRunTest, ARowStartedAgainKeepsTheRecordItTookFromTheSampl
     const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no file");
     file.close();
     EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(header + "F3\r\n[EOF]\r\n"));
+  }
+}
+
+// The plate does not bring the second row after it took its record from
+// the file, so no item holds that record; then the program closes, or
+// another method's list replaces the rows. The record goes back to the
+// head of its section, before the records still waiting, or into a file
+// made anew when it was the last; with no record kept the file stays as
+// the run left it.
+TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
+  enum class EDrop { Close, OtherList };
+  const struct {
+    const char* Meaning;
+    int32_t Kind;
+    bool Kept;           // the plate fails for the second row
+    const char* Records; // what the file holds to begin with
+    EDrop Drop;
+    const char* Left;    // what the file holds afterwards ("" for no file)
+  } cases[] = {
+      {"a standard, the program closes", CAcqData::ResStandard, true, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::Close,
+       "F2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, the program closes", CAcqData::ResSample, true, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::Close,
+       "F2\r\nF3\r\n[EOF]\r\n"},
+      {"the last standard, the program closes", CAcqData::ResStandard, true, "F1\r\nF2\r\n", EDrop::Close, "F2\r\n"},
+      {"the last sample, the program closes", CAcqData::ResSample, true, "F1\r\nF2\r\n[EOF]\r\n", EDrop::Close,
+       "F2\r\n"},
+      {"a standard, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::OtherList,
+       "F2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, another list", CAcqData::ResSample, true, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::OtherList,
+       "F2\r\nF3\r\n[EOF]\r\n"},
+      {"the last standard, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\n[EOF]\r\n", EDrop::OtherList,
+       "F2\r\n"},
+      {"the last sample, another list", CAcqData::ResSample, true, "F1\r\nF2\r\n", EDrop::OtherList, "F2\r\n"},
+      {"nothing kept, the program closes", CAcqData::ResSample, false, "F1\r\nF2\r\nF3\r\n[EOF]\r\n",
+       EDrop::Close, "F3\r\n[EOF]\r\n"},
+  };
+  for (const auto& c : cases) {
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("S"), c.Records));
+    *mEnding = SItemEnding{};
+    if (c.Kept) {
+      mEnding->Move = 2;
+      mEnding->Action = [this] { mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=WPR")}); };
+    }
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the plate never started for the second row";
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=")}), QString());
+
+    switch (c.Drop) {
+      case EDrop::Close:
+        mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+        ASSERT_TRUE(mWindow->close());
+        break;
+      case EDrop::OtherList: TypeFileRows(standards, QStringLiteral("T")); break;
+    }
+    QFile file(SampleInfoPath());
+    const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(*c.Left ? FileSection(standards) + c.Left : QByteArray()));
   }
 }
 
