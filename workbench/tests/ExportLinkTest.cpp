@@ -36,29 +36,12 @@
 #include "platform/Printing.h"
 #include "platform/ProgIdRegistry.h"
 #include "services/CDBProxy.h"
+#include "OneSampleSpectrum.h"
 #include "WorkbenchTestSupport.h"
 
 namespace {
 
 class ExportLink : public WorkbenchTest {};
-
-// Data of one sample on a spectrum's axis, as a scan leaves it.
-std::shared_ptr<CAcqData> OneSpectrum() {
-  auto method = std::make_shared<CMethAcquis>();
-  method->SetAxisCount(1);
-  method->SetSubAxisCount(1, 1);
-  method->SetAxisDef(1, 1, CAppServices::NewParamDef("EmWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
-  method->SetPointCount(1, 1);
-  method->SetPointValue(1, 1, 1, 400.0);
-  method->SetResultDefCount(1);
-  method->SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.000"));
-  auto data = std::make_shared<CAcqData>();
-  data->SetMethod(*method);
-  CParamSet info;
-  info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant("S1"));
-  data->StoreValues(data->AddSample(info), 1, 3, CVector({1.5}), 0);
-  return data;
-}
 
 TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   // The result folder as a store shared by a group has it: set-group-id,
@@ -99,7 +82,7 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
       {"spectrum export",
        [&](const QString& pPath) {
          int32_t error = 0;
-         return shown(CSpectrumFile::ExportAcqData(pPath, *OneSpectrum(), "ZQAscii", error));
+         return shown(CSpectrumFile::ExportAcqData(pPath, *OneSampleSpectrum(), "ZQAscii", error));
        }},
       {"table", [&](const QString& pPath) { return shown(table.SaveToFile(pPath)); }},
       {"Save Experiment",

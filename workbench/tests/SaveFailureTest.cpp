@@ -44,29 +44,11 @@
 #include "services/testsupport/StoreTestSupport.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/ExportAscii.h"
+#include "OneSampleSpectrum.h"
 
 namespace {
 
 class SaveFailure : public StoreTest {};
-
-// Data of one sample on a spectrum's axis, as a scan leaves it.
-std::shared_ptr<CAcqData> Spectrum() {
-  auto method = std::make_shared<CMethAcquis>();
-  method->SetAxisCount(1);
-  method->SetSubAxisCount(1, 1);
-  method->SetAxisDef(1, 1, CAppServices::NewParamDef("EmWl", 2, "Em. WL", "nm", 1, "0.0", "", "", true, 0, 0));
-  method->SetPointCount(1, 1);
-  method->SetPointValue(1, 1, 1, 400.0);
-  method->SetResultDefCount(1);
-  method->SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", "0.000"));
-  auto data = std::make_shared<CAcqData>();
-  data->SetMethod(*method);
-  data->AddStamp(std::make_shared<CSignature>("analyst", "Created", 46000.5));
-  CParamSet info;
-  info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant("S1"));
-  data->StoreValues(data->AddSample(info), 1, 3, CVector({1.5}), 0);
-  return data;
-}
 
 // The three ways a save fails. A full file system takes a few bytes of a
 // file, no more; a link planted among the user's own: the user's link leads
@@ -113,12 +95,12 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
     bool Store = false;
   } saves[] = {
       {"text export", file("summary.txt"),
-       [&] { return ExportAscii::ExportDataAscii(file("summary.txt"), Spectrum()); },
+       [&] { return ExportAscii::ExportDataAscii(file("summary.txt"), OneSampleSpectrum()); },
        {PlatformError::DeviceIO, PlatformError::PathFileAccess, PlatformError::PathFileAccess}},
       {"spectrum export", file("summary.sp"),
        [&] {
          int32_t error = 0;
-         return CSpectrumFile::ExportAcqData(file("summary.sp"), *Spectrum(), "ZQAscii", error);
+         return CSpectrumFile::ExportAcqData(file("summary.sp"), *OneSampleSpectrum(), "ZQAscii", error);
        },
        {PlatformError::DeviceIO, PlatformError::PathFileAccess, PlatformError::PathFileAccess}},
       {"table export", file("table.txt"), [&] { return table.SaveToFile(file("table.txt")); },
