@@ -18,6 +18,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
+#include "platform/FileErrors.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -157,6 +158,7 @@ int CDBProxy::OpenLockedFile(const QString& pPath, int32_t& pError) {
 int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
   // The file a failure is about: the counter, then the period's log.
   QString file;
+  PlatformError::CFileContext context;
   try {
     if (!pEvent) CErrorService::Check(PlatformError::ObjectRequired);
     const QString path = Directory(QStringLiteral("Events")) + QStringLiteral("/Event.cfg");
@@ -232,7 +234,6 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
     }
     return 0;
   } catch (const KvError& error) {
-    if (!file.isEmpty()) CErrorService::SetContext(file);
-    return error.Number();
+    return file.isEmpty() ? context.Failed(error.Number()) : context.Failed(error.Number(), file);
   }
 }

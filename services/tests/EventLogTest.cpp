@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <QDir>
@@ -286,7 +288,7 @@ TEST_F(EventLogTest, LinksPlantedInTheStoreAreNeverWrittenThrough) {
 }
 
 // Whatever stands in the place of the counter or of the month's log, new or
-// being appended to, the refusal names the file.
+// being appended to, the refusal names the file and why.
 TEST_F(EventLogTest, AnEventThatCannotBeSavedNamesTheFileInTheWay) {
   const double now = Event("x")->Date();
   const double later = now + 93;
@@ -296,30 +298,34 @@ TEST_F(EventLogTest, AnEventThatCannotBeSavedNamesTheFileInTheWay) {
   const auto fifo = [](const QString& pPath) { ASSERT_EQ(::mkfifo(QFile::encodeName(pPath).constData(), 0600), 0); };
   const auto folder = [](const QString& pPath) { ASSERT_TRUE(QDir().mkpath(pPath)); };
   const auto link = [&](const QString& pPath) { ASSERT_TRUE(QFile::link(outside, pPath)); };
+  const QString notRegular = "not a regular file";
+  const QString directory = QString::fromLocal8Bit(std::strerror(EISDIR));
+  const QString linkInPlace = "a symbolic link in the place of the file";
   const struct {
     const char* Meaning;
     QString Path;
     std::function<void(const QString&)> Plant;
     double Date;
+    QString Reason;
   } cases[] = {
-      {"a FIFO for the counter", CounterPath(), fifo, now},
-      {"a folder for the counter", CounterPath(), folder, now},
-      {"a link for the counter", CounterPath(), link, now},
-      {"a FIFO for the log appended to", LogPath(now), fifo, now},
-      {"a folder for a new log", LogPath(later), folder, later},
-      {"a link for the log appended to", LogPath(now), link, now},
-      {"a FIFO for a new log", LogPath(later), fifo, later},
-      {"a folder for the log appended to", LogPath(now), folder, now},
-      {"a link for a new log", LogPath(later), link, later},
+      {"a FIFO for the counter", CounterPath(), fifo, now, notRegular},
+      {"a folder for the counter", CounterPath(), folder, now, directory},
+      {"a link for the counter", CounterPath(), link, now, linkInPlace},
+      {"a FIFO for the log appended to", LogPath(now), fifo, now, notRegular},
+      {"a folder for a new log", LogPath(later), folder, later, directory},
+      {"a link for the log appended to", LogPath(now), link, now, linkInPlace},
+      {"a FIFO for a new log", LogPath(later), fifo, later, notRegular},
+      {"a folder for the log appended to", LogPath(now), folder, now, directory},
+      {"a link for a new log", LogPath(later), link, later, linkInPlace},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
     const QString kept = mDir.path() + "/kept";
     ASSERT_TRUE(!QFileInfo::exists(c.Path) || QFile::rename(c.Path, kept));
     c.Plant(c.Path);
-    CErrorService::SetContext(QString());
+    CErrorService::SetContext("an earlier failure");
     EXPECT_NE(mProxy->SaveEvent(Event("refused", c.Date)), 0);
-    EXPECT_EQ(CErrorService::Context(), c.Path);
+    EXPECT_EQ(CErrorService::Context(), c.Path + ": " + c.Reason);
     ASSERT_TRUE(QFileInfo(c.Path).isDir() ? QDir(c.Path).removeRecursively() : QFile::remove(c.Path));
     ASSERT_TRUE(!QFileInfo::exists(kept) || QFile::rename(kept, c.Path));
   }
