@@ -146,6 +146,12 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
       if (link.Foreign) {
         EXPECT_TRUE(message.startsWith(refusal)) << qPrintable(message);
         EXPECT_TRUE(message.contains(link.Link)) << qPrintable(message);
+        // A link on the way to the file is named after the file (the
+        // automatic save's own name in that folder), with why.
+        if (link.Path != link.Link)
+          EXPECT_TRUE(message.contains(link.Link + "/") &&
+                      message.contains(": " + link.Link + ": a symbolic link another account made"))
+              << qPrintable(message);
         EXPECT_EQ(ReadAll(notes), "private notes");
         EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"notes.txt"});
