@@ -36,7 +36,7 @@
 #include "platform/Printing.h"
 #include "platform/ProgIdRegistry.h"
 #include "services/CDBProxy.h"
-#include "OneSampleSpectrum.h"
+#include "SaveKinds.h"
 #include "WorkbenchTestSupport.h"
 
 namespace {
@@ -56,17 +56,8 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   frmMain& window = StartWindow();
   ModAppFct::State().AppConfig->SetText("AutoSaveBinary", "True");
   ModAppFct::State().AppConfig->SetText("AutoSaveAscii", "True");
-  std::unique_ptr<CAxControl> report(CProgIdRegistry::Instance().CreateControl("KVPresent.UCReport", nullptr));
-  ASSERT_TRUE(report);
-  report->Call("SetResultDir", {Variant(results)});
-  const auto reportCommand = [&](const char* pCommand) {
-    Args args{Variant("Report"), Variant(pCommand)};
-    return int32_t(report->Call("HandleMenuCommand", args).ToLong());
-  };
-  KVSpread table;
-  table.AddColumn(CAppServices::NewParamDef("Time", 2, "Time", "s", 1, "0.0", "", "", true, 0, 0), 1300);
-  table.SetNrRows(1);
-  table.SetCell(1, 1, Variant(2.5));
+  SSaveKinds kinds(results);
+  ASSERT_TRUE(kinds.Report);
 
   // What the user sees of a save's failure: its message with the context.
   const auto shown = [](int32_t pError) { return pError == 0 ? QString() : CErrorService::ErrorText(pError); };
@@ -84,14 +75,14 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
          int32_t error = 0;
          return shown(CSpectrumFile::ExportAcqData(pPath, *OneSampleSpectrum(), "ZQAscii", error));
        }},
-      {"table", [&](const QString& pPath) { return shown(table.SaveToFile(pPath)); }},
+      {"table", [&](const QString& pPath) { return shown(kinds.Table.SaveToFile(pPath)); }},
       {"Save Experiment",
        [&](const QString& pPath) { return shown(mProxy->ExportRecord(pPath, std::make_shared<CExperiment>())); }},
       {"record file", [&](const QString& pPath) { return shown(CDataServices::SaveRecordFile(pPath, CExperiment())); }},
       {"report export",
        [&](const QString& pPath) {
          mPrompt.AnswerSaveFile(pPath);
-         return shown(reportCommand("Export"));
+         return shown(kinds.ReportCommand("Export"));
        }},
       {"report print to PDF",
        [&](const QString& pPath) {
@@ -99,7 +90,7 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
            pPrinter.setOutputFormat(QPrinter::PdfFormat);
            pPrinter.setOutputFileName(pPath);
          });
-         return shown(reportCommand("Print"));
+         return shown(kinds.ReportCommand("Print"));
        }},
       {"PDF", [&](const QString& pPath) { return shown(CPrinting::PrintToPdf(pPath, QTextDocument("Report"))); }},
       {"automatic save",

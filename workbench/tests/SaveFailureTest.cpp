@@ -44,7 +44,7 @@
 #include "services/testsupport/StoreTestSupport.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/ExportAscii.h"
-#include "OneSampleSpectrum.h"
+#include "SaveKinds.h"
 
 namespace {
 
@@ -64,17 +64,8 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
   const QString planted = results + "/planted";
 
   CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << qPrintable(pFailure); });
-  std::unique_ptr<CAxControl> report(CProgIdRegistry::Instance().CreateControl("KVPresent.UCReport", nullptr));
-  ASSERT_TRUE(report);
-  report->Call("SetResultDir", {Variant(results)});
-  const auto reportCommand = [&](const char* pCommand) {
-    Args args{Variant("Report"), Variant(pCommand)};
-    return int32_t(report->Call("HandleMenuCommand", args).ToLong());
-  };
-  KVSpread table;
-  table.AddColumn(CAppServices::NewParamDef("Time", 2, "Time", "s", 1, "0.0", "", "", true, 0, 0), 1300);
-  table.SetNrRows(1);
-  table.SetCell(1, 1, Variant(2.5));
+  SSaveKinds kinds(results);
+  ASSERT_TRUE(kinds.Report);
   const auto result = std::make_shared<CResults>();
   CCrashCopy crashCopy(results, "analyst");
   const auto file = [&](const char* pName) -> QString { return results + "/" + pName; };
@@ -103,7 +94,7 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
          return CSpectrumFile::ExportAcqData(file("summary.sp"), *OneSampleSpectrum(), "ZQAscii", error);
        },
        {PlatformError::DeviceIO, PlatformError::PathFileAccess, PlatformError::PathFileAccess}},
-      {"table export", file("table.txt"), [&] { return table.SaveToFile(file("table.txt")); },
+      {"table export", file("table.txt"), [&] { return kinds.Table.SaveToFile(file("table.txt")); },
        {PlatformError::DeviceIO, PlatformError::PermissionDenied, PlatformError::PathFileAccess}},
       {"report PDF", file("report.pdf"),
        [&] {
@@ -111,7 +102,7 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
            pPrinter.setOutputFormat(QPrinter::PdfFormat);
            pPrinter.setOutputFileName(file("report.pdf"));
          });
-         return reportCommand("Print");
+         return kinds.ReportCommand("Print");
        },
        {PlatformError::DeviceIO, PlatformError::PermissionDenied, PlatformError::PathFileAccess}},
       {"painted PDF", file("painted.pdf"),
@@ -123,7 +114,7 @@ TEST_F(SaveFailure, EveryFailedSaveNamesItsFileAndTheSystemsReason) {
       {"report HTML export", file("report.html"),
        [&] {
          prompt.AnswerSaveFile(file("report.html"));
-         return reportCommand("Export");
+         return kinds.ReportCommand("Export");
        },
        {PlatformError::DeviceIO, PlatformError::PathFileAccess, PlatformError::PathFileAccess}},
       {"Save Experiment", file("summary.exp"),
