@@ -18,6 +18,7 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include "Descriptor.h"
 #include "FileErrors.h"
 #include "PlatformErrors.h"
 
@@ -61,28 +62,6 @@ void MapAtOnce(char* pData, qsizetype pSize) {
   advise(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #endif
 }
-
-// A descriptor that is closed when it goes.
-class CDescriptor {
- public:
-  explicit CDescriptor(int pFd = -1) : mFd(pFd) {}
-  ~CDescriptor() { Reset(-1); }
-  CDescriptor(CDescriptor&& pOther) noexcept : mFd(std::exchange(pOther.mFd, -1)) {}
-  CDescriptor& operator=(CDescriptor&& pOther) noexcept {
-    if (this != &pOther) Reset(std::exchange(pOther.mFd, -1));
-    return *this;
-  }
-  CDescriptor(const CDescriptor&) = delete;
-  CDescriptor& operator=(const CDescriptor&) = delete;
-  int Get() const { return mFd; }
-
- private:
-  void Reset(int pFd) {
-    if (mFd >= 0) ::close(mFd);
-    mFd = pFd;
-  }
-  int mFd;
-};
 
 // Whether a save may follow the symbolic link pLink (its status) that lies
 // in the folder pHolder (the folder's status), wherever on the path it is.
@@ -185,17 +164,16 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
     }
     const bool itself = last && hops == 0;
     const auto refused = [&](const QString& pReason) {
-      PlatformError::SetContext(pPath + QStringLiteral(": ") + (itself ? QString() : named + QStringLiteral(": ")) +
-                                pReason);
-      return PlatformError::PathFileAccess;
+      return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                        itself ? pReason : named + QStringLiteral(": ") + pReason);
     };
-    if (++hops > 40) return refused(QString::fromLocal8Bit(std::strerror(ELOOP)));
+    if (++hops > 40) return refused(PlatformError::SystemReason(ELOOP));
     struct stat holder {};
     if (::fstat(at.Get(), &holder) != 0 || !MayFollow(info, holder))
       return refused(QStringLiteral("a symbolic link another account made"));
     QByteArray to(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = ::readlinkat(entry.Get(), "", to.data(), static_cast<size_t>(to.size()));
-    if (length < 0) return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    if (length < 0) return refused(PlatformError::SystemReason(errno));
     to.truncate(length);
     if (to.isEmpty()) return PlatformError::PathNotFound;
     // A name relative to the link's folder goes on from that folder as it

@@ -18,6 +18,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
+#include "platform/Descriptor.h"
 #include "platform/FileErrors.h"
 #include "platform/SafeFile.h"
 
@@ -35,21 +36,6 @@ const GroupRights kGroups[3] = {
     {"Administrator", {"Load;Create;Modify;Delete", "Load;Create;Modify;Delete", "Execute", "Execute", "Execute"}},
     {"Analyst", {"Load;Create", "Load;Create", "-", "Execute", "Execute"}},
     {"Routine User", {"Load", "Load;Create", "-", "Execute", "Execute"}},
-};
-
-// Closes a descriptor on every path out of SaveEvent; closing drops the
-// lock with it.
-class CFdGuard {
- public:
-  explicit CFdGuard(int pFd) : mFd(pFd) {}
-  ~CFdGuard() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  CFdGuard(const CFdGuard&) = delete;
-  CFdGuard& operator=(const CFdGuard&) = delete;
-
- private:
-  int mFd;
 };
 
 bool WriteCounter(int pFd, int32_t pNumber) {
@@ -173,7 +159,8 @@ int32_t CDBProxy::SaveEvent(const std::shared_ptr<CEventEntry>& pEvent) {
       CAppServices::Wait(kLockRetrySeconds);
     }
     if (fd < 0) CErrorService::Check(ErrorNumber(DBRecLocked));
-    CFdGuard guard(fd);
+    // Closing it on every way out drops the lock with it.
+    const CDescriptor guard(fd);
 
     char counter[4];
     const ssize_t got = ::pread(fd, counter, sizeof counter, 0);

@@ -13,6 +13,7 @@
 #include "CDataBuffer.h"
 #include "CErrorService.h"
 #include "CRecord.h"
+#include "platform/Descriptor.h"
 #include "platform/FileErrors.h"
 
 namespace {
@@ -253,18 +254,6 @@ bool WriteAt(int pFd, const QByteArray& pBytes, off_t pOffset) {
   return true;
 }
 
-// Closes a descriptor on every way out.
-class CFdCloser {
- public:
-  explicit CFdCloser(int pFd) : mFd(pFd) {}
-  ~CFdCloser() { ::close(mFd); }
-  CFdCloser(const CFdCloser&) = delete;
-  CFdCloser& operator=(const CFdCloser&) = delete;
-
- private:
-  int mFd;
-};
-
 // Up to pCount bytes of pFd from pOffset on, fewer where the file ends.
 bool ReadAt(int pFd, qsizetype pOffset, qsizetype pCount, QByteArray& pBytes) {
   struct stat info {};
@@ -424,7 +413,7 @@ bool CRecordFile::CAppender::Open(const QString& pPath) {
     if (error == PlatformError::FileNotFound) return false;
     CErrorService::Check(error);
   }
-  const CFdCloser closer(fd);
+  const CDescriptor closer(fd);
   SFileEnd end;
   if (!FindEndFromTail(fd, end)) {
     // A block cut short or torn, one larger than the part searched, or
