@@ -21,8 +21,6 @@ const QString kUnnamedInstName = QStringLiteral("LS");
 // What the server answers for the serial number of an instrument it cannot
 // reach.
 const QString kOfflineSerial = QStringLiteral("~");
-
-QString InstID(const CInstInfo& pInfo) { return pInfo.InstType() + QLatin1Char('#') + pInfo.SerialNo(); }
 }  // namespace
 
 void ModInst::ClearInstruments() { Instruments().clear(); }
@@ -72,7 +70,7 @@ void ModInst::NameUnnamed(CInstInfo& pInfo) {
 bool ModInst::KnownSerial(const QString& pSerialNo) { return !pSerialNo.isEmpty() && pSerialNo != kOfflineSerial; }
 
 void ModInst::AdoptIdentified(CInstInfo& pInfo, const QString& pIdentifiedAs) {
-  if (InstID(pInfo).compare(pIdentifiedAs, Qt::CaseInsensitive) == 0) return;
+  if (pInfo.RecordID()->IDText().compare(pIdentifiedAs, Qt::CaseInsensitive) == 0) return;
   auto stored = std::make_shared<CInstInfo>();
   stored->SetInstType(pInfo.InstType());
   stored->SetSerialNo(pInfo.SerialNo());
