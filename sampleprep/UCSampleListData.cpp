@@ -315,6 +315,9 @@ void UCSampleList::DisplaySamplesFromResult(const CAcqData& pData) {
 int32_t UCSampleList::UpdateResult(CAcqData* pData, bool& pHasChanged) {
   pHasChanged = false;
   if (!pData || !pData->Method()) return 0;
+  // What the user is still typing into a cell is part of what the list
+  // shows: it goes into the result too.
+  for (KVSpread* grid : {mBatch, mStd, mSample}) grid->CommitEdit();
   CMethAcquis& method = *pData->Method();
   pHasChanged = MethodColumnsChanged(method);
   if (pHasChanged) {

@@ -421,6 +421,17 @@ class frmMain : public QMainWindow {
   // passed over.
   void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&));
 
+  // --- frmMainSync.cpp ---
+  // The selected result (nullptr for none) as the window shows it: the
+  // names and comments typed into the result list and, while the Samples
+  // tab is shown, its rows (a cell still being typed into included) are
+  // taken into it first, as leaving the tab takes them. Every save reads
+  // the result through it, so that a file holds what the user sees. A run
+  // owns the modules and its result: while one measures, the result stays
+  // as the run keeps it, and what was typed meanwhile is taken by the first
+  // save or change of tab after the run. Raises the failure of the taking.
+  std::shared_ptr<CResults> ResultAsShown();
+
   // --- frmMainResults.cpp ---
   // The selected result for a save command, named by the mask when it has
   // no name yet; nullptr, with "No result data available" shown, when

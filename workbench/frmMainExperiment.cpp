@@ -89,7 +89,7 @@ void frmMain::SaveExperimentFile() {
   const QString oldName = experiment->Name();
   try {
     CAppServices::ShowStatus(Text("Saving Experiment Data..."));
-    mExpData->UpdateResults();
+    ResultAsShown();
     // The file carries the name the experiment takes with this save; a
     // save that fails gives the old one back.
     experiment->SetName(CFileUtil::StripExtension(CFileUtil::StripDirectory(path)));

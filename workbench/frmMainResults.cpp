@@ -51,8 +51,7 @@ std::shared_ptr<CResults> frmMain::ResultToSave() {
     CAppServices::ShowError(CErrorService::ErrorText(ModMain::ErrNumber(QStringLiteral("System"), QStringLiteral("ErrNoData"))));
     return nullptr;
   }
-  mExpData->UpdateResults();
-  const auto result = SelectedResult();
+  const auto result = ResultAsShown();
   if (result->Name().isEmpty()) result->SetName(MakeResultName());
   return result;
 }

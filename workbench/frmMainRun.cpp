@@ -514,7 +514,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
   const CErrorContextKeeper keep;
   PlatformError::CFileContext context;
   try {
-    const auto result = SelectedResult();
+    const auto result = ResultAsShown();
     const auto& store = ModAppFct::State().DBProxy;
     if (!result || !store) return;
     // The crash copy belongs to the store: a link planted in its place is
@@ -542,7 +542,7 @@ void frmMain::AutoSaveResult() {
     // A run that added nothing leaves the result, and the files saved of
     // it, as they were.
     if (!RunAddedData()) return;
-    const auto result = SelectedResult();
+    const auto result = ResultAsShown();
     const auto data = result->AcqData(1);
     name = result->Name();
     saved = result;

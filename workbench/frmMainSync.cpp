@@ -127,6 +127,14 @@ int32_t frmMain::SyncSampleInfoOnTabLeave(const QString& pTabID, const std::shar
   return 0;
 }
 
+std::shared_ptr<CResults> frmMain::ResultAsShown() {
+  if (mAppState == StateRunning) return SelectedResult();
+  mExpData->UpdateResults();
+  const auto result = SelectedResult();
+  CErrorService::Check(SyncSampleInfoOnTabLeave(mNavBar->SelectedTab(), result));
+  return result;
+}
+
 // ---------------------------------------------------------------------------
 // The result list
 // ---------------------------------------------------------------------------

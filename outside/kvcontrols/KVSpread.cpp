@@ -44,6 +44,16 @@ class KVSpreadView final : public QTableView {
  public:
   KVSpreadView(QWidget* pParent, bool& pQuiet) : QTableView(pParent), mQuiet(pQuiet) {}
 
+  // The editor open on the current cell hands its text to the model and
+  // closes, as when the user leaves the cell.
+  void CommitEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+
  protected:
   void focusInEvent(QFocusEvent* pEvent) override {
     const QScopedValueRollback quiet(mQuiet, true);
@@ -312,6 +322,8 @@ bool KVSpread::DoCommand(QString& pCommand) {
 }
 
 void KVSpread::AnswerRequest() { mView->resizeColumnsToContents(); }
+
+void KVSpread::CommitEdit() { static_cast<KVSpreadView*>(mView)->CommitEdit(); }
 
 void KVSpread::CopyRows() const {
   QList<int> rows = SelectedRows();

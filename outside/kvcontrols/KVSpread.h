@@ -70,6 +70,9 @@ class KVSpread : public CKVControl {
   void SetCell(int pCol, int pRow, const Variant& pValue);
   // Every column with its definition and values, as a table the caller owns.
   std::shared_ptr<CGenericList> Contents() const;
+  // A cell the user is still typing into takes what was typed, as leaving
+  // the cell does, and its editor closes; nothing when no cell is edited.
+  void CommitEdit();
 
   // Selects row pRow alone (0 or a row the grid lacks: none) without
   // notifying, whatever the user may select.

@@ -272,6 +272,8 @@ void UCResults::DisplayTable() {
 }
 
 void UCResults::UpdateResults() {
+  // A name or comment still being typed is taken with the others.
+  mGrid->CommitEdit();
   const int32_t count = Count();
   for (int32_t row = 1; row <= count; ++row) {
     const Variant::ObjectRef result = ResultRef(row);

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTableView>
+#include <QTest>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
@@ -31,6 +33,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
 #include "services/ModInst.h"
@@ -236,6 +239,28 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
     });
   }
   static QString StopText() { return CErrorService::ErrorText(CDataServices::StopErrorNumber()); }
+  static QStringList TextLines(const QString& pPath) {
+    QFile file(pPath);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(pPath);
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+  }
+  // The newest file of the results folder matching pPattern.
+  static QString NewestResultFile(const QString& pPattern) {
+    const QDir folder(ModAppFct::ResultDirectory());
+    const QStringList files = folder.entryList({pPattern}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : folder.filePath(files.first());
+  }
+  // The cells after the key of every line whose key is pKey.
+  static QStringList Cells(const QStringList& pLines, const QString& pKey) {
+    QStringList cells;
+    for (const QString& line : pLines) {
+      QStringList fields = line.split(QLatin1Char('\t'));
+      if (fields.takeFirst() != pKey) continue;
+      while (!fields.isEmpty() && fields.last().isEmpty()) fields.removeLast();
+      cells << fields;
+    }
+    return cells;
+  }
 
   CModalDialog::Runner mPreviousRunner;
   std::shared_ptr<QStringList> mCommands = std::make_shared<QStringList>();
@@ -673,28 +698,6 @@ class WindowItemInfoTest : public WindowSamplePrepRunTest, public ::testing::Wit
     mWindow->ExportResult();
     return TextLines(path);
   }
-  static QStringList TextLines(const QString& pPath) {
-    QFile file(pPath);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(pPath);
-    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-  }
-  // The newest file of the results folder matching pPattern.
-  static QString NewestResultFile(const QString& pPattern) {
-    const QDir folder(ModAppFct::ResultDirectory());
-    const QStringList files = folder.entryList({pPattern}, QDir::Files, QDir::Time);
-    return files.isEmpty() ? QString() : folder.filePath(files.first());
-  }
-  // The cells after the key of every line whose key is pKey.
-  static QStringList Cells(const QStringList& pLines, const QString& pKey) {
-    QStringList cells;
-    for (const QString& line : pLines) {
-      QStringList fields = line.split(QLatin1Char('\t'));
-      if (fields.takeFirst() != pKey) continue;
-      while (!fields.isEmpty() && fields.last().isEmpty()) fields.removeLast();
-      cells << fields;
-    }
-    return cells;
-  }
 };
 
 // The export says of each item what the data say: measured, not excluded,
@@ -745,6 +748,150 @@ INSTANTIATE_TEST_SUITE_P(Modules, WindowItemInfoTest, ::testing::ValuesIn(kInfoR
                            return std::string(pInfo.param.Module->ClassName) +
                                   (pInfo.param.Stopped ? "StoppedAndStartedAgain" : "NeverStopped");
                          });
+
+// What the Samples tab shows is what every save holds, whether the tab was
+// left before or not: the user ticks "Exclude" for the measured sample X1
+// and renames it "Y1" on the tab, leaving the cell with Return or still
+// typing in it, and saves at once by one of the window's commands.
+class WindowSamplesEditSaveTest : public WindowSamplePrepRunTest {
+ protected:
+  // The user clicks cell (pCol, pRow) of pGrid, which makes it current.
+  static void ClickCell(KVSpread& pGrid, int pCol, int pRow) {
+    QTableView* view = pGrid.View();
+    const QModelIndex at = pGrid.Model().index(pRow - 1, pCol - 1);
+    view->scrollTo(at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+  }
+  // The user types pText into cell (pCol, pRow) of pGrid: the first key
+  // opens the cell's editor; with pLeave Return ends the edit.
+  static void TypeIntoCell(KVSpread& pGrid, int pCol, int pRow, const QString& pText, bool pLeave) {
+    ClickCell(pGrid, pCol, pRow);
+    QTest::keyClick(pGrid.View(), pText.at(0).toLatin1());
+    QWidget* editor = pGrid.View()->indexWidget(pGrid.Model().index(pRow - 1, pCol - 1));
+    ASSERT_NE(editor, nullptr) << "the key opened no editor";
+    QTest::keyClicks(editor, pText.mid(1));
+    if (!pLeave) return;
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over once the key is through.
+    QCoreApplication::sendPostedEvents();
+  }
+  // "id" of the first sample of pData, "id excluded" when it is.
+  static QString FirstSample(const CAcqData& pData) {
+    if (pData.SampleCount() < 1) return QStringLiteral("no sample");
+    return pData.ItemInfo(CAcqData::ResSample, 1)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+           (pData.Excluded(CAcqData::ResSample, 1) ? QStringLiteral(" excluded") : QString());
+  }
+  // The same of a result or an experiment file (its first result).
+  static QString FirstSampleOfFile(const QString& pPath) {
+    std::shared_ptr<CRecord> read;
+    if (CDataServices::LoadRecordFile(pPath, read) != 0) return QStringLiteral("unreadable ") + pPath;
+    auto result = std::dynamic_pointer_cast<CResults>(read);
+    if (const auto experiment = std::dynamic_pointer_cast<CExperiment>(read))
+      result = experiment->Count() > 0 ? experiment->Item(1) : nullptr;
+    return result ? FirstSample(*result->AcqData(1)) : QStringLiteral("no result");
+  }
+  // The same of a text export.
+  static QString FirstSampleOfText(const QString& pPath) {
+    const QStringList lines = TextLines(pPath);
+    return Cells(lines, QStringLiteral("Sample ID")).value(0) +
+           (Cells(lines, QStringLiteral("Exclude")).value(0) == QLatin1String("True") ? QStringLiteral(" excluded")
+                                                                                        : QString());
+  }
+  QString ResultFile(const char* pName) const { return QDir(ModAppFct::ResultDirectory()).filePath(QLatin1String(pName)); }
+};
+
+TEST_F(WindowSamplesEditSaveTest, EverySaveHoldsWhatTheSamplesTabShows) {
+  const struct {
+    const char* Command;
+    // Saves by the command; answers the first sample as the file holds it.
+    std::function<QString()> Save;
+    const char* Held;
+  } saves[] = {
+      {"Save Data as text, main toolbar",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.txt"));
+         mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+         return FirstSampleOfText(ResultFile("Saved.txt"));
+       },
+       "Y1 excluded"},
+      {"Save Data as a result file, File menu",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.res"));
+         mWindow->MenuEntry(QStringLiteral("mnuFile"), 6)->trigger();
+         return FirstSampleOfFile(ResultFile("Saved.res"));
+       },
+       "Y1 excluded"},
+      // The file names each curve by its item's id; it keeps no flags.
+      {"Save Data as a time-drive file, main toolbar",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.td"));
+         mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+         QFile file(ResultFile("Saved.td"));
+         if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("not written");
+         const QByteArray bytes = file.readAll();
+         return QString::fromLatin1(bytes.contains("Y1") ? "Y1" : bytes.contains("X1") ? "X1" : "no id");
+       },
+       "Y1"},
+      {"Save Experiment, results toolbar",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.exp"));
+         mWindow->OnResultsToolbar(QStringLiteral("SaveExp"), QString());
+         return FirstSampleOfFile(ResultFile("Saved.exp"));
+       },
+       "Y1 excluded"},
+      {"Save Experiment, File menu",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.exp"));
+         mWindow->MenuEntry(QStringLiteral("mnuFile"), 10)->trigger();
+         return FirstSampleOfFile(ResultFile("Saved.exp"));
+       },
+       "Y1 excluded"},
+      {"the automatic save of the next Start",
+       [this] {
+         mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+         return FirstSampleOfFile(NewestResultFile(QStringLiteral("*.res")));
+       },
+       "Y1 excluded"},
+      {"the crash copy of the next Start",
+       [this] {
+         mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+         return FirstSampleOfFile(CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser));
+       },
+       "Y1 excluded"},
+  };
+  for (const auto& save : saves) {
+    for (const bool leaveCell : {true, false}) {
+      SCOPED_TRACE(std::string(save.Command) + (leaveCell ? ", the cell left" : ", still typing in the cell"));
+      TearDown();
+      SetUp();
+      Open(QStringLiteral("WPR"), kTimeDrive);
+      TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+      // A first run stopped after X1: X2 is left for the next Start.
+      *mEnding = SItemEnding();
+      mEnding->Run = 1;
+      mEnding->Action = [this] { mWindow->OnMainToolbar(QStringLiteral("Stop"), QString()); };
+      mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+      ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 1);
+      ASSERT_EQ(FirstSample(*mWindow->SelectedResult()->AcqData(1)), "X1");
+
+      mWindow->show();
+      mWindow->ShowTab(QStringLiteral("TabSamples"));
+      KVSpread* grid = SampleGrid();
+      ASSERT_NE(grid, nullptr);
+      const int excluded = grid->ColIndex(CDataServices::ExcludedKey());
+      ASSERT_GT(excluded, 0);
+      ClickCell(*grid, excluded, 1);
+      QTest::keyClick(grid->View(), Qt::Key_Space);
+      ASSERT_TRUE(grid->Cell(excluded, 1).ToBool()) << "the tick is shown";
+      const int id = grid->ColIndex(CDataServices::SampleIDKey());
+      TypeIntoCell(*grid, id, 1, QStringLiteral("Y1"), leaveCell);
+      if (leaveCell) ASSERT_EQ(grid->Cell(id, 1).ToString(), "Y1");
+
+      EXPECT_EQ(save.Save(), save.Held);
+      EXPECT_EQ(grid->Cell(id, 1).ToString(), "Y1") << "the tab shows what was typed";
+    }
+  }
+}
 
 class WindowCrashCopyLoadTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<const SAcqModule*> {};
 
