@@ -19,6 +19,7 @@
 #include "services/ModAppFct.h"
 #include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
+#include "workbench/controls/testsupport/GridTyping.h"
 
 namespace {
 
@@ -242,6 +243,27 @@ TEST_F(WindowExperimentTest, AnExperimentFileKeepsItsResultsInOrderUnderTheNameI
   EXPECT_EQ(ResultNames(), QStringList());
   EXPECT_EQ(window.ExpData()->Selected(), 0);
   EXPECT_TRUE(Calls().contains("Sampler.RemoveSamples"));
+}
+
+// A comment the user is still typing into the result list when Save
+// Experiment is chosen from the menu (which leaves the cell open) is saved
+// with the others.
+TEST_F(WindowExperimentTest, ACommentStillBeingTypedIsInTheSavedExperiment) {
+  frmMain& window = StartFullWindow();
+  AddResults({"First", "Second"});
+  window.show();
+  KVSpread& list = *window.ExpData()->Grid();
+  TypeIntoCell(list, list.ColIndex(QStringLiteral("Comment")), 2, QStringLiteral("diluted 1:10"), false);
+
+  const QString path = ModAppFct::ResultDirectory() + "/Typed.exp";
+  mPrompt.AnswerSaveFile(path);
+  window.MenuEntry("mnuFile", 10)->trigger();
+  auto written = std::make_shared<CExperiment>();
+  CRecordRef target = written;
+  ASSERT_EQ(CDataServices::LoadRecordFile(path, target), 0);
+  ASSERT_EQ(written->Count(), 2);
+  EXPECT_EQ(written->Item(2)->Comment(), "diluted 1:10");
+  EXPECT_EQ(list.Cell(list.ColIndex(QStringLiteral("Comment")), 2).ToString(), "diluted 1:10");
 }
 
 TEST_F(WindowExperimentTest, AFailedExperimentLoadLeavesTheExperimentAndTheModulesAlone) {

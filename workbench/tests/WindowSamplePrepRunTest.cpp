@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTableView>
 #include <QTest>
 
 #include "kvbase/AppClock.h"
@@ -33,12 +32,12 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
-#include "kvcontrols/KVSpreadModel.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ModalDialog.h"
 #include "services/ModInst.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/controls/UCResults.h"
+#include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
@@ -755,26 +754,6 @@ INSTANTIATE_TEST_SUITE_P(Modules, WindowItemInfoTest, ::testing::ValuesIn(kInfoR
 // typing in it, and saves at once by one of the window's commands.
 class WindowSamplesEditSaveTest : public WindowSamplePrepRunTest {
  protected:
-  // The user clicks cell (pCol, pRow) of pGrid, which makes it current.
-  static void ClickCell(KVSpread& pGrid, int pCol, int pRow) {
-    QTableView* view = pGrid.View();
-    const QModelIndex at = pGrid.Model().index(pRow - 1, pCol - 1);
-    view->scrollTo(at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
-  }
-  // The user types pText into cell (pCol, pRow) of pGrid: the first key
-  // opens the cell's editor; with pLeave Return ends the edit.
-  static void TypeIntoCell(KVSpread& pGrid, int pCol, int pRow, const QString& pText, bool pLeave) {
-    ClickCell(pGrid, pCol, pRow);
-    QTest::keyClick(pGrid.View(), pText.at(0).toLatin1());
-    QWidget* editor = pGrid.View()->indexWidget(pGrid.Model().index(pRow - 1, pCol - 1));
-    ASSERT_NE(editor, nullptr) << "the key opened no editor";
-    QTest::keyClicks(editor, pText.mid(1));
-    if (!pLeave) return;
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The editor hands its text over once the key is through.
-    QCoreApplication::sendPostedEvents();
-  }
   // "id" of the first sample of pData, "id excluded" when it is.
   static QString FirstSample(const CAcqData& pData) {
     if (pData.SampleCount() < 1) return QStringLiteral("no sample");
