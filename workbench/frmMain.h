@@ -428,8 +428,9 @@ class frmMain : public QMainWindow {
   // taken into it first, as leaving the tab takes them. Every save reads
   // the result through it, so that a file holds what the user sees. A run
   // owns the modules and its result: while one measures, the result stays
-  // as the run keeps it, and what was typed meanwhile is taken by the first
-  // save or change of tab after the run. Raises the failure of the taking.
+  // as the run keeps it, and what was typed meanwhile is taken after the
+  // run, when the tab is left or by a save while it is shown. Raises the
+  // failure of the taking.
   std::shared_ptr<CResults> ResultAsShown();
 
   // --- frmMainResults.cpp ---
