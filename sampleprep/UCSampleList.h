@@ -171,6 +171,7 @@ class UCSampleList : public CKVControl {
   void TakeFixedColumns();
 
   // Table resets and the method and result (UCSampleListData.cpp).
+  void CommitOpenEdits();
   void ResetBatchColumns();
   void ResetStdColumns();
   void ResetSampleColumns();

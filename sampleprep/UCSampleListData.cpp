@@ -186,8 +186,15 @@ void UCSampleList::DisplaySamplesFromMethod(const CMethAcquis& pMethod) {
   mSampleCols.Excluded = mSample->NrCols();
 }
 
+// What the user is still typing into a cell is part of what the list
+// shows: it goes into the method and the result too.
+void UCSampleList::CommitOpenEdits() {
+  for (KVSpread* grid : {mBatch, mStd, mSample}) grid->CommitEdit();
+}
+
 int32_t UCSampleList::UpdateMethod(CMethAcquis& pMethod) {
   try {
+    CommitOpenEdits();
     UpdateBatchInMethod(pMethod);
     UpdateStdsInMethod(pMethod);
     UpdateSamplesInMethod(pMethod);
@@ -315,9 +322,7 @@ void UCSampleList::DisplaySamplesFromResult(const CAcqData& pData) {
 int32_t UCSampleList::UpdateResult(CAcqData* pData, bool& pHasChanged) {
   pHasChanged = false;
   if (!pData || !pData->Method()) return 0;
-  // What the user is still typing into a cell is part of what the list
-  // shows: it goes into the result too.
-  for (KVSpread* grid : {mBatch, mStd, mSample}) grid->CommitEdit();
+  CommitOpenEdits();
   CMethAcquis& method = *pData->Method();
   pHasChanged = MethodColumnsChanged(method);
   if (pHasChanged) {

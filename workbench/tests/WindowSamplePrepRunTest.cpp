@@ -872,6 +872,35 @@ TEST_F(WindowSamplesEditSaveTest, EverySaveHoldsWhatTheSamplesTabShows) {
   }
 }
 
+// A standard's id still being typed on the Samples tab when Save Method is
+// chosen is in the saved method, as it is in a saved result.
+TEST_F(WindowSamplesEditSaveTest, SaveMethodHoldsTheCellStillBeingTyped) {
+  Open(QStringLiteral("WPR"), kTimeDrive);
+  TypeSamples({}, QStringLiteral("Keyboard"), {}, {{"S1", "A1", "10"}, {"S2", "A2", "40"}});
+  mWindow->show();
+  mWindow->ShowTab(QStringLiteral("TabSamples"));
+  QWidget* module = mWindow->SamplePrep().Extender()->Control();
+  KVSpread* grid = module ? module->findChild<KVSpread*>(QStringLiteral("KVSStd")) : nullptr;
+  ASSERT_NE(grid, nullptr);
+  TypeIntoCell(*grid, grid->ColIndex(CDataServices::SampleIDKey()), 1, QStringLiteral("T1"), false);
+
+  const QString path = QDir(ModAppFct::MethodDirectory()).filePath(QStringLiteral("Typed.mth"));
+  mPrompt.AnswerSaveFile(path);
+  mWindow->MenuEntry(QStringLiteral("mnuFile"), 2)->trigger();
+  std::shared_ptr<CRecord> read;
+  ASSERT_EQ(CDataServices::LoadRecordFile(path, read), 0);
+  const auto process = std::dynamic_pointer_cast<CProcess>(read);
+  ASSERT_TRUE(process);
+  const int32_t entry = process->LastEntryOf(QStringLiteral("CMethAcquis"));
+  ASSERT_GT(entry, 0);
+  const auto method = std::dynamic_pointer_cast<CMethAcquis>(process->Entry(entry)->Method());
+  ASSERT_TRUE(method);
+  const CGenericList& stds = *method->StdTable();
+  ASSERT_GT(stds.IndexOf(CDataServices::SampleIDKey()), 0);
+  ASSERT_EQ(stds.RowCount(), 2);
+  EXPECT_EQ(stds.Value(stds.IndexOf(CDataServices::SampleIDKey()), 1).ToString(), "T1");
+}
+
 class WindowCrashCopyLoadTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<const SAcqModule*> {};
 
 // The crash copy as a kill in the middle of an item leaves it (a map after
