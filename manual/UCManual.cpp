@@ -208,9 +208,8 @@ void UCManual::DefineMembers() {
     a[1] = ObjectArg(GetDirectAccess(a[0].ToLong()));
     return Variant();
   });
-  DefineMethod(QStringLiteral("HandleMenuCommand"), [this](Args& a) {
-    HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1));
-    return Variant();
+  DefineMethod(QStringLiteral("HandleMenuCommand"), [this, status](Args& a) {
+    return status(HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1)));
   });
   DefineMethod(QStringLiteral("LocalizeControl"), [this](Args&) {
     LocalizeControl();
@@ -320,20 +319,19 @@ std::shared_ptr<CZOLKProxy> UCManual::GetDirectAccess(int32_t pIndex) const {
   return ModManual::InstrumentProxy();
 }
 
-void UCManual::HandleMenuCommand(const QString& pType, const QString& pCommand) {
-  if (pType.compare(QLatin1String("InstCmd"), Qt::CaseInsensitive) != 0) return;
+int32_t UCManual::HandleMenuCommand(const QString& pType, const QString& pCommand) {
+  if (pType.compare(QLatin1String("InstCmd"), Qt::CaseInsensitive) != 0) return 0;
   // "<verb> <id>=<value>", each part without the blanks around it.
   QString rest = pCommand;
   const QString verb = CStringUtil::TrimBlanks(CStringUtil::GetToken(rest, QStringLiteral(" ")));
   const QString id = CStringUtil::TrimBlanks(CStringUtil::GetToken(rest, QStringLiteral("=")));
   const QString value = CStringUtil::TrimBlanks(rest);
-  if (verb.compare(QLatin1String("Set"), Qt::CaseInsensitive) != 0) return;
-  const int32_t number = CatchNumber([&] {
+  if (verb.compare(QLatin1String("Set"), Qt::CaseInsensitive) != 0) return 0;
+  return CatchNumber([&] {
     const CBusyGuard busy;
     const CHourglass hourglass;
     CErrorService::Check(Proxy()->SendProperty(id, value));
   });
-  if (number != 0) ReportError(number, pCommand);
 }
 
 void UCManual::LocalizeControl() {

@@ -72,8 +72,9 @@ class UCManual : public CKVControl {
   // The library's proxy, whatever pIndex; nullptr before SetInstrument.
   std::shared_ptr<CZOLKProxy> GetDirectAccess(int32_t pIndex) const;
   // "InstCmd" with "Set <id>=<value>" writes the property; other types and
-  // verbs do nothing. A failure is shown, never returned.
-  void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  // verbs do nothing. A failure is answered as its number, never raised:
+  // the host, whose command it is, shows and records it.
+  int32_t HandleMenuCommand(const QString& pType, const QString& pCommand);
   void LocalizeControl();
   // Stops the status timer and releases the library's proxy.
   int32_t Terminate();

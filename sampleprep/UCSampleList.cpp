@@ -12,6 +12,7 @@
 #include "SamplePrepFct.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CLocalizer.h"
@@ -182,7 +183,11 @@ void UCSampleList::BuildPredefinedColumns() {
 void UCSampleList::ConnectGrid(KVSpread* pGrid, int32_t pTable) {
   connect(pGrid, &KVSpread::FocusReceived, this, [this, pTable] { SamplePrepFct::Trapped([&] { SelectTable(pTable); }); });
   connect(pGrid, &KVSpread::Request, this, [pGrid] { SamplePrepFct::Trapped([&] { pGrid->AnswerRequest(); }); });
-  connect(pGrid, &KVSpread::SaveRequested, this, [this, pGrid] { SaveGridAsText(*pGrid); });
+  // Asked from the grid's own menu: no host hears the answer, the list
+  // shows it.
+  connect(pGrid, &KVSpread::SaveRequested, this, [this, pGrid] {
+    if (const int32_t error = SaveGridAsText(*pGrid)) CAppServices::ShowError(CErrorService::ErrorText(error));
+  });
   if (pTable == TableSample) {
     connect(pGrid, &KVSpread::CellChanged, this, [this](int pCol, int pRow) {
       SamplePrepFct::Trapped([&] {
@@ -498,10 +503,7 @@ void UCSampleList::DefineMembers() {
     GetSamplePositions(KvInObjectArg<CStringList>(a, 0), KvInObjectArg<CBoolList>(a, 1));
     return Variant();
   });
-  DefineMethod("HandleMenuCommand", [this](Args& a) {
-    HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1));
-    return Variant();
-  });
+  DefineMethod("HandleMenuCommand", [=, this](Args& a) { return status(HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1))); });
   DefineMethod("Validate", [=, this](Args& a) { return status(Validate(ArgAt(a, 0).ToBool())); });
   DefineMethod("ImportGenericList", [this](Args& a) {
     const int32_t error = ImportGenericList(KvInObjectArg<CGenericList>(a, 0));

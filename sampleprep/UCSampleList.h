@@ -107,10 +107,11 @@ class UCSampleList : public CKVControl {
   void GetSamplePositions(CStringList& pPos, CBoolList& pMeas) const;
 
   // --- commands, validation and exchange ---
-  // Failures show in the status bar. A command runs only when the active
-  // table's menu code offers it now (the column commands need the right to
-  // create methods, a paste an unlocked page).
-  void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  // The host's command: a failure is answered as its number, for the host
+  // to show and record. A command runs only when the active table's menu
+  // code offers it now (the column commands need the right to create
+  // methods, a paste an unlocked page).
+  int32_t HandleMenuCommand(const QString& pType, const QString& pCommand);
   // An entry that does not fit names its table, row and column in the
   // error service's context.
   int32_t Validate(bool pValidateSampleInfo);
@@ -196,7 +197,9 @@ class UCSampleList : public CKVControl {
   void EditColumn(KVSpread& pGrid);
   int32_t DeleteColumn(KVSpread& pGrid);
   void IndexSpecialColumns(int32_t pTable);
-  void SaveGridAsText(KVSpread& pGrid);
+  // The grid as text where the user says: 0, also when the user
+  // cancelled, or the save's failure.
+  int32_t SaveGridAsText(KVSpread& pGrid);
   void ImportList(int32_t pTable, const CGenericList& pList, CStringList* pFindings);
   // Raises "InvSmplEntry" with the place of the table's first cell that
   // does not fit its column.

@@ -18,24 +18,20 @@
 #include "services/DlgFile.h"
 #include <QLabel>
 
-namespace {
-void ShowFailure(int32_t pNumber) { CAppServices::ShowError(CErrorService::ErrorText(pNumber)); }
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Table commands
 // ---------------------------------------------------------------------------
 
-void UCSampleList::HandleMenuCommand(const QString& pType, const QString& pCommand) {
-  if (pType != QStringLiteral("Table")) return;
+int32_t UCSampleList::HandleMenuCommand(const QString& pType, const QString& pCommand) {
+  if (pType != QStringLiteral("Table")) return 0;
   KVSpread* grid = Grid(mActiveTable);
-  if (!grid) return;
+  if (!grid) return 0;
   // The code says what the user may do now; a command from a toolbar shown
   // before a run locked the page, or from elsewhere, is held to it too.
   const int32_t bit = CommandBit(pCommand);
   if (bit != 0 && (grid->PopupCode() & bit) == 0) {
     CDesktop::Beep();
-    return;
+    return 0;
   }
   try {
     if (pCommand == QStringLiteral("AddCol")) {
@@ -44,13 +40,17 @@ void UCSampleList::HandleMenuCommand(const QString& pType, const QString& pComma
       EditColumn(*grid);
     } else if (pCommand == QStringLiteral("DelCol")) {
       CErrorService::Check(DeleteColumn(*grid));
+    } else if (pCommand == QStringLiteral("Save")) {
+      // The host's Save gets the save's failure, to show and record it.
+      CErrorService::Check(SaveGridAsText(*grid));
     } else {
       QString command = pCommand;
       grid->DoCommand(command);
     }
     IndexSpecialColumns(mActiveTable);
+    return 0;
   } catch (const KvError& error) {
-    ShowFailure(error.Number());
+    return error.Number();
   }
 }
 
@@ -251,14 +251,10 @@ void UCSampleList::ExportSampleList(CGenericList& pList) const {
 // Saving a grid as text
 // ---------------------------------------------------------------------------
 
-void UCSampleList::SaveGridAsText(KVSpread& pGrid) {
-  try {
-    QString path;
-    if (DlgFile::ShowSaveDialog(this, CLocalizer::GetText(QStringLiteral("Save File")), QString(), QString(),
-                                QStringLiteral("txt"), path) != 0)
-      return;
-    CErrorService::Check(pGrid.SaveToFile(path));
-  } catch (const KvError& error) {
-    ShowFailure(error.Number());
-  }
+int32_t UCSampleList::SaveGridAsText(KVSpread& pGrid) {
+  QString path;
+  if (DlgFile::ShowSaveDialog(this, CLocalizer::GetText(QStringLiteral("Save File")), QString(), QString(),
+                              QStringLiteral("txt"), path) != 0)
+    return 0;
+  return pGrid.SaveToFile(path);
 }

@@ -319,8 +319,9 @@ int32_t UCSamplePrep::UpdateConfigDisplay() {
   return 0;
 }
 
-void UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pCommand) {
-  ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
+int32_t UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pCommand) {
+  const Variant answer = ListCall(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
+  return answer.IsEmpty() ? 0 : answer.ToLong();
 }
 
 // The sampler ends first: it sends its commands through the proxy. A
@@ -787,7 +788,7 @@ void UCSamplePrep::DefineMembers() {
   });
   DefineMethod("LocalizeControl", none([this](Args&) { LocalizeControl(); }));
   DefineMethod("UpdateConfigDisplay", [=, this](Args&) { return status(UpdateConfigDisplay()); });
-  DefineMethod("HandleMenuCommand", none([this](Args& a) { HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1)); }));
+  DefineMethod("HandleMenuCommand", [=, this](Args& a) { return status(HandleMenuCommand(KvTextArg(a, 0), KvTextArg(a, 1))); });
   DefineMethod("Terminate", [=, this](Args&) { return status(Terminate()); });
   DefineMethod("ReleaseExtender", none([this](Args&) { ReleaseExtender(); }));
   DefineMethod("SetSamplerConfig", none([this](Args& a) {

@@ -60,7 +60,8 @@ class UCSamplePrep : public CAxControl {
   int32_t SetInstrument(int32_t pIndex, std::shared_ptr<CInstInfo> pInstInfo);
   void LocalizeControl();
   int32_t UpdateConfigDisplay();
-  void HandleMenuCommand(const QString& pType, const QString& pCommand);
+  // The list's status for the host's table command.
+  int32_t HandleMenuCommand(const QString& pType, const QString& pCommand);
   int32_t Terminate();
   void ReleaseExtender();
   void SetCalibMode(int32_t pMode);

@@ -71,12 +71,12 @@ int32_t IModuleControl::SetupModule(const CConfig& pUserCfg, const CRights& pRig
 
 void IModuleControl::LocalizeControl() const { Call(QStringLiteral("LocalizeControl")); }
 
-void IModuleControl::DisplayPage(int32_t pPageID, bool pLocked) const {
-  Call(QStringLiteral("DisplayPage"), Args{Variant(pPageID), Variant(pLocked)});
+int32_t IModuleControl::DisplayPage(int32_t pPageID, bool pLocked) const {
+  return Status(QStringLiteral("DisplayPage"), Args{Variant(pPageID), Variant(pLocked)});
 }
 
-void IModuleControl::HandleMenuCommand(const QString& pType, const QString& pCommand) const {
-  Call(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
+int32_t IModuleControl::HandleMenuCommand(const QString& pType, const QString& pCommand) const {
+  return Status(QStringLiteral("HandleMenuCommand"), Args{Variant(pType), Variant(pCommand)});
 }
 
 int32_t IModuleControl::Terminate() const { return Status(QStringLiteral("Terminate")); }

@@ -57,8 +57,11 @@ class IModuleControl {
   // Members every kind offers.
   int32_t SetupModule(const CConfig& pUserCfg, const CRights& pRights) const;
   void LocalizeControl() const;
-  void DisplayPage(int32_t pPageID, bool pLocked) const;
-  void HandleMenuCommand(const QString& pType, const QString& pCommand) const;
+  int32_t DisplayPage(int32_t pPageID, bool pLocked) const;
+  // A command of the user's (a context toolbar's button, a function key's
+  // instrument command): the module's status number, which the window
+  // shows and records through RunModuleCommand.
+  int32_t HandleMenuCommand(const QString& pType, const QString& pCommand) const;
   int32_t Terminate() const;
   void ReleaseExtender() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <QMainWindow>
 #include <QPointer>
@@ -117,6 +118,15 @@ class frmMain : public QMainWindow {
   // Hands a graph, table or report command to the module of the current
   // tab; the manual tab and an empty slot drop it.
   void RouteToolbarCommand(const QString& pType, const QString& pCommand);
+  // Every command the user gives a module through the window (a context
+  // toolbar's button, a function key's instrument command) goes through
+  // here, pCall handing command pCommand of type pType to the module: a
+  // failure, answered as the module's status number or raised, is shown in
+  // the error panel and goes to the event log as "Error in <pType> command
+  // <pCommand>: <text>", the text naming the file and the system's reason
+  // where the module's save gave them as the error's context. Answers the
+  // failure's number, 0 when the command went well.
+  int32_t RunModuleCommand(const QString& pType, const QString& pCommand, const std::function<int32_t()>& pCall);
   // Shows a tab chosen by the program (no TabSelected), context toolbars
   // hidden first.
   void ShowTab(const QString& pTabID);

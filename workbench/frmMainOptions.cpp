@@ -90,9 +90,10 @@ void frmMain::ExecuteFunctionKey(int32_t pKey) {
     while (!rest.isEmpty()) {
       const QString command = CStringUtil::GetToken(rest, QStringLiteral(";"));
       if (instrument) {
-        // The manual control module reports its own failures; the next
-        // command follows in any case.
-        Manual().HandleMenuCommand(QStringLiteral("InstCmd"), command);
+        // Each command's failure is shown and recorded; the next command
+        // follows in any case.
+        const QString type = QStringLiteral("InstCmd");
+        RunModuleCommand(type, command, [&] { return Manual().HandleMenuCommand(type, command); });
       } else if (method) {
         CErrorService::Check(ExecuteMethodCommand(command));
       }

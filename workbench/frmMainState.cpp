@@ -7,6 +7,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
+#include "services/ModAppFct.h"
 #include "workbench/controls/TBGraphic.h"
 #include "workbench/controls/TBMain.h"
 #include "workbench/controls/TBReport.h"
@@ -53,25 +54,38 @@ void frmMain::UpdateMenus() {
 
 void frmMain::RouteToolbarCommand(const QString& pType, const QString& pCommand) {
   BeginAction();
-  try {
-    const QString tab = mNavBar->SelectedTab();
-    const auto is = [&tab](const char* pTab) { return tab.compare(QLatin1String(pTab), Qt::CaseInsensitive) == 0; };
-    IModuleControl module;
-    if (is("TabSamples")) {
-      module = SamplePrep();
-    } else if (is("TabSetup")) {
-      module = DataAcq();
-    } else if (is("TabCalc")) {
-      module = DataCalc();
-    } else if (is("TabReport")) {
-      module = Report();
-    }
-    // The manual control tab and an empty slot take no toolbar commands.
-    if (!module.Loaded()) return;
-    module.HandleMenuCommand(pType, pCommand);
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
+  const QString tab = mNavBar->SelectedTab();
+  const auto is = [&tab](const char* pTab) { return tab.compare(QLatin1String(pTab), Qt::CaseInsensitive) == 0; };
+  IModuleControl module;
+  if (is("TabSamples")) {
+    module = SamplePrep();
+  } else if (is("TabSetup")) {
+    module = DataAcq();
+  } else if (is("TabCalc")) {
+    module = DataCalc();
+  } else if (is("TabReport")) {
+    module = Report();
   }
+  // The manual control tab and an empty slot take no toolbar commands.
+  if (!module.Loaded()) return;
+  RunModuleCommand(pType, pCommand, [&] { return module.HandleMenuCommand(pType, pCommand); });
+}
+
+int32_t frmMain::RunModuleCommand(const QString& pType, const QString& pCommand, const std::function<int32_t()>& pCall) {
+  int32_t error = 0;
+  try {
+    error = pCall();
+  } catch (const KvError& raised) {
+    error = raised.Number();
+  }
+  if (error == 0) return 0;
+  // The failure takes the panel from whatever an earlier command closed
+  // with ("Result saved successfully"); its context names the file and
+  // the system's reason where the module's save gave them.
+  const QString text = CErrorService::ErrorText(error);
+  CAppServices::ShowError(text);
+  ModAppFct::LogError(QStringLiteral("Error in ") + pType + QStringLiteral(" command ") + pCommand, text);
+  return error;
 }
 
 void frmMain::ShowTab(const QString& pTabID) {

@@ -231,12 +231,11 @@ void frmMain::OnContextToolbar(const QString& pType, const QString& pButtonID, c
     if (pType == QLatin1String("Report")) {
       // The report's two pages are the window's to switch, not a command
       // for the module.
-      if (SameId(pButtonID, QStringLiteral("ShowTemplate"))) {
-        Report().DisplayPage(1, false);
-        return;
-      }
-      if (SameId(pButtonID, QStringLiteral("ShowReport"))) {
-        Report().DisplayPage(2, false);
+      const int32_t page = SameId(pButtonID, QStringLiteral("ShowTemplate")) ? 1
+                           : SameId(pButtonID, QStringLiteral("ShowReport")) ? 2
+                                                                             : 0;
+      if (page != 0) {
+        RunModuleCommand(pType, pButtonID, [this, page] { return Report().DisplayPage(page, false); });
         return;
       }
     }

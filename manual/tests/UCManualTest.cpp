@@ -128,8 +128,9 @@ TEST_F(ManualModuleTest, WithoutAProxyEveryMemberNamesWhyItCouldNotBeMade) {
     EXPECT_EQ(Manual->UpdateConfigDisplay(), number);
     EXPECT_EQ(CAppServices::ErrorShown(), c.Shown);
     EXPECT_FALSE(Manual->Timer()->IsActive());
-    Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
-    EXPECT_EQ(CAppServices::ErrorShown(), c.Shown);
+    // A command's failure is the host's to show: it is answered.
+    EXPECT_EQ(CErrorService::ErrorText(Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"))),
+              c.Shown);
   }
   CErrorService::SetContext(QString());
 }
@@ -460,7 +461,7 @@ TEST_F(ManualModuleTest, InstrumentCommandsAreParsedAndOnlySetIsSent) {
   for (const auto& c : cases) {
     Script->Log.clear();
     CAppServices::ShowError(QString());
-    Manual->HandleMenuCommand(QLatin1String(c.Type), QLatin1String(c.Command));
+    EXPECT_EQ(Manual->HandleMenuCommand(QLatin1String(c.Type), QLatin1String(c.Command)), 0) << c.Command;
     const QStringList sent = Script->Log.filter(QRegularExpression(QStringLiteral("^(Exec|Start) ")));
     if (c.Sent)
       EXPECT_EQ(sent, QStringList{QLatin1String(c.Sent)}) << c.Type << " " << c.Command;
@@ -470,11 +471,14 @@ TEST_F(ManualModuleTest, InstrumentCommandsAreParsedAndOnlySetIsSent) {
   }
 }
 
-TEST_F(ManualModuleTest, ARejectedCommandIsShownInTheStatusBar) {
+TEST_F(ManualModuleTest, ARejectedCommandIsAnsweredToTheHostWhoseCommandItIs) {
   Connect();
   Script->Failing = {QStringLiteral("ExecCommand")};
-  Manual->HandleMenuCommand(QStringLiteral("InstCmd"), QStringLiteral("Set Lamp=On"));
-  EXPECT_EQ(CAppServices::ErrorShown(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  CAppServices::ShowError(QString());
+  EXPECT_EQ(Manual->Call("HandleMenuCommand", {Variant("InstCmd"), Variant("Set Lamp=On")}).ToLong(),
+            PlatformError::ServerUnavailable);
+  // The host shows and records it: the module does not show it a second time.
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
   EXPECT_FALSE(CBusyGuard::Busy());
 }
 

@@ -428,7 +428,11 @@ void CAcqModuleBase::HandleMenuCommand(const QString& pType, QString& pCommand) 
     mGraph->DoCommand(pCommand);
   } else if (pType.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0) {
     if (!mSpread) CErrorService::Check(PlatformError::ObjectRequired);
-    mSpread->DoCommand(pCommand);
+    // The host's Save gets the save's failure, to show and record it.
+    if (pCommand.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("Save"), Qt::CaseInsensitive) == 0)
+      CErrorService::Check(SaveTable());
+    else
+      mSpread->DoCommand(pCommand);
   }
 }
 

@@ -210,7 +210,9 @@ class CAcqModuleBase : public CAxControl {
   void HideDetails();
   void SwitchToTable();
   void SwitchToGraph();
-  void SaveTable();
+  // The table as text where the user says: 0, also when the user
+  // cancelled, or the save's failure.
+  int32_t SaveTable();
   void CopyMethod();
   // Lays the page out for the control's present size.
   void LayOut();

@@ -153,7 +153,10 @@ void CAcqModuleBase::CreateSurface() {
     if (!mReleased) mSpread->AnswerRequest();
   });
   connect(mSpread, &KVSpread::SaveRequested, this, [this] {
-    if (!mReleased) SaveTable();
+    // Asked from the grid's own menu: no host hears the answer, the module
+    // shows it.
+    if (mReleased) return;
+    if (const int32_t error = SaveTable()) CAppServices::ShowError(CErrorService::ErrorText(error));
   });
   connect(mCopyMethod, &QAction::triggered, this, [this] {
     if (!mReleased) CopyMethod();
@@ -485,16 +488,12 @@ void CAcqModuleBase::SwitchToGraph() {
 // The table as text, the method on the clipboard
 // ---------------------------------------------------------------------------
 
-void CAcqModuleBase::SaveTable() {
-  try {
-    QString fileName;
-    if (DlgFile::ShowSaveDialog(this, CLocalizer::GetText(QStringLiteral("Save File")), QString(), QString(),
-                                QStringLiteral("txt"), fileName) != 0)
-      return;
-    CErrorService::Check(mSpread->SaveToFile(fileName));
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+int32_t CAcqModuleBase::SaveTable() {
+  QString fileName;
+  if (DlgFile::ShowSaveDialog(this, CLocalizer::GetText(QStringLiteral("Save File")), QString(), QString(),
+                              QStringLiteral("txt"), fileName) != 0)
+    return 0;
+  return mSpread->SaveToFile(fileName);
 }
 
 void CAcqModuleBase::CopyMethod() {

@@ -663,10 +663,12 @@ TEST_F(SampleList, NewColumnsGoWhereTheListExpectsThem) {
   mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("EditCol"));
   EXPECT_EQ(editor.Shown, 4) << "nothing selected: no editor";
 
+  // Refused and answered: the host shows and records the command's failure.
   CAppServices::ShowError(QString());
   mList.Grid(UCSampleList::TableStd)->SelectColumn(mList.StdCols().Pos);
-  mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
-  EXPECT_EQ(CAppServices::ErrorShown(), "Cannot delete mandatory column");
+  EXPECT_EQ(CErrorService::ErrorText(mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"))),
+            "Cannot delete mandatory column");
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
   EXPECT_EQ(mList.StdGrid()->NrCols(), 7);
   mList.Grid(UCSampleList::TableStd)->SelectColumn(5);
   mList.HandleMenuCommand(QStringLiteral("Table"), QStringLiteral("DelCol"));
