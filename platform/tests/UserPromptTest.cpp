@@ -94,13 +94,13 @@ TEST(ScriptedPrompt, AnswersLeftUnusedAreReportedAndThePreviousPromptReturns) {
   QStringList reported;
   {
     CScriptedUserPrompt inner([&](const QString& f) { reported << f; });
-    EXPECT_EQ(&CUserPrompt::Instance(), &inner);
+    EXPECT_EQ(&CUserPrompt::Installed(), &inner);
     inner.AnswerMessageBox(MsgAnswer::OK);
     inner.AnswerSaveFile(std::nullopt);
   }
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported.first().contains("message box, save file dialog")) << reported.first().toStdString();
-  EXPECT_EQ(&CUserPrompt::Instance(), &outer);
+  EXPECT_EQ(&CUserPrompt::Installed(), &outer);
 }
 
 TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
