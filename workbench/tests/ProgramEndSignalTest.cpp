@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,20 +36,22 @@ TEST_F(ProgramEndSignal, TheWorkbenchEndedByTheSystemExitsAsItsCloseDoes) {
     env.insert(QStringLiteral("TAVRIX_CFG"), mCfg);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The line that says the window watches the signals.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrix.ui.debug=true"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(20000));
-    QByteArray errors;
+    // The window is there once it has loaded its method (or failed to).
+    const auto loaded = [this] {
+      const QStringList events = EventTexts();
+      return events.contains(QStringLiteral("Created new method")) ||
+             std::any_of(events.begin(), events.end(),
+                         [](const QString& pText) { return pText.startsWith("Error starting application"); });
+    };
     const QDeadlineTimer deadline(30000);
-    while (!errors.contains("SIGTERM, SIGHUP and SIGINT close the window") && !deadline.hasExpired() &&
-           process.state() == QProcess::Running) {
-      process.waitForReadyRead(100);
-      errors += process.readAllStandardError();
+    while (!loaded() && !deadline.hasExpired() && !process.waitForFinished(50)) {
     }
-    ASSERT_TRUE(errors.contains("SIGTERM, SIGHUP and SIGINT close the window")) << errors.toStdString();
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(loaded()) << "the window did not come up";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), sig.Number), 0);
     ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not end";

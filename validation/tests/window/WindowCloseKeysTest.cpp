@@ -65,14 +65,18 @@ TEST_F(WindowCloseKeys, CloseDuringARunIsRefusedAndTheRunEndsThroughItsAbort) {
 
 // A logout, a shutdown or Ctrl+C closes the window as its close does and
 // asks no one: idle, in the middle of a run, which ends through its abort,
-// and with the sample prompt open, which is cancelled.
+// and with the sample prompt open, which is cancelled. A second signal
+// that comes while the close waits is ignored: the close saves all.
 TEST_F(WindowCloseKeys, ASignalFromTheSystemClosesTheWindowAsItsCloseDoes) {
-  enum class EWhile { Idle, Run, Prompt };
+  enum class EWhile { Idle, Run, Prompt, Twice };
   const struct {
     const char* Meaning;
     EWhile While;
   } situations[] = {
-      {"idle", EWhile::Idle}, {"a run waits", EWhile::Run}, {"the sample prompt is open", EWhile::Prompt}};
+      {"idle", EWhile::Idle},
+      {"a run waits", EWhile::Run},
+      {"the sample prompt is open", EWhile::Prompt},
+      {"a second signal comes during the close", EWhile::Twice}};
   for (const SEndSignal& sig : kEndSignals) {
     for (const auto& c : situations) {
       SCOPED_TRACE(std::string(sig.Name) + ", " + c.Meaning);
@@ -84,6 +88,11 @@ TEST_F(WindowCloseKeys, ASignalFromTheSystemClosesTheWindowAsItsCloseDoes) {
       const int beeps = mDesktop.Beeps();
       switch (c.While) {
         case EWhile::Idle: ::raise(sig.Number); break;
+        case EWhile::Twice:
+          // Inside the close's last look at the events.
+          CAppClock::Instance().Schedule(50, [&sig]() { ::raise(sig.Number); });
+          ::raise(sig.Number);
+          break;
         case EWhile::Run: RunWithDuring([&sig]() { ::raise(sig.Number); }); break;
         case EWhile::Prompt:
           AnswerDialog<frmAddSample>([&sig](frmAddSample& pDialog) {
