@@ -50,10 +50,9 @@ void Restore() {
 // Every modal dialog, message box, file dialog and popup menu ends as its
 // Cancel or Esc would, so that the waits they hold return.
 void EndModalWaits() {
-  for (int popups = 0; popups < 16; ++popups) {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (!popup) break;
+  while (QWidget* popup = QApplication::activePopupWidget()) {
     popup->close();
+    if (QApplication::activePopupWidget() == popup) break;
   }
   const QWidgetList windows = QApplication::topLevelWidgets();
   for (QWidget* window : windows) {
