@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "EndSignals.h"
+
 namespace {
 CModalDialog::Runner& InstalledRunner() {
   static CModalDialog::Runner runner;
@@ -16,9 +18,19 @@ CModalDialog::Runner CModalDialog::SetRunner(Runner pRunner) {
 }
 
 int CModalDialog::Run(QDialog& pDialog) {
-  // A copy: the runner may install another while it runs.
-  const Runner runner = InstalledRunner();
-  if (!runner) return pDialog.exec();
-  runner(pDialog);
-  return pDialog.result();
+  // While the program ends no one answers: the dialog is not shown, and
+  // one open as the end comes is left as its Cancel leaves it.
+  if (!CEndSignals::Ending()) {
+    // A copy: the runner may install another while it runs.
+    const Runner runner = InstalledRunner();
+    const CEndSignals::CUserWait waiting;
+    if (runner) {
+      runner(pDialog);
+    } else {
+      pDialog.exec();
+    }
+    if (!CEndSignals::Ending()) return pDialog.result();
+  }
+  pDialog.setResult(QDialog::Rejected);
+  return QDialog::Rejected;
 }

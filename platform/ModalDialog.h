@@ -14,6 +14,8 @@ class CModalDialog {
   // the one it replaces.
   static Runner SetRunner(Runner pRunner);
   // Shows pDialog modally and returns its result (QDialog::Accepted or
-  // Rejected, or what the dialog set with done()).
+  // Rejected, or what the dialog set with done()). While the program ends
+  // (EndSignals.h) the dialog is not shown, or is ended, and is Rejected,
+  // as its Cancel leaves it.
   static int Run(QDialog& pDialog);
 };

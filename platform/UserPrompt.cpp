@@ -1,5 +1,6 @@
 #include "UserPrompt.h"
 
+#include "EndSignals.h"
 #include "QtUserPrompt.h"
 #include "Seam.h"
 
@@ -12,9 +13,60 @@ IUserPrompt& QtPrompt() {
   static CQtUserPrompt prompt;
   return prompt;
 }
+
+// Asks the installed prompt while someone answers: pAsk's answer, or
+// pUnattended once the program ends, also when it ended during the
+// question.
+template <class Answer, class Ask>
+Answer AskUnlessEnding(Ask pAsk, Answer pUnattended) {
+  if (CEndSignals::Ending()) return pUnattended;
+  const CEndSignals::CUserWait waiting;
+  Answer answer = pAsk(CUserPrompt::Installed());
+  return CEndSignals::Ending() ? pUnattended : answer;
+}
+
+class CUnattendedPrompt : public IUserPrompt {
+ public:
+  int32_t MessageBox(const MessageBoxRequest& pRequest) override {
+    return AskUnlessEnding([&](IUserPrompt& pPrompt) { return pPrompt.MessageBox(pRequest); },
+                           UnattendedAnswer(pRequest));
+  }
+  std::optional<QString> OpenFile(const FileDialogRequest& pRequest) override {
+    return AskUnlessEnding([&](IUserPrompt& pPrompt) { return pPrompt.OpenFile(pRequest); }, kNone);
+  }
+  std::optional<QString> SaveFile(const FileDialogRequest& pRequest) override {
+    return AskUnlessEnding([&](IUserPrompt& pPrompt) { return pPrompt.SaveFile(pRequest); }, kNone);
+  }
+  std::optional<QString> BrowseFolder(QWidget* pOwner, const QString& pTitle, const QString& pInitialFolder) override {
+    return AskUnlessEnding(
+        [&](IUserPrompt& pPrompt) { return pPrompt.BrowseFolder(pOwner, pTitle, pInitialFolder); }, kNone);
+  }
+  bool PrintSetup(QWidget* pOwner, QPrinter& pPrinter) override {
+    return AskUnlessEnding([&](IUserPrompt& pPrompt) { return pPrompt.PrintSetup(pOwner, pPrinter); }, false);
+  }
+  std::optional<QString> InputText(const TextInputRequest& pRequest) override {
+    return AskUnlessEnding([&](IUserPrompt& pPrompt) { return pPrompt.InputText(pRequest); }, kNone);
+  }
+
+ private:
+  static inline const std::optional<QString> kNone;
+};
 }  // namespace
 
-IUserPrompt& CUserPrompt::Instance() { return gPrompt.Get(QtPrompt()); }
+IUserPrompt& CUserPrompt::Instance() {
+  static CUnattendedPrompt prompt;
+  return prompt;
+}
+
+IUserPrompt& CUserPrompt::Installed() { return gPrompt.Get(QtPrompt()); }
+
+int32_t UnattendedAnswer(const MessageBoxRequest& pRequest) {
+  if (pRequest.Unattended != 0) return pRequest.Unattended;
+  const QList<int32_t> answers = MsgButtonAnswers(pRequest.Buttons);
+  for (const int32_t safe : {MsgAnswer::Cancel, MsgAnswer::No})
+    if (answers.contains(safe)) return safe;
+  return answers.first();
+}
 
 IUserPrompt* CUserPrompt::Set(IUserPrompt* pPrompt) { return gPrompt.Set(pPrompt); }
 

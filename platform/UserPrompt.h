@@ -38,7 +38,14 @@ struct MessageBoxRequest {
   MsgButtons Buttons = MsgButtons::OKOnly;
   MsgIcon Icon = MsgIcon::None;
   int DefaultButton = 1;  // 1-based position among the buttons
+  // The answer while the program ends and no one answers (EndSignals.h);
+  // 0: the one of its buttons that changes nothing, Cancel, else No,
+  // else the first.
+  int32_t Unattended = 0;
 };
+
+// What a box of pRequest answers while no one answers.
+int32_t UnattendedAnswer(const MessageBoxRequest& pRequest);
 
 // The answers a box with these buttons can give, in button order.
 QList<int32_t> MsgButtonAnswers(MsgButtons pButtons);
@@ -106,10 +113,15 @@ class IUserPrompt {
 };
 
 // The process-wide prompt. By default the Qt dialogs; tests install a
-// scripted one.
+// scripted one. While the program ends (EndSignals.h), Instance asks no one
+// and a question open as the end comes is answered for the user: a message
+// box gives its unattended answer, a file, folder, text or printer choice
+// is cancelled.
 class CUserPrompt {
  public:
   static IUserPrompt& Instance();
+  // The prompt installed (or the Qt dialogs), which Instance asks.
+  static IUserPrompt& Installed();
   // Installs pPrompt (not owned; nullptr returns to the Qt dialogs) and
   // gives back the one it replaces.
   static IUserPrompt* Set(IUserPrompt* pPrompt);

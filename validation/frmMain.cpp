@@ -31,6 +31,7 @@
 #include "quillet/ICalculatorLink.h"
 #include "kvbase/CUser.h"
 #include "instrument/CZOLKProxy.h"
+#include "platform/EndSignals.h"
 #include "platform/Desktop.h"
 #include "platform/Hourglass.h"
 #include "FrmParams.h"
@@ -99,6 +100,8 @@ frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
   // The window sees Esc, F2 and F3 before whichever of its controls has the
   // focus.
   qApp->installEventFilter(this);
+  // SIGTERM, SIGHUP and SIGINT close the window as its close box does.
+  CEndSignals::Watch(this);
 }
 
 frmMain::~frmMain() {

@@ -21,6 +21,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CStampedRecord.h"
+#include "platform/EndSignals.h"
 #include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
 #include "platform/UserPrompt.h"
@@ -207,6 +208,8 @@ frmMain::frmMain(QWidget* pParent) : QMainWindow(pParent) {
   // Key preview: the window sees every key before the focused control,
   // which still receives it.
   qApp->installEventFilter(this);
+  // SIGTERM, SIGHUP and SIGINT close the window as its close box does.
+  CEndSignals::Watch(this);
   // A session that ends asks the window like any other close.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& pManager) {
     if (!mUnloaded && !QueryClose()) pManager.cancel();
@@ -576,7 +579,14 @@ bool frmMain::ConfirmExit() {
     const QString text = CLocalizer::GetText(QStringLiteral("The current method might have changed"), QString()) +
                          QLatin1Char('\n') +
                          CLocalizer::GetText(QStringLiteral("Do you want to exit without saving changes?"), QString());
-    return CUserPrompt::MsgBox(text, MsgButtons::YesNo, MsgIcon::None, QString(), this) == MsgAnswer::Yes;
+    MessageBoxRequest request;
+    request.Owner = this;
+    request.Text = text;
+    request.Buttons = MsgButtons::YesNo;
+    // A program that the session ends goes: what the close keeps (the
+    // records given back, the settings) is kept only if it closes.
+    request.Unattended = MsgAnswer::Yes;
+    return CUserPrompt::Instance().MessageBox(request) == MsgAnswer::Yes;
   } catch (const KvError&) {
     return true;
   }
@@ -591,7 +601,10 @@ bool frmMain::QueryClose() {
     CAppServices::SetAbortRequested(true);
     CAppServices::Wait(0.1);
   }
-  if (mAppState == StateRunning || CAppServices::Busy() || mStartingUp) {
+  // A command that waits keeps the window (or, when the program ends by a
+  // signal, is stopped and the close comes again once it has ended).
+  if (CBusyGuard::RefuseClose(nullptr)) return false;
+  if (mAppState == StateRunning || mStartingUp) {
     CDesktop::Beep();
     return false;
   }

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include "CAppServices.h"
 #include "platform/Desktop.h"
+#include "platform/EndSignals.h"
 
 namespace {
 int gGuards = 0;
@@ -28,6 +30,8 @@ void NotifyIfChanged(bool pWasBusy) {
   const std::vector<SFollower> current = followers;
   for (const SFollower& follower : current)
     if (!follower.Context.isNull()) follower.Fn(busy);
+  // The close that the ending program's wait refused comes again.
+  if (!busy) CEndSignals::CloseAgain();
 }
 }  // namespace
 
@@ -59,7 +63,13 @@ bool CBusyGuard::RefuseCommand() {
 
 bool CBusyGuard::RefuseClose(QCloseEvent* pEvent) {
   if (!Busy()) return false;
-  CDesktop::Beep();
+  if (CEndSignals::Ending()) {
+    // No one waits for the command: it ends as Esc ends it, and the close
+    // comes again once nothing waits.
+    CAppServices::SetAbortRequested(true);
+  } else {
+    CDesktop::Beep();
+  }
   if (pEvent) pEvent->ignore();
   return true;
 }

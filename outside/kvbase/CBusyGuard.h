@@ -26,7 +26,9 @@ class KVBASE_EXPORT CBusyGuard {
   // caller then returns without doing anything.
   static bool RefuseCommand();
   // For a window's close handler: true while busy, with the event ignored
-  // and a beep.
+  // and a beep. While the program ends by a signal (platform/EndSignals.h)
+  // the waiting command is asked to end instead (the abort flag, as Esc),
+  // and the close comes again as soon as the program is no longer busy.
   static bool RefuseClose(QCloseEvent* pEvent);
   // Calls pFollow with the busy state now and at every change, until
   // pContext is destroyed.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QApplication>
+#include <QDialog>
+#include <QPrinter>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "platform/EndSignals.h"
+#include "platform/ModalDialog.h"
 #include "platform/QtUserPrompt.h"
 #include "platform/ScriptedUserPrompt.h"
 
@@ -94,13 +100,13 @@ TEST(ScriptedPrompt, AnswersLeftUnusedAreReportedAndThePreviousPromptReturns) {
   QStringList reported;
   {
     CScriptedUserPrompt inner([&](const QString& f) { reported << f; });
-    EXPECT_EQ(&CUserPrompt::Instance(), &inner);
+    EXPECT_EQ(&CUserPrompt::Installed(), &inner);
     inner.AnswerMessageBox(MsgAnswer::OK);
     inner.AnswerSaveFile(std::nullopt);
   }
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported.first().contains("message box, save file dialog")) << reported.first().toStdString();
-  EXPECT_EQ(&CUserPrompt::Instance(), &outer);
+  EXPECT_EQ(&CUserPrompt::Installed(), &outer);
 }
 
 TEST(ScriptedPrompt, FileDialogsGiveThePathOrNothingAndKeepTheRequest) {
@@ -418,4 +424,53 @@ TEST(ScriptedPromptDeathTest, FailuresNobodyReadEndTheProcess) {
   CScriptedUserPrompt prompt;
   CUserPrompt::MsgBox("Delete the result?", MsgButtons::YesNo);
   EXPECT_EQ(prompt.Failures().size(), 1);
+}
+
+// Once the system's signal ends the program, no question reaches the user
+// (the scripted prompt fails the test on any) and none waits: a message box
+// gives its own unattended answer or the one of its buttons that changes
+// nothing, a file, folder, text or printer choice is cancelled, and a modal
+// dialog is rejected without being shown.
+TEST(EndSignals, OnceASignalEndsTheProgramEveryQuestionIsAnsweredForTheUser) {
+  QWidget window;
+  CEndSignals::Watch(&window);
+  window.show();
+  CScriptedUserPrompt prompt(FailPromptTest);
+  bool shown = false;
+  const CModalDialog::Runner previous = CModalDialog::SetRunner([&shown](QDialog& pDialog) {
+    shown = true;
+    pDialog.accept();
+  });
+  ::raise(SIGTERM);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(CEndSignals::Ending());
+  EXPECT_FALSE(window.isVisible()) << "the window did not close";
+
+  const struct {
+    MsgButtons Buttons;
+    int32_t Unattended;
+    int32_t Answer;
+  } boxes[] = {
+      {MsgButtons::OKOnly, 0, MsgAnswer::OK},         {MsgButtons::OKCancel, 0, MsgAnswer::Cancel},
+      {MsgButtons::YesNo, 0, MsgAnswer::No},          {MsgButtons::YesNoCancel, 0, MsgAnswer::Cancel},
+      {MsgButtons::RetryCancel, 0, MsgAnswer::Cancel}, {MsgButtons::AbortRetryIgnore, 0, MsgAnswer::Abort},
+      {MsgButtons::YesNo, MsgAnswer::Yes, MsgAnswer::Yes},
+  };
+  for (const auto& box : boxes) {
+    MessageBoxRequest request;
+    request.Buttons = box.Buttons;
+    request.Unattended = box.Unattended;
+    EXPECT_EQ(CUserPrompt::Instance().MessageBox(request), box.Answer) << static_cast<int>(box.Buttons);
+  }
+  EXPECT_EQ(CUserPrompt::Instance().OpenFile(FileDialogRequest{}), std::nullopt);
+  EXPECT_EQ(CUserPrompt::Instance().SaveFile(FileDialogRequest{}), std::nullopt);
+  EXPECT_EQ(CUserPrompt::Instance().BrowseFolder(nullptr, "Export to", "/home"), std::nullopt);
+  EXPECT_EQ(CUserPrompt::Instance().InputText(TextInputRequest{}), std::nullopt);
+  QPrinter printer;
+  EXPECT_FALSE(CUserPrompt::Instance().PrintSetup(nullptr, printer));
+  QDialog dialog;
+  EXPECT_EQ(CModalDialog::Run(dialog), QDialog::Rejected);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(prompt.Asked().isEmpty());
+  CModalDialog::SetRunner(previous);
 }

@@ -33,7 +33,10 @@
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
 #include "lumserver/testsupport/RecordingServer.h"
+#include "kvbase/CConfig.h"
 #include "platform/ModalDialog.h"
+#include "platform/UserPrompt.h"
+#include "platform/testsupport/EndSignals.h"
 #include "services/ModInst.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/controls/UCResults.h"
@@ -673,6 +676,145 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     QFile file(SampleInfoPath());
     const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(*c.Left ? FileSection(standards) + c.Left : QByteArray()));
+  }
+}
+
+// A message box that the system's signal finds open: the user's answer
+// comes too late, the box gives the one that changes nothing.
+class CSignalInBox : public IUserPrompt {
+ public:
+  CSignalInBox(int pSignal, int32_t pLateAnswer) : mSignal(pSignal), mLateAnswer(pLateAnswer) {
+    mPrevious = CUserPrompt::Set(this);
+  }
+  ~CSignalInBox() override { CUserPrompt::Set(mPrevious); }
+  int32_t MessageBox(const MessageBoxRequest& pRequest) override {
+    Asked << pRequest.Text;
+    ::raise(mSignal);
+    CAppServices::Wait(0.1);
+    return mLateAnswer;
+  }
+  std::optional<QString> OpenFile(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<QString> SaveFile(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<QString> BrowseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+  bool PrintSetup(QWidget*, QPrinter&) override { return false; }
+  std::optional<QString> InputText(const TextInputRequest&) override { return std::nullopt; }
+  QStringList Asked;
+
+ private:
+  int mSignal;
+  int32_t mLateAnswer;
+  IUserPrompt* mPrevious = nullptr;
+};
+
+// A logout, a shutdown or Ctrl+C ends the workbench as its close does,
+// whatever it is doing, and asks no one: the record a row holds after a
+// failed move is back in the sample-information file, a run that waits
+// ends and its automatic save is written, a sample prompt or a message box
+// open gives the answer that changes nothing, and the settings are saved.
+TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDoes) {
+  enum class EWhile { Idle, RecordHeld, RunWaits, SamplePrompt, MessageBox };
+  const struct {
+    const char* Meaning;
+    EWhile While;
+    int32_t Measured;  // samples in the result
+    bool RunEnds;      // the signal ends a run, whose automatic save follows
+  } situations[] = {
+      {"idle after a run", EWhile::Idle, 2, false},
+      {"a row holds a record after a failed move", EWhile::RecordHeld, 1, false},
+      {"a run waits for the instrument", EWhile::RunWaits, 1, true},
+      {"a sample prompt is open in a run", EWhile::SamplePrompt, 1, true},
+      {"a message box is open", EWhile::MessageBox, 2, false},
+  };
+  for (const SEndSignal& sig : kEndSignals) {
+    for (const auto& c : situations) {
+      SCOPED_TRACE(std::string(sig.Name) + ", " + c.Meaning);
+      *mEnding = SItemEnding{};
+      if (c.While == EWhile::RecordHeld) {
+        ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("S"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+      } else {
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.While == EWhile::SamplePrompt ? "CellHolder" : "WPR"),
+                                     c.While == EWhile::RunWaits ? kTimeDrive : kRead));
+        TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+      }
+      CAppState& state = ModAppFct::State();
+      state.AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+      state.AppConfig->SetText(QStringLiteral("EndedBy"), QLatin1String(sig.Name));
+      state.UserConfig->SetText(QStringLiteral("EndedBy"), QLatin1String(sig.Name));
+      const QDir results(ModAppFct::ResultDirectory());
+      const auto saved = [&results] { return results.entryList({QStringLiteral("*.res")}, QDir::Files).size(); };
+      qsizetype savedBefore = 0;
+      std::unique_ptr<CSignalInBox> box;
+
+      switch (c.While) {
+        case EWhile::Idle:
+          mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+          ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+          savedBefore = saved();
+          ::raise(sig.Number);
+          break;
+        case EWhile::RecordHeld:
+          mEnding->Move = 2;
+          mEnding->Action = [this] { mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=WPR")}); };
+          mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+          ASSERT_EQ(mEnding->Action, nullptr) << "the plate never started for the second row";
+          ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=")}), QString());
+          savedBefore = saved();
+          ::raise(sig.Number);
+          break;
+        case EWhile::RunWaits:
+          // In the second sample's time drive.
+          TestClock().Schedule(15000, [&sig] { ::raise(sig.Number); });
+          mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+          break;
+        case EWhile::SamplePrompt: {
+          // The operator inserts the first sample; the second prompt is
+          // open when the signal comes, and no one is there to answer it.
+          int prompts = 0;
+          mPreviousRunner = CModalDialog::SetRunner([&prompts, &sig](QDialog& pDialog) {
+            pDialog.open();
+            if (++prompts == 2) {
+              ::raise(sig.Number);
+              CAppServices::Wait(0.1);
+              EXPECT_FALSE(pDialog.isVisible()) << "the prompt stayed open";
+            }
+            if (!pDialog.isVisible()) return;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&pDialog, &key);
+          });
+          mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+          break;
+        }
+        case EWhile::MessageBox:
+          mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+          savedBefore = saved();
+          // OK would clear the experiment.
+          box = std::make_unique<CSignalInBox>(sig.Number, MsgAnswer::OK);
+          mWindow->OnResultsToolbar(QStringLiteral("NewExp"), QString());
+          ASSERT_EQ(box->Asked.size(), 1);
+          break;
+      }
+      CAppServices::Wait(1);
+
+      EXPECT_EQ(state.CurrentUser, nullptr) << "the window did not close";
+      EXPECT_EQ(mDesktop.Beeps(), 0);
+      if (box) EXPECT_EQ(box->Asked.size(), 1) << "the close asked";
+      const auto result = mWindow->SelectedResult();
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->AcqData(1)->SampleCount(), c.Measured);
+      EXPECT_EQ(saved(), savedBefore + (c.RunEnds ? 1 : 0)) << "the automatic save";
+      for (const auto& config : {std::make_pair(&CDBProxy::LoadAppConfig, QStringLiteral("KVAcquisition")),
+                                 std::make_pair(&CDBProxy::LoadUserConfig, mWindowsUser)}) {
+        auto stored = std::make_shared<CConfig>();
+        EXPECT_EQ(((*mProxy).*config.first)(config.second, stored), 0);
+        EXPECT_EQ(stored->GetText(QStringLiteral("EndedBy")), sig.Name) << "the settings";
+      }
+      QFile file(SampleInfoPath());
+      const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      if (c.While == EWhile::RecordHeld) EXPECT_EQ(left, FileSection(false) + "F2\r\nF3\r\n[EOF]\r\n");
+      box.reset();
+    }
   }
 }
 

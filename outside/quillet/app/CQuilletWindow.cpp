@@ -9,6 +9,7 @@
 
 #include "kvbase/CErrorService.h"
 #include "kvcontrols/KVGraph.h"
+#include "platform/EndSignals.h"
 
 namespace {
 QString AxisCaption(const CParamDefRef& pDef) { return pDef ? pDef->Caption() : QString(); }
@@ -35,6 +36,9 @@ CQuilletWindow::CQuilletWindow(QWidget* pParent) : QMainWindow(pParent) {
     if (pItem) ShowRow(mList->indexOfTopLevelItem(pItem));
   });
   resize(720, 540);
+  // SIGTERM, SIGHUP and SIGINT close the window as its close box does,
+  // which ends the program and takes its socket away.
+  CEndSignals::Watch(this);
 }
 
 CQuilletWindow::~CQuilletWindow() = default;

@@ -13,6 +13,7 @@
 #include "quillet/CQuilletCalc.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "platform/LocalService.h"
+#include "platform/testsupport/EndSignals.h"
 #include "quillet/QuilletHandOff.h"
 #include "QuilletTestData.h"
 #include "quillet/testsupport/QuilletTestSupport.h"
@@ -158,4 +159,25 @@ TEST(QuilletLink, AnInstalledRecorderTakesThePlaceOfTheProgram) {
     EXPECT_EQ(recorder.Links(), 4);
   }
   EXPECT_NE(dynamic_cast<CQuilletCalc*>(CCalculatorLinkFactory::Create().get()), nullptr);
+}
+
+// A logout, a shutdown or Ctrl+C ends the program as its close does: it
+// exits with 0 and takes its socket away.
+TEST_F(QuilletProgram, ASignalFromTheSystemEndsTheProgramAsItsCloseDoes) {
+  for (const SEndSignal& sig : kEndSignals) {
+    SCOPED_TRACE(sig.Name);
+    const QString name = mDir.filePath(QStringLiteral("q-") + QLatin1String(sig.Name));
+    const QString readyName = mDir.filePath(QStringLiteral("r-") + QLatin1String(sig.Name));
+    QLocalServer ready;
+    ASSERT_TRUE(ready.listen(readyName));
+    QProcess program;
+    program.start(QStringLiteral(QUILLET_PROGRAM), {QStringLiteral("--name"), name, QStringLiteral("--ready"), readyName});
+    ASSERT_TRUE(ready.waitForNewConnection(10000)) << "the program did not come up";
+    ASSERT_TRUE(QFile::exists(name));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), sig.Number), 0);
+    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(name)) << "the socket was left behind";
+  }
 }

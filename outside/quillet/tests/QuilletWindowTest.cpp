@@ -9,7 +9,9 @@
 #include "quillet/app/CQuilletReceiver.h"
 #include "quillet/app/CQuilletWindow.h"
 #include "kvcontrols/KVGraph.h"
+#include "kvbase/CAppServices.h"
 #include "platform/LocalService.h"
+#include "platform/testsupport/EndSignals.h"
 #include "QuilletTestData.h"
 
 using namespace QuilletTestData;
@@ -114,4 +116,16 @@ TEST(QuilletReceiverFrames, HandOffsAreAnsweredShowRequestsSignalledAndOversized
   }
   EXPECT_EQ(refused.count(), 2);
   EXPECT_EQ(handled.size(), 2u);
+}
+
+// A logout, a shutdown or Ctrl+C closes the window as its close box does.
+TEST(QuilletWindowEnd, ASignalFromTheSystemClosesTheWindow) {
+  for (const SEndSignal& sig : kEndSignals) {
+    SCOPED_TRACE(sig.Name);
+    CQuilletWindow window;
+    window.show();
+    ::raise(sig.Number);
+    CAppServices::Wait(1);
+    EXPECT_FALSE(window.isVisible());
+  }
 }

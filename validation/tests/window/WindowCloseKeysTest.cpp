@@ -4,6 +4,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
 #include "kvcontrols/KVGraph.h"
+#include "platform/testsupport/EndSignals.h"
 #include "validation/tests/ValidTestSupport.h"
 
 namespace {
@@ -60,6 +61,61 @@ TEST_F(WindowCloseKeys, CloseDuringARunIsRefusedAndTheRunEndsThroughItsAbort) {
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(ModAppFct::State().CurrentUser);
   EXPECT_FALSE(window.Proxy());
+}
+
+// A logout, a shutdown or Ctrl+C closes the window as its close does and
+// asks no one: idle, in the middle of a run, which ends through its abort,
+// and with the sample prompt open, which is cancelled. A second signal
+// that comes while the close waits is ignored: the close saves all.
+TEST_F(WindowCloseKeys, ASignalFromTheSystemClosesTheWindowAsItsCloseDoes) {
+  enum class EWhile { Idle, Run, Prompt, Twice };
+  const struct {
+    const char* Meaning;
+    EWhile While;
+  } situations[] = {
+      {"idle", EWhile::Idle},
+      {"a run waits", EWhile::Run},
+      {"the sample prompt is open", EWhile::Prompt},
+      {"a second signal comes during the close", EWhile::Twice}};
+  for (const SEndSignal& sig : kEndSignals) {
+    for (const auto& c : situations) {
+      SCOPED_TRACE(std::string(sig.Name) + ", " + c.Meaning);
+      TearDown();
+      SetUp();
+      frmMain& window = StartWindow();
+      const QString company = QStringLiteral("Ended by ") + QLatin1String(sig.Name);
+      window.InfoLabel("LblComp")->setText(company);
+      const int beeps = mDesktop.Beeps();
+      switch (c.While) {
+        case EWhile::Idle: ::raise(sig.Number); break;
+        case EWhile::Twice:
+          // Inside the close's last look at the events.
+          CAppClock::Instance().Schedule(50, [&sig]() { ::raise(sig.Number); });
+          ::raise(sig.Number);
+          break;
+        case EWhile::Run: RunWithDuring([&sig]() { ::raise(sig.Number); }); break;
+        case EWhile::Prompt:
+          AnswerDialog<frmAddSample>([&sig](frmAddSample& pDialog) {
+            pDialog.open();
+            ::raise(sig.Number);
+            CAppServices::Wait(0.1);
+            EXPECT_FALSE(pDialog.isVisible()) << "the prompt stayed open";
+            if (pDialog.isVisible()) pDialog.OnStart();
+          });
+          window.RunValidation();
+          break;
+      }
+      CAppServices::Wait(1);
+      EXPECT_FALSE(window.Running());
+      EXPECT_FALSE(window.Passed());
+      EXPECT_EQ(mDesktop.Beeps(), beeps);
+      EXPECT_TRUE(mPrompt.Asked().isEmpty());
+      EXPECT_FALSE(ModAppFct::State().CurrentUser) << "the window did not close";
+      EXPECT_FALSE(window.Proxy());
+      EXPECT_EQ(StoredAppSetting("CompanyName"), company);
+      EXPECT_EQ(StoredSystemSetting("InstID"), "ZOLK#QR6-0001");
+    }
+  }
 }
 
 TEST_F(WindowCloseKeys, ExitMenuClosesTheSameWay) {
