@@ -382,6 +382,9 @@ void UCManual::EditConfiguration() {
     CAppServices::ShowError(QString());
     const CBusyGuard busy;
     dialog.Update(*mInstInfo);
+    // A server that ended since is reached again (started when none
+    // answers) and initialised below, as at the start.
+    CZOLKProxy::ConnectAnew();
     // The server takes the new configuration with the next initialisation.
     Proxy()->Reset();
     if (ConnectInstrument() == 0) RaiseEvent(QStringLiteral("InstConfigChanged"));
