@@ -141,11 +141,12 @@ class WindowServerRestartTest : public WindowInstrumentTest,
     QLocalServer::removeServer(LumProtocol::SocketName());
   }
   // A run over one standard and one sample into a result of its own (each
-  // run's time drive one second longer), as the user starts it.
+  // run's time drive one second longer), as the user starts it: the
+  // toolbar's Start.
   void Start() {
     SetEntry(HostedModule("UCTimeDrive"), "KVEDuration", -1, 2 + mRuns++);
     CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
-    mWindow->StartAcquisition();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
   }
   QLabel& ManualStatusLabel() { return *HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus")); }
 
