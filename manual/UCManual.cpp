@@ -440,6 +440,9 @@ void UCManual::StatusTimerTick() {
   // runs on its own: its failure does not cover a command's, which names
   // the command that failed (a run's, when the server ended under it).
   mLastStatus = kStatusOffline;
+  // No reading of an instrument that no longer answers stays on show.
+  mIntens->SetValue(Variant(QString()));
+  mTemp->SetValue(Variant(QString()));
   CatchNumber([&] { PanelCall(QStringLiteral("DisplayStatus"), {Variant(kStatusOffline)}); });
   if (number != mTickError) {
     const int64_t shown =

@@ -176,6 +176,9 @@ TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
   EXPECT_TRUE(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")));
   EXPECT_EQ(ManualStatusLabel().text(), "Instrument offline...");
+  for (const char* reading : {"KVEIntens", "KVETemp"})
+    EXPECT_EQ(HostedModule("UCManual").findChild<KVEntry*>(QLatin1String(reading))->ShownText(), QString())
+        << reading << ": no reading of the server that ended stays";
 
   const qint64 startedBefore = CLumClient::StartedServerPid();
   if (kind == EServerKind::Outside) {
