@@ -80,6 +80,8 @@ CZOLKProxy::~CZOLKProxy() {
   }
 }
 
+void CZOLKProxy::ConnectAnew() { CInstrumentServerFactory::ConnectAnew(); }
+
 void CZOLKProxy::SeedRandom(uint32_t pSeed) { mRandom->Engine.seed(pSeed); }
 
 std::shared_ptr<CDataBuffer> CZOLKProxy::Fetch(void (IInstrumentServer::*pTransfer)(QByteArray&)) {

@@ -55,6 +55,11 @@ class CZOLKProxy : public CAutoObject {
   // soon after it is.
   static constexpr double kInitPollSeconds = 0.05;
 
+  // Every proxy whose server ended reaches a server again on its next call
+  // (CInstrumentServerFactory::ConnectAnew): what a user's command that
+  // begins work on the instrument calls first.
+  static void ConnectAnew();
+
   // --- object, initialisation, status, lock, emergency stop ---
   IInstrumentServer* Server() const { return mServer.get(); }
   int32_t ErrCodeEOD();

@@ -380,6 +380,9 @@ void UCManual::EditConfiguration() {
     CAppServices::ShowError(QString());
     const CBusyGuard busy;
     dialog.Update(*mInstInfo);
+    // A server that ended since is reached again (started when none
+    // answers) and initialised below, as at the start.
+    CZOLKProxy::ConnectAnew();
     // The server takes the new configuration with the next initialisation.
     Proxy()->Reset();
     if (ConnectInstrument() == 0) RaiseEvent(QStringLiteral("InstConfigChanged"));
@@ -435,6 +438,9 @@ void UCManual::StatusTimerTick() {
   // runs on its own: its failure does not cover a command's, which names
   // the command that failed (a run's, when the server ended under it).
   mLastStatus = kStatusOffline;
+  // No reading of an instrument that no longer answers stays on show.
+  mIntens->SetValue(Variant(QString()));
+  mTemp->SetValue(Variant(QString()));
   CatchNumber([&] { PanelCall(QStringLiteral("DisplayStatus"), {Variant(kStatusOffline)}); });
   if (number != mTickError) {
     const int64_t shown =

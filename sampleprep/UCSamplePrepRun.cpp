@@ -75,6 +75,9 @@ int32_t UCSamplePrep::ReleaseSample() {
 }
 
 int32_t UCSamplePrep::InitalizeSampler() {
+  // The run's first step on the instrument: a server that ended since the
+  // last run is reached again, or started.
+  CZOLKProxy::ConnectAnew();
   mHolding = false;
   SetEditView(false);
   ListCall(QStringLiteral("SetResultView"), Args{Variant(true)});

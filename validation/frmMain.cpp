@@ -734,16 +734,10 @@ void frmMain::SetComPort() {
     mInstInfo->SetSerialNo(QStringLiteral("~"));
     mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
     SetCanStart(false);
-    try {
-      mProxy->Reset();
-    } catch (const KvError& error) {
-      // A connection that broke (the server ended or stopped answering)
-      // stays broken: the instrument is reached again through a new one,
-      // which starts the server when none runs.
-      if (error.Number() != PlatformError::ServerUnavailable) throw;
-      mProxy = std::make_unique<CZOLKProxy>();
-      mProxy->Reset();
-    }
+    // A server that ended since is reached again (started when none
+    // answers), as at the start.
+    CZOLKProxy::ConnectAnew();
+    mProxy->Reset();
     // An instrument the store already knows gets its name and its last
     // validation back from the initialisation.
     CErrorService::Check(InitInstrument());

@@ -474,6 +474,8 @@ CZOLKProxy& CAcqModuleBase::InstProxy() const { return Required(mProxy); }
 CAcqData& CAcqModuleBase::Data() const { return Required(mAcqData); }
 
 void CAcqModuleBase::BeginMeasurement(const CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pData) {
+  // A server that ended since the last run is reached again, or started.
+  CZOLKProxy::ConnectAnew();
   CZOLKProxy& proxy = InstProxy();
   CErrorService::Check(proxy.SetLock(true));
   KeepAcqData(pData);

@@ -22,6 +22,9 @@ namespace {
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kStartTimeoutMs = 10000;
 qint64 gStartedPid = 0;
+// Raised by each ConnectAnew: a connection made before it, and not found
+// alive since, is made again when its object's next call finds it lost.
+int gConnectRound = 0;
 }  // namespace
 
 // The connection, shared by the object and every call that waits on it.
@@ -32,11 +35,17 @@ struct CLumClient::SLink {
   QHash<int32_t, SReply> Replies;
   QElapsedTimer Heard;  // since the server last sent anything (real time)
   int32_t LastId = 0;
+  int Round = gConnectRound;  // the ConnectAnew round it last served in
   bool Broken = false;
   bool Closed = false;  // the object has gone
 };
 
-CLumClient::CLumClient() {
+CLumClient::CLumClient() { Reach(); }
+
+// The one rule by which an object reaches the server, when it is made and
+// when it connects anew: the running server, or one started when none
+// answers.
+void CLumClient::Reach() {
   KvLocalService::CheckSocketName(SocketName());
   if (!Connect() && !(StartServer() && Connect())) {
     // The message names the program, so that the user knows what to
@@ -68,6 +77,8 @@ QString CLumClient::ServerProgram() {
 }
 
 qint64 CLumClient::StartedServerPid() { return gStartedPid; }
+
+void CLumClient::ConnectAnew() { ++gConnectRound; }
 
 bool CLumClient::Connect() {
   mLink = std::make_shared<SLink>();
@@ -103,13 +114,40 @@ void CLumClient::ApplyEnvironment() {
 }
 
 SReply CLumClient::Call(const SRequest& pRequest) {
+  // A connection of an earlier round is found lost by this call, before it
+  // or on its way (the socket hears of a server's end only as events run):
+  // it is made again, by the rule that made the first, and the request
+  // goes out once more on it. A connection that served this round is not:
+  // a server that ends under a run stays ended until the program asks.
+  const std::shared_ptr<SLink> link = mLink;
+  if (link && !link->Closed && link->Round != gConnectRound) {
+    if (!Gone(*link)) {
+      try {
+        SReply reply = Exchange(pRequest);
+        link->Round = gConnectRound;
+        return reply;
+      } catch (const KvError&) {
+        // An object destroyed during the wait leaves nothing to connect.
+        if (link->Closed || !link->Broken) throw;
+      }
+    }
+    Reach();
+  }
+  return Exchange(pRequest);
+}
+
+bool CLumClient::Gone(const SLink& pLink) {
+  return pLink.Broken || pLink.Closed || pLink.Socket->state() != QLocalSocket::ConnectedState;
+}
+
+SReply CLumClient::Exchange(const SRequest& pRequest) {
   // The object may go while this call waits; the link stays until it ends.
   const std::shared_ptr<SLink> link = mLink;
   auto fail = [&link]() {
     if (link) link->Broken = true;
     CErrorService::Check(PlatformError::ServerUnavailable);
   };
-  if (!link || link->Broken || link->Closed || link->Socket->state() != QLocalSocket::ConnectedState) {
+  if (!link || Gone(*link)) {
     fail();
   }
   SRequest request = pRequest;

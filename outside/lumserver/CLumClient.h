@@ -20,7 +20,9 @@ struct SReply;
 // any other call) made from an event meanwhile goes out at once. A server
 // that is gone or stops answering fails the call with
 // PlatformError::ServerUnavailable, and every later call of this object
-// fails the same way.
+// fails the same way until the program asks to connect anew
+// (ConnectAnew): the next call then reaches the server as the object's
+// creation did, starting one when none answers.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
   // Raises KvError: CannotCreateObject when no server can be reached (its
@@ -54,10 +56,19 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
   static QString ServerProgram();
   // Process id of the server this process started last, 0 when none.
   static qint64 StartedServerPid();
+  // Lets every object of this process whose connection is lost (or whose
+  // reaching failed) connect anew on its next call, by the rule of its
+  // creation; that call fails as the creation does when no server can be
+  // reached. A connection lost after its object's first call since is not
+  // made again until the next ConnectAnew.
+  static void ConnectAnew();
 
  private:
   struct SLink;
+  static bool Gone(const SLink& pLink);
   LumProtocol::SReply Call(const LumProtocol::SRequest& pRequest);
+  LumProtocol::SReply Exchange(const LumProtocol::SRequest& pRequest);
+  void Reach();
   bool Connect();
   bool StartServer();
   void ApplyEnvironment();

@@ -35,3 +35,5 @@ std::unique_ptr<IInstrumentServer> CInstrumentServerFactory::Create() {
 }
 
 void CInstrumentServerFactory::SetFactory(Factory pFactory) { InstalledFactory() = std::move(pFactory); }
+
+void CInstrumentServerFactory::ConnectAnew() { CLumClient::ConnectAnew(); }

@@ -85,4 +85,9 @@ class LUMSERVER_EXPORT CInstrumentServerFactory {
   // Replaces the way objects are made; an empty function restores the
   // lumserver client.
   static void SetFactory(Factory pFactory);
+  // A user's command that begins work on the instrument asks for this: an
+  // object whose server ended (or stopped answering) reaches the server
+  // again on its next call, as its creation did, starting the program when
+  // none answers. Until then such an object fails every call.
+  static void ConnectAnew();
 };

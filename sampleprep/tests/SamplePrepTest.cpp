@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -21,14 +25,18 @@
 #include "kvbase/CRights.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/ScopedEnv.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVButton.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
+#include "lumserver/CLumClient.h"
 #include "lumserver/CLumInstrument.h"
+#include "lumserver/LumProtocol.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
 #include "lumserver/testsupport/RecordingServer.h"
+#include "lumserver/testsupport/ServerProcess.h"
 #include "platform/ProgIdRegistry.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "platform/testsupport/CaptionFit.h"
@@ -242,6 +250,31 @@ TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
   EXPECT_EQ(mModule->InstInfo(), other) << "the information is kept all the same";
   EXPECT_EQ(mModule->Call(QStringLiteral("Terminate")).ToLong(), 0);
   EXPECT_FALSE(ModMain::InstrumentProxy());
+}
+
+// The run's first step on the instrument, the sampler's initialisation,
+// reaches the lumserver program again once it has ended: the program's own
+// server is started anew, whose instrument (not yet initialised) answers
+// as the first one did before it was.
+TEST_F(SamplePrepModule, TheSamplersInitialisationReachesAServerStartedAnew) {
+  CScopedEnv env;
+  env.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-preptest-") + QByteArray::number(QCoreApplication::applicationPid()));
+  env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  CInstrumentServerFactory::SetFactory(nullptr);
+  Make(kAutosampler);
+  const auto initialise = [this] { return mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(); };
+  const int32_t offline = initialise();
+  EXPECT_NE(offline, 0) << "an instrument no program initialised";
+  const qint64 first = CLumClient::StartedServerPid();
+  ASSERT_TRUE(ServerProcess::Kill(first));
+
+  EXPECT_EQ(initialise(), offline);
+  const qint64 second = CLumClient::StartedServerPid();
+  EXPECT_NE(second, first);
+  mModule.reset();
+  ModMain::ReleaseInstrumentProxy();
+  if (second > 0) ::kill(static_cast<pid_t>(second), SIGKILL);
+  QLocalServer::removeServer(LumProtocol::SocketName());
 }
 
 TEST_F(SamplePrepModule, TheSamplerFollowsTheAccessoryAndSetsTheSplitter) {

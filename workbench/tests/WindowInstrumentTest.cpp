@@ -4,10 +4,16 @@
 // a run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <tuple>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,7 +23,11 @@
 #include "kvbase/CLocalizer.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVPicButton.h"
+#include "kvbase/testsupport/ScopedEnv.h"
+#include "lumserver/CLumClient.h"
+#include "lumserver/LumProtocol.h"
 #include "lumserver/testsupport/EndableServer.h"
+#include "lumserver/testsupport/ServerProcess.h"
 #include "platform/AutoObject.h"
 #include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
@@ -61,9 +71,13 @@ class WindowInstrumentTest : public HostedModuleTest {
     EXPECT_EQ(mProxy->SaveSystemConfig(config), 0);
     const auto instrument = mInstrument;
     const auto end = mServerEnd;
-    CInstrumentServerFactory::SetFactory([instrument, end]() -> std::unique_ptr<IInstrumentServer> {
-      return std::make_unique<CEndableServer>(std::make_unique<CLumServerObject>(instrument), end);
-    });
+    if (mRealServer) {
+      CInstrumentServerFactory::SetFactory({});
+    } else {
+      CInstrumentServerFactory::SetFactory([instrument, end]() -> std::unique_ptr<IInstrumentServer> {
+        return std::make_unique<CEndableServer>(std::make_unique<CLumServerObject>(instrument), end);
+      });
+    }
     return OpenWindowWithModule(pClassName, 1, 1);
   }
 
@@ -96,7 +110,119 @@ class WindowInstrumentTest : public HostedModuleTest {
 
   static constexpr const char* kInstID = "ZOLK#QR6-0001";
   std::shared_ptr<SServerEnd> mServerEnd = std::make_shared<SServerEnd>();
+  // The lumserver program in place of the instrument in this process.
+  bool mRealServer = false;
 };
+
+// The window on the lumserver program, whose process the test ends and
+// starts again: the program's own (the first instrument object started
+// it) or one another program started, ended and started again outside.
+enum class EServerKind { Own, Outside };
+enum class EReconnectRoute { EditConfiguration, Start };
+
+class WindowServerRestartTest : public WindowInstrumentTest,
+                                public ::testing::WithParamInterface<std::tuple<EServerKind, EReconnectRoute>> {
+ protected:
+  void SetUp() override {
+    WindowInstrumentTest::SetUp();
+    static int sRun = 0;
+    mEnv.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-wbrestart-") +
+                                          QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                          QByteArray::number(++sRun));
+    mEnv.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+    // The instrument's moves and reads are over before the next poll.
+    mEnv.Set("LUMSIM_TIME_SCALE", "0.000001");
+    mRealServer = true;
+  }
+  void TearDown() override {
+    WindowInstrumentTest::TearDown();
+    for (const qint64 pid : {mOutside, CLumClient::StartedServerPid()})
+      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QLocalServer::removeServer(LumProtocol::SocketName());
+  }
+  // A run over one standard and one sample into a result of its own (each
+  // run's time drive one second longer), as the user starts it: the
+  // toolbar's Start.
+  void Start() {
+    SetEntry(HostedModule("UCTimeDrive"), "KVEDuration", -1, 2 + mRuns++);
+    CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  }
+  QLabel& ManualStatusLabel() { return *HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus")); }
+
+  CScopedEnv mEnv;
+  qint64 mOutside = 0;
+  int mRuns = 0;
+};
+
+// The server ends while the window runs: the manual control's status read
+// says so, in the error panel and on its panel. A new server started
+// outside, or none, then the user's Edit Configuration OK or the next
+// Start reaches the one that runs, starting the program's own again as
+// the start-up did. A server the program starts anew holds an instrument
+// not yet initialised, which the Start finds offline; Edit Configuration
+// OK initialises it as the start-up did.
+TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
+  const auto [kind, route] = GetParam();
+  if (kind == EServerKind::Outside) ASSERT_GT(mOutside = ServerProcess::StartOutside(), 0);
+  SetEntries(OpenWith("ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive"), {{"KVEInterval", -1, 1}});
+  Start();
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  const qint64 first = kind == EServerKind::Outside ? mOutside : CLumClient::StartedServerPid();
+  ASSERT_GT(first, 0);
+
+  ASSERT_TRUE(ServerProcess::Kill(first));
+  CAppServices::Wait(3);
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  EXPECT_TRUE(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")));
+  EXPECT_EQ(ManualStatusLabel().text(), "Instrument offline...");
+  for (const char* reading : {"KVEIntens", "KVETemp"})
+    EXPECT_EQ(HostedModule("UCManual").findChild<KVEntry*>(QLatin1String(reading))->ShownText(), QString())
+        << reading << ": no reading of the server that ended stays";
+
+  const qint64 startedBefore = CLumClient::StartedServerPid();
+  if (kind == EServerKind::Outside) {
+    // Another program starts a server and initialises its instrument.
+    ASSERT_GT(mOutside = ServerProcess::StartOutside(), 0);
+    QProcess lumctl;
+    lumctl.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumctl")),
+                 {QStringLiteral("--init"), QStringLiteral("Get ExWl")});
+    ASSERT_TRUE(lumctl.waitForFinished(20000));
+    ASSERT_EQ(lumctl.exitCode(), 0) << lumctl.readAllStandardError().toStdString();
+  }
+  if (route == EReconnectRoute::Start) {
+    Start();
+    // The Start reaches the server another program initialised; one the
+    // program started anew is not yet.
+    if (kind == EServerKind::Outside)
+      EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+    else
+      EXPECT_TRUE(mWindow->StatusPanel(2)->text().startsWith("Instrument is not connected"))
+          << mWindow->StatusPanel(2)->text().toStdString();
+    CAppServices::Wait(3);
+    EXPECT_EQ(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")), kind == EServerKind::Own)
+        << "the status read reaches it too";
+  }
+  if (kind == EServerKind::Own || route == EReconnectRoute::EditConfiguration) {
+    EditConfiguration([](QDialog&) {});
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+    EXPECT_FALSE(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")));
+    Start();
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString()) << "the acquisition module reaches it too";
+  }
+  const qint64 reached = CLumClient::StartedServerPid();
+  if (kind == EServerKind::Outside) {
+    EXPECT_EQ(reached, startedBefore) << "none started";
+  } else {
+    EXPECT_NE(reached, startedBefore) << "one started anew";
+    EXPECT_EQ(::kill(static_cast<pid_t>(reached), 0), 0) << "and running";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowServerRestartTest,
+                         ::testing::Combine(::testing::Values(EServerKind::Own, EServerKind::Outside),
+                                            ::testing::Values(EReconnectRoute::EditConfiguration,
+                                                              EReconnectRoute::Start)));
 
 // The name set in the validation program (the record's name) is the one
 // the panels show and the results carry; a name typed in Edit

@@ -21,6 +21,7 @@
 #include "kvbase/testsupport/ScopedEnv.h"
 #include "platform/RuntimeFolder.h"
 #include "LumTestBench.h"
+#include "lumserver/testsupport/ServerProcess.h"
 
 namespace {
 // Every test gets a server of its own under a name no other run uses. The
@@ -264,21 +265,57 @@ TEST_F(LumServerProgram, AServerProgramThatIsNotThereIsNamed) {
   CErrorService::SetContext(QString());
 }
 
-TEST_F(LumServerProgram, DeadServerFailsEveryCallWithoutHanging) {
-  auto object = CInstrumentServerFactory::Create();
-  object->Initialize(LumTestBench::Config({}));
-  ASSERT_GT(CLumClient::StartedServerPid(), 0);
-  ::kill(static_cast<pid_t>(CLumClient::StartedServerPid()), SIGKILL);
-  for (int call = 0; call < 2; ++call) {
-    try {
+// A server that ended fails every call of an object on it, without
+// hanging, until the program asks to connect anew: the object's next call
+// then reaches the server that runs again, whoever started it, or starts
+// one as its creation did; with no program to start it fails as the
+// creation does. A connection that served since is not made again: a
+// server that ends under a run stays ended until the program asks.
+TEST_F(LumServerProgram, AnObjectWhoseServerEndedReachesAnotherWhenTheProgramAsks) {
+  enum class ENext { Outside, Own, NoProgram };
+  for (const ENext next : {ENext::Outside, ENext::Own, ENext::NoProgram}) {
+    SCOPED_TRACE(static_cast<int>(next));
+    const qint64 outside = next == ENext::Outside ? ServerProcess::StartOutside() : 0;
+    ASSERT_EQ(outside > 0, next == ENext::Outside);
+    auto object = CInstrumentServerFactory::Create();
+    object->Initialize(LumTestBench::Config({}));
+    ASSERT_EQ(Status(*object), 2);
+    const qint64 first = outside > 0 ? outside : CLumClient::StartedServerPid();
+    ASSERT_TRUE(ServerProcess::Kill(first));
+    const auto call = [&object] {
       QString answer;
       object->ExecCommand(QStringLiteral("Get Lamp"), answer);
-      ADD_FAILURE() << "a call to a dead server must fail";
-    } catch (const KvError& e) {
-      EXPECT_EQ(e.Number(), PlatformError::ServerUnavailable);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(ErrorOf(call), PlatformError::ServerUnavailable);
+
+    const qint64 second = next == ENext::Outside ? ServerProcess::StartOutside() : 0;
+    const qint64 startedBefore = CLumClient::StartedServerPid();
+    CScopedEnv env;
+    const QString missing = QDir::temp().filePath(QStringLiteral("no-such-folder/lumserver"));
+    if (next == ENext::NoProgram) env.Set("TAVRIX_LUMSERVER", QFile::encodeName(missing));
+    CInstrumentServerFactory::ConnectAnew();
+    if (next == ENext::NoProgram) {
+      EXPECT_EQ(ErrorOf(call), PlatformError::CannotCreateObject);
+      EXPECT_TRUE(CErrorService::ErrorText(PlatformError::CannotCreateObject).contains(missing));
+      CErrorService::SetContext(QString());
+      EXPECT_EQ(ErrorOf(call), PlatformError::ServerUnavailable) << "tried again only when asked again";
+      continue;
     }
+    // A new server holds a new instrument, offline until initialised.
+    QString answer;
+    EXPECT_EQ(LumMsg::KeyOf(object->ExecCommand(QStringLiteral("Get Lamp"), answer)), QLatin1String(LumMsg::Offline));
+    object->Initialize(LumTestBench::Config({}));
+    EXPECT_EQ(Status(*object), 2);
+    const qint64 reached = next == ENext::Outside ? second : CLumClient::StartedServerPid();
+    if (next == ENext::Outside) EXPECT_EQ(CLumClient::StartedServerPid(), startedBefore) << "none started";
+    EXPECT_NE(reached, first);
+
+    ASSERT_TRUE(ServerProcess::Kill(reached));
+    EXPECT_EQ(ErrorOf(call), PlatformError::ServerUnavailable);
+    EXPECT_EQ(CLumClient::StartedServerPid(), next == ENext::Outside ? startedBefore : reached);
   }
 }
+
 // The server and its start-up report fit a runtime folder of 80 bytes; a
 // folder too deep for the socket fails with the path's own message before
 // anything is started, not with a bare "can't create object".

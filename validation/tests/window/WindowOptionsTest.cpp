@@ -1,12 +1,19 @@
+#include <signal.h>
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QLocalServer>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "validation/FrmParams.h"
-#include "instrument/testsupport/ScriptedServer.h"
+#include "kvbase/testsupport/ScopedEnv.h"
 #include "kvcontrols/KVEntry.h"
+#include "lumserver/CLumClient.h"
+#include "lumserver/LumProtocol.h"
+#include "lumserver/testsupport/ServerProcess.h"
 #include "services/ModAppFct.h"
 #include "validation/PnlResults.h"
 #include "validation/core/ValidParams.h"
@@ -104,31 +111,46 @@ TEST_F(WindowOptions, PortWithoutInstrumentShowsTheErrorAndLeavesStartDisabled) 
   EXPECT_TRUE(CanStart());
 }
 
-// The window's first connection to the instrument server breaks (the server
-// ended or stopped answering): every call on it fails for good. A port
-// change reaches the instrument again through a new connection.
-TEST_F(WindowOptions, PortChangeReachesAServerWhoseConnectionBroke) {
-  StartProgram();
-  auto broken = std::make_shared<ServerScript>();
-  for (const char* op : {"BusyText", "EmergencyStop", "EndOfDataText", "ExecCommand", "GetCurrentSetup",
-                         "GetInstInfo", "GetMessageTable", "GetSetupDesc", "GetStatus", "InSimulation", "Initialize",
-                         "Locked", "PollCommand", "Reset", "SetCalibration", "SetLock", "StartCommand"})
-    broken->Failing.insert(op);
-  int made = 0;
-  CInstrumentServerFactory::SetFactory([this, &made, broken]() -> std::unique_ptr<IInstrumentServer> {
-    if (made++ == 0) return std::make_unique<ScriptedServer>(broken);
-    return std::make_unique<CRecordingServer>(std::make_unique<CLumServerObject>(mInstrument), mCommands);
-  });
-  frmMain& window = OpenWindow();
-  EXPECT_FALSE(CanStart());
-  EXPECT_TRUE(StatusPanel().startsWith(CErrorService::ErrorText(PlatformError::ServerUnavailable)));
+// The instrument server ends while the window runs, the program's own
+// (its start-up started it) or one another program started, which starts
+// one again. The port change reaches the server that runs, starting the
+// program's own again as the start-up did, and initialises it.
+TEST_F(WindowOptions, PortChangeReachesTheServerThatRunsAgain) {
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "started outside" : "the program's own");
+    CScopedEnv env;
+    static int sRun = 0;
+    env.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-validrestart-") +
+                                         QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                         QByteArray::number(++sRun));
+    env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+    env.Set("LUMSIM_TIME_SCALE", "0.000001");
+    qint64 outsidePid = outside ? ServerProcess::StartOutside() : 0;
+    ASSERT_EQ(outsidePid > 0, outside);
+    StartProgram();
+    CInstrumentServerFactory::SetFactory({});
+    frmMain& window = OpenWindow();
+    ASSERT_TRUE(CanStart());
+    const qint64 first = outside ? outsidePid : CLumClient::StartedServerPid();
+    ASSERT_TRUE(ServerProcess::Kill(first));
+    if (outside) ASSERT_GT(outsidePid = ServerProcess::StartOutside(), 0);
+    const qint64 startedBefore = CLumClient::StartedServerPid();
 
-  AnswerPort("Simulation");
-  window.SetComPort();
-  EXPECT_EQ(made, 2);
-  EXPECT_TRUE(CanStart());
-  EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
-  EXPECT_EQ(StatusPanel(), "");
+    AnswerPort("Simulation");
+    window.SetComPort();
+    EXPECT_TRUE(CanStart());
+    EXPECT_EQ(window.InstInfo()->SerialNo(), "QR6-0001");
+    EXPECT_EQ(StatusPanel(), "");
+    const qint64 reached = CLumClient::StartedServerPid();
+    if (outside)
+      EXPECT_EQ(reached, startedBefore) << "none started";
+    else
+      EXPECT_NE(reached, startedBefore) << "one started anew";
+    mWindow.reset();
+    for (const qint64 pid : {outsidePid, reached})
+      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QLocalServer::removeServer(LumProtocol::SocketName());
+  }
 }
 
 TEST_F(WindowOptions, PortChangeAppliesTheDefaultsOfTheInstrumentsModel) {
