@@ -161,9 +161,10 @@ class CDBProxy {
   int32_t SaveEvent(const std::shared_ptr<CEventEntry>& pEvent);
 
   // Why a name cannot name a record: it could leave its table folder or
-  // holds a control character (Characters), or its file name with the
-  // extension of its table could be longer than a file system takes
-  // (Length: more than MaxRecordNameBytes in its file-system form).
+  // holds a control character (Characters), or its file name could be
+  // longer than a file system takes with the longest extension of the
+  // store's tables (Length: more than MaxRecordNameBytes in its
+  // file-system form), so that a name holds in every table.
   enum class ENameFault { None, Characters, Length };
   static ENameFault RecordNameFault(const QString& pName);
   static bool IsValidRecordName(const QString& pName) { return RecordNameFault(pName) == ENameFault::None; }
