@@ -1,5 +1,8 @@
 #include "CDBProxy.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,10 +50,42 @@ const MessageDef kMessages[CDBProxy::MessageCount] = {
 // The profile call's buffer holds 255 characters with its NUL.
 constexpr int kMaxDataDir = 254;
 
-CDBProxy::RecordTable Row(const char* pID, const char* pArea, const char* pFolder, const char* pClass,
-                          const char* pExt, bool pFlag1, bool pFlag2) {
-  return {QString::fromLatin1(pID), QString::fromLatin1(pArea),  QString::fromLatin1(pFolder),
-          QString::fromLatin1(pClass), QLatin1Char('.') + QString::fromLatin1(pExt), pFlag1, pFlag2};
+struct STableDef {
+  const char* ID;
+  const char* Area;
+  const char* Folder;
+  const char* Class;
+  const char* Ext;  // without its dot; "" for the folder-only tables
+  bool Flag1;
+  bool Flag2;
+};
+
+const STableDef kTableDefs[] = {
+    {"Resource", "System", "Resource", "CResource", "rsc", false, false},
+    {"InstInfo", "System", "Instruments", "CInstInfo", "cfg", false, false},
+    {"ModInfo", "System", "Setup", "CModuleInfo", "cfg", false, true},
+    {"AppInfo", "System", "Config", "CAppInfo", "cfg", false, true},
+    {"Config", "System", "Config", "CConfig", "cfg", false, false},
+    {"UserInfo", "System", "User", "CUserInfo", "cfg", false, true},
+    {"User", "System", "User", "CUser", "usr", false, false},
+    {"RightGroup", "System", "Rights", "CUserGroup", "rgt", false, false},
+    {"Project", "System", "Projects", "CProjectGroup", "prj", false, false},
+    {"Result", "Data", "Results", "CResults", "res", true, true},
+    {"Process", "Data", "Methods", "CProcess", "mth", false, true},
+    {"Events", "Data", "Protocol", "CEventLog", "evt", false, false},
+    {"Validation", "Data", "Validation", "CDataValid", "vld", false, false},
+    {"Docu", "System", "Documentation", "", "", false, false},
+    {"Temporary", "System", "Temp", "", "", false, false},
+    {"Exchange", "Data", "Exchange", "", "", false, false},
+};
+
+// The bytes the longest extension of a record file adds to its name, with
+// its dot: a record name whose file name fits with it fits in every table.
+qsizetype LongestExtensionBytes() {
+  qsizetype longest = 0;
+  for (const STableDef& table : kTableDefs)
+    longest = std::max(longest, static_cast<qsizetype>(std::strlen(table.Ext)) + 1);
+  return longest;
 }
 
 QString ClassOf(const CRecordRef& pRecord) {
@@ -68,24 +103,10 @@ int32_t Failed(const char* pAction, const KvError& pError, const QString& pFile,
 }  // namespace
 
 CDBProxy::CDBProxy(const QString& pCfgFile) : mCfgFile(pCfgFile.isEmpty() ? CStoreConfig::CfgFilePath() : pCfgFile) {
-  mTables = {
-      Row("Resource", "System", "Resource", "CResource", "rsc", false, false),
-      Row("InstInfo", "System", "Instruments", "CInstInfo", "cfg", false, false),
-      Row("ModInfo", "System", "Setup", "CModuleInfo", "cfg", false, true),
-      Row("AppInfo", "System", "Config", "CAppInfo", "cfg", false, true),
-      Row("Config", "System", "Config", "CConfig", "cfg", false, false),
-      Row("UserInfo", "System", "User", "CUserInfo", "cfg", false, true),
-      Row("User", "System", "User", "CUser", "usr", false, false),
-      Row("RightGroup", "System", "Rights", "CUserGroup", "rgt", false, false),
-      Row("Project", "System", "Projects", "CProjectGroup", "prj", false, false),
-      Row("Result", "Data", "Results", "CResults", "res", true, true),
-      Row("Process", "Data", "Methods", "CProcess", "mth", false, true),
-      Row("Events", "Data", "Protocol", "CEventLog", "evt", false, false),
-      Row("Validation", "Data", "Validation", "CDataValid", "vld", false, false),
-      Row("Docu", "System", "Documentation", "", "", false, false),
-      Row("Temporary", "System", "Temp", "", "", false, false),
-      Row("Exchange", "Data", "Exchange", "", "", false, false),
-  };
+  for (const STableDef& table : kTableDefs)
+    mTables.append({QString::fromLatin1(table.ID), QString::fromLatin1(table.Area), QString::fromLatin1(table.Folder),
+                    QString::fromLatin1(table.Class), QLatin1Char('.') + QString::fromLatin1(table.Ext), table.Flag1,
+                    table.Flag2});
   for (int i = 0; i < MessageCount; ++i)
     CErrorService::RegisterError(QStringLiteral("System"), QString::fromLatin1(kMessages[i].Key),
                                  QString::fromLatin1(kMessages[i].Text), kMessages[i].Flag ? 1 : 0, mHandles[i]);
@@ -147,13 +168,19 @@ std::shared_ptr<CStringList> CDBProxy::AvailInstruments() const {
   return list;
 }
 
-bool CDBProxy::IsValidRecordName(const QString& pName) {
+CDBProxy::ENameFault CDBProxy::RecordNameFault(const QString& pName) {
   if (pName.contains(QLatin1Char('/')) || pName.contains(QLatin1Char('\\')) || pName.contains(QStringLiteral("..")))
-    return false;
+    return ENameFault::Characters;
   for (QChar c : pName)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;  // NUL and the other control characters
-  return true;
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return ENameFault::Characters;  // NUL and the other control characters
+  // The name is measured as the file system gets it; a save's temporary
+  // file is named apart from the record, so the record's own file name is
+  // the longest the store writes for it.
+  if (QFile::encodeName(pName).size() > MaxRecordNameBytes()) return ENameFault::Length;
+  return ENameFault::None;
 }
+
+qsizetype CDBProxy::MaxRecordNameBytes() { return CFileUtil::kMaxFileNameBytes - LongestExtensionBytes(); }
 
 QString CDBProxy::RecordPath(const QString& pClassID, const QString& pFileName) const {
   const int32_t index = TableOfClass(pClassID);
@@ -252,7 +279,8 @@ int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pReco
     // The name is checked before its extension goes, so ".." is not taken
     // for a record named ".".
     const QString file = CFileUtil::StripDirectory(pFileName);
-    if (TableOfClass(classID) > 0 && !IsValidRecordName(file)) CErrorService::Check(ErrorNumber(DBInvRecID));
+    if (TableOfClass(classID) > 0 && RecordNameFault(file) == ENameFault::Characters)
+      CErrorService::Check(ErrorNumber(DBInvRecID));
     const QString path = RecordPath(classID, CFileUtil::StripExtension(file));
     if (!CFileUtil::FileExists(path)) return 0;
     Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
@@ -288,8 +316,12 @@ QString CDBProxy::ConfigFile(const QString& pPrefix, const std::shared_ptr<CConf
   }
 }
 
-bool CDBProxy::IsValidUserID(const QString& pUserID) {
-  return IsValidRecordName(QLatin1String(kUserConfigPrefix) + pUserID);
+CDBProxy::ENameFault CDBProxy::UserIDFault(const QString& pUserID) {
+  return RecordNameFault(QLatin1String(kUserConfigPrefix) + pUserID);
+}
+
+qsizetype CDBProxy::MaxUserIDBytes() {
+  return MaxRecordNameBytes() - static_cast<qsizetype>(std::strlen(kUserConfigPrefix));
 }
 
 QString CDBProxy::UserConfigFile(const std::shared_ptr<CConfig>& pConfig) const {

@@ -24,7 +24,8 @@ class QWidget;
 //
 // Every member that returns an int32_t answers 0 or an error number and
 // never raises. Record names are file names without folder and extension;
-// a name that could leave its table folder is refused with "DBInvRecID".
+// a name that could leave its table folder, or whose file name would be
+// longer than a file system takes, is refused with "DBInvRecID".
 class CDBProxy {
  public:
   // One row of the store's table list.
@@ -159,12 +160,21 @@ class CDBProxy {
   // Numbers the entry and appends it to the event log of its period.
   int32_t SaveEvent(const std::shared_ptr<CEventEntry>& pEvent);
 
-  // True for a name that stays inside its table folder.
-  static bool IsValidRecordName(const QString& pName);
-  // True for a login whose user configuration the store can keep: the
+  // Why a name cannot name a record: it could leave its table folder or
+  // holds a control character (Characters), or its file name could be
+  // longer than a file system takes with the longest extension of the
+  // store's tables (Length: more than MaxRecordNameBytes in its
+  // file-system form), so that a name holds in every table.
+  enum class ENameFault { None, Characters, Length };
+  static ENameFault RecordNameFault(const QString& pName);
+  static bool IsValidRecordName(const QString& pName) { return RecordNameFault(pName) == ENameFault::None; }
+  static qsizetype MaxRecordNameBytes();
+  // Why the store cannot keep the user configuration of this login: the
   // record is named after the login, so a login that could not name a
-  // record would lose the user's settings at every save.
-  static bool IsValidUserID(const QString& pUserID);
+  // record would lose the user's settings at every save. MaxUserIDBytes:
+  // the longest login it keeps, in the bytes of its file-system form.
+  static ENameFault UserIDFault(const QString& pUserID);
+  static qsizetype MaxUserIDBytes();
   // The counter file's lock: retries and their spacing. A writer holds it
   // for one append, but a slow disk or the one-off rewrite of an older
   // month's log may take seconds; giving up sooner loses the event.

@@ -54,10 +54,18 @@ int32_t CUserListAdmin::LoginNameError(const QString& pLoginName) {
   if (pLoginName.trimmed().isEmpty() || pLoginName != pLoginName.trimmed() || pLoginName.contains(u';'))
     error = CErrorService::SystemError("InvLoginName",
                                        "A login name must not be empty, begin or end with a blank, or hold \";\"");
-  else if (!CDBProxy::IsValidUserID(pLoginName))
+  else if (const CDBProxy::ENameFault fault = CDBProxy::UserIDFault(pLoginName);
+           fault == CDBProxy::ENameFault::Characters)
     error = CErrorService::SystemError("LoginNotKept",
                                        "The record store cannot keep the settings of a login name with \"/\", "
                                        "\"\\\", \"..\" or a control character");
+  else if (fault == CDBProxy::ENameFault::Length)
+    error = CErrorService::SystemError(
+        "LoginTooLong", QStringLiteral("The record store cannot keep the settings of a login name longer than %1 "
+                                       "bytes (a letter outside plain ASCII takes two or more)")
+                            .arg(CDBProxy::MaxUserIDBytes())
+                            .toLatin1()
+                            .constData());
   // The text is the whole reason: no context of an earlier call (a file
   // read) goes with it, nor the name, which may hold control characters.
   if (error != 0) CErrorService::SetContext(QString());

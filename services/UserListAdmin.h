@@ -28,7 +28,8 @@ class CUserListAdmin {
   // 0 for a login name the list and the store can keep, else the reason:
   // "InvLoginName" for a name that is empty, begins or ends with a blank
   // or holds a ";", "LoginNotKept" for one the user's configuration record
-  // could not be named after. The one rule for every path that takes a
+  // could not be named after, "LoginTooLong" for one that would make the
+  // record's file name longer than a file system takes. The one rule for every path that takes a
   // login name into the list, and for login.
   static int32_t LoginNameError(const QString& pLoginName);
 

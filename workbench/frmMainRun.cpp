@@ -96,8 +96,6 @@ void Untested(F&& pStep) {
   }
 }
 
-// A file system takes at most 255 bytes for a name.
-constexpr qsizetype kMaxFileNameBytes = 255;
 constexpr int kMaxSaveCounter = 999;
 
 // The name the automatic save gives pName and pStamp before its counter
@@ -105,7 +103,7 @@ constexpr int kMaxSaveCounter = 999;
 // it can become still fits.
 QString ResultFileStem(const QString& pName, const QString& pStamp) {
   const QString longest = pStamp + QLatin1Char('_') + QString::number(kMaxSaveCounter) + QStringLiteral(".res");
-  return CFileUtil::FitFileName(pName, kMaxFileNameBytes - QFile::encodeName(longest).size()) + pStamp;
+  return CFileUtil::FitFileName(pName, CFileUtil::kMaxFileNameBytes - QFile::encodeName(longest).size()) + pStamp;
 }
 
 // Whether anything has the name: a file, a folder, or a symbolic link,

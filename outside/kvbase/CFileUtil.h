@@ -80,9 +80,11 @@ class KVBASE_EXPORT CFileUtil {
   // as U+202E, which turns the rest of a name around) are left out; ""
   // becomes "_".
   static QString SafeFileName(const QString& pName);
-  // pName cut at its end so that its file-system form (QFile::encodeName)
-  // takes at most pMaxBytes bytes; a character is never split. A file
-  // system refuses a name longer than 255 bytes, however it was typed.
+  // The longest name a file system takes, in the bytes of its file-system
+  // form (QFile::encodeName), however it was typed.
+  static constexpr qsizetype kMaxFileNameBytes = 255;
+  // pName cut at its end so that its file-system form takes at most
+  // pMaxBytes bytes; a character is never split.
   static QString FitFileName(const QString& pName, qsizetype pMaxBytes);
   // The path with every "\" turned into "/".
   static QString NativeSeparators(const QString& pPath);

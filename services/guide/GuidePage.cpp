@@ -28,7 +28,11 @@ SGuidePage GuidePageHtml(const QString& pMarkdown, const QStringList& pPages) {
   QFont font = document.defaultFont();
   font.setPointSize(11);
   document.setDefaultFont(font);
-  document.setMarkdown(pMarkdown);
+  // The pages hold no HTML of their own, but names such as
+  // "TempData_<account>.res": read as HTML, such a name would be a tag,
+  // and the import would drop the rest of the page's text after it.
+  document.setMarkdown(pMarkdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                  QTextDocument::MarkdownNoHTML));
   QString title;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     if (title.isEmpty() && block.blockFormat().headingLevel() > 0) title = block.text();

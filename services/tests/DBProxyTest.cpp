@@ -325,6 +325,45 @@ TEST_F(StoreTest, RecordNamesThatCouldLeaveTheTableFolderAreRefused) {
   EXPECT_TRUE(QFileInfo::exists(mDir.path() + "/victim.cfg"));
 }
 
+// A record's file name is its name and its table's extension, and a file
+// system takes 255 bytes of it: a name of 251 bytes in UTF-8 is kept, one
+// byte more is refused in every table before anything is written, rather
+// than failing at the disk.
+TEST_F(StoreTest, RecordNamesWhoseFileNameWouldNotFitAreRefused) {
+  const char* const classes[] = {"CConfig", "CResults", "CProcess", "CDataValid", "CUser", "CInstInfo"};
+  const struct {
+    const char* Meaning;
+    QString Name;
+    bool Kept;
+  } cases[] = {
+      {"longest", QString(251, 'a'), true},
+      {"longest in umlauts", QString(125, QChar(0xfc)) + 'b', true},
+      {"one byte more", QString(252, 'c'), false},
+      {"umlauts, one byte more", QString(126, QChar(0xfc)), false},
+  };
+  const int32_t invalid = Err(CDBProxy::DBInvRecID);
+  for (const char* classID : classes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(classID) + ": " + c.Meaning);
+      const QStringList before = FilesBelow(mDir.path());
+      const auto record = std::make_shared<CTestRecord>(QLatin1String(classID), "kept");
+      EXPECT_EQ(mProxy->ForceSaveRecord(c.Name, record), c.Kept ? 0 : invalid);
+      if (c.Kept) {
+        EXPECT_EQ(FilesBelow(mDir.path()).size(), before.size() + 1);
+      } else {
+        EXPECT_EQ(mProxy->ForceLoadRecord(c.Name, record), invalid);
+        EXPECT_EQ(FilesBelow(mDir.path()), before);
+      }
+    }
+  }
+  // What is kept is read back.
+  const QString longest = QString(125, QChar(0xfc)) + 'b';
+  ASSERT_EQ(mProxy->ForceSaveRecord(longest, ConfigWith("Colour", "blue")), 0);
+  auto loaded = std::make_shared<CConfig>();
+  ASSERT_EQ(mProxy->ForceLoadRecord(longest, loaded), 0);
+  EXPECT_EQ(loaded->GetText("Colour"), "blue");
+}
+
 TEST_F(StoreTest, DamagedRecordFilesGiveErrorsAndLeaveTheObject) {
   auto good = ConfigWith("Colour", "blue");
   ASSERT_EQ(mProxy->ForceSaveRecord("Good", good), 0);

@@ -1,5 +1,6 @@
 // The guide's Markdown pages as the HTML pages the store holds.
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "services/guide/GuidePage.h"
@@ -41,5 +42,24 @@ TEST(GuidePage, LinksBetweenPagesLeadToTheHtmlPagesAndNoLinkLeavesTheGuide) {
     EXPECT_EQ(Links(page.Html), QStringList{c.Html});
     EXPECT_TRUE(page.Html.contains("<title>Title</title>")) << qPrintable(page.Html);
     EXPECT_TRUE(page.Html.contains(QRegularExpression(R"re(<a href="[^"]*">(<[^>]*>)*there<)re"))) << qPrintable(page.Html);
+  }
+}
+
+// A name in angle brackets is text, not a tag: the page shows it as
+// written, and every word after it.
+TEST(GuidePage, ANameInAngleBracketsKeepsTheRestOfThePage) {
+  const QString texts[] = {
+      "The crash copy \"TempData_<account>.res\" is kept.",
+      "The event log says \"Error saving crash copy => <file>: <reason>\".",
+      "A tag <b>stays</b> text.",
+      "A number a < b and b > a.",
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(qPrintable(text));
+    const SGuidePage page = GuidePageHtml("# Title\n\n" + text + "\n\nThe next paragraph.\n", {});
+    ASSERT_EQ(page.Error, "");
+    QTextDocument shown;
+    shown.setHtml(page.Html);
+    EXPECT_EQ(shown.toPlainText(), "Title\n" + text + "\nThe next paragraph.");
   }
 }

@@ -32,6 +32,10 @@ TEST_F(LoginTest, DecisionTable) {
   const QString MeUpper = me.toUpper() == me ? me.toLower() : me.toUpper();
   const QString notKept = "The record store cannot keep the settings of a login name with \"/\", \"\\\", \"..\" or a "
                           "control character";
+  // A list written before the tools kept to the rule may hold either.
+  const QString tooLong = QString(247, 'a');
+  const QString notFitting = "The record store cannot keep the settings of a login name longer than 246 bytes (a "
+                             "letter outside plain ASCII takes two or more)";
   const QList<Case> cases = {
       {"no user list", 0, {}, "", false, true, me, "", "Started application"},
       {"all users inactive", 2, {User("anna", {"Analyst"}, false)}, "", false, true, me, "", "Started application"},
@@ -49,6 +53,10 @@ TEST_F(LoginTest, DecisionTable) {
        "Subscript out of range", "Log in failed anna: Subscript out of range"},
       {"login the store cannot keep the settings of", 2, {User("LAB\\alice", {"Analyst"})}, "LAB\\alice", true, false,
        "LAB\\alice", notKept, "Log in failed LAB\\alice: " + notKept},
+      {"login too long for the file name of its settings", 2, {User(tooLong, {"Analyst"})}, tooLong, true, false,
+       tooLong, notFitting, "Log in failed " + tooLong + ": " + notFitting},
+      {"longest login the store keeps the settings of", 2, {User(QString(246, 'a'), {"Analyst"})},
+       QString(246, 'a'), true, true, QString(246, 'a'), "", "Logged in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -115,27 +115,38 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
 
 // A login names the user's configuration record ("User_" + login): both
 // tools that take a login refuse one the store could not keep, with the
-// reason, and change nothing.
+// reason, and change nothing. The record's file "User_<login>.cfg" takes
+// at most 255 bytes, so a login at most 246, measured in UTF-8.
 TEST(StoreToolsTest, ToolsTakeOnlyLoginsTheStoreCanKeep) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString cfg = dir.filePath("store/Tavrix.Cfg");
   ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"store", cfg}, "", dir.path()).Status, 0);
   const QString list = dir.filePath("store/System/User/UserInfo.cfg");
+  const QString characters = "The record store cannot keep the settings of a login name with \"/\", \"\\\", \"..\" or "
+                             "a control character";
+  const QString length = "The record store cannot keep the settings of a login name longer than 246 bytes (a letter "
+                         "outside plain ASCII takes two or more)";
   const struct {
     const char* Meaning;
     QString Login;
-    bool Kept;
+    QString Refusal;  // "" for a login both tools take
   } cases[] = {
-      {"domain login", "LAB\\alice", false},
-      {"folder separator", "a/b", false},
-      {"parent folder", "..", false},
-      {"tab", "ann\tlee", false},
-      {"control character", QString("bell") + QChar(7), false},
-      {"delete character", QString("del") + QChar(0x7f), false},
-      {"plain", "alice", true},
-      {"dots and marks", "a.lee_lab-2@site", true},
-      {"blank inside", "Ann Lee", true},
+      {"domain login", "LAB\\alice", characters},
+      {"folder separator", "a/b", characters},
+      {"parent folder", "..", characters},
+      {"tab", "ann\tlee", characters},
+      {"control character", QString("bell") + QChar(7), characters},
+      {"delete character", QString("del") + QChar(0x7f), characters},
+      {"plain", "alice", ""},
+      {"dots and marks", "a.lee_lab-2@site", ""},
+      {"blank inside", "Ann Lee", ""},
+      {"251 letters", QString(251, 'a'), length},
+      {"126 umlauts", QString(126, QChar(0xfc)), length},
+      {"longest", QString(246, 'b'), ""},
+      {"longest in umlauts", QString(123, QChar(0xfc)), ""},
+      {"one byte more", QString(247, 'c'), length},
+      {"umlauts and one byte more", QString(123, QChar(0xfc)) + 'd', length},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
@@ -143,17 +154,16 @@ TEST(StoreToolsTest, ToolsTakeOnlyLoginsTheStoreCanKeep) {
     const SToolRun added = RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", c.Login}, "", dir.path());
     const QString store = dir.filePath(QString("admin-") + c.Meaning);
     const SToolRun setup = RunTool(TAVRIX_SETUP_BIN, {store, "--admin", c.Login}, "secret\n", dir.path());
-    if (c.Kept) {
+    if (c.Refusal.isEmpty()) {
       EXPECT_EQ(added.Status, 0) << qPrintable(added.Err);
       EXPECT_EQ(setup.Status, 0) << qPrintable(setup.Err);
       continue;
     }
     EXPECT_EQ(added.Status, 1);
-    EXPECT_EQ(added.Err, "tavrix-users: The record store cannot keep the settings of a login name with \"/\", \"\\\", "
-                         "\"..\" or a control character; nothing was changed\n");
+    EXPECT_EQ(added.Err, "tavrix-users: " + c.Refusal + "; nothing was changed\n");
     EXPECT_EQ(ReadAll(list), before);
     EXPECT_EQ(setup.Status, 2);
-    EXPECT_TRUE(setup.Err.contains("cannot keep the settings of a login name")) << qPrintable(setup.Err);
+    EXPECT_EQ(setup.Err, "tavrix-setup: " + c.Refusal + "; no store was made\n");
     EXPECT_FALSE(QFileInfo::exists(store));
   }
 }

@@ -107,20 +107,44 @@ TEST_F(UserListAdminTest, FirstAdministratorOnlyForAStoreWithoutActiveUsers) {
 }
 
 // The list takes a login exactly when the store can keep that user's
-// settings under it.
+// settings under it, and those settings come back: the record's file name
+// "User_<login>.cfg" fits 255 bytes for a login of 246 bytes in UTF-8.
 TEST_F(UserListAdminTest, TakesALoginOnlyWhereTheStoreKeepsItsSettings) {
   CUserListAdmin admin(mProxy);
   ASSERT_EQ(admin.Load(), 0);
-  const QString logins[] = {"LAB\\alice", "a/b",   "..",     "ann\tlee", QString("bell") + QChar(7),
-                            "alice",      "a.lee", "Ann Lee"};
-  for (const QString& login : logins) {
+  const struct {
+    QString Login;
+    bool Kept;
+  } cases[] = {
+      {"LAB\\alice", false},
+      {"a/b", false},
+      {"..", false},
+      {"ann\tlee", false},
+      {QString("bell") + QChar(7), false},
+      {"alice", true},
+      {"a.lee", true},
+      {"Ann Lee", true},
+      {QString(251, 'a'), false},
+      {QString(126, QChar(0xfc)), false},
+      {QString(246, 'b'), true},
+      {QString(123, QChar(0xfc)), true},
+      {QString(247, 'c'), false},
+      {QString(123, QChar(0xfc)) + 'd', false},
+  };
+  for (const auto& c : cases) {
+    const QString& login = c.Login;
     SCOPED_TRACE(qPrintable(login));
     const int32_t users = admin.UserInfo().NrUser();
     auto settings = std::make_shared<CConfig>();
     settings->SetOwnerID(login);
-    const bool kept = mProxy->SaveUserConfig(settings) == 0;
-    EXPECT_EQ(admin.AddUser(login, "") == 0, kept);
-    EXPECT_EQ(admin.UserInfo().NrUser(), users + (kept ? 1 : 0));
+    settings->SetText("KVAcquisition.WinPos", "1;2;3;4;0;");
+    EXPECT_EQ(mProxy->SaveUserConfig(settings) == 0, c.Kept);
+    EXPECT_EQ(admin.AddUser(login, "") == 0, c.Kept);
+    EXPECT_EQ(admin.UserInfo().NrUser(), users + (c.Kept ? 1 : 0));
+    if (!c.Kept) continue;
+    auto again = std::make_shared<CConfig>();
+    ASSERT_EQ(mProxy->LoadUserConfig(login, again), 0);
+    EXPECT_EQ(again->GetText("KVAcquisition.WinPos"), "1;2;3;4;0;");
   }
 }
 

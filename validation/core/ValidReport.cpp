@@ -92,8 +92,8 @@ QString ValidReport::RecordFileName(const QString& pRecordName, const QDateTime&
   const QString stamp = QLatin1Char('_') + CConvert::FormatDate(pNow, QStringLiteral("yyyy.mm.dd_hh.nn.ss"));
   // The instrument name is typed freely, yet decides a path: one that the
   // file system would refuse must not lose the run's record. The store
-  // adds ".vld", and a name may take 255 bytes.
-  const qsizetype room = 255 - 4 - QFile::encodeName(stamp).size();
+  // adds ".vld".
+  const qsizetype room = CFileUtil::kMaxFileNameBytes - 4 - QFile::encodeName(stamp).size();
   QString name = CFileUtil::SafeFileName(pRecordName);
   if (QFile::encodeName(name).size() > room) {
     // The instrument's name is cut, not the serial number that tells the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <QDir>
 #include <QLabel>
 
 #include "kvbase/CAppServices.h"
@@ -12,6 +13,8 @@
 #include "lumserver/CLumInstrument.h"
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/IInstrumentServer.h"
+#include "lumserver/testsupport/EndableServer.h"
+#include "kvcontrols/KVPicButton.h"
 #include "platform/AutoObject.h"
 #include "services/ModInst.h"
 #include "services/testsupport/StartupTestSupport.h"
@@ -43,6 +46,14 @@ class InstrumentRecordTest : public StartupTest {
     StartupTest::TearDown();
   }
 
+  // The suite's manual control on the workbench's window.
+  static CAutoObject* ManualControl(frmMain& pWindow) {
+    for (QWidget* child : pWindow.findChildren<QWidget*>())
+      if (QLatin1String(child->metaObject()->className()) == QLatin1String("UCManual"))
+        return dynamic_cast<CAutoObject*>(child);
+    return nullptr;
+  }
+
   // The workbench from its start-up to its window, the instrument connected
   // by the suite's manual control, and its end: the name its panel shows.
   SShown RunWorkbench() {
@@ -59,10 +70,7 @@ class InstrumentRecordTest : public StartupTest {
       }
       shown.ID = instrument->RecordID()->IDText();
       shown.ValidationDate = instrument->ValidationDate();
-      CAutoObject* manual = nullptr;
-      for (QWidget* child : window.findChildren<QWidget*>())
-        if (QLatin1String(child->metaObject()->className()) == QLatin1String("UCManual"))
-          manual = dynamic_cast<CAutoObject*>(child);
+      CAutoObject* manual = ManualControl(window);
       if (!manual) {
         ADD_FAILURE() << "no manual control";
         return shown;
@@ -185,6 +193,50 @@ TEST_F(InstrumentRecordTest, BothProgramsTakeTheSameRecordForTheConnectedInstrum
       EXPECT_EQ(shown.Name, c.ShownName);
       EXPECT_EQ(shown.ValidationDate, c.ShownDate);
     }
+  }
+}
+
+// An instrument that has not said which one it is has no record to be
+// stored under: the workbench starts on a record that names no serial
+// number, or the offline "~", and its server has gone before the
+// connection could read the instrument. The manual control's Save
+// Configuration is refused, and the store keeps no record of it nor starts
+// on it next time.
+TEST_F(InstrumentRecordTest, SaveConfigurationKeepsNoInstrumentWithoutASerialNumber) {
+  const char* const startIDs[] = {"ZOLK", "ZOLK#~"};
+  for (const char* startID : startIDs) {
+    SCOPED_TRACE(startID);
+    StoreTest::SetUp();  // a new store for each
+    SetRecordEvents(QStringLiteral("False"));
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadSystemConfig(config);
+    config->SetText(QStringLiteral("InstID"), QLatin1String(startID));
+    ASSERT_EQ(mProxy->SaveSystemConfig(config), 0);
+    const QStringList recordsBefore = QDir(Path(QStringLiteral("System/Instruments"))).entryList(QDir::Files);
+    auto gone = std::make_shared<SServerEnd>();
+    gone->End();
+    const auto instrument = mInstrument;
+    CInstrumentServerFactory::SetFactory([instrument, gone]() -> std::unique_ptr<IInstrumentServer> {
+      return std::make_unique<CEndableServer>(std::make_unique<CLumServerObject>(instrument), gone);
+    });
+
+    ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+    {
+      frmMain window;
+      ModAppFct::State().MainWindow = &window;
+      window.Load();
+      ASSERT_TRUE(ModInst::InstrumentRef(1));
+      EXPECT_FALSE(ModInst::KnownSerial(ModInst::InstrumentRef(1)->SerialNo()));
+      CAutoObject* manual = ManualControl(window);
+      ASSERT_TRUE(manual);
+      emit dynamic_cast<QWidget*>(manual)->findChild<KVPicButton*>(QStringLiteral("KVPSaveConfig"))->Clicked();
+      EXPECT_EQ(window.StatusPanel(2)->text(), "Instrument offline: Configuration was not saved");
+      manual->Call(QStringLiteral("Terminate"));
+      ModAppFct::State().MainWindow = nullptr;
+    }
+    ModMain::ExitApplication();
+    EXPECT_EQ(StoredInstID(), startID);
+    EXPECT_EQ(QDir(Path(QStringLiteral("System/Instruments"))).entryList(QDir::Files), recordsBefore);
   }
 }
 
