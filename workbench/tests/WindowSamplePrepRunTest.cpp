@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
@@ -670,6 +671,42 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
         "A record could not go back to the sample information file: \"F2\" (" + SampleInfoPath() + ")";
     EXPECT_EQ(CAppServices::ErrorsSince(mark), c.Meanwhile ? QStringList{named} : QStringList());
   }
+}
+
+// A program on the same store killed after it took a record from the file
+// and before an item held it: the workbench that starts next gives the
+// record back, and its run measures it.
+TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenchStarts) {
+  const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
+  {
+    QFile file(SampleInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+  }
+  QProcess holder;
+  holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+  ASSERT_EQ(holder.readLine().trimmed(), "at");
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  QFile file(SampleInfoPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
+  file.close();
+
+  Open(QStringLiteral("WPR"), kTimeDrive);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), original);
+  file.close();
+  TypeFileRows(false, QStringLiteral("X"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  QStringList items;
+  for (int32_t i = 1; i <= data->SampleCount(); ++i)
+    items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
+  EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+  EXPECT_FALSE(QFile::exists(SampleInfoPath()));
 }
 
 // What outside programs read of a result: the item's information and its
