@@ -241,10 +241,11 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
       before.Hash = QByteArray::fromHex(words[7]);
       if (before.Hash.size() != 32 || before.Hash.toHex() != words[7]) return false;
     }
-    // What a Held entry notes of the file is nothing; the others note a
-    // file, there or not.
-    if ((entry.Phase == EPhase::Held) != (before == SFileState())) return false;
+    // A Held entry notes nothing of the file; a Taking one the file the
+    // record left; a Returning one the file, or that there was none.
     if (before.Exists == before.Hash.isEmpty()) return false;
+    if (!before.Exists && !(before == SFileState())) return false;
+    if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
     const QString header = QString::fromUtf8(lines[i + 1]);
     if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
       return false;

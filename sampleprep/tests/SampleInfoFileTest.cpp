@@ -405,10 +405,13 @@ TEST_F(SampleInfoFileTest, TwoProgramsTakingAtOnceHandEachRecordToOneOnly) {
 // what a killed program held: the next start gives the record back to the
 // file once, where it was.
 TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
-  const QByteArray original = "[Samples]\r\nSample ID\r\nA\r\nB\r\n[EOF]\r\n";
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\n[EOF]\r\n";
+  // The take leaves no file; the record goes back into a file made anew.
+  const QByteArray last = "[Samples]\r\nSample ID\r\nA\r\n";
   const struct {
     const char* Meaning;
     QList<QStringList> Killed;  // work and step, program after program
+    QByteArray Original = {};
   } cases[] = {
       {"a take that read the file", {{"take", "read"}}},
       {"a take that kept the record, the file as it was", {{"take", "kept"}}},
@@ -422,9 +425,14 @@ TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
       {"a start that gave it back, the journal not told", {{"take", "held"}, {"recover", "changed"}}},
       {"a start that gave back a give-back's record, the journal not told",
        {{"giveback", "kept"}, {"recover", "changed"}}},
+      {"the last record: a give-back noted, no file", {{"giveback", "kept"}}, last},
+      {"the last record: a give-back that made the file, the journal not told", {{"giveback", "changed"}}, last},
+      {"the last record: a start that made the file, the journal not told", {{"take", "held"}, {"recover", "changed"}},
+       last},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
+    const QByteArray original = c.Original.isEmpty() ? records : c.Original;
     Write(original);
     for (const QStringList& killed : c.Killed) {
       const auto helper = Helper(QStringList{"hold", Path()} + killed);
