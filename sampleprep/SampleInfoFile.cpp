@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <QDir>
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include "kvbase/KVRange.h"
 #include "kvbase/KvNoValue.h"
 #include "kvcontrols/KVText.h"
+#include "HeldRecords.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -23,8 +25,25 @@ const QString kSectionHeaders[] = {QStringLiteral("[Standards]"), QStringLiteral
 // before the take gives up. Each attempt writes the new content before its
 // last look, so a writer that appends every few milliseconds may cost a few.
 constexpr int kTakeAttempts = 20;
+// How often a take, and a give-back, look at the lock another program
+// holds (10 ms apart) before the take answers "none yet" and the
+// give-back fails. A take holds it for a few milliseconds.
+constexpr int kTakeLockLooks = 50;
+constexpr int kGiveBackLockLooks = 300;
 
 using ERecord = SampleInfoFile::ERecord;
+using SampleInfoFile::EStep;
+using SampleInfoFile::EWork;
+using HeldRecords::EPhase;
+
+SampleInfoFile::FStep& StepHook() {
+  static SampleInfoFile::FStep hook;
+  return hook;
+}
+
+void Step(EWork pWork, EStep pStep) {
+  if (StepHook()) StepHook()(pWork, pStep);
+}
 
 // A line or caption as compared: without the blanks and TABs at both ends,
 // since a spreadsheet pads a short row with TABs ("[Samples]\t\t").
@@ -207,6 +226,123 @@ int32_t SampleInfoFile::WriteTextLines(const QString& pPath, const CStringList& 
   return error == 0 ? 0 : Failed(pPath, error);
 }
 
+
+namespace {
+// The file a record given back makes when none is there: nothing follows
+// the record, so taking it deletes the file again.
+QByteArray FreshFile(const SampleInfoFile::STakenRecord& pRecord) {
+  return pRecord.Header.toUtf8() + "\r\n" + pRecord.Captions + "\r\n" + pRecord.Line + "\r\n";
+}
+
+// Gives pRecord back to the file at pPath while this program holds the
+// lock. pJournal (when given) keeps the record as its entry pId: noted as
+// on its way back with the file as found before the file changes, dropped
+// once it is back, and held again when it cannot go.
+int32_t GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& pRecord,
+                       HeldRecords::IJournal* pJournal, quint64 pId, EWork pWork, bool& pReturned) {
+  pReturned = false;
+  const auto stays = [&] {
+    if (pJournal) pJournal->Mark(pId, EPhase::Held, {});
+  };
+  const auto failed = [&](int32_t pError) {
+    stays();
+    return Failed(pPath, pError);
+  };
+  const QString captions = TrimmedLines(pRecord.Captions).value(0);
+  for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
+    QByteArray bytes;
+    int32_t error = SafeFile::ReadRegular(pPath, bytes);
+    const bool absent = error == PlatformError::FileNotFound;
+    if (error != 0 && !absent) return failed(error);
+    QByteArray returned;
+    if (absent) {
+      returned = FreshFile(pRecord);
+    } else {
+      const QStringList lines = TrimmedLines(bytes);
+      qsizetype caption = -1;
+      for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
+        if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
+      // Under other captions the record's cells would fill other columns.
+      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) {
+        stays();
+        return 0;
+      }
+      const CFileUtil::SLineSpan span = CFileUtil::LineSpans(bytes)[static_cast<size_t>(caption)];
+      const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
+      returned = bytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + bytes.mid(span.Next);
+    }
+    Step(pWork, EStep::Read);
+    if (pJournal) {
+      error = pJournal->Mark(pId, EPhase::Returning, HeldRecords::StateOf(pPath, bytes, !absent));
+      if (error != 0) return failed(error);
+    }
+    Step(pWork, EStep::Kept);
+    bool done = false;
+    if (absent) {
+      // Never over a file another program gives the name meanwhile: the
+      // record goes into that one.
+      error = SafeFile::Create(pPath, returned, SafeFile::EAccess::Shared);
+      if (error != 0 && error != PlatformError::FileExists) return failed(error);
+      done = error == 0;
+    } else {
+      int32_t lookError = 0;
+      const auto unchanged = [&] { return StillHolds(pPath, bytes, lookError); };
+      error = SafeFile::ReplaceIf(pPath, returned, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
+                                  done);
+      if (error != 0) return failed(error);
+      if (lookError != 0 && lookError != PlatformError::FileNotFound) return failed(lookError);
+    }
+    if (!done) continue;
+    Step(pWork, EStep::Changed);
+    // An entry that stays (its journal not written) notes the file before
+    // the record went back, which the file no longer is: it is known as
+    // back.
+    if (pJournal) pJournal->Drop(pId);
+    pReturned = true;
+    return 0;
+  }
+  return failed(PlatformError::PathFileAccess);
+}
+
+// Whether the change an entry of an abandoned journal noted was made.
+bool ChangeMade(const QString& pPath, const HeldRecords::SEntry& pEntry) {
+  if (pEntry.Before.Exists) return !HeldRecords::Unchanged(pPath, pEntry.Before);
+  // A give-back that found no file made one, which starts with the record
+  // unless another program gave the name a file first.
+  QByteArray bytes;
+  const SampleInfoFile::STakenRecord record{pEntry.Header, pEntry.Captions, pEntry.Line, QString(), pEntry.Id};
+  return SafeFile::ReadRegular(pPath, bytes) == 0 && bytes.startsWith(FreshFile(record));
+}
+
+// While this program holds the lock: what the programs that ended still
+// held goes back, the last taken first so that each section gives its
+// records in the order they were taken. A record on its way when its
+// program ended goes back only when it had left the file, and not again
+// when it was back. Fails only when an entry on its way could not be
+// settled, before anything else changes the file.
+int32_t SettleAbandoned(const QString& pPath) {
+  return HeldRecords::ForEachAbandoned(pPath, [&pPath](HeldRecords::CAbandoned& pJournal) {
+    const QList<HeldRecords::SEntry> entries = pJournal.Entries();
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+      const bool made = entry->Phase != EPhase::Held && ChangeMade(pPath, *entry);
+      if ((entry->Phase == EPhase::Taking && !made) || (entry->Phase == EPhase::Returning && made)) {
+        const int32_t error = pJournal.Drop(entry->Id);
+        if (error != 0) return error;
+        continue;
+      }
+      const SampleInfoFile::STakenRecord record{entry->Header, entry->Captions, entry->Line,
+                                                QString::fromUtf8(entry->Line), entry->Id};
+      bool returned = false;
+      const int32_t error = GiveBackLocked(pPath, record, &pJournal, entry->Id, EWork::Recovery, returned);
+      // A record that cannot go back yet stays held for the next look.
+      for (const HeldRecords::SEntry& left : pJournal.Entries())
+        if (left.Id == entry->Id && left.Phase != EPhase::Held) return error != 0 ? error : PlatformError::PathFileAccess;
+    }
+    return 0;
+  });
+}
+}  // namespace
+
 int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const CParamSet& pTemplate,
                                              CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept,
                                              STakenRecord* pTaken) {
@@ -216,13 +352,30 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
     pInfo.Clear();
     return Failed(pPath, pError);
   };
+  // The journal's entry of the record on its way out; it goes again when
+  // the record stays in the file.
+  quint64 kept = 0;
+  struct SDropUnlessTaken {
+    const QString& Path;
+    quint64& Kept;
+    ~SDropUnlessTaken() {
+      if (Kept != 0) HeldRecords::Own(Path).Drop(Kept);
+    }
+  } dropUnlessTaken{pPath, kept};
   try {
+    HeldRecords::CLock lock;
+    int32_t error = lock.Acquire(pPath, kTakeLockLooks);
+    if (error != 0) return fail(error);
+    // Another program takes or gives back: none yet.
+    if (!lock.Held()) return 0;
+    error = SettleAbandoned(pPath);
+    if (error != 0) return fail(error);
     // The line of the record the caller accepted: once it is accepted, the
     // take goes on only with that record at the top.
     std::optional<QString> accepted;
     for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
       QByteArray bytes;
-      int32_t error = SafeFile::ReadRegular(pPath, bytes);
+      error = SafeFile::ReadRegular(pPath, bytes);
       if (error == PlatformError::FileNotFound && !accepted) {
         pInfo.Clear();
         return 0;
@@ -231,7 +384,7 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       const STake take = TakeRecord(bytes, pHeader, pTemplate, pInfo, pPath);
       if (take.Error != 0) return take.Error;
       if (accepted && take.Line != *accepted) {
-        // Another program took or replaced the accepted record meanwhile.
+        // Another program replaced the accepted record meanwhile.
         return fail(PlatformError::PathFileAccess);
       }
       if (take.Record != ERecord::Taken && !take.Delete) {
@@ -249,6 +402,19 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
         }
         accepted = take.Line;
       }
+      const bool taking = take.Record == ERecord::Taken;
+      Step(EWork::Take, EStep::Read);
+      // The record is kept on disk before it leaves the file, with the file
+      // as it was, which tells after a crash whether it left.
+      if (taking && pTaken) {
+        const HeldRecords::SFileState before = HeldRecords::StateOf(pPath, bytes, true);
+        error = kept != 0 ? HeldRecords::Own(pPath).Mark(kept, EPhase::Taking, before)
+                          : HeldRecords::Add(pPath, {0, EPhase::Taking, before, pHeader, take.CaptionBytes,
+                                                     take.LineBytes},
+                                             kept);
+        if (error != 0) return fail(error);
+      }
+      Step(EWork::Take, EStep::Kept);
       // The file is changed only while it still holds what was read. The
       // last look comes right before the rename, after the new content has
       // reached the disk, so that a record another program adds while the
@@ -270,8 +436,12 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       }
       if (lookError != 0 && lookError != PlatformError::FileNotFound) return fail(lookError);
       if (changed) continue;
+      Step(EWork::Take, EStep::Changed);
+      // An entry left Taking (its journal not written) notes a file the
+      // record has left: it is known as held.
+      if (kept != 0) HeldRecords::Own(pPath).Mark(kept, EPhase::Held, {});
       pRecord = take.Record;
-      if (pTaken && take.Record == ERecord::Taken) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line};
+      if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;
     }
     return fail(PlatformError::PathFileAccess);
@@ -283,46 +453,39 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
 int32_t SampleInfoFile::ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned) {
   pReturned = false;
   try {
-    const QString captions = TrimmedLines(pRecord.Captions).value(0);
-    for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
-      QByteArray bytes;
-      int32_t error = SafeFile::ReadRegular(pPath, bytes);
-      if (error == PlatformError::FileNotFound) {
-        // Nothing follows the record, so taking it deletes the file again.
-        const QByteArray fresh =
-            pRecord.Header.toUtf8() + "\r\n" + pRecord.Captions + "\r\n" + pRecord.Line + "\r\n";
-        error = SafeFile::Create(pPath, fresh, SafeFile::EAccess::Shared);
-        // Another program gave the name a file meanwhile: the record goes
-        // into that one.
-        if (error == PlatformError::FileExists) continue;
-        if (error != 0) return Failed(pPath, error);
-        pReturned = true;
-        return 0;
-      }
-      if (error != 0) return Failed(pPath, error);
-      const QStringList lines = TrimmedLines(bytes);
-      qsizetype caption = -1;
-      for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
-        if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
-      // Under other captions the record's cells would fill other columns.
-      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) return 0;
-      const CFileUtil::SLineSpan span = CFileUtil::LineSpans(bytes)[static_cast<size_t>(caption)];
-      const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
-      const QByteArray returned =
-          bytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + bytes.mid(span.Next);
-      int32_t lookError = 0;
-      const auto unchanged = [&] { return StillHolds(pPath, bytes, lookError); };
-      bool replaced = false;
-      error = SafeFile::ReplaceIf(pPath, returned, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
-                                  replaced);
-      if (error != 0) return Failed(pPath, error);
-      if (lookError != 0 && lookError != PlatformError::FileNotFound) return Failed(pPath, lookError);
-      if (!replaced) continue;
-      pReturned = true;
-      return 0;
-    }
-    return Failed(pPath, PlatformError::PathFileAccess);
+    HeldRecords::CLock lock;
+    int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
+    if (error == 0 && !lock.Held()) error = PlatformError::PathFileAccess;
+    if (error == 0) error = SettleAbandoned(pPath);
+    if (error != 0) return Failed(pPath, error);
+    return GiveBackLocked(pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
+                          EWork::GiveBack, pReturned);
   } catch (const KvError& error) {
     return Failed(pPath, error.Number());
   }
 }
+
+int32_t SampleInfoFile::ItemHolds(const QString& pPath, const STakenRecord& pRecord) {
+  return pRecord.Kept != 0 ? HeldRecords::Own(pPath).Drop(pRecord.Kept) : 0;
+}
+
+int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
+  // Nothing abandoned, nothing to lock.
+  bool any = false;
+  HeldRecords::ForEachAbandoned(pPath, [&any](HeldRecords::CAbandoned&) {
+    any = true;
+    return PlatformError::FileExists;
+  });
+  if (!any) return 0;
+  try {
+    HeldRecords::CLock lock;
+    const int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
+    // A program that holds the lock gives them back itself.
+    if (error != 0 || !lock.Held()) return error;
+    return SettleAbandoned(pPath);
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+}
+
+SampleInfoFile::FStep SampleInfoFile::SetStepHook(FStep pHook) { return std::exchange(StepHook(), std::move(pHook)); }

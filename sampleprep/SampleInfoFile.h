@@ -33,8 +33,8 @@ class CStringList;
 //   changed in it; the writer is not done.
 //
 // Every item takes one record from the top of its section. The file is
-// another program's input, and both programs write it without a lock, so
-// a record is taken whole or not at all:
+// another program's input, which that program writes without a lock, so a
+// record is taken whole or not at all:
 // - the record's line goes and every other byte of the file stays as it
 //   was, whatever its encoding; the rest is written back by replacing the
 //   file at once (a temporary file renamed over it), so a crash leaves
@@ -48,6 +48,15 @@ class CStringList;
 //   holds "[EOF]"); but never while a section still holds a record, so
 //   taking the last standard never drops the samples that follow.
 //
+// The programs that take from the file share a lock beside it, held from
+// the read to the replace by every take and give-back (HeldRecords.h), so
+// that each record goes to one item only: a program that finds it held
+// waits a moment and else answers "none yet" (a give-back fails). A record
+// that has left the file is kept on disk, in the taking program's journal
+// beside the file, until an item holds it or it is back in the file; the
+// first program that takes the lock after that program ended gives back
+// what it still held, once, as a give-back does.
+//
 // What a writer does so that no record it writes is lost or read half-way:
 // - Safe in every case: write the records into a file of its own in the
 //   exchange folder and give it the name "SampleInfo.Txt" only while no
@@ -59,10 +68,10 @@ class CStringList;
 // - Appending whole lines, each with its line end and each in one write to
 //   the file opened for appending, is never read half-way, and a record
 //   appended while a take goes on makes the take read the file again; but
-//   a record that lands in the instant between a take's last look and its
-//   rename (a few microseconds; the file system offers no compare-and-
-//   rename) goes with the old file. A writer that must lose nothing writes
-//   as above.
+//   a record that lands between a take's last look and its rename (a few
+//   microseconds, milliseconds under load; the file system offers no
+//   compare-and-rename) goes with the old file. A writer that must lose
+//   nothing writes as above.
 // - Never rewrite the file in place or rename a new one over it: a take
 //   that overlaps either loses records or takes one twice.
 namespace SampleInfoFile {
@@ -88,11 +97,14 @@ using FAccept = std::function<void(const CParamSet& pInfo)>;
 // section's header, and the caption line and the record's line as the file
 // held them (bytes in the file's own encoding, without their line ends);
 // Text is the record's line as read, to name it to the user.
+// Kept is the entry of this program's journal that keeps the record on
+// disk meanwhile (0: none).
 struct STakenRecord {
   QString Header;
   QByteArray Captions;
   QByteArray Line;
   QString Text;
+  quint64 Kept = 0;
 };
 
 // Takes the next record of the section pHeader into pInfo. pInfo is
@@ -109,7 +121,9 @@ struct STakenRecord {
 // fails with "Invalid value in the sample information file", the context
 // naming the caption, the cell and the path; the record stays in the file.
 // Other failures have the path as the error service's context. pTaken
-// (when given) learns the record taken, for ReturnRecord.
+// (when given) learns the record taken, for ReturnRecord, which is kept in
+// this program's journal, written before the record leaves the file, until
+// ItemHolds or ReturnRecord.
 int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const CParamSet& pTemplate,
                              CParamSet& pInfo, ERecord& pRecord, const FAccept& pAccept = FAccept(),
                              STakenRecord* pTaken = nullptr);
@@ -123,6 +137,25 @@ int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const
 // meanwhile; the take of that record deletes it again. A file whose
 // section is missing, or whose caption line is another, cannot place the
 // record: it stays as it is, and pReturned is false. 0 or the error
-// number, with the path as the error service's context.
+// number, with the path as the error service's context. A record that
+// went back leaves the journal; one that did not stays in it.
 int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
+
+// The record taken is in an item now: the journal keeps it no longer.
+int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
+
+// Gives back what the programs that ended while they held records of the
+// file at pPath still held, each record once, as the first of its section
+// (what ReadSampleInfoRecord and ReturnRecord do first as well). 0 or the
+// error number.
+int32_t GiveBackAbandoned(const QString& pPath);
+
+// The steps of a change of the file under its lock, for tests that end a
+// program at one of them: the file read, the journal written (the change
+// to come noted), the file changed (the journal not yet told).
+enum class EWork { Take, GiveBack, Recovery };
+enum class EStep { Read, Kept, Changed };
+using FStep = std::function<void(EWork pWork, EStep pStep)>;
+// Installs pHook (empty: none) and gives back the one it replaces.
+FStep SetStepHook(FStep pHook);
 }  // namespace SampleInfoFile

@@ -778,7 +778,12 @@ void UCSamplePrep::DefineMembers() {
     return status(SetupModule(rights.get()));
   });
   DefineMethod("SetConfigDir", none([](Args& a) { ModMain::SetConfigDir(KvTextArg(a, 0)); }));
-  DefineMethod("SetExchangeDir", none([](Args& a) { ModMain::SetExchangeDir(KvTextArg(a, 0)); }));
+  // Sample preparation starts on the store: what programs that ended still
+  // held of its sample-information file goes back.
+  DefineMethod("SetExchangeDir", none([](Args& a) {
+                 ModMain::SetExchangeDir(KvTextArg(a, 0));
+                 SampleInfoFile::GiveBackAbandoned(SampleInfoFile::Path(ModMain::ExchangeDir()));
+               }));
   DefineMethod("DisplayPage", none([this](Args& a) { DisplayPage(KvLongArg(a, 0), ArgAt(a, 1).ToBool()); }));
   DefineProperty("NrUsedInstruments", [](Args&) { return Variant(int32_t(1)); });
   DefineProperty("UsedInstType", [](Args&) { return Variant(ModMain::InstrumentTypeKey()); });

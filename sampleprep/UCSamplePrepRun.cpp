@@ -244,7 +244,11 @@ bool UCSamplePrep::KeepsRecord(EKind pKind, int32_t pNr) const {
 
 void UCSamplePrep::RecordInItem(EKind pKind, int32_t pNr) {
   SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
-  if (kept.Row == pNr) kept = SKeptRecord();
+  if (kept.Row != pNr) return;
+  // A journal that cannot let go of the record would give it back after a
+  // crash: nothing else is lost.
+  SampleInfoFile::ItemHolds(kept.Path, kept.Taken);
+  kept = SKeptRecord();
 }
 
 void UCSamplePrep::ReturnRecordsNoRowShows() {

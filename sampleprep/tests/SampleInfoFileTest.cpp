@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "kvbase/CErrorService.h"
@@ -45,6 +46,18 @@ class SampleInfoFileTest : public ::testing::Test {
     QStringList values;
     for (int32_t i = 1; i <= info.Count(); ++i) values << info.Value(i).ToString();
     return values.join(QLatin1Char('|'));
+  }
+
+  // The journals of held records beside the file, and their owner files.
+  QStringList Journals() const {
+    return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+  }
+  // Starts the helper program with pArgs.
+  static std::unique_ptr<QProcess> Helper(const QStringList& pArgs) {
+    auto helper = std::make_unique<QProcess>();
+    helper->start(QStringLiteral(TEST_HELPER), pArgs);
+    EXPECT_TRUE(helper->waitForStarted(30000));
+    return helper;
   }
 
   QTemporaryDir mDir;
@@ -314,6 +327,125 @@ TEST_F(SampleInfoFileTest, ARecordGivenBackIsTakenFirstAgain) {
     EXPECT_EQ(Content(), c.Returned);
     EXPECT_EQ(Take(QLatin1String(c.Header)), first);
     EXPECT_EQ(QFile::exists(Path()), !c.GoesAgain);
+    QFile::remove(Path());
+  }
+}
+
+// Another program changes the file while a record goes back: a line it
+// appends after the give-back read the file, or a file it gives the name
+// after the give-back found none, stays with the record.
+TEST_F(SampleInfoFileTest, WhatAnotherProgramWritesWhileARecordGoesBackStays) {
+  const struct {
+    const char* Meaning;
+    QByteArray File;
+    QByteArray Meanwhile;  // appended, or the new file when the take left none
+    QByteArray Returned;
+  } cases[] = {
+      {"a line appended", "[Samples]\r\nSample ID\r\nA\r\nB\r\n", "C\r\n",
+       "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n"},
+      {"a new file for the last record's", "[Samples]\r\nSample ID\r\nA\r\n", "[Samples]\r\nSample ID\r\nZ\r\n",
+       "[Samples]\r\nSample ID\r\nA\r\nZ\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    Write(c.File);
+    ASSERT_EQ(Take(), "7|A||10");
+    bool written = false;
+    const auto before = SampleInfoFile::SetStepHook([&](SampleInfoFile::EWork pWork, SampleInfoFile::EStep pStep) {
+      if (written || pWork != SampleInfoFile::EWork::GiveBack || pStep != SampleInfoFile::EStep::Read) return;
+      written = true;
+      QFile file(Path());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+      file.write(c.Meanwhile);
+    });
+    bool returned = false;
+    EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0);
+    SampleInfoFile::SetStepHook(before);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(Content(), c.Returned);
+    EXPECT_EQ(Journals(), QStringList()) << "the record is back: nothing keeps it";
+    QFile::remove(Path());
+  }
+}
+
+// Two programs take from one file at once, keeping records or giving some
+// back: every record goes to one of them only, or stays in the file.
+TEST_F(SampleInfoFileTest, TwoProgramsTakingAtOnceHandEachRecordToOneOnly) {
+  constexpr int kRecords = 120;
+  QStringList records;
+  QByteArray file = "[Samples]\r\nSample ID\r\n";
+  for (int i = 1; i <= kRecords; ++i) {
+    records << QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'));
+    file += records.last().toLatin1() + "\r\n";
+  }
+  // Takes only, and every second record taken given back.
+  for (const char* every : {"100000", "2"}) {
+    SCOPED_TRACE(every);
+    Write(file);
+    std::unique_ptr<QProcess> takers[] = {Helper({"take", Path(), every}), Helper({"take", Path(), every})};
+    QStringList got;
+    for (auto& taker : takers) {
+      ASSERT_TRUE(taker->waitForFinished(120000));
+      EXPECT_EQ(taker->exitCode(), 0) << taker->readAllStandardError().constData();
+      for (const QByteArray& line : taker->readAllStandardOutput().split('\n'))
+        if (line.startsWith("kept ")) got << QString::fromLatin1(line.mid(5));
+    }
+    const QStringList left = QString::fromLatin1(Content()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : left)
+      if (line.startsWith(QLatin1Char('R'))) got << line;
+    got.sort();
+    EXPECT_EQ(got, records);
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
+  }
+}
+
+// A program killed at any step of a take, of a give-back, or of giving back
+// what a killed program held: the next start gives the record back to the
+// file once, where it was.
+TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\n[EOF]\r\n";
+  // The take leaves no file; the record goes back into a file made anew.
+  const QByteArray last = "[Samples]\r\nSample ID\r\nA\r\n";
+  const struct {
+    const char* Meaning;
+    QList<QStringList> Killed;  // work and step, program after program
+    QByteArray Original = {};
+  } cases[] = {
+      {"a take that read the file", {{"take", "read"}}},
+      {"a take that kept the record, the file as it was", {{"take", "kept"}}},
+      {"a take whose record left the file, the journal not told", {{"take", "changed"}}},
+      {"between the take and the item", {{"take", "held"}}},
+      {"a give-back that read the file", {{"giveback", "read"}}},
+      {"a give-back noted, the file as it was", {{"giveback", "kept"}}},
+      {"a give-back whose record is back, the journal not told", {{"giveback", "changed"}}},
+      {"a start giving it back that read the file", {{"take", "held"}, {"recover", "read"}}},
+      {"a start giving it back noted, the file as it was", {{"take", "held"}, {"recover", "kept"}}},
+      {"a start that gave it back, the journal not told", {{"take", "held"}, {"recover", "changed"}}},
+      {"a start that gave back a give-back's record, the journal not told",
+       {{"giveback", "kept"}, {"recover", "changed"}}},
+      {"the last record: a give-back noted, no file", {{"giveback", "kept"}}, last},
+      {"the last record: a give-back that made the file, the journal not told", {{"giveback", "changed"}}, last},
+      {"the last record: a start that made the file, the journal not told", {{"take", "held"}, {"recover", "changed"}},
+       last},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QByteArray original = c.Original.isEmpty() ? records : c.Original;
+    Write(original);
+    for (const QStringList& killed : c.Killed) {
+      const auto helper = Helper(QStringList{"hold", Path()} + killed);
+      ASSERT_TRUE(helper->waitForReadyRead(30000)) << helper->readAllStandardError().constData();
+      ASSERT_EQ(helper->readLine().trimmed(), "at");
+      helper->kill();
+      ASSERT_TRUE(helper->waitForFinished(30000));
+    }
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), original);
+    EXPECT_EQ(Journals(), QStringList());
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), original) << "given back once";
     QFile::remove(Path());
   }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 
 #include "kvbase/AppClock.h"
@@ -635,6 +636,10 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     const char* Records; // what the file holds to begin with
     EDrop Drop;
     const char* Left;    // what the file holds afterwards ("" for no file)
+    // Another program's file in its place before the record goes back,
+    // which has no place for it: the file stays so, and the error panel
+    // names the record.
+    const char* Meanwhile = nullptr;
   } cases[] = {
       {"a standard, the program closes", CAcqData::ResStandard, true, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::Close,
        "F2\r\nF3\r\n[EOF]\r\n"},
@@ -650,8 +655,12 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
       {"the last standard, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\n[EOF]\r\n", EDrop::OtherList,
        "F2\r\n"},
       {"the last sample, another list", CAcqData::ResSample, true, "F1\r\nF2\r\n", EDrop::OtherList, "F2\r\n"},
-      {"nothing kept, the program closes", CAcqData::ResSample, false, "F1\r\nF2\r\nF3\r\n[EOF]\r\n",
-       EDrop::Close, "F3\r\n[EOF]\r\n"},
+      {"nothing kept, the program closes", CAcqData::ResSample, false, "F1\r\nF2\r\nF3\r\n[EOF]\r\n", EDrop::Close,
+       "F3\r\n[EOF]\r\n"},
+      {"a sample, a file without samples, the program closes", CAcqData::ResSample, true, "F1\r\nF2\r\n",
+       EDrop::Close, "", "[Standards]\r\nStandard ID\r\nS9\r\n"},
+      {"a standard, a file under other captions, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\n",
+       EDrop::OtherList, "", "[Standards]\r\nComment\tStandard ID\r\nC\tS9\r\n"},
   };
   for (const auto& c : cases) {
     const bool standards = c.Kind == CAcqData::ResStandard;
@@ -665,6 +674,13 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
     ASSERT_EQ(mEnding->Action, nullptr) << "the plate never started for the second row";
     ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("AccOffline=")}), QString());
+    if (c.Meanwhile) {
+      QFile::remove(SampleInfoPath());
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.Meanwhile);
+    }
+    const int64_t mark = CAppServices::PanelMark();
 
     switch (c.Drop) {
       case EDrop::Close:
@@ -675,7 +691,12 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     }
     QFile file(SampleInfoPath());
     const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(*c.Left ? FileSection(standards) + c.Left : QByteArray()));
+    const QByteArray expected = c.Meanwhile ? QByteArray(c.Meanwhile)
+                                            : (*c.Left ? FileSection(standards) + c.Left : QByteArray());
+    EXPECT_EQ(QString::fromUtf8(left), QString::fromUtf8(expected));
+    const QString named =
+        "A record could not go back to the sample information file: \"F2\" (" + SampleInfoPath() + ")";
+    EXPECT_EQ(CAppServices::ErrorsSince(mark), c.Meanwhile ? QStringList{named} : QStringList());
   }
 }
 
@@ -816,6 +837,42 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       box.reset();
     }
   }
+}
+
+// A program on the same store killed after it took a record from the file
+// and before an item held it: the workbench that starts next gives the
+// record back, and its run measures it.
+TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenchStarts) {
+  const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
+  {
+    QFile file(SampleInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+  }
+  QProcess holder;
+  holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+  ASSERT_EQ(holder.readLine().trimmed(), "at");
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  QFile file(SampleInfoPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
+  file.close();
+
+  Open(QStringLiteral("WPR"), kTimeDrive);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), original);
+  file.close();
+  TypeFileRows(false, QStringLiteral("X"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  QStringList items;
+  for (int32_t i = 1; i <= data->SampleCount(); ++i)
+    items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
+  EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+  EXPECT_FALSE(QFile::exists(SampleInfoPath()));
 }
 
 // What outside programs read of a result: the item's information and its

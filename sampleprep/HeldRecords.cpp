@@ -1,0 +1,346 @@
+#include "HeldRecords.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include "kvbase/AppClock.h"
+#include "platform/FileErrors.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
+
+namespace {
+using HeldRecords::EPhase;
+using HeldRecords::SEntry;
+using HeldRecords::SFileState;
+
+const QByteArray kJournalMark = "Tavrix held records 1";
+constexpr char kOwnerSuffix[] = ".Owner";
+// Milliseconds between two looks at a lock another program holds.
+constexpr int64_t kLockPauseMs = 10;
+
+// The names beside the file, after its base name: ".SampleInfo.Lock".
+QString Beside(const QString& pPath, const QString& pSuffix) {
+  const QFileInfo file(pPath);
+  return file.dir().filePath(QLatin1Char('.') + file.completeBaseName() + pSuffix);
+}
+QString JournalPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Held.")); }
+
+QByteArray Sha256(const QByteArray& pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
+
+const char* PhaseWord(EPhase pPhase) {
+  switch (pPhase) {
+    case EPhase::Taking: return "taking";
+    case EPhase::Returning: return "returning";
+    case EPhase::Held: break;
+  }
+  return "held";
+}
+
+bool PhaseOf(const QByteArray& pWord, EPhase& pPhase) {
+  for (const EPhase phase : {EPhase::Taking, EPhase::Held, EPhase::Returning}) {
+    if (pWord != PhaseWord(phase)) continue;
+    pPhase = phase;
+    return true;
+  }
+  return false;
+}
+
+bool Number(const QByteArray& pText, quint64& pNumber) {
+  bool ok = false;
+  pNumber = pText.toULongLong(&ok);
+  return ok && !pText.startsWith('+') && !pText.startsWith('-');
+}
+
+// A line of the journal holds no line end of its own.
+bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
+
+// Removes the file at pPath, whatever it is, without following a link in
+// its place: 0 also when it is gone already.
+int32_t Remove(const QString& pPath) {
+  if (::unlink(QFile::encodeName(pPath).constData()) == 0 || errno == ENOENT) return 0;
+  return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(errno));
+}
+
+// Writes pEntries as the journal pJournal, or removes it and its owner
+// file once none is left.
+int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries) {
+  if (pEntries.isEmpty()) {
+    // The journal goes first: an owner file without a journal holds nothing.
+    const int32_t error = Remove(pJournal);
+    return error != 0 ? error : Remove(pOwner);
+  }
+  return SafeFile::Replace(pJournal, HeldRecords::JournalText(pEntries), SafeFile::ELinks::Refuse,
+                           SafeFile::EAccess::Shared);
+}
+
+// Sets the phase of the entry pId in pEntries: whether there is one.
+bool SetPhase(QList<SEntry>& pEntries, quint64 pId, EPhase pPhase, const SFileState& pBefore) {
+  for (SEntry& entry : pEntries) {
+    if (entry.Id != pId) continue;
+    entry.Phase = pPhase;
+    entry.Before = pPhase == EPhase::Held ? SFileState() : pBefore;
+    return true;
+  }
+  return false;
+}
+
+// This program's journal beside one file.
+class COwnJournal : public HeldRecords::IJournal {
+ public:
+  explicit COwnJournal(QString pPath) : mPath(std::move(pPath)) {}
+
+  int32_t Add(const SEntry& pEntry, quint64& pId) {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    if (mOwnerFd.Get() < 0) {
+      const int32_t error = MakeOwner();
+      if (error != 0) return error;
+    }
+    SEntry entry = pEntry;
+    entry.Id = mNextId++;
+    mEntries.append(entry);
+    const int32_t error = WriteLocked();
+    if (error != 0) {
+      mEntries.removeLast();
+      return error;
+    }
+    pId = entry.Id;
+    return 0;
+  }
+
+  int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked() : 0;
+  }
+
+  int32_t Drop(quint64 pId) override {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    const qsizetype before = mEntries.size();
+    mEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; });
+    return mEntries.size() == before ? 0 : WriteLocked();
+  }
+
+ private:
+  // The owner file is made and locked while the program holds the file's
+  // lock (every Add does), so no recovery finds it unlocked.
+  int32_t MakeOwner() {
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    const QString stem = JournalPrefix(mPath) + host + QLatin1Char('-') +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    int32_t error = 0;
+    CDescriptor owner(SafeFile::OpenRegular(stem + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
+    if (owner.Get() < 0) return error;
+    if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)
+      return PlatformError::FileFailure(PlatformError::PathFileAccess, stem + QLatin1String(kOwnerSuffix),
+                                        PlatformError::SystemReason(errno));
+    mJournal = stem;
+    mOwnerFd = std::move(owner);
+    return 0;
+  }
+
+  int32_t WriteLocked() {
+    const int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries);
+    // With nothing held the owner file has gone; the next record makes a
+    // journal of another name.
+    if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
+    return error;
+  }
+
+  std::mutex mMutex;
+  QString mPath;
+  QString mJournal;
+  CDescriptor mOwnerFd;
+  QList<SEntry> mEntries;
+  quint64 mNextId = 1;
+};
+
+COwnJournal& OwnJournal(const QString& pPath) {
+  static std::mutex mutex;
+  static std::map<QString, std::unique_ptr<COwnJournal>> journals;
+  const std::lock_guard<std::mutex> guard(mutex);
+  const QString key = QFileInfo(pPath).absoluteFilePath();
+  auto& journal = journals[key];
+  if (!journal) journal = std::make_unique<COwnJournal>(key);
+  return *journal;
+}
+}  // namespace
+
+HeldRecords::SFileState HeldRecords::StateOf(const QString& pPath, const QByteArray& pBytes, bool pExists) {
+  SFileState state;
+  if (!pExists) return state;
+  struct stat info {};
+  state.Exists = true;
+  if (::stat(QFile::encodeName(pPath).constData(), &info) == 0) {
+    state.Device = info.st_dev;
+    state.Inode = info.st_ino;
+  }
+  state.Size = pBytes.size();
+  state.Hash = Sha256(pBytes);
+  return state;
+}
+
+bool HeldRecords::Unchanged(const QString& pPath, const SFileState& pState) {
+  QByteArray bytes;
+  const int32_t error = SafeFile::ReadRegular(pPath, bytes);
+  if (error == PlatformError::FileNotFound) return !pState.Exists;
+  if (error != 0 || !pState.Exists) return false;
+  struct stat info {};
+  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return false;
+  return info.st_dev == pState.Device && info.st_ino == pState.Inode && bytes.size() >= pState.Size &&
+         Sha256(bytes.left(pState.Size)) == pState.Hash;
+}
+
+QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
+  QByteArray text = kJournalMark + '\n';
+  for (const SEntry& entry : pEntries) {
+    const SFileState& before = entry.Before;
+    text += "entry " + QByteArray::number(entry.Id) + ' ' + PhaseWord(entry.Phase) + ' ' +
+            (before.Exists ? "1 " : "0 ") + QByteArray::number(before.Device) + ' ' +
+            QByteArray::number(before.Inode) + ' ' + QByteArray::number(before.Size) + ' ' +
+            (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex()) + '\n';
+    text += entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
+  }
+  return text;
+}
+
+bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) {
+  pEntries.clear();
+  if (!pText.endsWith('\n')) return false;
+  const QList<QByteArray> lines = pText.left(pText.size() - 1).split('\n');
+  if (lines.value(0) != kJournalMark || (lines.size() - 1) % 4 != 0) return false;
+  QList<SEntry> entries;
+  for (qsizetype i = 1; i < lines.size(); i += 4) {
+    const QList<QByteArray> words = lines[i].split(' ');
+    SEntry entry;
+    SFileState& before = entry.Before;
+    quint64 exists = 0;
+    quint64 size = 0;
+    if (words.size() != 8 || words[0] != "entry" || !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) ||
+        !Number(words[3], exists) || exists > 1 || !Number(words[4], before.Device) ||
+        !Number(words[5], before.Inode) || !Number(words[6], size) || size > quint64(1) << 40)
+      return false;
+    before.Exists = exists == 1;
+    before.Size = static_cast<qint64>(size);
+    if (words[7] != "-") {
+      before.Hash = QByteArray::fromHex(words[7]);
+      if (before.Hash.size() != 32 || before.Hash.toHex() != words[7]) return false;
+    }
+    // A Held entry notes nothing of the file; a Taking one the file the
+    // record left; a Returning one the file, or that there was none.
+    if (before.Exists == before.Hash.isEmpty()) return false;
+    if (!before.Exists && !(before == SFileState())) return false;
+    if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
+    const QString header = QString::fromUtf8(lines[i + 1]);
+    if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
+      return false;
+    entry.Header = header;
+    entry.Captions = lines[i + 2];
+    entry.Line = lines[i + 3];
+    for (const QByteArray& part : {lines[i + 1], entry.Captions, entry.Line})
+      if (!OneLine(part)) return false;
+    entries.append(entry);
+  }
+  pEntries = entries;
+  return true;
+}
+
+int32_t HeldRecords::Add(const QString& pPath, const SEntry& pEntry, quint64& pId) {
+  return OwnJournal(pPath).Add(pEntry, pId);
+}
+
+HeldRecords::IJournal& HeldRecords::Own(const QString& pPath) { return OwnJournal(pPath); }
+
+int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
+  mHeld = false;
+  const QString path = Beside(pPath, QStringLiteral(".Lock"));
+  int32_t error = 0;
+  // Made by one account, opened by every other of the store's group; the
+  // lock needs no write access.
+  mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDWR | O_CREAT, error));
+  if (mFd.Get() < 0 && error == PlatformError::PathFileAccess)
+    mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDONLY, error));
+  if (mFd.Get() < 0) return error;
+  IAppClock& clock = CAppClock::Instance();
+  for (int look = 0; look < pTries; ++look) {
+    if (look > 0) clock.WaitUntilMs(clock.NowMs() + kLockPauseMs);
+    if (::flock(mFd.Get(), LOCK_EX | LOCK_NB) == 0) {
+      mHeld = true;
+      return 0;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return PlatformError::FileFailure(PlatformError::PathFileAccess, path, PlatformError::SystemReason(errno));
+  }
+  return 0;
+}
+
+HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries)
+    : mJournal(std::move(pJournal)),
+      mOwner(std::move(pOwner)),
+      mOwnerFd(std::move(pOwnerFd)),
+      mEntries(std::move(pEntries)) {}
+
+int32_t HeldRecords::CAbandoned::Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) {
+  return SetPhase(mEntries, pId, pPhase, pBefore) ? Write() : 0;
+}
+
+int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
+  const qsizetype before = mEntries.size();
+  mEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; });
+  return mEntries.size() == before ? 0 : Write();
+}
+
+int32_t HeldRecords::CAbandoned::Write() { return WriteJournal(mJournal, mOwner, mEntries); }
+
+int32_t HeldRecords::ForEachAbandoned(const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach) {
+  const QFileInfo prefix(JournalPrefix(pPath));
+  const QDir folder = prefix.dir();
+  const QStringList names =
+      folder.entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names) {
+    const bool ownerFile = name.endsWith(QLatin1String(kOwnerSuffix));
+    const QString journal = folder.filePath(ownerFile ? name.chopped(int(sizeof kOwnerSuffix) - 1) : name);
+    const QString owner = journal + QLatin1String(kOwnerSuffix);
+    // An owner file with its journal is looked at with the journal.
+    if (ownerFile && names.contains(QFileInfo(journal).fileName())) continue;
+    int32_t error = 0;
+    // A journal without its owner file is being removed by its living
+    // program, which removes the journal first.
+    CDescriptor ownerFd(SafeFile::OpenRegular(owner, O_RDONLY, error));
+    if (ownerFd.Get() < 0) continue;
+    // Its program lives.
+    if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    QByteArray text;
+    error = SafeFile::ReadRegular(journal, text);
+    if (error == PlatformError::FileNotFound) {
+      Remove(owner);
+      continue;
+    }
+    QList<SEntry> entries;
+    // What cannot be read stays for the store's administrator to look at.
+    if (error != 0 || !ReadJournal(text, entries)) continue;
+    if (entries.isEmpty()) {
+      WriteJournal(journal, owner, {});
+      continue;
+    }
+    CAbandoned abandoned(journal, owner, std::move(ownerFd), entries);
+    error = pEach(abandoned);
+    if (error != 0) return error;
+  }
+  return 0;
+}
