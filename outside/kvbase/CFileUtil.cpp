@@ -149,15 +149,10 @@ void CFileUtil::WriteText(const QString& pPath, const QByteArray& pBytes) {
 
 void CFileUtil::WriteText(const QString& pPath, const SafeFile::FProduce& pProduce) {
   PlatformError::CFileContext context(pPath);
-  int32_t produced = 0;
-  const int32_t error = SafeFile::ReplaceInPieces(
-      pPath, [&](const SafeFile::FPut& pPut) { return produced = pProduce(pPut); }, SafeFile::ELinks::Follow,
-      SafeFile::EAccess::Shared);
-  // The file's own troubles read as the one access error callers know;
-  // the context says which file, and why where the system said.
-  if (error != 0)
-    CErrorService::Check(
-        context.Failed(error == PlatformError::DeviceIO || error == produced ? error : PlatformError::PathFileAccess));
+  // The context says which file, and why where the system said.
+  if (const int32_t error =
+          SafeFile::ReplaceInPieces(pPath, pProduce, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared))
+    CErrorService::Check(context.Failed(error));
 }
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
+#include "platform/FileErrors.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "services/StoreConfig.h"
 #include "services/testsupport/StoreTestSupport.h"
@@ -247,7 +250,8 @@ TEST_F(StoreTest, RecordsRoundTripThroughTheTableFolderAndThroughFullPaths) {
   ASSERT_EQ(mProxy->ImportRecord(outside, imported), 0);
   EXPECT_EQ(imported->GetText("Colour"), "red");
   EXPECT_EQ(mProxy->ExportRecord(mDir.path() + "/no/such/folder/x.cfg", imported), PlatformError::PathNotFound);
-  EXPECT_EQ(CErrorService::Context(), mDir.path() + "/no/such/folder/x.cfg");
+  EXPECT_EQ(CErrorService::Context(),
+            mDir.path() + "/no/such/folder/x.cfg: " + mDir.path() + "/no: " + PlatformError::SystemReason(ENOENT));
 
   // A class stored under a name with "#", the instrument records' way.
   ASSERT_EQ(mProxy->ForceSaveRecord("Inst_ZOLK#42", std::make_shared<CTestRecord>("CInstInfo")), 0);
@@ -453,7 +457,7 @@ TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {
   EXPECT_EQ(in.Count(), 0);
   EXPECT_EQ(CErrorService::Context(), file);
   EXPECT_EQ(mProxy->ImportAscii(mDir.path() + "/missing.txt", in), Err(CDBProxy::DBNoRecord));
-  EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathFileAccess);
+  EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathNotFound);
 }
 
 // Saving over a record needs Create and Modify: a user without them is

@@ -133,7 +133,7 @@ TEST(FileUtil, WrittenLinesAreSharedInASharedFolder) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), "a\r\nb\r\n");
   EXPECT_EQ(ErrorOf([&] { CFileUtil::WriteLines(dir.filePath("no/folder/x.txt"), CStringList()); }),
-            PlatformError::PathFileAccess);
+            PlatformError::PathNotFound);
 }
 
 class FileUtilFolder : public ::testing::Test {
