@@ -73,7 +73,14 @@ QString CFileUtil::Extension(const QString& pPath) {
 QString CFileUtil::FullPath(const QString& pPath) {
   QString path = NativeSeparators(pPath);
   if (path.isEmpty()) path = QStringLiteral(".");
-  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  // ".." stays: it leads up from the folder before it as that folder
+  // really is, which for a symbolic link is where the link leads, and only
+  // the system's own walk knows that. Taken away as text, the store's
+  // folder or a file would be another than the one every open finds.
+  QStringList names;
+  for (const QString& name : QDir::current().absoluteFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    if (name != QLatin1String(".")) names << name;
+  return QLatin1Char('/') + names.join(QLatin1Char('/'));
 }
 
 bool CFileUtil::FileExists(const QString& pPath) {
