@@ -441,6 +441,39 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
   }
 }
 
+// A path leads through as many links as the system follows on one path,
+// 40, and no more: a chain of 40 is saved through as a read opens it, one
+// of 41 is refused with the system's reason, naming the link where the
+// walk stopped, and nothing is written.
+TEST_F(SafeFileTest, ASaveFollowsAsManyLinksOnOnePathAsTheSystemDoes) {
+  PutFile(Path("target.txt"), "old");
+  // link1 -> link2 -> ... -> linkN -> target.txt
+  const auto chain = [&](int pLinks) {
+    for (int i = 1; i <= 41; ++i) QFile::remove(Path(QStringLiteral("link%1").arg(i)));
+    for (int i = 1; i <= pLinks; ++i) {
+      const QString to = i == pLinks ? QStringLiteral("target.txt") : QStringLiteral("link%1").arg(i + 1);
+      const QByteArray link = QFile::encodeName(Path(QStringLiteral("link%1").arg(i)));
+      EXPECT_EQ(::symlink(QFile::encodeName(to).constData(), link.constData()), 0);
+    }
+    return Path("link1");
+  };
+  const QString forty = chain(40);
+  EXPECT_EQ(SafeFile::Replace(forty, "through 40", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared), 0);
+  QByteArray read;
+  EXPECT_EQ(SafeFile::ReadRegular(forty, read), 0);
+  EXPECT_EQ(read, "through 40");
+
+  const QString fortyOne = chain(41);
+  PlatformError::SetContext(QString());
+  EXPECT_EQ(SafeFile::Replace(fortyOne, "through 41", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared),
+            PlatformError::PathFileAccess);
+  EXPECT_EQ(PlatformError::Context(),
+            fortyOne + ": " + Path("link41") + ": " + QString::fromLocal8Bit(std::strerror(ELOOP)));
+  EXPECT_EQ(FileBytes(Path("target.txt")), "through 40");
+  EXPECT_NE(SafeFile::ReadRegular(fortyOne, read), 0) << "the system refuses it too";
+  EXPECT_EQ(FolderEntries(mDir.path()).filter(".tavrix-save-"), QStringList());
+}
+
 // A path is walked as the kernel walks it: ".." after a link leads up from
 // where the link leads, so that a save writes the very file a read of the
 // same name opens; and a trailing "/" names a folder, never a file, also

@@ -4,7 +4,8 @@
 // it cannot walk, and at a link another member planted, which is never
 // written through. Each failure answers the one number of its cause,
 // whichever save meets it, names the file, the name of the path that
-// failed and the system's reason, and keeps what was there.
+// failed and the system's reason, and keeps what was there. A save that
+// ends well leaves the context of an earlier failure as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -121,7 +122,8 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
        }},
       {"painted PDF", "painted.pdf",
        [&](const QString& pPath) {
-         return CPrinting::PrintToPdf(pPath, [](QPainter& pPainter, QPrinter&) { pPainter.drawText(100, 100, "Report"); });
+         return CPrinting::PrintToPdf(pPath,
+                                      [](QPainter& pPainter, QPrinter&) { pPainter.drawText(100, 100, "Report"); });
        }},
       {"report HTML export", "report.html",
        [&](const QString& pPath) {
@@ -159,8 +161,8 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
       {EFailure::ReadOnlyMount, "a read-only mount", PlatformError::PathFileAccess, EROFS, results, ""},
       {EFailure::LockedFolder, "a folder on the path the account may not enter", PlatformError::PathFileAccess,
        EACCES, locked + "/deeper", locked},
-      {EFailure::FileInAFoldersPlace, "a file in a folder's place", PlatformError::PathNotFound, ENOTDIR, plain + "/deeper",
-       plain},
+      {EFailure::FileInAFoldersPlace, "a file in a folder's place", PlatformError::PathNotFound, ENOTDIR,
+       plain + "/deeper", plain},
       {EFailure::FolderNameTooLong, "a folder's name too long", PlatformError::BadFileName, ENAMETOOLONG, tooLong,
        tooLong},
       {EFailure::RefusedLink, "a link another member planted", PlatformError::PathFileAccess, 0, results, ""},
@@ -234,6 +236,18 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
       EXPECT_EQ(entries(), before);
       if (f.Failure == EFailure::ReadOnlyOverAFile) EXPECT_EQ(ReadAll(path), "earlier");
     }
+  }
+  // A save that ends well leaves what an earlier failure said as it was,
+  // for the message that still shows it.
+  QFile::remove(planted);
+  for (const auto& save : saves) {
+    SCOPED_TRACE(std::string(save.Save) + ", saved");
+    const QString path = results + "/" + save.Name;
+    QFile::remove(path);
+    CErrorService::SetContext("an earlier failure");
+    EXPECT_EQ(save.Run(path), 0);
+    EXPECT_EQ(CErrorService::Context(), "an earlier failure");
+    EXPECT_TRUE(QFileInfo(path).isFile());
   }
 }
 
