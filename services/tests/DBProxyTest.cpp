@@ -274,7 +274,7 @@ TEST_F(StoreTest, AStoreReachedThroughALinkKeepsEverySave) {
     const QString colour = QString::number(++saved);
     EXPECT_EQ(proxy.SaveRecord("Mine", ConfigWith("Colour", colour)), 0) << qPrintable(CErrorService::Context());
     auto loaded = std::make_shared<CConfig>();
-    ASSERT_EQ(proxy.LoadRecord("Mine", loaded), 0);
+    EXPECT_EQ(proxy.LoadRecord("Mine", loaded), 0);
     EXPECT_EQ(loaded->GetText("Colour"), colour);
     EXPECT_TRUE(QFileInfo::exists(disk + "/store/System/Config/Mine.cfg"));
     EXPECT_EQ(proxy.ExportRecord(proxy.Directory("Result") + "/Export.cfg", loaded), 0)
