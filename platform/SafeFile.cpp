@@ -15,7 +15,6 @@
 #include <utility>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -171,7 +170,8 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
       // open), a file in its place, or nothing the account may reach. A
       // name looked up without access is one in a folder the account may
       // not enter: that folder is named.
-      if (why == EACCES) return PlatformError::SystemFailure(pPath, why, shown.isEmpty() ? QStringLiteral("/") : shown);
+      if (why == EACCES)
+        return PlatformError::SystemFailure(pPath, why, shown.isEmpty() ? QStringLiteral("/") : shown);
       if (why != ENOTDIR && why != ELOOP) return PlatformError::SystemFailure(pPath, why, where);
     }
     // The entry itself, a link not followed: what is decided of it holds
