@@ -158,13 +158,15 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
        ""},
       {EFailure::ReadOnlyOverAFile, "a folder the account may not write, over an earlier file",
        PlatformError::PathFileAccess, EACCES, results, ""},
-      {EFailure::ReadOnlyMount, "a read-only mount", PlatformError::PathFileAccess, EROFS, results, ""},
       {EFailure::LockedFolder, "a folder on the path the account may not enter", PlatformError::PathFileAccess,
        EACCES, locked + "/deeper", locked},
       {EFailure::FileInAFoldersPlace, "a file in a folder's place", PlatformError::PathNotFound, ENOTDIR,
        plain + "/deeper", plain},
       {EFailure::FolderNameTooLong, "a folder's name too long", PlatformError::BadFileName, ENAMETOOLONG, tooLong,
        tooLong},
+      // Only root mounts, and gives a link away: these two come last, so that
+      // an account that cannot ends the test after every other cause.
+      {EFailure::ReadOnlyMount, "a read-only mount", PlatformError::PathFileAccess, EROFS, results, ""},
       {EFailure::RefusedLink, "a link another member planted", PlatformError::PathFileAccess, 0, results, ""},
   };
   for (const auto& f : failures) {
