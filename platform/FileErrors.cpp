@@ -1,5 +1,6 @@
 #include "FileErrors.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <QDir>
@@ -25,6 +26,28 @@ QString SystemReason(int pErrno) { return QString::fromLocal8Bit(std::strerror(p
 int32_t FileFailure(int32_t pNumber, const QString& pFile, const QString& pReason) {
   SetContext(pFile + QStringLiteral(": ") + pReason);
   return pNumber;
+}
+
+int32_t OfErrno(int pErrno) {
+  switch (pErrno) {
+    case ENOENT:
+    case ENOTDIR:
+      return PathNotFound;
+    case ENAMETOOLONG:
+      return BadFileName;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return DeviceIO;
+    default:
+      return PathFileAccess;
+  }
+}
+
+int32_t SystemFailure(const QString& pFile, int pErrno, const QString& pWhere) {
+  const QString reason = SystemReason(pErrno);
+  return FileFailure(OfErrno(pErrno), pFile, pWhere.isEmpty() ? reason : pWhere + QStringLiteral(": ") + reason);
 }
 
 CFileContext::CFileContext(const QString& pFile)

@@ -22,6 +22,19 @@ QString SystemReason(int pErrno);
 // failed and why, as every file failure is told.
 int32_t FileFailure(int32_t pNumber, const QString& pFile, const QString& pReason);
 
+// The number of a file's open, creation, rename or a folder of its path
+// that the system refused for the reason pErrno: one cause answers one
+// number, whichever save meets it and wherever on the path. 76 a folder
+// of the path is missing or a file is in its place; 52 a name too long;
+// 57 no room left (a full disk, a quota) or the device failed; 75
+// everything else: no access, a read-only file system, no descriptor
+// left, too many links. (70 stays a file another holds locked.)
+int32_t OfErrno(int pErrno);
+// OfErrno's number, with the context "<file>: <where>: <reason>", or
+// "<file>: <reason>" without pWhere: pWhere names the folder or link on
+// the way that failed.
+int32_t SystemFailure(const QString& pFile, int pErrno, const QString& pWhere = QString());
+
 // The context of one save (or load) of a file: a failure on its way that
 // said which file failed and why keeps that (a link of a chain that is
 // refused names that link); one that said nothing names the file. The

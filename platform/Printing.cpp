@@ -7,8 +7,6 @@
 #include <memory>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextDocument>
@@ -32,12 +30,7 @@ int32_t CheckOutput(QPrinter& pPrinter) {
   const QString file = pPrinter.outputFileName();
   if (!file.isEmpty() || pPrinter.outputFormat() == QPrinter::PdfFormat) {
     if (file.isEmpty()) return PlatformError::PrinterError;
-    const QFileInfo info(file);
-    if (!info.absoluteDir().exists()) return PlatformError::PathNotFound;
-    const QString written = info.exists() ? info.absoluteFilePath() : info.absolutePath();
-    if (::access(QFile::encodeName(written).constData(), W_OK) != 0)
-      return PlatformError::FileFailure(PlatformError::PermissionDenied, file, PlatformError::SystemReason(errno));
-    return 0;
+    return SafeFile::CheckReplace(file, SafeFile::ELinks::Follow);
   }
   return pPrinter.isValid() ? 0 : PlatformError::PrinterError;
 }

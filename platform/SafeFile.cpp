@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -69,18 +69,30 @@ void MapAtOnce(char* pData, qsizetype pSize) {
 // of them can plant a link there, in the file's place or in a subfolder's,
 // and following it would turn this account's save into a write over any
 // file the account may write, its private ones among them. So a link is
-// followed when it is the saving account's own (or root's: no one else can
-// make one), or when it lies in a folder no other account can write (the
-// saving account's or root's, without group or others' write), where no
-// one else can have put it. The kernel keeps the same rule in sticky
-// folders that everyone writes; a store's group folder has no sticky bit,
-// and a save dialog can lead into any folder, so the rule is kept here for
-// every save.
+// followed only where no one else can have put it: one the saving account
+// or root made; or one in a folder that only the link's own account writes
+// (it owns the folder too, and neither its group nor others may write
+// there), such as the link a store's administrator leaves in the store's
+// "Data" when a folder moves to another disk; or one in a folder that only
+// the saving account or root writes. A folder its group or everyone may
+// write lets others put links in it, also with the sticky bit (a link
+// there is only the creator's to remove); the group bits also stand for
+// the accounts an access list lets write. The kernel keeps a looser rule
+// only in sticky folders that everyone writes; a store's group folder has
+// no sticky bit, and a save dialog can lead into any folder, so the rule
+// is kept here for every save.
 bool MayFollow(const struct stat& pLink, const struct stat& pHolder) {
   const uid_t self = ::geteuid();
   if (pLink.st_uid == self || pLink.st_uid == 0) return true;
-  return (pHolder.st_uid == self || pHolder.st_uid == 0) && !(pHolder.st_mode & (S_IWGRP | S_IWOTH));
+  if (pHolder.st_mode & (S_IWGRP | S_IWOTH)) return false;
+  return pHolder.st_uid == pLink.st_uid || pHolder.st_uid == self || pHolder.st_uid == 0;
 }
+
+// Why a link MayFollow refuses is not followed, and who may make one a
+// save follows.
+const char kForeignLink[] =
+    "a symbolic link another account made, in a folder other accounts may write (a save follows a link "
+    "that the saving account or root made, or the owner of a folder that no other account may write)";
 
 // Where a save writes: the folder that holds the file, open, and the file's
 // name in it. Every later step works on the open folder, so that no link
@@ -103,30 +115,42 @@ void PushNames(const QByteArray& pPath, QList<QByteArray>& pNames) {
     if (!name->isEmpty()) pNames.append(*name);
 }
 
-// Finds the place a save to pPath writes, name by name from the root, each
-// folder opened from the one before without following a link. A link on
-// the way is followed only as MayFollow allows, and what it leads to is
-// walked the same way; the last name as pLast says. 0; 76 when a folder
-// of the path is missing (or no folder), 52 when the last name names a
-// folder (".", ".."), or 75 for a link that is refused, with the context
-// "<path>: <reason>" when the link is the path's own last name, else
-// "<path>: <link>: <reason>": it starts as a context that names a file and
-// why, and says which link on the way was refused.
+// Finds the place a save to pPath writes, name by name from the root (or
+// the current folder), each folder opened from the one before without
+// following a link: as the kernel walks a path, so that ".." after a link
+// leads up from where the link led, and a save writes the file a read of
+// the same name opens. A link on the way is followed only as MayFollow
+// allows, and what it leads to is walked the same way; the last name as
+// pLast says. 0, or a failure with the context "<path>: <reason>" when the
+// path's own last name failed, else "<path>: <name>: <reason>" naming the
+// folder or link on the way that failed: 52 when the last name names a
+// folder (".", "..", a trailing "/"), 75 for a link that is refused, and
+// as OfErrno says for a folder that could not be walked (76 missing or a
+// file in its place, 75 no access, ...).
 int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
+  const QByteArray path = QFile::encodeName(pPath);
+  const auto folderNamed = [&pPath] {
+    return PlatformError::FileFailure(PlatformError::BadFileName, pPath, PlatformError::SystemReason(EISDIR));
+  };
+  if (pLast != ELast::Folder && path.endsWith('/')) return folderNamed();
   QList<QByteArray> names;
-  PushNames(QFile::encodeName(QFileInfo(pPath).absoluteFilePath()), names);
-  CDescriptor at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (at.Get() < 0) return PlatformError::PathNotFound;
-  // The folder reached as the path and its links name it, for a refusal.
+  PushNames(path, names);
+  const bool relative = !path.startsWith('/');
+  CDescriptor at(::open(relative ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.Get() < 0) return PlatformError::SystemFailure(pPath, errno);
+  // The folder reached as the path and its links name it, for a failure.
   QString shown;
+  if (relative && !QDir::current().isRoot()) shown = QDir::currentPath();
   // As many links on one path as the kernel follows.
   int hops = 0;
   while (!names.isEmpty()) {
     const QByteArray name = names.takeLast();
     const bool last = names.isEmpty();
     const QString named = shown + QLatin1Char('/') + QFile::decodeName(name);
+    // The name that failed, unless it is the path's own last one.
+    const QString where = last && hops == 0 ? QString() : named;
     if (last && pLast != ELast::Folder) {
-      if (name == "." || name == "..") return PlatformError::BadFileName;
+      if (name == "." || name == "..") return folderNamed();
       if (pLast == ELast::Name) {
         pPlace.Folder = std::move(at);
         pPlace.Name = name;
@@ -136,20 +160,26 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
       continue;
     } else {
       CDescriptor folder(::openat(at.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const int why = errno;
       if (folder.Get() >= 0) {
         at = std::move(folder);
         shown = named;
         continue;
       }
       // Not a folder: a link (which O_NOFOLLOW keeps out of a folder's
-      // open), or no folder at all.
-      if (errno != ENOTDIR && errno != ELOOP) return PlatformError::PathNotFound;
+      // open), a file in its place, or nothing the account may reach. A
+      // name looked up without access is one in a folder the account may
+      // not enter: that folder is named.
+      if (why == EACCES)
+        return PlatformError::SystemFailure(pPath, why, shown.isEmpty() ? QStringLiteral("/") : shown);
+      if (why != ENOTDIR && why != ELOOP) return PlatformError::SystemFailure(pPath, why, where);
     }
     // The entry itself, a link not followed: what is decided of it holds
     // for the very link that is read.
     CDescriptor entry(::openat(at.Get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     const bool found = entry.Get() >= 0 && ::fstat(entry.Get(), &info) == 0;
+    const int why = found ? ENOTDIR : errno;
     if (!found || !S_ISLNK(info.st_mode)) {
       if (last && pLast == ELast::FollowedName) {
         pPlace.Folder = std::move(at);
@@ -157,7 +187,7 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
         return 0;
       }
       // A folder put back in a link's place since the look above is walked.
-      if (!found || !S_ISDIR(info.st_mode)) return PlatformError::PathNotFound;
+      if (!found || !S_ISDIR(info.st_mode)) return PlatformError::SystemFailure(pPath, why, where);
       at = std::move(entry);
       shown = named;
       continue;
@@ -169,23 +199,24 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
     };
     if (++hops > 40) return refused(PlatformError::SystemReason(ELOOP));
     struct stat holder {};
-    if (::fstat(at.Get(), &holder) != 0 || !MayFollow(info, holder))
-      return refused(QStringLiteral("a symbolic link another account made"));
+    if (::fstat(at.Get(), &holder) != 0 || !MayFollow(info, holder)) return refused(QLatin1String(kForeignLink));
     QByteArray to(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = ::readlinkat(entry.Get(), "", to.data(), static_cast<size_t>(to.size()));
     if (length < 0) return refused(PlatformError::SystemReason(errno));
     to.truncate(length);
-    if (to.isEmpty()) return PlatformError::PathNotFound;
+    if (to.isEmpty()) return PlatformError::SystemFailure(pPath, ENOENT, named);
     // A name relative to the link's folder goes on from that folder as it
-    // really is, which the open folder is.
+    // really is, which the open folder is. A link that ends in "/" names a
+    // folder, as a path that does.
+    if (last && pLast != ELast::Folder && to.endsWith('/')) return folderNamed();
     PushNames(to, names);
     if (to.startsWith('/')) {
       at = CDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (at.Get() < 0) return PlatformError::PathNotFound;
+      if (at.Get() < 0) return PlatformError::SystemFailure(pPath, errno);
       shown.clear();
     }
   }
-  if (pLast != ELast::Folder) return PlatformError::BadFileName;
+  if (pLast != ELast::Folder) return folderNamed();
   pPlace.Folder = std::move(at);
   pPlace.Name.clear();
   return 0;
@@ -328,7 +359,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   QByteArray temporary;
   struct stat made {};
   const int fd = OpenTemporary(folder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
-  if (fd < 0) return failure(PlatformError::PathFileAccess, errno);
+  if (fd < 0) return PlatformError::SystemFailure(pFile, errno);
   if (pOld)
     KeepGroupAndMode(fd, made, *pOld, pAccess);
   else
@@ -345,6 +376,8 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
     failure(pError, pErrno);
     return fail(pError);
   };
+  // A step the system refused, answered as every such refusal is.
+  const auto refusedWith = [&](int pErrno) { return fail(PlatformError::SystemFailure(pFile, pErrno)); };
   // After a piece that failed nothing more is written: the file would
   // miss bytes in its middle.
   bool written = true;
@@ -375,7 +408,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
       if (published == 0) ::unlinkat(folder, temporary.constData(), 0);
     }
     if (published != 0 && errno == EEXIST) return fail(PlatformError::FileExists);
-    if (published != 0) return failWith(PlatformError::PathFileAccess, errno);
+    if (published != 0) return refusedWith(errno);
     return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
   }
   // A link planted since the caller's check is refused too; one planted
@@ -386,8 +419,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
     return fail(LinkRefused(pFile));
   // Nothing slow lies between the caller's last look and the rename.
   if (pStill && !pStill()) return fail(0);
-  if (::renameat(folder, temporary.constData(), folder, finalName) != 0)
-    return failWith(PlatformError::PathFileAccess, errno);
+  if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return refusedWith(errno);
   if (pPublished) *pPublished = true;
   return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
 }
@@ -423,12 +455,13 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     if (fd >= 0 || !(pFlags & O_CREAT) || errno != ENOENT) break;
   }
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      pError = (pFlags & O_CREAT) ? PlatformError::PathNotFound : PlatformError::FileNotFound;
-    else if (errno == ELOOP)
+    const int why = errno;
+    if (why == ENOENT && !(pFlags & O_CREAT))
+      pError = PlatformError::FileNotFound;
+    else if (why == ELOOP)
       pError = LinkRefused(pPath);
     else
-      pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(errno));
+      pError = PlatformError::SystemFailure(pPath, why);
     return -1;
   }
   struct stat info {};
@@ -504,6 +537,16 @@ int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess
   return WriteAndPublish(pPath, place, WholeBytes(pBytes), pAccess, nullptr, ELinks::Refuse, EPublish::NewOnly);
 }
 
+int32_t SafeFile::CheckReplace(const QString& pPath, ELinks pLinks) {
+  if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
+  SPlace place;
+  if (const int32_t error = Locate(pPath, pLinks == ELinks::Follow ? ELast::FollowedName : ELast::Name, place))
+    return error;
+  // The temporary is made in the folder, and renamed there.
+  if (::faccessat(place.Folder.Get(), ".", W_OK, AT_EACCESS) != 0) return PlatformError::SystemFailure(pPath, errno);
+  return 0;
+}
+
 int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
   SPlace place;
   return Locate(pFolder, ELast::Folder, place) == 0 ? RemoveStaleTemporariesIn(place.Folder.Get()) : 0;
@@ -537,8 +580,17 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   const QByteArray path = QFile::encodeName(pPath);
   struct stat link {};
-  if (::lstat(path.constData(), &link) != 0)
-    return QFileInfo(pPath).absoluteDir().exists() ? PlatformError::FileNotFound : PlatformError::PathNotFound;
+  if (::lstat(path.constData(), &link) != 0) {
+    const int why = errno;
+    if (why != ENOENT) return PlatformError::SystemFailure(pPath, why);
+    // Nothing at the name in a folder that is there, as the kernel finds
+    // the folder (also past a link and ".."), is a missing file.
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    struct stat in {};
+    if (::stat(folder.constData(), &in) == 0 && S_ISDIR(in.st_mode)) return PlatformError::FileNotFound;
+    return PlatformError::SystemFailure(pPath, why);
+  }
   // The context names the file and why it cannot be read, so that the
   // message says what to mend.
   const auto refused = [&pPath](const QString& pReason) {

@@ -6,22 +6,27 @@
 
 // File writes that a crash, a second process or a planted link cannot turn
 // into a half-written file or a write somewhere else. Every call answers 0
-// or a classic file error number: 52 no name or a folder named, 76 the
-// folder is missing, 75 no access or a symbolic link that is refused, 57 a
-// failed write, 58 a name that Create finds taken. A failure the system
-// gave a reason for (a full disk, a folder the account may not write, a
-// link refused) names the file and that reason in the error context:
-// "<file>: <reason>".
+// or a classic file error number: 52 no name, a folder named or a name too
+// long, 76 a folder of the path is missing (or a file in its place), 75 no
+// access or a symbolic link that is refused, 57 a failed write or a full
+// disk, 58 a name that Create finds taken; a failure the system answered
+// is numbered as PlatformError::OfErrno says. A failure names the file and
+// why in the error context: "<file>: <reason>", or "<file>: <name>:
+// <reason>" for a folder or link on the path that failed.
 //
 // A write follows a symbolic link on its path, in place of a folder before
 // the file's name too, only when no other account can have planted it: one
-// of the saving account's own (or root's), or one in a folder only the
-// saving account (or root) can write; every link of a chain of them so.
-// Another is refused with 75 and the context "<path>: <reason>" for a link
-// that is the path's own last name, else "<path>: <link>: <reason>" naming
-// the link refused on the way. The path is walked folder by folder, each
-// opened from the one before, and the write happens in the folder so
-// opened: a link put in a folder's place after that is never followed.
+// of the saving account's own (or root's), or one in a folder that no
+// account but the link's own (or the saving account, or root) can write,
+// such as a link the store's administrator left in a folder only the
+// administrator writes; every link of a chain of them so. Another is
+// refused with 75 and the context "<path>: <reason>" for a link that is
+// the path's own last name, else "<path>: <link>: <reason>" naming the
+// link refused on the way. The path is walked folder by folder as the
+// kernel walks it (".." after a link leads up from where the link led; a
+// trailing "/" names a folder, never a file), each folder opened from the
+// one before, and the write happens in the folder so opened: a link put
+// in a folder's place after that is never followed.
 //
 // Whole files are written to a temporary file ".tavrix-save-<random>" in
 // the target's folder, which the writer holds locked until it is renamed
@@ -75,6 +80,11 @@ using FStill = std::function<bool()>;
 // the file stays: 0 with pReplaced false.
 int32_t ReplaceIf(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess, const FStill& pStill,
                   bool& pReplaced);
+
+// Whether Replace could write pPath, before anything is made to write:
+// the path walked as Replace walks it, and the folder the file goes to one
+// the account may write. 0, or the failure Replace would answer for it.
+int32_t CheckReplace(const QString& pPath, ELinks pLinks);
 
 // Writes pBytes whole as the new file pPath, never in place of anything:
 // 58 when the name is taken (a file, a folder, or a symbolic link, also

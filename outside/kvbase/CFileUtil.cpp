@@ -73,7 +73,14 @@ QString CFileUtil::Extension(const QString& pPath) {
 QString CFileUtil::FullPath(const QString& pPath) {
   QString path = NativeSeparators(pPath);
   if (path.isEmpty()) path = QStringLiteral(".");
-  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  // ".." stays: it leads up from the folder before it as that folder
+  // really is, which for a symbolic link is where the link leads, and only
+  // the system's own walk knows that. Taken away as text, the store's
+  // folder or a file would be another than the one every open finds.
+  QStringList names;
+  for (const QString& name : QDir::current().absoluteFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    if (name != QLatin1String(".")) names << name;
+  return QLatin1Char('/') + names.join(QLatin1Char('/'));
 }
 
 bool CFileUtil::FileExists(const QString& pPath) {
@@ -149,15 +156,10 @@ void CFileUtil::WriteText(const QString& pPath, const QByteArray& pBytes) {
 
 void CFileUtil::WriteText(const QString& pPath, const SafeFile::FProduce& pProduce) {
   PlatformError::CFileContext context(pPath);
-  int32_t produced = 0;
-  const int32_t error = SafeFile::ReplaceInPieces(
-      pPath, [&](const SafeFile::FPut& pPut) { return produced = pProduce(pPut); }, SafeFile::ELinks::Follow,
-      SafeFile::EAccess::Shared);
-  // The file's own troubles read as the one access error callers know;
-  // the context says which file, and why where the system said.
-  if (error != 0)
-    CErrorService::Check(
-        context.Failed(error == PlatformError::DeviceIO || error == produced ? error : PlatformError::PathFileAccess));
+  // The context says which file, and why where the system said.
+  if (const int32_t error =
+          SafeFile::ReplaceInPieces(pPath, pProduce, SafeFile::ELinks::Follow, SafeFile::EAccess::Shared))
+    CErrorService::Check(context.Failed(error));
 }
 
 void CFileUtil::SplitTrimmedLines(const QByteArray& pBytes, CStringList& pLines) {

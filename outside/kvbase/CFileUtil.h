@@ -21,8 +21,10 @@ class KVBASE_EXPORT CFileUtil {
   static QString StripExtension(const QString& pPath);
   // The extension of the last name without its dot; "" when it has none.
   static QString Extension(const QString& pPath);
-  // The path made absolute against the current folder, with "/" separators
-  // and "." and ".." resolved. "" gives the current folder.
+  // The path made absolute against the current folder, with "/" separators,
+  // without "." and doubled separators; ".." stays for the system to walk
+  // (after a symbolic link it leads up from the link's target). "" gives
+  // the current folder.
   static QString FullPath(const QString& pPath);
   // True for an existing file (not a folder).
   static bool FileExists(const QString& pPath);

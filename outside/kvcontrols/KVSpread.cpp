@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -396,11 +395,8 @@ void KVSpread::FillDown(bool pIncrement) {
 int32_t KVSpread::SaveToFile(const QString& pPath) const {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   PlatformError::CFileContext context(pPath);
-  int32_t error =
-      SafeFile::Replace(pPath, mModel->ToText(false).toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
-  if (error == PlatformError::PathFileAccess && !QFileInfo(QFileInfo(pPath).absolutePath()).isWritable())
-    error = PlatformError::PermissionDenied;
-  return context.Failed(error);
+  return context.Failed(
+      SafeFile::Replace(pPath, mModel->ToText(false).toUtf8(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared));
 }
 
 std::shared_ptr<CGenericList> KVSpread::Contents() const {

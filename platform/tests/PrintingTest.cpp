@@ -58,10 +58,23 @@ TEST(Printing, FailuresComeBackAsNumbers) {
   QTextDocument document;
   EXPECT_EQ(CPrinting::PrintToPdf(missingFolder, document), PlatformError::PathNotFound);
 
-  // An error while drawing ends the job with its number.
+  // An error while drawing ends the job with its number, names the PDF
+  // that was not made (an earlier failure's context never stands for it),
+  // or keeps what the drawing said of its failure; and no file is made.
   const QString failed = folder.filePath("failed.pdf");
+  PlatformError::SetContext("an earlier failure");
   EXPECT_EQ(CPrinting::PrintToPdf(failed, [](QPainter&, QPrinter&) { throw KvError(PlatformError::InputPastEnd); }),
             PlatformError::InputPastEnd);
+  EXPECT_EQ(PlatformError::Context(), failed);
+  PlatformError::SetContext("an earlier failure");
+  EXPECT_EQ(CPrinting::PrintToPdf(failed,
+                                  [](QPainter&, QPrinter&) {
+                                    PlatformError::SetContext("the record drawn");
+                                    throw KvError(PlatformError::InputPastEnd);
+                                  }),
+            PlatformError::InputPastEnd);
+  EXPECT_EQ(PlatformError::Context(), "the record drawn");
+  EXPECT_FALSE(QFile::exists(failed));
 }
 
 TEST(Printing, TheChosenPrinterIsKeptAndACancelLeavesItAsItWas) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -380,6 +382,132 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
             0);
   EXPECT_EQ(FileBytes(notes), "relative");
   EXPECT_FALSE(QFile::exists(Path("deeper/down/notes.txt")));
+}
+
+// A link another account made is followed where no one else can have put
+// it: in a folder that account owns and no other account may write, as a
+// store's administrator leaves one in the store's "Data" for a folder moved
+// to another disk. A folder its group or everyone may write, with the
+// sticky bit too, or one of a third account, lets others plant links: such
+// a link stays refused, and the refusal says whose links a save follows.
+// In the file's place and in a folder's place alike.
+TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder) {
+  const uid_t maker = CSharedFolder::OtherAccount();
+  const uid_t third = maker + 1000;
+  const QString home = Path("home");
+  ASSERT_TRUE(QDir().mkdir(home));
+  const struct {
+    const char* Meaning;
+    uid_t Owner;  // of the folder that holds the link
+    mode_t Mode;
+    bool Followed;
+  } folders[] = {
+      {"the maker's folder only it writes", maker, 0755, true},
+      {"the maker's folder only it writes, read by its group", maker, 02750, true},
+      {"the maker's folder its group writes", maker, 02770, false},
+      {"the maker's folder everyone writes", maker, 0777, false},
+      {"the maker's sticky folder everyone writes", maker, 01777, false},
+      {"a third account's folder only it writes", third, 0755, false},
+      {"root's folder only root writes", 0, 0755, true},
+      {"root's sticky folder everyone writes", 0, 01777, false},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.Meaning);
+    const QString holder = Path(QStringLiteral("holder%1_%2").arg(f.Owner).arg(f.Mode, 0, 8));
+    ASSERT_TRUE(QDir().mkdir(holder));
+    PutFile(home + "/notes.txt", "private notes");
+    if (!CSharedFolder::PlantForeignLink(home + "/notes.txt", holder + "/file.txt") ||
+        !CSharedFolder::PlantForeignLink(home, holder + "/Results"))
+      GTEST_SKIP() << "this account cannot make a link another account owns";
+    ASSERT_EQ(::chown(QFile::encodeName(holder).constData(), f.Owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), f.Mode), 0);
+    for (const QString& path : QStringList{holder + "/file.txt", holder + "/Results/notes.txt"}) {
+      SCOPED_TRACE(qPrintable(path));
+      PutFile(home + "/notes.txt", "private notes");
+      PlatformError::SetContext(QString());
+      const int32_t error = SafeFile::Replace(path, "saved", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared);
+      if (f.Followed) {
+        EXPECT_EQ(error, 0) << qPrintable(PlatformError::Context());
+        EXPECT_EQ(FileBytes(home + "/notes.txt"), "saved");
+      } else {
+        EXPECT_EQ(error, PlatformError::PathFileAccess);
+        EXPECT_EQ(FileBytes(home + "/notes.txt"), "private notes");
+        EXPECT_TRUE(PlatformError::Context().contains(
+            "a symbolic link another account made, in a folder other accounts may write (a save follows a link that "
+            "the saving account or root made, or the owner of a folder that no other account may write)"))
+            << qPrintable(PlatformError::Context());
+      }
+    }
+  }
+}
+
+// A path leads through as many links as the system follows on one path,
+// 40, and no more: a chain of 40 is saved through as a read opens it, one
+// of 41 is refused with the system's reason, naming the link where the
+// walk stopped, and nothing is written.
+TEST_F(SafeFileTest, ASaveFollowsAsManyLinksOnOnePathAsTheSystemDoes) {
+  PutFile(Path("target.txt"), "old");
+  // link1 -> link2 -> ... -> linkN -> target.txt
+  const auto chain = [&](int pLinks) {
+    for (int i = 1; i <= 41; ++i) QFile::remove(Path(QStringLiteral("link%1").arg(i)));
+    for (int i = 1; i <= pLinks; ++i) {
+      const QString to = i == pLinks ? QStringLiteral("target.txt") : QStringLiteral("link%1").arg(i + 1);
+      const QByteArray link = QFile::encodeName(Path(QStringLiteral("link%1").arg(i)));
+      EXPECT_EQ(::symlink(QFile::encodeName(to).constData(), link.constData()), 0);
+    }
+    return Path("link1");
+  };
+  const QString forty = chain(40);
+  EXPECT_EQ(SafeFile::Replace(forty, "through 40", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared), 0);
+  QByteArray read;
+  EXPECT_EQ(SafeFile::ReadRegular(forty, read), 0);
+  EXPECT_EQ(read, "through 40");
+
+  const QString fortyOne = chain(41);
+  PlatformError::SetContext(QString());
+  EXPECT_EQ(SafeFile::Replace(fortyOne, "through 41", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared),
+            PlatformError::PathFileAccess);
+  EXPECT_EQ(PlatformError::Context(),
+            fortyOne + ": " + Path("link41") + ": " + QString::fromLocal8Bit(std::strerror(ELOOP)));
+  EXPECT_EQ(FileBytes(Path("target.txt")), "through 40");
+  EXPECT_NE(SafeFile::ReadRegular(fortyOne, read), 0) << "the system refuses it too";
+  EXPECT_EQ(FolderEntries(mDir.path()).filter(".tavrix-save-"), QStringList());
+}
+
+// A path is walked as the kernel walks it: ".." after a link leads up from
+// where the link leads, so that a save writes the very file a read of the
+// same name opens; and a trailing "/" names a folder, never a file, also
+// at the end of a link's target.
+TEST_F(SafeFileTest, APathIsWalkedAsTheSystemWalksIt) {
+  ASSERT_TRUE(QDir().mkpath(Path("disk/results")));
+  ASSERT_TRUE(QFile::link(Path("disk/results"), Path("moved")));
+  const QString past = Path("moved/../kept.txt");
+  ASSERT_EQ(SafeFile::Replace(past, "saved", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared), 0);
+  EXPECT_EQ(FileBytes(Path("disk/kept.txt")), "saved");
+  EXPECT_FALSE(QFileInfo::exists(Path("kept.txt")));
+  QByteArray read;
+  ASSERT_EQ(SafeFile::ReadRegular(past, read), 0);
+  EXPECT_EQ(read, "saved");
+  EXPECT_EQ(SafeFile::Create(Path("moved/../created.txt"), "new", SafeFile::EAccess::Shared), 0);
+  EXPECT_EQ(SafeFile::Append(Path("moved/../appended.txt"), "line"), 0);
+  EXPECT_EQ(FolderEntries(Path("disk")), (QStringList{"appended.txt", "created.txt", "kept.txt", "results"}));
+
+  PutFile(Path("file.txt"), "kept");
+  ASSERT_EQ(::symlink("file.txt/", QFile::encodeName(Path("slashed")).constData()), 0);
+  const QStringList before = FolderEntries(mDir.path());
+  for (const QString& folder : QStringList{Path("file.txt/"), Path("new.txt/"), Path("slashed")}) {
+    SCOPED_TRACE(qPrintable(folder));
+    PlatformError::SetContext(QString());
+    EXPECT_EQ(SafeFile::Replace(folder, "x", SafeFile::ELinks::Follow, SafeFile::EAccess::Shared),
+              PlatformError::BadFileName);
+    EXPECT_EQ(PlatformError::Context(), folder + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    if (!folder.endsWith("slashed")) {
+      EXPECT_EQ(SafeFile::Create(folder, "x", SafeFile::EAccess::Shared), PlatformError::BadFileName);
+      EXPECT_EQ(SafeFile::Append(folder, "x"), PlatformError::BadFileName);
+    }
+  }
+  EXPECT_EQ(FolderEntries(mDir.path()), before);
+  EXPECT_EQ(FileBytes(Path("file.txt")), "kept");
 }
 
 // A link in a folder's place on the path is held to the same rule by every

@@ -1,10 +1,14 @@
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "kvbase/CConfig.h"
+#include "kvbase/CEventEntry.h"
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CModuleInfo.h"
@@ -13,6 +17,8 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
+#include "kvbase/testsupport/SharedFolder.h"
+#include "platform/FileErrors.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "services/StoreConfig.h"
 #include "services/testsupport/StoreTestSupport.h"
@@ -233,6 +239,54 @@ TEST_F(StoreTest, LoadingAMissingRecordLeavesTheObjectAndNamesThePath) {
   EXPECT_EQ(mProxy->LoadRecord("Lines", nullptr), PlatformError::ObjectRequired);
 }
 
+// A store the administrator moved to another disk, leaving a link of the
+// administrator's account in a folder only that account writes, keeps every
+// member's save: records, exports and the event log. So does a store whose
+// base folder is named past a link and "..", which leads up from where the
+// link leads, as every open takes it.
+TEST_F(StoreTest, AStoreReachedThroughALinkKeepsEverySave) {
+  const QString disk = mDir.path() + "/disk";
+  ASSERT_TRUE(QDir().mkpath(disk + "/sub"));
+  ASSERT_TRUE(QDir().rename(mBase, disk + "/store"));
+  // The folder that held the store: the administrator's, others only read.
+  const QString srv = mDir.path() + "/srv";
+  ASSERT_TRUE(QDir().mkdir(srv));
+  if (!CSharedFolder::PlantForeignLink(disk + "/store", srv + "/store"))
+    GTEST_SKIP() << "this account cannot make a link another account owns";
+  ASSERT_EQ(::chown(QFile::encodeName(srv).constData(), CSharedFolder::OtherAccount(), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(srv).constData(), 0755), 0);
+  ASSERT_TRUE(QDir().mkdir(mDir.path() + "/other"));
+  ASSERT_TRUE(QFile::link(disk + "/sub", mDir.path() + "/other/moved"));
+  const struct {
+    const char* Meaning;
+    QString DataDir;
+  } stores[] = {
+      {"moved behind the administrator's link", srv + "/store"},
+      {"named past a link and \"..\"", mDir.path() + "/other/moved/../store"},
+  };
+  const QString cfg = mDir.path() + "/Moved.Cfg";
+  int saved = 0;
+  for (const auto& store : stores) {
+    SCOPED_TRACE(store.Meaning);
+    WriteAll(cfg, "[FileServer]\nDataDir=" + QFile::encodeName(store.DataDir) + "\n");
+    CDBProxy proxy(cfg);
+    proxy.Setup(QString());
+    const QString colour = QString::number(++saved);
+    EXPECT_EQ(proxy.SaveRecord("Mine", ConfigWith("Colour", colour)), 0) << qPrintable(CErrorService::Context());
+    auto loaded = std::make_shared<CConfig>();
+    EXPECT_EQ(proxy.LoadRecord("Mine", loaded), 0);
+    EXPECT_EQ(loaded->GetText("Colour"), colour);
+    EXPECT_TRUE(QFileInfo::exists(disk + "/store/System/Config/Mine.cfg"));
+    EXPECT_EQ(proxy.ExportRecord(proxy.Directory("Result") + "/Export.cfg", loaded), 0)
+        << qPrintable(CErrorService::Context());
+    EXPECT_TRUE(QFileInfo::exists(disk + "/store/Data/Results/Export.cfg"));
+    auto event = std::make_shared<CEventEntry>();
+    event->SetText("Logged in");
+    EXPECT_EQ(proxy.SaveEvent(event), 0) << qPrintable(CErrorService::Context());
+    EXPECT_TRUE(QFileInfo::exists(disk + "/store/Data/Protocol/Event.cfg"));
+  }
+}
+
 TEST_F(StoreTest, RecordsRoundTripThroughTheTableFolderAndThroughFullPaths) {
   ASSERT_EQ(mProxy->SaveRecord("Mine", ConfigWith("Colour", "blue")), 0);
   EXPECT_TRUE(QFileInfo::exists(Path("System/Config/Mine.cfg")));
@@ -247,7 +301,8 @@ TEST_F(StoreTest, RecordsRoundTripThroughTheTableFolderAndThroughFullPaths) {
   ASSERT_EQ(mProxy->ImportRecord(outside, imported), 0);
   EXPECT_EQ(imported->GetText("Colour"), "red");
   EXPECT_EQ(mProxy->ExportRecord(mDir.path() + "/no/such/folder/x.cfg", imported), PlatformError::PathNotFound);
-  EXPECT_EQ(CErrorService::Context(), mDir.path() + "/no/such/folder/x.cfg");
+  EXPECT_EQ(CErrorService::Context(),
+            mDir.path() + "/no/such/folder/x.cfg: " + mDir.path() + "/no: " + PlatformError::SystemReason(ENOENT));
 
   // A class stored under a name with "#", the instrument records' way.
   ASSERT_EQ(mProxy->ForceSaveRecord("Inst_ZOLK#42", std::make_shared<CTestRecord>("CInstInfo")), 0);
@@ -492,7 +547,7 @@ TEST_F(StoreTest, TextFilesTrimBlanksKeepTabsAndFailOnAnEmptyFile) {
   EXPECT_EQ(in.Count(), 0);
   EXPECT_EQ(CErrorService::Context(), file);
   EXPECT_EQ(mProxy->ImportAscii(mDir.path() + "/missing.txt", in), Err(CDBProxy::DBNoRecord));
-  EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathFileAccess);
+  EXPECT_EQ(mProxy->ExportAscii(mDir.path() + "/no/folder/x.txt", out), PlatformError::PathNotFound);
 }
 
 // Saving over a record needs Create and Modify: a user without them is

@@ -2,10 +2,13 @@
 // each member of the group may put files and rename folders: a link
 // another member planted there, in the file's place or in a folder's, is
 // never written through, whichever save meets it, and the refusal names
-// it; a link of the user's own still leads the save where it points.
+// it; a link of the user's own still leads the save where it points, and
+// so does one the store's administrator left in a folder only the
+// administrator writes (the results moved to a bigger disk).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -52,6 +55,12 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   const QString home = mDir.path() + "/home";
   ASSERT_TRUE(QDir().mkdir(home));
   const QString notes = home + "/notes.txt";
+  // A folder of the store's administrator, another account, that only the
+  // administrator writes and the group reads, as the store's "Data" is.
+  const QString data = mDir.path() + "/data";
+  ASSERT_TRUE(QDir().mkdir(data));
+  ASSERT_EQ(::chown(QFile::encodeName(data).constData(), CSharedFolder::OtherAccount(), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02750), 0);
 
   frmMain& window = StartWindow();
   ModAppFct::State().AppConfig->SetText("AutoSaveBinary", "True");
@@ -112,10 +121,14 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
     QString To;
     QString Path;  // the file saved to
     bool Foreign;
+    bool Refused;
   } links[] = {
-      {"another member's link in the file's place", results + "/summary.txt", notes, results + "/summary.txt", true},
-      {"another member's link in a folder's place", results + "/sub", home, results + "/sub/notes.txt", true},
-      {"the user's own link to a folder elsewhere", results + "/own", home, results + "/own/notes.txt", false},
+      {"another member's link in the file's place", results + "/summary.txt", notes, results + "/summary.txt", true,
+       true},
+      {"another member's link in a folder's place", results + "/sub", home, results + "/sub/notes.txt", true, true},
+      {"the user's own link to a folder elsewhere", results + "/own", home, results + "/own/notes.txt", false, false},
+      {"the administrator's link in a folder only the administrator writes", data + "/Results", home,
+       data + "/Results/notes.txt", true, false},
   };
   const QString refusal = MessageText(PlatformError::PathFileAccess) + " (";
   for (const auto& link : links) {
@@ -134,7 +147,7 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
       CErrorService::SetContext(QString());
       const QString message = save.Run(link.Path);
       EXPECT_TRUE(QFileInfo(link.Link).isSymLink());
-      if (link.Foreign) {
+      if (link.Refused) {
         EXPECT_TRUE(message.startsWith(refusal)) << qPrintable(message);
         EXPECT_TRUE(message.contains(link.Link)) << qPrintable(message);
         // A link on the way to the file is named after the file (the

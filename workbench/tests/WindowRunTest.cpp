@@ -3,6 +3,8 @@
 // crash copy and the automatic saving with its names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <QDir>
 #include <QFile>
@@ -733,7 +735,7 @@ TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoes
          ASSERT_TRUE(QFile::remove(folder));
          ASSERT_TRUE(QDir().mkpath(folder));
        },
-       copy},
+       copy + ": " + folder + ": " + QString::fromLocal8Bit(std::strerror(ENOTDIR))},
       {"a link in the copy's place",
        [&] {
          QFile::remove(copy);

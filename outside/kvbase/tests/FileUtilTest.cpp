@@ -133,7 +133,7 @@ TEST(FileUtil, WrittenLinesAreSharedInASharedFolder) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), "a\r\nb\r\n");
   EXPECT_EQ(ErrorOf([&] { CFileUtil::WriteLines(dir.filePath("no/folder/x.txt"), CStringList()); }),
-            PlatformError::PathFileAccess);
+            PlatformError::PathNotFound);
 }
 
 class FileUtilFolder : public ::testing::Test {
@@ -165,14 +165,20 @@ TEST_F(FileUtilFolder, FileExistsOnlyForFiles) {
   EXPECT_FALSE(CFileUtil::FileExists(""));
 }
 
-TEST_F(FileUtilFolder, FullPathIsAbsoluteAndClean) {
+// ".." is left to the system: after a link it leads up from where the
+// link leads, so the full path names the file every open finds.
+TEST_F(FileUtilFolder, FullPathIsAbsoluteAndKeepsWhatOnlyTheSystemResolves) {
   QString saved = QDir::currentPath();
   QDir::setCurrent(mDir.path());
   const QString here = QDir::currentPath();
-  EXPECT_EQ(CFileUtil::FullPath("Data.v2\\Methods\\..\\Methods\\b.mth"), here + "/Data.v2/Methods/b.mth");
+  EXPECT_EQ(CFileUtil::FullPath("Data.v2\\.\\Methods\\\\b.mth"), here + "/Data.v2/Methods/b.mth");
   EXPECT_EQ(CFileUtil::FullPath("."), here);
   EXPECT_EQ(CFileUtil::FullPath(""), here);
-  EXPECT_EQ(CFileUtil::FullPath("/abs/x/../y"), "/abs/y");
+  EXPECT_EQ(CFileUtil::FullPath("/abs/x/../y"), "/abs/x/../y");
+  ASSERT_TRUE(QFile::link(Folder(), "link"));
+  const QString past = CFileUtil::FullPath("link/../Methods/b.mth");
+  EXPECT_EQ(past, here + "/link/../Methods/b.mth");
+  EXPECT_TRUE(CFileUtil::FileExists(past));
   QDir::setCurrent(saved);
 }
 }  // namespace

@@ -12,15 +12,16 @@
 #include <QString>
 
 // A folder the account may not write, for the object's life: no write bit
-// on it. Root writes past every mode, so a process that runs as root runs
-// meanwhile as another account without groups (the saved root id brings
-// it back), with the folders above it made searchable so that the account
-// reaches it; the file system then answers as it answers such an account
-// ("Permission denied"). Modes and ids come back when the object goes.
+// on it (with pMode 0, not even one it may enter). Root writes past every
+// mode, so a process that runs as root runs meanwhile as another account
+// without groups (the saved root id brings it back), with the folders
+// above it made searchable so that the account reaches it; the file system
+// then answers as it answers such an account ("Permission denied"). Modes
+// and ids come back when the object goes.
 class CReadOnlyFolder {
  public:
-  explicit CReadOnlyFolder(const QString& pFolder) {
-    Keep(pFolder, 0555);
+  explicit CReadOnlyFolder(const QString& pFolder, mode_t pMode = 0555) {
+    Keep(pFolder, pMode);
     if (::geteuid() != 0) return;
     for (QString above = QFileInfo(pFolder).absolutePath();; above = QFileInfo(above).absolutePath()) {
       if (!(ModeOf(above) & S_IXOTH)) Keep(above, ModeOf(above) | S_IXOTH);

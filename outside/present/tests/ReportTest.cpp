@@ -226,9 +226,9 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_TRUE(exported.contains("font-weight: bold; font-style: normal }")) << qPrintable(exported);
   EXPECT_TRUE(exported.contains(QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette<br>"))) << qPrintable(exported);
   EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), 0);
-  // A folder that cannot be written to fails with its number.
+  // A folder that is not there fails with its number.
   prompt.AnswerSaveFile(dir.path() + "/missing/report.html");
-  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathFileAccess);
+  EXPECT_EQ(Status("HandleMenuCommand", {Variant("Report"), Variant("Export")}), PlatformError::PathNotFound);
   // Into a store's set-group-id folder the report is its group's, whatever
   // the account's umask, as the results beside it are.
   const CSharedFolder shared(dir.path());
