@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <QApplication>
 #include <QDir>
@@ -41,14 +43,19 @@ QString UnderAPlainFile(const QString& pDir, const QString& pName) {
   return plain + QLatin1Char('/') + pName;
 }
 
+// Why a file UnderAPlainFile cannot be written: the plain file is named.
+QString PlainFileReason(const QString& pDir) {
+  return pDir + QStringLiteral("/plain: ") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+}
+
 // What a failed module command leaves: its text in the panel, naming
-// pFile and, where the system gave one, pReason, and the same text in the
-// event log under the command.
+// pFile and the system's reason, which begins with pReason, and the same
+// text in the event log under the command.
 void ExpectShownAndRecorded(const frmMain& pWindow, const QStringList& pEvents, const QString& pCommand,
-                            const QString& pFile, const QString& pReason = QString()) {
+                            const QString& pFile, const QString& pReason) {
   const QString shown = pWindow.StatusPanel(2)->text();
-  const QString named = pReason.isEmpty() ? pFile : pFile + QStringLiteral(": ") + pReason;
-  EXPECT_TRUE(shown.endsWith(QLatin1Char('(') + named + QLatin1Char(')'))) << qPrintable(shown);
+  EXPECT_TRUE(shown.contains(QLatin1Char('(') + pFile + QStringLiteral(": ") + pReason)) << qPrintable(shown);
+  EXPECT_TRUE(shown.endsWith(QLatin1Char(')'))) << qPrintable(shown);
   ASSERT_FALSE(pEvents.isEmpty());
   EXPECT_EQ(pEvents.last(), QStringLiteral("Error in ") + pCommand + QStringLiteral(": ") + shown);
 }
@@ -102,7 +109,8 @@ TEST_F(WindowModuleCommandTest, AReportExportOrPrintThatFailsIsShownAndRecorded)
     std::function<QString(const QString& pName)> Target;  // "": not to be made here
     QString Reason;
   } failures[] = {
-      {"in a folder that is a plain file", [&](const QString& pName) { return UnderAPlainFile(folder, pName); }, ""},
+      {"in a folder that is a plain file", [&](const QString& pName) { return UnderAPlainFile(folder, pName); },
+       PlainFileReason(folder)},
       {"at a link another member planted",
        [&](const QString& pName) {
          const QString link = folder + "/" + pName;
@@ -231,7 +239,7 @@ TEST_F(WindowModuleTableSaveTest, ATableSaveThatFailsIsShownAndRecorded) {
     mPrompt.AnswerSaveFile(file);
     window.OnContextToolbar("Table", "Save", "");
     EXPECT_FALSE(QFile::exists(file));
-    ExpectShownAndRecorded(window, EventTexts(), QStringLiteral("Table command Save"), file);
+    ExpectShownAndRecorded(window, EventTexts(), QStringLiteral("Table command Save"), file, PlainFileReason(folder));
   }
   EXPECT_EQ(mPrompt.MessageTexts(), QStringList{});
 }
