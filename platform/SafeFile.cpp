@@ -63,36 +63,89 @@ void MapAtOnce(char* pData, qsizetype pSize) {
 #endif
 }
 
+// Who, beside the saving account and root, may have decided where a walk
+// along a path has got to: who may have put each folder entry passed
+// through into its folder. The entry of a folder that neither its group
+// nor others may write: the folder's owner. One in a folder its group or
+// everyone may write, with the sticky bit: the entry's own owner or the
+// folder's (no one else may rename or remove it there), so that a folder
+// of one's own in /tmp stays one's own. One in such a folder without the
+// sticky bit: anyone, as any of them may move the entry away and put
+// another in its place. The group bits also stand for the accounts an
+// access list lets write.
+class CDecided {
+ public:
+  // Walked into pEntry (its status), an entry of the folder pFolder.
+  void Entry(const struct stat& pFolder, const struct stat& pEntry) {
+    if (!(pFolder.st_mode & (S_IWGRP | S_IWOTH))) {
+      Add(pFolder.st_uid);
+    } else if (pFolder.st_mode & S_ISVTX) {
+      Add(pEntry.st_uid);
+      Add(pFolder.st_uid);
+    } else {
+      mWho = EWho::Anyone;
+    }
+  }
+  // A walk that starts anew from the root, where only pAccount decided.
+  void StartAt(uid_t pAccount) {
+    mWho = EWho::NoOne;
+    Add(pAccount);
+  }
+  // Whether no one but pAccount (beside the saving account and root) can
+  // have decided the way.
+  bool OnlyBy(uid_t pAccount) const { return mWho == EWho::NoOne || (mWho == EWho::One && mOne == pAccount); }
+
+ private:
+  void Add(uid_t pAccount) {
+    if (pAccount == ::geteuid() || pAccount == 0 || mWho == EWho::Anyone) return;
+    if (mWho == EWho::One && mOne != pAccount) {
+      mWho = EWho::Anyone;
+      return;
+    }
+    mWho = EWho::One;
+    mOne = pAccount;
+  }
+
+  enum class EWho { NoOne, One, Anyone };
+  EWho mWho = EWho::NoOne;
+  uid_t mOne = 0;
+};
+
 // Whether a save may follow the symbolic link pLink (its status) that lies
-// in the folder pHolder (the folder's status), wherever on the path it is.
-// In a folder other accounts write, such as a store's shared results, any
-// of them can plant a link there, in the file's place or in a subfolder's,
-// and following it would turn this account's save into a write over any
-// file the account may write, its private ones among them. So a link is
+// in the folder pHolder (the folder's status), reached on a way pDecided
+// says who may have decided, wherever on the path the link is. In a folder
+// other accounts write, such as a store's shared results, any of them can
+// plant a link there, in the file's place or in a subfolder's, and
+// following it would turn this account's save into a write over any file
+// the account may write, its private ones among them. So a link is
 // followed only where no one else can have put it: one the saving account
-// or root made; or one in a folder that only the link's own account writes
-// (it owns the folder too, and neither its group nor others may write
-// there), such as the link a store's administrator leaves in the store's
-// "Data" when a folder moves to another disk; or one in a folder that only
-// the saving account or root writes. A folder its group or everyone may
-// write lets others put links in it, also with the sticky bit (a link
-// there is only the creator's to remove); the group bits also stand for
-// the accounts an access list lets write. The kernel keeps a looser rule
-// only in sticky folders that everyone writes; a store's group folder has
-// no sticky bit, and a save dialog can lead into any folder, so the rule
-// is kept here for every save.
-bool MayFollow(const struct stat& pLink, const struct stat& pHolder) {
+// or root made; or one in a folder that only the link's own account, the
+// saving account or root writes (it owns the folder, and neither its group
+// nor others may write there), such as the link a store's administrator
+// leaves in the store's "Data" when a folder moves to another disk, when
+// no other account can have decided the way to that folder either. A
+// member may make a folder of its own in the shared results, which only it
+// writes, but any member may have put that folder where it is, in the
+// place of the one the save was meant for: a link in it stays refused. A
+// folder its group or everyone may write lets others put links in it, also
+// with the sticky bit (a link there is only the creator's to remove). The
+// kernel keeps a looser rule only in sticky folders that everyone writes;
+// a store's group folder has no sticky bit, and a save dialog can lead
+// into any folder, so the rule is kept here for every save.
+bool MayFollow(const struct stat& pLink, const struct stat& pHolder, const CDecided& pDecided) {
   const uid_t self = ::geteuid();
   if (pLink.st_uid == self || pLink.st_uid == 0) return true;
   if (pHolder.st_mode & (S_IWGRP | S_IWOTH)) return false;
-  return pHolder.st_uid == pLink.st_uid || pHolder.st_uid == self || pHolder.st_uid == 0;
+  if (pHolder.st_uid != pLink.st_uid && pHolder.st_uid != self && pHolder.st_uid != 0) return false;
+  return pDecided.OnlyBy(pLink.st_uid);
 }
 
 // Why a link MayFollow refuses is not followed, and who may make one a
 // save follows.
 const char kForeignLink[] =
-    "a symbolic link another account made, in a folder other accounts may write (a save follows a link "
-    "that the saving account or root made, or the owner of a folder that no other account may write)";
+    "a symbolic link another account made, where other accounts may write its folder or a folder on the way to "
+    "it (a save follows a link that the saving account or root made, or the owner of a folder that no other "
+    "account may write, on a way no other account may change)";
 
 // Where a save writes: the folder that holds the file, open, and the file's
 // name in it. Every later step works on the open folder, so that no link
@@ -137,7 +190,12 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
   PushNames(path, names);
   const bool relative = !path.startsWith('/');
   CDescriptor at(::open(relative ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (at.Get() < 0) return PlatformError::SystemFailure(pPath, errno);
+  // The status of the folder walked into: the holder of the next name.
+  struct stat atInfo {};
+  if (at.Get() < 0 || ::fstat(at.Get(), &atInfo) != 0) return PlatformError::SystemFailure(pPath, errno);
+  // Who may have decided where the walk has got to; the current folder is
+  // the account's own choice.
+  CDecided decided;
   // The folder reached as the path and its links name it, for a failure.
   QString shown;
   if (relative && !QDir::current().isRoot()) shown = QDir::currentPath();
@@ -160,12 +218,19 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
       continue;
     } else {
       CDescriptor folder(::openat(at.Get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat folderInfo {};
+      const bool walked = folder.Get() >= 0 && ::fstat(folder.Get(), &folderInfo) == 0;
       const int why = errno;
-      if (folder.Get() >= 0) {
+      if (walked) {
+        // ".." leads back to a folder the way walked passed, whose deciders
+        // are counted (or above the current folder, the account's choice).
+        if (name != "..") decided.Entry(atInfo, folderInfo);
         at = std::move(folder);
+        atInfo = folderInfo;
         shown = named;
         continue;
       }
+      if (folder.Get() >= 0) return PlatformError::SystemFailure(pPath, why, where);
       // Not a folder: a link (which O_NOFOLLOW keeps out of a folder's
       // open), a file in its place, or nothing the account may reach. A
       // name looked up without access is one in a folder the account may
@@ -188,7 +253,9 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
       }
       // A folder put back in a link's place since the look above is walked.
       if (!found || !S_ISDIR(info.st_mode)) return PlatformError::SystemFailure(pPath, why, where);
+      decided.Entry(atInfo, info);
       at = std::move(entry);
+      atInfo = info;
       shown = named;
       continue;
     }
@@ -198,8 +265,7 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
                                         itself ? pReason : named + QStringLiteral(": ") + pReason);
     };
     if (++hops > 40) return refused(PlatformError::SystemReason(ELOOP));
-    struct stat holder {};
-    if (::fstat(at.Get(), &holder) != 0 || !MayFollow(info, holder)) return refused(QLatin1String(kForeignLink));
+    if (!MayFollow(info, atInfo, decided)) return refused(QLatin1String(kForeignLink));
     QByteArray to(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = ::readlinkat(entry.Get(), "", to.data(), static_cast<size_t>(to.size()));
     if (length < 0) return refused(PlatformError::SystemReason(errno));
@@ -210,9 +276,12 @@ int32_t Locate(const QString& pPath, ELast pLast, SPlace& pPlace) {
     // folder, as a path that does.
     if (last && pLast != ELast::Folder && to.endsWith('/')) return folderNamed();
     PushNames(to, names);
+    // A name from the root starts the way anew, decided by the link's
+    // account alone, which the link's following trusted.
     if (to.startsWith('/')) {
       at = CDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (at.Get() < 0) return PlatformError::SystemFailure(pPath, errno);
+      if (at.Get() < 0 || ::fstat(at.Get(), &atInfo) != 0) return PlatformError::SystemFailure(pPath, errno);
+      decided.StartAt(info.st_uid);
       shown.clear();
     }
   }

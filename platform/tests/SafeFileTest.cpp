@@ -390,7 +390,14 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
 // to another disk. A folder its group or everyone may write, with the
 // sticky bit too, or one of a third account, lets others plant links: such
 // a link stays refused, and the refusal says whose links a save follows.
-// In the file's place and in a folder's place alike.
+// So does the maker's own folder where others decide where it is: in a
+// folder its group or everyone writes, as a member may make one in a
+// store's shared results and move it in the place of another, or in a
+// third account's folder. In a sticky folder everyone writes, as /tmp, the
+// maker's folder is only the maker's (or the sticky folder's owner's) to
+// move, so root's sticky folder keeps it the maker's, as the kernel has
+// it; a third account's does not. In the file's place and in a folder's
+// place alike.
 TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder) {
   const uid_t maker = CSharedFolder::OtherAccount();
   const uid_t third = maker + 1000;
@@ -401,6 +408,10 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
     uid_t Owner;  // of the folder that holds the link
     mode_t Mode;
     bool Followed;
+    // The folder the holder is in, when it is not the test's own, which
+    // only this account writes: its owner and mode.
+    uid_t AroundOwner = 0;
+    mode_t Around = 0;
   } folders[] = {
       {"the maker's folder only it writes", maker, 0755, true},
       {"the maker's folder only it writes, read by its group", maker, 02750, true},
@@ -410,17 +421,30 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
       {"a third account's folder only it writes", third, 0755, false},
       {"root's folder only root writes", 0, 0755, true},
       {"root's sticky folder everyone writes", 0, 01777, false},
+      {"the maker's folder only it writes, in root's folder its group writes", maker, 0755, false, 0, 02770},
+      {"the maker's folder only it writes, in root's folder everyone writes", maker, 0755, false, 0, 0777},
+      {"the maker's folder only it writes, in root's sticky folder everyone writes", maker, 0755, true, 0, 01777},
+      {"the maker's folder only it writes, in a third account's sticky folder everyone writes", maker, 0755, false,
+       third, 01777},
+      {"the maker's folder only it writes, in a third account's folder only it writes", maker, 0755, false, third,
+       0755},
   };
+  int row = 0;
   for (const auto& f : folders) {
     SCOPED_TRACE(f.Meaning);
-    const QString holder = Path(QStringLiteral("holder%1_%2").arg(f.Owner).arg(f.Mode, 0, 8));
-    ASSERT_TRUE(QDir().mkdir(holder));
+    const QString around = Path(QStringLiteral("around%1").arg(++row));
+    const QString holder = around + "/holder";
+    ASSERT_TRUE(QDir().mkpath(holder));
     PutFile(home + "/notes.txt", "private notes");
     if (!CSharedFolder::PlantForeignLink(home + "/notes.txt", holder + "/file.txt") ||
         !CSharedFolder::PlantForeignLink(home, holder + "/Results"))
       GTEST_SKIP() << "this account cannot make a link another account owns";
     ASSERT_EQ(::chown(QFile::encodeName(holder).constData(), f.Owner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), f.Mode), 0);
+    if (f.Around != 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(around).constData(), f.AroundOwner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(around).constData(), f.Around), 0);
+    }
     for (const QString& path : QStringList{holder + "/file.txt", holder + "/Results/notes.txt"}) {
       SCOPED_TRACE(qPrintable(path));
       PutFile(home + "/notes.txt", "private notes");
@@ -433,8 +457,9 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
         EXPECT_EQ(error, PlatformError::PathFileAccess);
         EXPECT_EQ(FileBytes(home + "/notes.txt"), "private notes");
         EXPECT_TRUE(PlatformError::Context().contains(
-            "a symbolic link another account made, in a folder other accounts may write (a save follows a link that "
-            "the saving account or root made, or the owner of a folder that no other account may write)"))
+            "a symbolic link another account made, where other accounts may write its folder or a folder on the way "
+            "to it (a save follows a link that the saving account or root made, or the owner of a folder that no "
+            "other account may write, on a way no other account may change)"))
             << qPrintable(PlatformError::Context());
       }
     }

@@ -2,9 +2,11 @@
 // each member of the group may put files and rename folders: a link
 // another member planted there, in the file's place or in a folder's, is
 // never written through, whichever save meets it, and the refusal names
-// it; a link of the user's own still leads the save where it points, and
-// so does one the store's administrator left in a folder only the
-// administrator writes (the results moved to a bigger disk).
+// it. So is one another member put in a folder of that member's own in
+// the result folder, which only that member writes but any member may
+// have put there; a link of the user's own still leads the save where it
+// points, and so does one the store's administrator left in a folder only
+// the administrator writes (the results moved to a bigger disk).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -61,6 +63,12 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
   ASSERT_TRUE(QDir().mkdir(data));
   ASSERT_EQ(::chown(QFile::encodeName(data).constData(), CSharedFolder::OtherAccount(), static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02750), 0);
+  // A folder another member made in the result folder, that only that
+  // member writes.
+  const QString theirs = results + "/theirs";
+  ASSERT_TRUE(QDir().mkdir(theirs));
+  ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), CSharedFolder::OtherAccount(), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0755), 0);
 
   frmMain& window = StartWindow();
   ModAppFct::State().AppConfig->SetText("AutoSaveBinary", "True");
@@ -126,6 +134,10 @@ TEST_F(ExportLink, NoSaveWritesThroughALinkAnotherMemberPlanted) {
       {"another member's link in the file's place", results + "/summary.txt", notes, results + "/summary.txt", true,
        true},
       {"another member's link in a folder's place", results + "/sub", home, results + "/sub/notes.txt", true, true},
+      {"another member's link in the file's place, in a folder of that member's own", theirs + "/x.exp", notes,
+       theirs + "/x.exp", true, true},
+      {"another member's link in a folder's place, in a folder of that member's own", theirs + "/sub", home,
+       theirs + "/sub/notes.txt", true, true},
       {"the user's own link to a folder elsewhere", results + "/own", home, results + "/own/notes.txt", false, false},
       {"the administrator's link in a folder only the administrator writes", data + "/Results", home,
        data + "/Results/notes.txt", true, false},
