@@ -39,15 +39,14 @@ std::shared_ptr<CKeyedList> CurvesNamedFor(const CKeyedList& pCurves, const std:
 }  // namespace
 
 void frmMain::StartQuilletCalculator() {
-  try {
+  RunModuleCommand(QStringLiteral("Calculator"), QStringLiteral("Start"), [] {
     CCalculatorLinkFactory::Create()->Start();
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
+    return 0;
+  });
 }
 
 void frmMain::SendCurvesToCalculator() {
-  try {
+  const int32_t failed = RunModuleCommand(QStringLiteral("Calculator"), QStringLiteral("Send Curves"), [this] {
     auto info = std::make_shared<CKeyedList>();
     auto curves = std::make_shared<CKeyedList>();
     // Only the acquisition and the calculation tab have curves to select;
@@ -65,14 +64,14 @@ void frmMain::SendCurvesToCalculator() {
     if (curves->Count() > 0) {
       CAppServices::WithdrawError(mCalculatorShown);
       mCalculatorShown = 0;
-      return;
+      return 0;
     }
     CAppServices::ShowError(WorkbenchText::Text(
         "No curve selected: click on a curve in the result graph to select it, Ctrl+click to add more"));
-  } catch (const KvError& error) {
-    CAppServices::ShowError(CErrorService::ErrorText(error.Number()));
-  }
-  mCalculatorShown = CAppServices::PanelMark();
+    mCalculatorShown = CAppServices::PanelMark();
+    return 0;
+  });
+  if (failed != 0) mCalculatorShown = CAppServices::PanelMark();
 }
 
 int32_t frmMain::SendCurvePairs(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurves) {

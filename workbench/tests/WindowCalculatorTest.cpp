@@ -170,6 +170,7 @@ TEST_F(WindowCalculatorTest, ACurveThatCannotBeHandedOverIsShownAndNothingIsSent
       {"an entry that is no curve", notACurve, true, PlatformError::TypeMismatch},
       {"the module fails", failing, true, PlatformError::InvalidCall},
   };
+  SetRecordEvents(QStringLiteral("True"));
   frmMain& window = StartWithRun7();
   window.ShowTab("TabCalc");
   for (const Case& c : cases) {
@@ -178,6 +179,8 @@ TEST_F(WindowCalculatorTest, ACurveThatCannotBeHandedOverIsShownAndNothingIsSent
     window.ExpData()->SelectResult(c.ResultSelected ? 1 : 0);
     SendEntry()->trigger();
     EXPECT_EQ(window.StatusPanel(2)->text(), MessageText(c.Error));
+    EXPECT_EQ(EventTexts().value(EventTexts().size() - 1),
+              QStringLiteral("Error in Calculator command Send Curves: ") + MessageText(c.Error));
     EXPECT_TRUE(mCalculator.Sent().empty());
     EXPECT_EQ(mCalculator.Links(), 0);
   }
@@ -189,6 +192,7 @@ TEST_F(WindowCalculatorTest, ACurveThatCannotBeHandedOverIsShownAndNothingIsSent
 }
 
 TEST_F(WindowCalculatorTest, ACalculatorThatCannotBeReachedIsShownAndTheWindowGoesOn) {
+  SetRecordEvents(QStringLiteral("True"));
   frmMain& window = StartWithRun7();
   window.ShowTab("TabSetup");
   CTestModule::SetScript("AcqA", "GetSelectedCurves", Selecting({"S1"}, true));
@@ -199,6 +203,9 @@ TEST_F(WindowCalculatorTest, ACalculatorThatCannotBeReachedIsShownAndTheWindowGo
       window.StatusPanel(2)->clear();
       entry->trigger();
       EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(error));
+      EXPECT_EQ(EventTexts().value(EventTexts().size() - 1),
+                QStringLiteral("Error in Calculator command ") + (entry == StartEntry() ? "Start" : "Send Curves") +
+                    QStringLiteral(": ") + CErrorService::ErrorText(error));
       EXPECT_EQ(window.AppState(), frmMain::StateReady);
     }
   }
