@@ -485,9 +485,11 @@ class frmMain : public QMainWindow {
   // Whether this run's event log names a crash copy that failed already.
   bool mCrashCopyFailureLogged = false;
   // The result the run under way made (none while it continues one), and
-  // the points and corrections its result held when it began.
+  // the points and corrections its result held when it began, and how
+  // often points it held had changed by then.
   std::shared_ptr<CResults> mRunResult;
   int64_t mRunDataBefore = 0;
+  uint64_t mRunRewritesBefore = 0;
   // A result the list clears leaves the sample list as it is.
   bool mKeepSampleList = false;
   bool mCommandLineSet = false;

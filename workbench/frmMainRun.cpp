@@ -145,6 +145,7 @@ void frmMain::StartAcquisition() {
   mSaveError.clear();
   mRunResult.reset();
   mRunDataBefore = 0;
+  mRunRewritesBefore = 0;
   // What the status bar says from here on is this run's: a message, or the
   // failing file or command, left by an earlier action or run would read as
   // one of its own.
@@ -183,6 +184,7 @@ void frmMain::StartAcquisition() {
 
     const auto data = SelectedResult()->AcqData(1);
     mRunDataBefore = DataAmount(*data);
+    mRunRewritesBefore = data->Rewrites();
     CErrorService::Check(InitAcquisition(method, data));
     StartTempResult();
     if (correction) CErrorService::Check(MeasureBaseline(method, data));
@@ -277,7 +279,11 @@ bool frmMain::SelectedResultEmpty() const {
 
 bool frmMain::RunAddedData() const {
   const auto result = SelectedResult();
-  return result && DataAmount(*result->AcqData(1)) > mRunDataBefore;
+  if (!result) return false;
+  // An item measured again replaces its points: as many as before, but
+  // new ones.
+  const CAcqData& data = *result->AcqData(1);
+  return DataAmount(data) > mRunDataBefore || data.Rewrites() != mRunRewritesBefore;
 }
 
 void frmMain::RemoveUnusedRunResult() {

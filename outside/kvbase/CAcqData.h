@@ -249,6 +249,10 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   void StoreValues(int32_t pItem, int32_t pPoint, int32_t pResType, const CVector& pValues, double pExtra);
   void StoreMapValues(int32_t pItem, int32_t pXIndex, int32_t pYIndex, int32_t pResType, const CVector& pValues);
   int32_t RecordCount() const { return static_cast<int32_t>(mRecords.size()); }
+  // How many times points already stored changed (one stored again, an
+  // item's points dropped to be measured anew, the data read anew): a
+  // count of records alone does not tell that they did.
+  uint64_t Rewrites() const { return mRewrites; }
   // Records in the order their points were first stored; Point is the
   // point on axis 1, Point2 that on axis 2 of a map.
   const CAcqRecord& Record(int32_t pIndex) const;

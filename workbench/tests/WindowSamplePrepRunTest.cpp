@@ -875,6 +875,40 @@ TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenc
   EXPECT_FALSE(QFile::exists(SampleInfoPath()));
 }
 
+// A loaded result whose last sample holds its points but is not marked
+// measured (a copy written just before the mark): Start measures that
+// sample again, its new points in place of the old, no more of them than
+// before, and the run's result is saved automatically all the same.
+TEST_F(WindowSamplePrepRunTest, ARunThatMeasuresAnItemAgainIsSavedAutomatically) {
+  Open(QStringLiteral("WPR"), kTimeDrive);
+  TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto measured = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_EQ(measured->SampleCount(), 2);
+  const int32_t points = measured->RecordCount();
+  std::shared_ptr<CRecord> read;
+  ASSERT_EQ(CDataServices::LoadRecordFile(NewestResultFile(QStringLiteral("*.res")), read), 0);
+  const auto copy = std::dynamic_pointer_cast<CResults>(read);
+  ASSERT_TRUE(copy);
+  copy->AcqData(1)->SetMeasured(CAcqData::ResSample, 2, false);
+  const QString left = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Left.res"));
+  ASSERT_EQ(CDataServices::SaveRecordFile(left, *copy), 0);
+  mPrompt.AnswerOpenFile(left);
+  mWindow->LoadResultFile();
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+
+  const QDir results(ModAppFct::ResultDirectory());
+  const auto saved = [&results] { return results.entryList({QStringLiteral("*.res")}, QDir::Files).size(); };
+  const qsizetype before = saved();
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const auto data = mWindow->SelectedResult()->AcqData(1);
+  EXPECT_TRUE(data->Measured(CAcqData::ResSample, 2));
+  EXPECT_EQ(data->RecordCount(), points) << "the sample's points replaced, none added";
+  EXPECT_EQ(saved(), before + 1) << "the automatic save";
+}
+
 // What outside programs read of a result: the item's information and its
 // flags. Two standards and two samples are measured, the run going through
 // or stopped in the first sample and started again.
