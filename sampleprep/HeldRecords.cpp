@@ -73,7 +73,7 @@ bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.c
 // its place: 0 also when it is gone already.
 int32_t Remove(const QString& pPath) {
   if (::unlink(QFile::encodeName(pPath).constData()) == 0 || errno == ENOENT) return 0;
-  return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(errno));
+  return PlatformError::SystemFailure(pPath, errno);
 }
 
 // Writes pEntries as the journal pJournal, or removes it and its owner
@@ -86,6 +86,11 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
   }
   return SafeFile::Replace(pJournal, HeldRecords::JournalText(pEntries), SafeFile::ELinks::Refuse,
                            SafeFile::EAccess::Shared);
+}
+
+// Removes the entry pId from pEntries: whether there was one.
+bool DropEntry(QList<SEntry>& pEntries, quint64 pId) {
+  return pEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; }) > 0;
 }
 
 // Sets the phase of the entry pId in pEntries: whether there is one.
@@ -129,9 +134,7 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Drop(quint64 pId) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    const qsizetype before = mEntries.size();
-    mEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; });
-    return mEntries.size() == before ? 0 : WriteLocked();
+    return DropEntry(mEntries, pId) ? WriteLocked() : 0;
   }
 
  private:
@@ -147,8 +150,7 @@ class COwnJournal : public HeldRecords::IJournal {
     CDescriptor owner(SafeFile::OpenRegular(stem + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
     if (owner.Get() < 0) return error;
     if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)
-      return PlatformError::FileFailure(PlatformError::PathFileAccess, stem + QLatin1String(kOwnerSuffix),
-                                        PlatformError::SystemReason(errno));
+      return PlatformError::SystemFailure(stem + QLatin1String(kOwnerSuffix), errno);
     mJournal = stem;
     mOwnerFd = std::move(owner);
     return 0;
@@ -283,8 +285,7 @@ int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
       mHeld = true;
       return 0;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR)
-      return PlatformError::FileFailure(PlatformError::PathFileAccess, path, PlatformError::SystemReason(errno));
+    if (errno != EWOULDBLOCK && errno != EINTR) return PlatformError::SystemFailure(path, errno);
   }
   return 0;
 }
@@ -300,9 +301,7 @@ int32_t HeldRecords::CAbandoned::Mark(quint64 pId, EPhase pPhase, const SFileSta
 }
 
 int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
-  const qsizetype before = mEntries.size();
-  mEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; });
-  return mEntries.size() == before ? 0 : Write();
+  return DropEntry(mEntries, pId) ? Write() : 0;
 }
 
 int32_t HeldRecords::CAbandoned::Write() { return WriteJournal(mJournal, mOwner, mEntries); }
