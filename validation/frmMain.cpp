@@ -790,7 +790,11 @@ void frmMain::PrintResults() {
   if (mRunning) return;
   const CBusyGuard busy;
   const int32_t error = ValidPrint::PrintResults(this, ReportView());
-  if (error != 0) CAppServices::ShowError(CErrorService::ErrorText(error));
+  if (error == 0) return;
+  // Shown and recorded as every failed save is, naming the file and why.
+  const QString text = CErrorService::ErrorText(error);
+  CAppServices::ShowError(text);
+  ModAppFct::LogError(CLocalizer::GetText(QStringLiteral("Error printing results")), text);
 }
 
 void frmMain::SendResultsToCalculator() {

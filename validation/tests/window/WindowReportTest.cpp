@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -130,6 +133,28 @@ TEST_F(WindowReport, PrintButtonPrintsTheReportToTheChosenFile) {
   window.PrintResults();
   EXPECT_FALSE(QFile::exists(pdf));
   EXPECT_TRUE(StatusPanel().isEmpty());
+}
+
+// A printout that cannot be written (here into a "folder" that is a plain
+// file) is shown and recorded, naming the file and the system's reason.
+TEST_F(WindowReport, APrintoutThatCannotBeWrittenIsShownAndRecorded) {
+  SetRecordEvents("True");
+  frmMain& window = StartWindow();
+  const QString plain = mDir.path() + "/plain";
+  QFile file(plain);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString pdf = plain + "/report.pdf";
+  mPrompt.AnswerPrintSetup([pdf](QPrinter& pPrinter) {
+    pPrinter.setOutputFormat(QPrinter::PdfFormat);
+    pPrinter.setOutputFileName(pdf);
+  });
+  window.Toolbar()->Click("Print");
+  const QString shown = StatusPanel();
+  EXPECT_TRUE(shown.contains("(" + pdf + ": " + plain + ": " + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+      << qPrintable(shown);
+  ASSERT_FALSE(EventTexts().isEmpty());
+  EXPECT_EQ(EventTexts().last(), "Error printing results: " + shown);
 }
 
 }  // namespace
