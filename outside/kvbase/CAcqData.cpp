@@ -423,14 +423,6 @@ const CAcqRecord& CAcqData::Record(int32_t pIndex) const {
   return mRecords[static_cast<size_t>(pIndex - 1)];
 }
 
-int32_t CAcqData::CurveLength(int32_t pResType, int32_t pIndex) const {
-  if (ScanDimCount() >= 1 && SubAxisCount(1) >= 1) return PointCount(1);
-  int32_t length = 0;
-  for (const CAcqRecord& record : mRecords)
-    if (record.ResType == pResType && record.Item == pIndex) length = std::max(length, record.Point);
-  return length;
-}
-
 void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const {
   KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
   KvCheckIndex(pChannel, ChannelCount());
@@ -438,24 +430,71 @@ void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pCh
 
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
-  const int32_t length = CurveLength(pResType, pIndex);
+  std::vector<std::vector<double>> x;
+  std::vector<std::vector<double>> y;
+  ItemCurves(pResType, pIndex, pIndex, pChannel, x, y);
+  pX.SetValues(std::move(x.front()));
+  pY.SetValues(std::move(y.front()));
+}
+
+void CAcqData::Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& pX, std::vector<CVector>& pY) const {
+  CheckResType(pResType);
+  KvCheckIndex(pChannel, ChannelCount());
+  std::vector<std::vector<double>> x;
+  std::vector<std::vector<double>> y;
+  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), pChannel, x, y);
+  pX.resize(x.size());
+  pY.resize(y.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    pX[i].SetValues(std::move(x[i]));
+    pY[i].SetValues(std::move(y[i]));
+  }
+}
+
+void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
+                          std::vector<std::vector<double>>& pX, std::vector<std::vector<double>>& pY) const {
+  const size_t items = pLast >= pFirst ? static_cast<size_t>(pLast - pFirst + 1) : 0;
+  const auto inRange = [&](const CAcqRecord& pRecord) {
+    return pRecord.ResType == pResType && pRecord.Item >= pFirst && pRecord.Item <= pLast;
+  };
+  const auto slot = [&](const CAcqRecord& pRecord) { return static_cast<size_t>(pRecord.Item - pFirst); };
+  // A curve runs over the points of axis 1, or without an axis over the
+  // point numbers up to the item's highest stored point.
   const bool hasAxis = !CurvesByPoint();
-  std::vector<double> x;
-  std::vector<double> y;
+  std::vector<int32_t> lengths(items, hasAxis ? PointCount(1) : 0);
+  if (!hasAxis) {
+    for (const CAcqRecord& record : mRecords)
+      if (inRange(record)) lengths[slot(record)] = std::max(lengths[slot(record)], record.Point);
+  }
   try {
-    x.resize(static_cast<size_t>(length));
-    y.assign(static_cast<size_t>(length), kNoValueNumber);
+    std::vector<double> axis;
+    if (hasAxis) {
+      axis.resize(static_cast<size_t>(PointCount(1)));
+      for (size_t p = 0; p < axis.size(); ++p) axis[p] = AxisValue(1, 1, static_cast<int32_t>(p) + 1);
+    }
+    pX.assign(items, {});
+    pY.assign(items, {});
+    for (size_t i = 0; i < items; ++i) {
+      const size_t length = static_cast<size_t>(lengths[i]);
+      if (hasAxis) {
+        pX[i] = axis;
+      } else {
+        pX[i].resize(length);
+        for (size_t p = 0; p < length; ++p) pX[i][p] = static_cast<double>(p) + 1;
+      }
+      pY[i].assign(length, kNoValueNumber);
+    }
   } catch (const std::bad_alloc&) {
     CErrorService::Check(PlatformError::OutOfMemory);
   }
-  for (int32_t p = 1; p <= length; ++p) x[static_cast<size_t>(p - 1)] = hasAxis ? AxisValue(1, 1, p) : p;
   for (const CAcqRecord& record : mRecords) {
-    if (record.ResType != pResType || record.Item != pIndex || record.Point2 != 0) continue;
-    if (record.Point < 1 || record.Point > length || pChannel > static_cast<int32_t>(record.Values.size())) continue;
-    y[static_cast<size_t>(record.Point - 1)] = record.Values[static_cast<size_t>(pChannel - 1)];
+    if (!inRange(record) || record.Point2 != 0) continue;
+    std::vector<double>& values = pY[slot(record)];
+    if (record.Point < 1 || record.Point > static_cast<int32_t>(values.size()) ||
+        pChannel > static_cast<int32_t>(record.Values.size()))
+      continue;
+    values[static_cast<size_t>(record.Point - 1)] = record.Values[static_cast<size_t>(pChannel - 1)];
   }
-  pX.SetValues(std::move(x));
-  pY.SetValues(std::move(y));
 }
 
 void CAcqData::Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const {

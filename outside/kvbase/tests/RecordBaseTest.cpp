@@ -7,6 +7,7 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/CResultDef.h"
 #include "kvbase/CSetupDesc.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/KvNoValue.h"
@@ -91,6 +92,24 @@ TEST(ParamSet, CloneTakeValuesAndInitFromDesc) {
   ASSERT_EQ(set.Count(), 2);
   EXPECT_EQ(set.Value(1), Variant(kNoValueNumber));
   EXPECT_EQ(set.Value(2), Variant(QString()));
+}
+
+// A definition's copy is of its class with every field, a result
+// definition's flag too, and a change to it stays in it.
+TEST(ParamDef, ACopyIsOfItsClassWithEveryField) {
+  auto def = CAppServices::NewParamDef("ExWl", 2, "Ex. WL", "nm", 3, "0.0", "[200;900]", "excitation", false, 1300,
+                                       CParamDef::FlagEditable | CParamDef::FlagLockInfo);
+  def->SetSaveMode("DontSave");
+  auto result = CAppServices::NewResultDef("Int", 2, "Int", "#", "0.0000");
+  result->SetFlag(7);
+  for (const CParamDefRef& original : {def, CParamDefRef(result)}) {
+    SCOPED_TRACE(original->ClassID().toStdString());
+    const CParamDefRef copy = original->Clone();
+    EXPECT_EQ(copy->ClassID(), original->ClassID());
+    EXPECT_EQ(SavedBytes(*copy), SavedBytes(*original));
+    copy->SetCaption("changed");
+    EXPECT_NE(original->Caption(), "changed");
+  }
 }
 
 TEST(ParamSet, RoundTripKeepsDefinitionsAndValuesExactly) {
