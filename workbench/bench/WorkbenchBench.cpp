@@ -32,6 +32,10 @@
 //                 per item too, which shows whether it grows linearly; and
 //                 what the tab shown adds to a save without an edit (the
 //                 item counts TAVRIX_BENCH_ITEMS lists instead: "96 500")
+//   LoadExperimentBench  Load Experiment of 100 results (wavelength scans
+//                 of 10 samples of 501 points, 19 MB) through the window,
+//                 and the store's load alone, beside a plain read of the
+//                 file with its SHA-256
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -46,6 +50,7 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <charconv>
@@ -1040,6 +1045,68 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
     std::printf("    %-58s %8.1f ms\n", "Save Data with the Samples tab shown, no edit, beyond the reference",
                 Median(tabSave) - Median(otherSave));
   }
+}
+
+// Load Experiment through the window: an experiment of 100 results, each a
+// wavelength scan of 10 samples of 501 points measured through the window
+// (one run, its result copied under other names), beside a plain read of
+// the same file with its SHA-256, which a load cannot do without.
+class LoadExperimentBench : public HostedModuleTest {};
+
+TEST_F(LoadExperimentBench, HundredResults) {
+  constexpr int kResults = 100;
+  constexpr int kRounds = 7;
+  SetUpHosting(QStringLiteral("ZOLKWLScan"), QStringLiteral("ZOLKWLScan.UCWLScan"));
+  QWidget& module = OpenWindowWithModule("UCWLScan", 0, 10);
+  SetEntries(module, {{"KVEWLStart", -1, 300}, {"KVEWLEnd", -1, 550}, {"KVEWLSpeed", -1, 1500}});
+  mWindow->StartAcquisition();
+  const auto measured = mWindow->SelectedResult();
+  ASSERT_TRUE(measured && measured->AcqData(1)->RecordCount() == 10 * 501) << CAppServices::ErrorShown().toStdString();
+  auto experiment = std::make_shared<CExperiment>();
+  experiment->SetName(QStringLiteral("Bench"));
+  for (int r = 1; r <= kResults; ++r) {
+    const auto result = std::static_pointer_cast<CResults>(measured->CloneRecord());
+    result->SetName(QStringLiteral("Result %1").arg(r));
+    experiment->Add(result);
+  }
+  const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Bench.exp"));
+  ASSERT_EQ(ModAppFct::Store().ExportRecord(path, experiment), 0);
+
+  // Wall and the thread's CPU time of each.
+  STimes window, store, read;
+  // The reference reads into memory it holds already: fresh pages would
+  // cost it a fault each, more than the read itself on a virtual machine.
+  QByteArray buffer(QFileInfo(path).size(), '\0');
+  QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+  for (int round = 0; round < kRounds; ++round) {
+    mPrompt.AnswerOpenFile(path);
+    window.Add([&] { mWindow->OnResultsToolbar(QStringLiteral("LoadExp"), QString()); });
+    if (mWindow->ExpData()->Grid()->NrRows() != kResults || !CAppServices::ErrorShown().isEmpty())
+      ADD_FAILURE() << "the load gave " << mWindow->ExpData()->Grid()->NrRows()
+                    << " results: " << CAppServices::ErrorShown().toStdString();
+    auto loaded = std::make_shared<CExperiment>();
+    store.Add([&] {
+      if (ModAppFct::Store().ImportRecord(path, loaded) != 0) ADD_FAILURE() << "the store did not load the file";
+    });
+    read.Add([&] {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly) || file.read(buffer.data(), buffer.size()) != buffer.size())
+        ADD_FAILURE() << "the file cannot be read";
+      SHA256(reinterpret_cast<const unsigned char*>(buffer.constData()), static_cast<size_t>(buffer.size()),
+             reinterpret_cast<unsigned char*>(sum.data()));
+    });
+  }
+  std::printf("Load Experiment of %d results, %.1f MB, through the window (median of %d rounds; wall time, and the\n"
+              "thread's CPU time, which a busy machine disturbs less)\n",
+              kResults, QFileInfo(path).size() / 1e6, kRounds);
+  const auto row = [](const char* pWhat, const STimes& pTimes) {
+    std::printf("  %-58s %8.1f ms (CPU %6.1f)\n", pWhat, Median(pTimes.Wall), Median(pTimes.Cpu));
+  };
+  row("Load Experiment (results toolbar), the first result shown", window);
+  row("the store's load of the file alone (ImportRecord)", store);
+  row("reference: plain read of the file with its SHA-256", read);
+  std::printf("  %-58s %8.2f (CPU %4.2f; goal at most 3)\n", "Load Experiment / reference",
+              Median(window.Wall) / Median(read.Wall), Median(window.Cpu) / Median(read.Cpu));
 }
 
 // Notes, on the real clock, when a window is shown and when it or a
