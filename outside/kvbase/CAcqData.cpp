@@ -34,32 +34,31 @@ void WriteAcqRecord(CDataBuffer& pBuffer, const CAcqRecord& pRecord) {
   pBuffer.WriteDouble(pRecord.Extra);
 }
 
-// Read from the buffer's bytes in place, checked once for the numbers and
-// once for the values: data hold hundreds of thousands of records, and a
-// call for each number would cost much of a load.
-CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
+// Read from the buffer's bytes in place into pRecord, a fresh record where
+// it is kept, checked once for the numbers and once for the values: data
+// hold hundreds of thousands of records, and a call for each number, or a
+// move of each record to its place, would cost much of a load.
+void ReadAcqRecord(CDataBuffer& pBuffer, CAcqRecord& pRecord) {
   constexpr qsizetype kHead = 20;  // four Longs and the value count
   const QByteArrayView bytes = pBuffer.View();
   const qsizetype at = pBuffer.ReadPosition();
   const qsizetype left = bytes.size() - at;
   if (left < kHead) CErrorService::Check(PlatformError::InputPastEnd);
   const char* p = bytes.data() + at;
-  CAcqRecord record;
-  record.Item = qFromLittleEndian<int32_t>(p);
-  record.Point = qFromLittleEndian<int32_t>(p + 4);
-  record.Point2 = qFromLittleEndian<int32_t>(p + 8);
-  record.ResType = qFromLittleEndian<int32_t>(p + 12);
+  pRecord.Item = qFromLittleEndian<int32_t>(p);
+  pRecord.Point = qFromLittleEndian<int32_t>(p + 4);
+  pRecord.Point2 = qFromLittleEndian<int32_t>(p + 8);
+  pRecord.ResType = qFromLittleEndian<int32_t>(p + 12);
   const int32_t count = qFromLittleEndian<int32_t>(p + 16);
   if (count < 0 || int64_t{count} * 8 + 8 > left - kHead) CErrorService::Check(PlatformError::InputPastEnd);
-  record.Values.resize(static_cast<size_t>(count));
+  pRecord.Values.resize(static_cast<size_t>(count));
   p += kHead;
-  for (double& value : record.Values) {
+  for (double& value : pRecord.Values) {
     value = qFromLittleEndian<double>(p);
     p += 8;
   }
-  record.Extra = qFromLittleEndian<double>(p);
+  pRecord.Extra = qFromLittleEndian<double>(p);
   pBuffer.SetReadPosition(static_cast<int32_t>(at + kHead + int64_t{count} * 8 + 8));
-  return record;
 }
 
 // Four Longs, the value count and the further value.
@@ -729,7 +728,7 @@ void CAcqDataGrowth::ReadItems(CDataBuffer& pBuffer, int32_t) {
   }
   const int32_t records = pBuffer.ReadCount(kMinAcqRecordBytes);
   read.mRecords.reserve(static_cast<size_t>(records));
-  for (int32_t i = 0; i < records; ++i) read.mRecords.push_back(ReadAcqRecord(pBuffer));
+  for (int32_t i = 0; i < records; ++i) ReadAcqRecord(pBuffer, read.mRecords.emplace_back());
   mStd = std::move(read.mStd);
   mSample = std::move(read.mSample);
   mFlags = std::move(read.mFlags);
@@ -800,16 +799,25 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   bool ordered = true;
   CPointCheck check(read, false);
   for (int32_t i = 0; i < records; ++i) {
-    CAcqRecord record = ReadAcqRecord(pBuffer);
-    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
-    if (ordered && !read.mRecords.empty() && !(order(read.mRecords.back()) < order(record))) {
-      ordered = false;
-      read.ReserveIndex(static_cast<size_t>(records));
-    }
-    if (ordered)
-      read.mRecords.push_back(std::move(record));
-    else
+    if (!ordered) {
+      CAcqRecord record;
+      ReadAcqRecord(pBuffer, record);
+      if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
       read.Store(std::move(record));
+      continue;
+    }
+    // Read where it stays (the room is reserved), as long as the points
+    // come in order.
+    CAcqRecord& record = read.mRecords.emplace_back();
+    ReadAcqRecord(pBuffer, record);
+    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
+    const size_t count = read.mRecords.size();
+    if (count < 2 || order(read.mRecords[count - 2]) < order(record)) continue;
+    CAcqRecord unordered = std::move(record);
+    read.mRecords.pop_back();
+    ordered = false;
+    read.ReserveIndex(static_cast<size_t>(records));
+    read.Store(std::move(unordered));
   }
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);

@@ -1055,7 +1055,7 @@ class LoadExperimentBench : public HostedModuleTest {};
 
 TEST_F(LoadExperimentBench, HundredResults) {
   constexpr int kResults = 100;
-  constexpr int kRounds = 7;
+  constexpr int kRounds = 15;
   SetUpHosting(QStringLiteral("ZOLKWLScan"), QStringLiteral("ZOLKWLScan.UCWLScan"));
   QWidget& module = OpenWindowWithModule("UCWLScan", 0, 10);
   SetEntries(module, {{"KVEWLStart", -1, 300}, {"KVEWLEnd", -1, 550}, {"KVEWLSpeed", -1, 1500}});

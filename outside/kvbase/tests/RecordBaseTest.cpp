@@ -235,6 +235,26 @@ TEST(Records, ForeignOrDamagedBlocksAreRefused) {
   badEnd.WriteLong(0);
   badEnd.WriteTag("\\CCurve");
   EXPECT_EQ(ExpectLoadFailsAndKeeps(target, badEnd.GetBytes()), RecordError::BadRecord());
+  // Tags near the right ones.
+  const struct {
+    const char* Opening;
+    const char* Closing;
+    int32_t Error;
+  } tags[] = {
+      {"CParamSetX#1", "\\CParamSet", invType}, {"CParamSe#1", "\\CParamSet", invType},
+      {"CParamSet", "\\CParamSet", invType},    {"CParamSet#", "\\CParamSet", invType},
+      {"CParamSet#1x", "\\CParamSet", invType}, {"CParamSet#0", "\\CParamSet", invType},
+      {"CParamSet#1", "CParamSet", RecordError::BadRecord()},
+      {"CParamSet#1", "\\CParamSetX", RecordError::BadRecord()},
+      {"CParamSet#1", "\\", RecordError::BadRecord()},
+  };
+  for (const auto& tag : tags) {
+    CDataBuffer block;
+    block.WriteTag(tag.Opening);
+    block.WriteLong(0);
+    block.WriteTag(tag.Closing);
+    EXPECT_EQ(ExpectLoadFailsAndKeeps(target, block.GetBytes()), tag.Error) << tag.Opening << " " << tag.Closing;
+  }
 
   // A curve vector count that claims more doubles than remain.
   QByteArray curveBytes = SavedBytes(SampleCurve());
