@@ -626,13 +626,15 @@ int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
       const KVSpreadModel::CBatch batch(table.Model());
       for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
     }
+    CVector x;
     for (const int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
-      std::vector<CVector> x;
       std::vector<CVector> y;
-      data.Curves(resType, 1, x, y);
+      data.Curves(resType, 1, y);
       for (int32_t s = 1; s <= static_cast<int32_t>(y.size()); ++s) {
         const QString name = CurveName(resType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
-        graph.SetCurveData(graph.AddCurve(name), x[s - 1], y[s - 1]);
+        // Curves over an axis share their X.
+        if (x.Count() != y[s - 1].Count()) data.CurveX(y[s - 1].Count(), x);
+        graph.SetCurveData(graph.AddCurve(name), x, y[s - 1]);
         columns.push_back(ItemColumnDef(
             resType, s, CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')')));
         values.push_back(std::move(y[s - 1]));

@@ -429,29 +429,36 @@ void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pCh
 
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
-  std::vector<std::vector<double>> x;
   std::vector<std::vector<double>> y;
-  ItemCurves(pResType, pIndex, pIndex, pChannel, x, y);
-  pX.SetValues(std::move(x.front()));
+  ItemCurves(pResType, pIndex, pIndex, pChannel, y);
+  CurveX(static_cast<int32_t>(y.front().size()), pX);
   pY.SetValues(std::move(y.front()));
 }
 
-void CAcqData::Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& pX, std::vector<CVector>& pY) const {
+void CAcqData::Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& pY) const {
   CheckResType(pResType);
   KvCheckIndex(pChannel, ChannelCount());
-  std::vector<std::vector<double>> x;
   std::vector<std::vector<double>> y;
-  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), pChannel, x, y);
-  pX.resize(x.size());
+  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), pChannel, y);
   pY.resize(y.size());
-  for (size_t i = 0; i < x.size(); ++i) {
-    pX[i].SetValues(std::move(x[i]));
-    pY[i].SetValues(std::move(y[i]));
+  for (size_t i = 0; i < y.size(); ++i) pY[i].SetValues(std::move(y[i]));
+}
+
+void CAcqData::CurveX(int32_t pLength, CVector& pX) const {
+  const bool hasAxis = !CurvesByPoint();
+  std::vector<double> x;
+  try {
+    x.resize(static_cast<size_t>(std::max(pLength, 0)));
+  } catch (const std::bad_alloc&) {
+    CErrorService::Check(PlatformError::OutOfMemory);
   }
+  for (size_t p = 0; p < x.size(); ++p)
+    x[p] = hasAxis ? AxisValue(1, 1, static_cast<int32_t>(p) + 1) : static_cast<double>(p) + 1;
+  pX.SetValues(std::move(x));
 }
 
 void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
-                          std::vector<std::vector<double>>& pX, std::vector<std::vector<double>>& pY) const {
+                          std::vector<std::vector<double>>& pY) const {
   const size_t items = pLast >= pFirst ? static_cast<size_t>(pLast - pFirst + 1) : 0;
   const auto inRange = [&](const CAcqRecord& pRecord) {
     return pRecord.ResType == pResType && pRecord.Item >= pFirst && pRecord.Item <= pLast;
@@ -459,30 +466,14 @@ void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32
   const auto slot = [&](const CAcqRecord& pRecord) { return static_cast<size_t>(pRecord.Item - pFirst); };
   // A curve runs over the points of axis 1, or without an axis over the
   // point numbers up to the item's highest stored point.
-  const bool hasAxis = !CurvesByPoint();
-  std::vector<int32_t> lengths(items, hasAxis ? PointCount(1) : 0);
-  if (!hasAxis) {
+  std::vector<int32_t> lengths(items, CurvesByPoint() ? 0 : PointCount(1));
+  if (CurvesByPoint()) {
     for (const CAcqRecord& record : mRecords)
       if (inRange(record)) lengths[slot(record)] = std::max(lengths[slot(record)], record.Point);
   }
   try {
-    std::vector<double> axis;
-    if (hasAxis) {
-      axis.resize(static_cast<size_t>(PointCount(1)));
-      for (size_t p = 0; p < axis.size(); ++p) axis[p] = AxisValue(1, 1, static_cast<int32_t>(p) + 1);
-    }
-    pX.assign(items, {});
     pY.assign(items, {});
-    for (size_t i = 0; i < items; ++i) {
-      const size_t length = static_cast<size_t>(lengths[i]);
-      if (hasAxis) {
-        pX[i] = axis;
-      } else {
-        pX[i].resize(length);
-        for (size_t p = 0; p < length; ++p) pX[i][p] = static_cast<double>(p) + 1;
-      }
-      pY[i].assign(length, kNoValueNumber);
-    }
+    for (size_t i = 0; i < items; ++i) pY[i].assign(static_cast<size_t>(lengths[i]), kNoValueNumber);
   } catch (const std::bad_alloc&) {
     CErrorService::Check(PlatformError::OutOfMemory);
   }

@@ -587,8 +587,8 @@ TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
 }
 
 // All curves of a kind at once are each item's own curve, over the axis
-// and without one (each curve then as long as its item's points run), the
-// points stored in any order.
+// and without one (each curve then as long as its item's points run, its X
+// the point numbers), the points stored in any order.
 TEST(AcqData, AllCurvesOfAKindAreEachItemsCurve) {
   constexpr double no = kNoValueNumber;
   auto overAxis = MapMethod();
@@ -614,23 +614,23 @@ TEST(AcqData, AllCurvesOfAKindAreEachItemsCurve) {
     data.StoreValues(2, 3, 3, One(23), 0);
     data.StoreValues(1, 2, 3, One(12), 0);
     data.StoreValues(1, 1, 3, One(11), 0);
-    std::vector<CVector> xs, ys;
-    data.Curves(3, 1, xs, ys);
+    std::vector<CVector> ys;
+    data.Curves(3, 1, ys);
     ASSERT_EQ(ys.size(), c.Samples.size());
     for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i].Values(), c.Samples[i]) << "sample " << i + 1;
     for (int32_t resType : {1, 3}) {
-      data.Curves(resType, 1, xs, ys);
+      data.Curves(resType, 1, ys);
       const int32_t items = resType == 1 ? data.StdCount() : data.SampleCount();
-      ASSERT_EQ(static_cast<int32_t>(xs.size()), items);
       ASSERT_EQ(static_cast<int32_t>(ys.size()), items);
       for (int32_t i = 1; i <= items; ++i) {
-        CVector x, y;
+        CVector x, y, curveX;
         data.Curve(resType, i, 1, x, y);
-        EXPECT_EQ(xs[i - 1].Values(), x.Values()) << "kind " << resType << ", item " << i;
+        data.CurveX(ys[i - 1].Count(), curveX);
+        EXPECT_EQ(curveX.Values(), x.Values()) << "kind " << resType << ", item " << i;
         EXPECT_EQ(ys[i - 1].Values(), y.Values()) << "kind " << resType << ", item " << i;
       }
     }
-    EXPECT_EQ(ErrorOf([&] { data.Curves(3, 2, xs, ys); }), PlatformError::SubscriptOutOfRange);
+    EXPECT_EQ(ErrorOf([&] { data.Curves(3, 2, ys); }), PlatformError::SubscriptOutOfRange);
   }
 }
 
