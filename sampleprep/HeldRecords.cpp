@@ -1,12 +1,15 @@
 #include "HeldRecords.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -42,6 +45,25 @@ QString Beside(const QString& pPath, const QString& pSuffix) {
 }
 QString JournalPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Held.")); }
 QString DamagedPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Damaged.")); }
+
+// The names in the file's folder that start as journals' names do and
+// end in pEnd, folders left out, in name order: one pass over the folder
+// that looks at nothing but the names.
+QStringList JournalNames(const QString& pPath, const QByteArray& pEnd = QByteArray()) {
+  const QFileInfo prefix(JournalPrefix(pPath));
+  const QByteArray start = QFile::encodeName(prefix.fileName());
+  QStringList names;
+  DIR* folder = ::opendir(QFile::encodeName(prefix.path()).constData());
+  if (!folder) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+    if (entry->d_type != DT_DIR && name.startsWith(start) && name.endsWith(pEnd))
+      names.append(QFile::decodeName(name));
+  }
+  ::closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 HeldRecords::FOwnerHook& OwnerHook() {
   static HeldRecords::FOwnerHook hook;
@@ -338,13 +360,7 @@ int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
   return 0;
 }
 
-bool HeldRecords::AnyOwnerFile(const QString& pPath) {
-  const QFileInfo prefix(JournalPrefix(pPath));
-  return !prefix.dir()
-              .entryList({prefix.fileName() + QLatin1Char('*') + QLatin1String(kOwnerSuffix)},
-                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)
-              .isEmpty();
-}
+bool HeldRecords::AnyOwnerFile(const QString& pPath) { return !JournalNames(pPath, kOwnerSuffix).isEmpty(); }
 
 HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries)
     : mJournal(std::move(pJournal)),
@@ -380,8 +396,7 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
   if (!pLock.Held()) return PlatformError::PathFileAccess;
   const QFileInfo prefix(JournalPrefix(pPath));
   const QDir folder = prefix.dir();
-  const QStringList names =
-      folder.entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const QStringList names = JournalNames(pPath);
   // What lies beside the file costs a look at its name only, unless it is
   // a journal with its owner file, or an owner file.
   const QSet<QString> present(names.cbegin(), names.cend());
