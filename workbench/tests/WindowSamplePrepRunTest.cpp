@@ -214,11 +214,13 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   static QByteArray FileSection(bool pStandards) {
     return pStandards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
   }
-  // What the sample-information file holds ("" for no file).
-  QByteArray SampleInfoText() const {
+  // What the sample-information file holds ("" for no file), and what it
+  // holds with the samples pRecords.
+  QString SampleInfoText() const {
     QFile file(SampleInfoPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
   }
+  static QString SamplesFile(const char* pRecords) { return QString::fromUtf8(FileSection(false) + pRecords); }
   // The journals of records held beside the file, and their owner files.
   QStringList HeldJournals() const {
     return QFileInfo(SampleInfoPath()).dir().entryList({QStringLiteral(".SampleInfo.Held.*")},
@@ -264,6 +266,12 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   KVSpread* SampleGrid() const {
     QWidget* module = mWindow->SamplePrep().Extender()->Control();
     return module ? module->findChild<KVSpread*>(QStringLiteral("KVSSample")) : nullptr;
+  }
+  // "File"/"New Method", its modules confirmed as they are.
+  void NewMethod() {
+    mPreviousRunner =
+        CModalDialog::SetRunner([](QDialog& pDialog) { dynamic_cast<DlgLoadModule&>(pDialog).OnOK(); });
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), 0)->trigger();
   }
   // Every sample prompt answered with pKey (Return starts, Esc stops).
   void AnswerPrompts(int pKey) {
@@ -742,23 +750,31 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
   enum class EThen { Start, Close, NewMethod };
   const struct {
     const char* Meaning;
+    int32_t Kind;
     const char* Fault;  // the simulator's setting that ends the run
     int AtRead;         // 0: as the run command is sent; 1: the first read
     EThen Then;
     const char* Named;  // the end of the message the run leaves
     const char* Left;   // what the file holds at the end
   } cases[] = {
-      {"offline as the run starts, Start again", "Offline=1", 0, EThen::Start, "(Run TD)", "F3\r\n[EOF]\r\n"},
-      {"the first read fails, Start again", "FailNext=TD.Intensity:LumInvValue", 1, EThen::Start,
-       "(Get TD.Intensity)", "F3\r\n[EOF]\r\n"},
-      {"offline as the run starts, the program closes", "Offline=1", 0, EThen::Close, "(Run TD)",
-       "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
-      {"the first read fails, New Method", "FailNext=TD.Intensity:LumInvValue", 1, EThen::NewMethod,
-       "(Get TD.Intensity)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, offline as the run starts, Start again", CAcqData::ResSample, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, Start again", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::Start, "(Get TD.Intensity)", "F3\r\n[EOF]\r\n"},
+      {"a standard, offline as the run starts, Start again", CAcqData::ResStandard, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, offline as the run starts, the program closes", CAcqData::ResSample, "Offline=1", 0, EThen::Close,
+       "(Run TD)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, New Method", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::NewMethod, "(Get TD.Intensity)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    const auto fileHolds = [standards](const char* pRecords) {
+      return QString::fromUtf8(FileSection(standards) + pRecords);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
     *mEnding = SItemEnding{};
     mEnding->Run = 1;
     mEnding->AtRead = c.AtRead;
@@ -768,8 +784,8 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
     const QString ended = mWindow->StatusPanel(2)->text();
     EXPECT_TRUE(ended.endsWith(QLatin1String(c.Named))) << qPrintable(ended);
     EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0) << "the run's empty result stays";
-    EXPECT_EQ(Samples(), (QStringList{"F1@A3", "X2@A4"}));
-    EXPECT_EQ(SampleInfoText(), FileSection(false) + "F2\r\nF3\r\n[EOF]\r\n");
+    if (!standards) EXPECT_EQ(Samples(), (QStringList{"F1@A3", "X2@A4"}));
+    EXPECT_EQ(SampleInfoText(), fileHolds("F2\r\nF3\r\n[EOF]\r\n"));
     ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
     CAppServices::Wait(30);
 
@@ -777,19 +793,46 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
       case EThen::Start:
         mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
         EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-        EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
+        EXPECT_EQ(Items(c.Kind), (QStringList{"F1", "F2"}));
         break;
       case EThen::Close: break;
       case EThen::NewMethod:
-        mPreviousRunner =
-            CModalDialog::SetRunner([](QDialog& pDialog) { dynamic_cast<DlgLoadModule&>(pDialog).OnOK(); });
-        mWindow->MenuEntry(QStringLiteral("mnuFile"), 0)->trigger();
-        EXPECT_EQ(SampleInfoText(), FileSection(false) + c.Left);
+        NewMethod();
+        EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
         break;
     }
     mPrompt.AnswerMessageBox(MsgAnswer::Yes);
     ASSERT_TRUE(mWindow->close());
-    EXPECT_EQ(SampleInfoText(), FileSection(false) + c.Left);
+    EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
+    EXPECT_EQ(HeldJournals(), QStringList());
+  }
+}
+
+// No file can hold the run's items: a link stands in the crash copy's
+// place, and the result is not saved automatically. The journal keeps the
+// measured samples' records while the program runs (a kill now loses the
+// points, not the records); neither a new method nor the close gives them
+// back to the file, and after the close no journal holds them.
+TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesBack) {
+  for (const bool newMethod : {false, true}) {
+    SCOPED_TRACE(newMethod ? "New Method, then the close" : "the close");
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
+    EXPECT_NE(HeldJournals(), QStringList());
+
+    if (newMethod) {
+      NewMethod();
+      EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+    }
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
     EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
@@ -845,7 +888,7 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
     QDir().rmdir(journal);
     mPrompt.AnswerMessageBox(MsgAnswer::Yes);
     ASSERT_TRUE(mWindow->close());
-    EXPECT_EQ(SampleInfoText(), FileSection(false) + c.Left);
+    EXPECT_EQ(SampleInfoText(), SamplesFile(c.Left));
     EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
