@@ -551,6 +551,35 @@ TEST_F(SamplePrepModule, ARepeatedPositionTakesTheWellTheSamplerChose) {
                         "Row 3: the position \"b3\" is taken by row 1; the item goes to \"C1\"."});
 }
 
+// Seven rows loaded onto the four-cell changer: the changer has no cell
+// left for the last three, whether they name a cell taken, one it lacks or
+// none. The message names each of them, and the check before a run refuses
+// the first.
+TEST_F(SamplePrepModule, ALoadedListLongerThanTheSamplerNamesTheRowsWithoutAPosition) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make("CellChanger4");
+  CGenericList list;
+  FillTable(list, {"Sample ID", "Pos"},
+            {{"T1", "1"}, {"T2", "2"}, {"T3", "3"}, {"T4", "4"}, {"T5", "1"}, {"T6", "9"}, {"T7", ""}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+  ASSERT_EQ(List().NrSamples(), 7);
+  QStringList positions;
+  for (int32_t r = 1; r <= 7; ++r) positions << List().SamplePosID(r);
+  EXPECT_EQ(positions, (QStringList{"1", "2", "3", "4", "", "", ""}));
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Row 5: the position \"1\" is taken by row 1, and the sampler has no free position left for "
+                        "the item.\n"
+                        "Row 6: the position \"9\" is not on the sampler, which has no free position left for the "
+                        "item.\n"
+                        "Row 7: the sampler has no free position left for the item."});
+  const int32_t refused = mModule->Call(QStringLiteral("Validate")).ToLong();
+  EXPECT_EQ(refused, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::NoFreePos));
+  EXPECT_EQ(CErrorService::ErrorText(refused),
+            QString("The sampler has no free position left for this item (Sample Info, row 5, Pos)"));
+}
+
 // A list of thousands of rows the plate has no wells for would give a
 // message of thousands of lines: it names the first findings and counts
 // the rest.
