@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "SamplePrepTestSupport.h"
+#include "instrument/CZOLKProxy.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
@@ -254,21 +255,32 @@ TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
 
 // The run's first step on the instrument, the sampler's initialisation,
 // reaches the lumserver program again once it has ended: the program's own
-// server is started anew, whose instrument (not yet initialised) answers
-// as the first one did before it was.
+// server is started anew. An instrument no program has initialised there
+// is brought up with the module's configuration before the sampler
+// commands it, as on the first server.
 TEST_F(SamplePrepModule, TheSamplersInitialisationReachesAServerStartedAnew) {
   CScopedEnv env;
   env.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-preptest-") + QByteArray::number(QCoreApplication::applicationPid()));
   env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  // The instrument is up before the first look at its status.
+  env.Set("LUMSIM_TIME_SCALE", "0.000001");
   CInstrumentServerFactory::SetFactory(nullptr);
   Make(kAutosampler);
   const auto initialise = [this] { return mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(); };
-  const int32_t offline = initialise();
-  EXPECT_NE(offline, 0) << "an instrument no program initialised";
+  // The sample accessory the server's instrument was initialised with.
+  const auto configured = [] {
+    CZOLKProxy look;
+    CInstInfo info;
+    EXPECT_EQ(look.GetInstInfo(info), 0);
+    return info.Prop(QStringLiteral("SampleAcc")).ToString();
+  };
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 first = CLumClient::StartedServerPid();
   ASSERT_TRUE(ServerProcess::Kill(first));
 
-  EXPECT_EQ(initialise(), offline);
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 second = CLumClient::StartedServerPid();
   EXPECT_NE(second, first);
   mModule.reset();
