@@ -733,20 +733,40 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   const CStringList& placed = *placement.Placed;
   // Findings beyond those the message names are only counted.
   int32_t notListed = 0;
+  // Where the sampler places the rows, a row without a position is one it
+  // had no free position left for: the run would refuse it.
+  const bool placesRows = SyncsKind(pKind) && SamplerGet(QStringLiteral("HasMultiPos")).ToBool();
   for (int32_t r = 1; r <= std::min(asked.Count(), placed.Count()); ++r) {
     const QString& wanted = asked.Items()[static_cast<size_t>(r) - 1];
-    if (wanted.isEmpty() || SamePosition(wanted, placed.Items()[static_cast<size_t>(r) - 1])) continue;
+    const QString& got = placed.Items()[static_cast<size_t>(r) - 1];
+    const bool unplaced = placesRows && got.isEmpty();
+    if (!unplaced && (wanted.isEmpty() || SamePosition(wanted, got))) continue;
     if (findings->Count() >= kFindingsShown) {
       ++notListed;
       continue;
     }
+    const QString row = QString::number(r);
     const int32_t earlier = placement.Earlier[static_cast<size_t>(r)];
-    findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; the "
-                                                                  "item goes to \"%4\"."))
-                                    .arg(QString::number(r), wanted, QString::number(earlier), placed.Item(r))
-                              : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the sampler; "
-                                                                  "the item goes to \"%3\"."))
-                                    .arg(QString::number(r), wanted, placed.Item(r)));
+    if (!unplaced) {
+      findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; "
+                                                                    "the item goes to \"%4\"."))
+                                      .arg(row, wanted, QString::number(earlier), got)
+                                : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the "
+                                                                    "sampler; the item goes to \"%3\"."))
+                                      .arg(row, wanted, got));
+    } else if (wanted.isEmpty()) {
+      findings->Add(CLocalizer::GetText(QStringLiteral("Row %1: the sampler has no free position left for the item."))
+                        .arg(row));
+    } else {
+      findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3, "
+                                                                    "and the sampler has no free position left for "
+                                                                    "the item."))
+                                      .arg(row, wanted, QString::number(earlier))
+                                : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the "
+                                                                    "sampler, which has no free position left for "
+                                                                    "the item."))
+                                      .arg(row, wanted));
+    }
   }
   if (findings->Count() > 0 || notListed > 0) {
     const QString table = CLocalizer::GetText(standards ? QStringLiteral("Standard Info") : QStringLiteral("Sample Info"));

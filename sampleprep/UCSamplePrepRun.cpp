@@ -78,12 +78,14 @@ int32_t UCSamplePrep::ReleaseSample() {
 
 int32_t UCSamplePrep::InitalizeSampler() {
   // The run's first step on the instrument: a server that ended since the
-  // last run is reached again, or started.
-  CZOLKProxy::ConnectAnew();
+  // last run is reached again, or started, and its instrument brought up
+  // with this workbench's configuration before the sampler commands it.
   mHolding = false;
   SetEditView(false);
   ListCall(QStringLiteral("SetResultView"), Args{Variant(true)});
   TellHolderDiffersFromConfig();
+  if (const std::shared_ptr<CZOLKProxy> proxy = ModMain::InstrumentProxy(); proxy && mInstInfo)
+    if (const int32_t failed = proxy->ReachInstrument(*mInstInfo)) return failed;
   return PrepStatus(SamplerCall(QStringLiteral("Initialize")));
 }
 

@@ -332,6 +332,57 @@ TEST_F(WindowSamplePrepRunTest, APlateTypedForARefusedStartIsThereForTheNextStar
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
 }
 
+// A list longer than the plate: the plate gives each row a well of its own
+// (a well named again goes to the first row that names it) and has none
+// left for the rows past its 96 wells. Start refuses such a list before
+// the plate moves, naming the first row without a well; a list that fills
+// the plate is measured to its last well.
+TEST_F(WindowSamplePrepRunTest, StartRefusesAListLongerThanThePlateNamingTheFirstRowWithoutAWell) {
+  // Rows pCount of pPrefix1, pPrefix2, ... on the wells A1 to H12 in the
+  // plate's order, then from A1 again.
+  const auto rows = [](int pCount, const QString& pPrefix, bool pStandards) {
+    QList<QStringList> typed;
+    for (int i = 0; i < pCount; ++i) {
+      const int well = i % 96;
+      typed << QStringList{pPrefix + QString::number(i + 1),
+                           QChar(QLatin1Char('A' + well % 8)) + QString::number(well / 8 + 1)};
+      if (pStandards) typed.last() << QStringLiteral("10");
+    }
+    return typed;
+  };
+  const struct {
+    const char* Meaning;
+    int Samples;
+    int Standards;  // by references
+    const char* Refused;  // "" when the run measures every row
+  } cases[] = {
+      {"96 samples", 96, 0, ""},
+      {"100 samples", 100, 0, "The sampler has no free position left for this item (Sample Info, row 97, Pos)"},
+      {"98 standards", 0, 98, "The sampler has no free position left for this item (Standard Info, row 97, Pos)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    mCommands->clear();
+    Open(QStringLiteral("WPR"));
+    TypeSamples(rows(c.Samples, QStringLiteral("X"), false), QStringLiteral("Keyboard"), {},
+                rows(c.Standards, QStringLiteral("S"), true));
+    const QStringList typed = Samples();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString::fromLatin1(c.Refused));
+    if (*c.Refused) {
+      EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0);
+      EXPECT_TRUE(mCommands->filter(QStringLiteral("WPR")).isEmpty()) << "the plate did not move";
+      EXPECT_EQ(Samples(), typed);
+      continue;
+    }
+    ASSERT_NE(mWindow->SelectedResult(), nullptr);
+    EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), c.Samples);
+    EXPECT_EQ(mCommands->filter(QStringLiteral("SetM WPR.Pos=")).last(), "SetM WPR.Pos=112.1;75.5") << "H12 last";
+  }
+}
+
 TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThePeltierStaysSet) {
   Open(QStringLiteral("CellHolder;Peltier"));
   TypeSamples({}, QStringLiteral("Keyboard"), {{QStringLiteral("TempSet"), Variant(37.0)}});
