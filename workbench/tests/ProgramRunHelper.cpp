@@ -76,8 +76,6 @@ int main(int argc, char** argv) {
   frmMain window;
   ModAppFct::State().MainWindow = &window;
   window.Load();
-  // The instrument gets ready.
-  CAppServices::Wait(1);
   QWidget* samples = window.SamplePrep().Extender()->Control();
   auto* startOn = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVEStartOn")) : nullptr;
   auto* count = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVENrSamples")) : nullptr;
