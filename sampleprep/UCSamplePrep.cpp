@@ -325,8 +325,9 @@ int32_t UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pCo
 }
 
 // The sampler ends first: it sends its commands through the proxy. A
-// record of the file that no item holds goes back to the file: nothing
-// keeps it once the module has gone.
+// record of the file that no item was measured with goes back to the file,
+// and a measured one leaves the journal: nothing keeps either once the
+// module has gone.
 int32_t UCSamplePrep::Terminate() {
   ReturnKeptRecords();
   if (mSampler) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
@@ -862,6 +863,7 @@ void UCSamplePrep::DefineMembers() {
   DefineProperty("StdID", [this](Args& a) { return ListCall(QStringLiteral("StdID"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdInfo", [this](Args& a) { return ListCall(QStringLiteral("StdInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdMeasured", nullptr, [this](Args& a, const Variant& v) {
+    if (v.ToBool()) RecordMeasured(EKind::Standards, ArgAt(a, 0).ToLong());
     ListObject().Let(QStringLiteral("StdMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("StdMeasured"), v, Args{ListCall(QStringLiteral("StdPosID"), Args{ArgAt(a, 0)})});
   });
@@ -888,6 +890,7 @@ void UCSamplePrep::DefineMembers() {
   // The run's item takes the row's information as the result keeps it.
   DefineProperty("SampleInfo", [this](Args& a) { return ListCall(QStringLiteral("SampleItemInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("SampleMeasured", nullptr, [this](Args& a, const Variant& v) {
+    if (v.ToBool()) RecordMeasured(EKind::Samples, ArgAt(a, 0).ToLong());
     ListObject().Let(QStringLiteral("SampleMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("SampleMeasured"), v,
                         Args{ListCall(QStringLiteral("SamplePosID"), Args{ArgAt(a, 0)})});
@@ -899,4 +902,9 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("PrepareSample", [=, this](Args& a) { return status(PrepareSample(KvTextArg(a, 0))); });
   DefineMethod("ReleaseSample", [=, this](Args&) { return status(ReleaseSample()); });
   DefineMethod("LeaveResultView", none([this](Args&) { LeaveResultView(); }));
+  // The host's word that a file on disk holds the run's data now.
+  DefineMethod("ResultSaved", [=, this](Args& a) {
+    const auto data = ArgAt(a, 0).ToObjectAs<CAcqData>();
+    return status(data ? ResultSaved(*data) : PlatformError::ObjectRequired);
+  });
 }
