@@ -55,11 +55,12 @@ class CStringList;
 // that finds the file changed at every look for a while (a writer
 // appending faster than the take can replace the file) answers "none yet"
 // too, and looks again later. A record that has left the file is kept on
-// disk, in the taking program's journal beside the file, until an item
-// holds it or it is back in the file; the first program that takes the
-// lock after that program ended gives back what it still held, once, as a
-// give-back does; one the file has no place for stays in the journal and
-// is named to the user (in the error panel and the event log).
+// disk, in the taking program's journal beside the file, until a file on
+// disk holds its item with points or it is back in the file; the first
+// program that takes the lock after that program ended gives back what it
+// still held, once, as a give-back does; one the file has no place for
+// stays in the journal and is named to the user (in the error panel and
+// the event log).
 //
 // Every failure names the file that failed and the system's reason in the
 // error service's context ("<file>: <reason>"): the lock file, a journal,
@@ -153,7 +154,11 @@ int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const
 // not stays in it.
 int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
 
-// The record taken is in an item now: the journal keeps it no longer.
+// A file on disk holds the record's item with points now: the journal
+// keeps it no longer. 0 or the error number of a journal that could not be
+// written, with the journal as the error context; the record is out of
+// the journal in memory all the same, and the journal is written without it
+// at the next change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
 
 // Gives back what the programs that ended while they held records of the
