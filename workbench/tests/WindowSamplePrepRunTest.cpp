@@ -732,8 +732,11 @@ class CSignalInBox : public IUserPrompt {
 // failed move is back in the sample-information file, a run that waits
 // ends and its automatic save is written, a sample prompt or a message box
 // open gives the answer that changes nothing, and the settings are saved.
+// A further signal that comes while the close waits for the run to stop
+// (a session that sends SIGTERM and then SIGHUP) does not begin the close
+// again from inside it, which would leave the program running for good.
 TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDoes) {
-  enum class EWhile { Idle, RecordHeld, RunWaits, SamplePrompt, MessageBox };
+  enum class EWhile { Idle, RecordHeld, RunWaits, SignalAgain, SamplePrompt, MessageBox };
   const struct {
     const char* Meaning;
     EWhile While;
@@ -743,6 +746,7 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       {"idle after a run", EWhile::Idle, 2, false},
       {"a row holds a record after a failed move", EWhile::RecordHeld, 1, false},
       {"a run waits for the instrument", EWhile::RunWaits, 1, true},
+      {"a further signal while the close stops a run", EWhile::SignalAgain, 1, true},
       {"a sample prompt is open in a run", EWhile::SamplePrompt, 1, true},
       {"a message box is open", EWhile::MessageBox, 2, false},
   };
@@ -755,8 +759,9 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       } else {
         TearDown();
         SetUp();
+        const bool runWaits = c.While == EWhile::RunWaits || c.While == EWhile::SignalAgain;
         ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.While == EWhile::SamplePrompt ? "CellHolder" : "WPR"),
-                                     c.While == EWhile::RunWaits ? kTimeDrive : kRead));
+                                     runWaits ? kTimeDrive : kRead));
         TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
       }
       CAppState& state = ModAppFct::State();
@@ -785,8 +790,11 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
           ::raise(sig.Number);
           break;
         case EWhile::RunWaits:
-          // In the second sample's time drive.
+        case EWhile::SignalAgain:
+          // In the second sample's time drive; the further one while the
+          // close waits its tenth of a second for the run to notice.
           TestClock().Schedule(15000, [&sig] { ::raise(sig.Number); });
+          if (c.While == EWhile::SignalAgain) TestClock().Schedule(15010, [] { ::raise(SIGHUP); });
           mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
           break;
         case EWhile::SamplePrompt: {
