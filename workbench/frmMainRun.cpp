@@ -143,6 +143,7 @@ void frmMain::StartAcquisition() {
   };
   mRunEndError.clear();
   mSaveError.clear();
+  mHeldRecordsError.clear();
   mRunResult.reset();
   mRunDataBefore = 0;
   mRunRewritesBefore = 0;
@@ -519,6 +520,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
   // The copy's failure is not the run's, nor may its file name turn up in
   // the message of a failure the run reports.
   const CErrorContextKeeper keep;
+  std::shared_ptr<CResults> written;
   PlatformError::CFileContext context;
   try {
     const auto result = ResultAsShown();
@@ -529,6 +531,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // regular file only).
     MakeCrashCopy(*store);
     ((*mCrashCopy).*pWrite)(result);
+    written = result;
   } catch (const KvError& error) {
     // A crash copy that cannot be written does not stop the run, but the
     // user learns from the event log that a crash would lose it: once a
@@ -537,6 +540,33 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     mCrashCopyFailureLogged = true;
     LogCrashCopyFailure(error.Number(), context);
   }
+  if (written) TellResultSaved(written);
+}
+
+void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
+  // The journal's failure is not the run's, nor may its file turn up in
+  // the message of a failure the run reports.
+  const CErrorContextKeeper keep;
+  CErrorService::SetContext(QString());
+  int32_t error = 0;
+  try {
+    const ISamplePrepModule sampler = SamplePrep();
+    if (sampler.Loaded()) error = sampler.ResultSaved(pResult->AcqData(1));
+  } catch (const KvError& failure) {
+    error = failure.Number();
+  }
+  if (error == 0) {
+    if (!mHeldRecordsError.isEmpty() && mSaveError == mHeldRecordsError) mSaveError.clear();
+    mHeldRecordsError.clear();
+    return;
+  }
+  if (!mHeldRecordsError.isEmpty()) return;
+  // A record whose journal keeps it would be given back to be measured
+  // again after a crash: the user learns it as of any save that failed.
+  mHeldRecordsError = CErrorService::ErrorText(error);
+  if (mSaveError.isEmpty()) mSaveError = mHeldRecordsError;
+  CAppServices::ShowError(mHeldRecordsError);
+  ModAppFct::LogError(QStringLiteral("Error saving sample information records"), mHeldRecordsError);
 }
 
 void frmMain::AutoSaveResult() {
@@ -596,6 +626,7 @@ void frmMain::AutoSaveResult() {
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
                           QStringLiteral(") => ") + base);
     }
+    if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);
     if (ascii) {
       CErrorService::Check(textError != 0 ? textError : textWrite);
       ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
