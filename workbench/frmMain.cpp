@@ -660,6 +660,9 @@ void frmMain::KeepUnsavedResults() {
       const QString kept = mCrashCopy->Keep(*result);
       ModAppFct::LogEvent(QStringLiteral("Kept unsaved result ") + WorkbenchText::RecordLine(*result) +
                           QStringLiteral(" => ") + kept);
+      // A file on disk now holds the run's items with their points: their
+      // records of the sample-information file are not given back.
+      if (result == SelectedResult()) TellResultSaved(result);
     } catch (const KvError& error) {
       LogCrashCopyFailure(error.Number(), context);
     }
