@@ -273,8 +273,11 @@ void frmMain::CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSour
 
 bool frmMain::SelectedResultEmpty() const {
   const auto result = SelectedResult();
-  if (!result) return true;
-  const auto data = result->AcqData(1);
+  return !result || ResultEmpty(*result);
+}
+
+bool frmMain::ResultEmpty(const CResults& pResult) {
+  const auto data = pResult.AcqData(1);
   return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
 }
 
@@ -526,8 +529,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // The crash copy belongs to the store: a link planted in its place is
     // refused, never written through (CCrashCopy writes and appends to the
     // regular file only).
-    if (!mCrashCopy)
-      mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
+    MakeCrashCopy(*store);
     ((*mCrashCopy).*pWrite)(result);
     written = result;
   } catch (const KvError& error) {
@@ -536,9 +538,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // run, with the reason (the failing file named).
     if (mCrashCopyFailureLogged) return;
     mCrashCopyFailureLogged = true;
-    const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
-    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
-                        CErrorService::ErrorText(context.Failed(error.Number(), path)));
+    LogCrashCopyFailure(error.Number(), context);
   }
   if (written) TellResultSaved(written);
 }
@@ -608,6 +608,7 @@ void frmMain::AutoSaveResult() {
         const int32_t error = store->ExportNewRecord(record, result);
         if (error == PlatformError::FileExists) continue;
         CErrorService::Check(error);
+        NoteResultInFile(result, record);
       }
       if (ascii && textError == 0) {
         textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);
