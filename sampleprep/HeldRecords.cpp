@@ -135,7 +135,11 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Drop(quint64 pId) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    return DropEntry(mEntries, pId) ? WriteLocked() : 0;
+    // An entry whose let-go could not be written stays out of memory; the
+    // journal is written again until it is without it, at the next change
+    // or the next let-go, so that no measured record comes back.
+    if (!DropEntry(mEntries, pId) && !mUnwritten) return 0;
+    return WriteLocked();
   }
 
  private:
@@ -159,6 +163,7 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t WriteLocked() {
     const int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries);
+    mUnwritten = error != 0;
     // With nothing held the owner file has gone; the next record makes a
     // journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
@@ -170,6 +175,8 @@ class COwnJournal : public HeldRecords::IJournal {
   QString mJournal;
   CDescriptor mOwnerFd;
   QList<SEntry> mEntries;
+  // The journal on disk is not what mEntries says: its last write failed.
+  bool mUnwritten = false;
   quint64 mNextId = 1;
 };
 

@@ -53,9 +53,9 @@ class CStringList;
 // that each record goes to one item only: a program that finds it held
 // waits a moment and else answers "none yet" (a give-back fails). A record
 // that has left the file is kept on disk, in the taking program's journal
-// beside the file, until an item holds it or it is back in the file; the
-// first program that takes the lock after that program ended gives back
-// what it still held, once, as a give-back does.
+// beside the file, until a file on disk holds its item with points or it
+// is back in the file; the first program that takes the lock after that
+// program ended gives back what it still held, once, as a give-back does.
 //
 // What a writer does so that no record it writes is lost or read half-way:
 // - Safe in every case: write the records into a file of its own in the
@@ -141,7 +141,11 @@ int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const
 // went back leaves the journal; one that did not stays in it.
 int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
 
-// The record taken is in an item now: the journal keeps it no longer.
+// A file on disk holds the record's item with points now: the journal
+// keeps it no longer. 0 or the error number of a journal that could not be
+// written, with the journal as the error context; the record is out of
+// the journal in memory all the same, and the journal is written without it
+// at the next change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
 
 // Gives back what the programs that ended while they held records of the

@@ -24,7 +24,7 @@ struct SSamplePrepMessage {
 };
 
 // In the order of SamplePrepFct::Msg.
-constexpr std::array<SSamplePrepMessage, 9> kSamplePrepMessages = {{
+constexpr std::array<SSamplePrepMessage, 10> kSamplePrepMessages = {{
     {"System", "Stop", "User stop requested"},
     {"System", "GraceStop", "User stop requested"},
     {"System", "InstOffline", "Instrument is offline"},
@@ -34,6 +34,7 @@ constexpr std::array<SSamplePrepMessage, 9> kSamplePrepMessages = {{
     {"SamplePrep", "DelMeas", "Please use Delete Excluded button to delete measured samples"},
     {"SamplePrep", "InvSmplInfo", "Invalid value in the sample information file"},
     {"SamplePrep", "InfoNotReturned", "A record could not go back to the sample information file"},
+    {"SamplePrep", "NoFreePos", "The sampler has no free position left for this item"},
 }};
 
 std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {

@@ -16,7 +16,10 @@ class KVSpread;
 class SamplePrepFct {
  public:
   // The library's messages, in the order they are registered.
-  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo, InfoNotReturned };
+  enum class Msg {
+    Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo, InfoNotReturned,
+    NoFreePos
+  };
 
   // Registers the messages (again: the error service then finds them) and
   // keeps their handles.

@@ -430,6 +430,12 @@ class frmMain : public QMainWindow {
   // The crash copy's pWrite with the selected result; its failure is
   // passed over.
   void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&));
+  // A file on disk now holds pResult as it is (its crash copy, its
+  // automatic save): sample preparation lets go of the records of the
+  // sample-information file whose items hold points there. A journal that
+  // cannot let go is a failed save: shown and logged once, and in front of
+  // the user when the run ends, unless a later file let go after all.
+  void TellResultSaved(const std::shared_ptr<CResults>& pResult);
 
   // --- frmMainSync.cpp ---
   // The selected result (nullptr for none) as the window shows it: the
@@ -484,6 +490,9 @@ class frmMain : public QMainWindow {
   std::unique_ptr<CCrashCopy> mCrashCopy;
   // Whether this run's event log names a crash copy that failed already.
   bool mCrashCopyFailureLogged = false;
+  // The failure of sample preparation's journal that is shown and logged,
+  // until a later file lets go after all; "" while it lets go.
+  QString mHeldRecordsError;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began, and how
   // often points it held had changed by then.

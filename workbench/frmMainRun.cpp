@@ -144,6 +144,7 @@ void frmMain::StartAcquisition() {
   };
   mRunEndError.clear();
   mSaveError.clear();
+  mHeldRecordsError.clear();
   mRunResult.reset();
   mRunDataBefore = 0;
   mRunRewritesBefore = 0;
@@ -517,6 +518,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
   // The copy's failure is not the run's, nor may its file name turn up in
   // the message of a failure the run reports.
   const CErrorContextKeeper keep;
+  std::shared_ptr<CResults> written;
   PlatformError::CFileContext context;
   try {
     const auto result = ResultAsShown();
@@ -528,6 +530,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     if (!mCrashCopy)
       mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
     ((*mCrashCopy).*pWrite)(result);
+    written = result;
   } catch (const KvError& error) {
     // A crash copy that cannot be written does not stop the run, but the
     // user learns from the event log that a crash would lose it: once a
@@ -538,6 +541,33 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
                         CErrorService::ErrorText(context.Failed(error.Number(), path)));
   }
+  if (written) TellResultSaved(written);
+}
+
+void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
+  // The journal's failure is not the run's, nor may its file turn up in
+  // the message of a failure the run reports.
+  const CErrorContextKeeper keep;
+  CErrorService::SetContext(QString());
+  int32_t error = 0;
+  try {
+    const ISamplePrepModule sampler = SamplePrep();
+    if (sampler.Loaded()) error = sampler.ResultSaved(pResult->AcqData(1));
+  } catch (const KvError& failure) {
+    error = failure.Number();
+  }
+  if (error == 0) {
+    if (!mHeldRecordsError.isEmpty() && mSaveError == mHeldRecordsError) mSaveError.clear();
+    mHeldRecordsError.clear();
+    return;
+  }
+  if (!mHeldRecordsError.isEmpty()) return;
+  // A record whose journal keeps it would be given back to be measured
+  // again after a crash: the user learns it as of any save that failed.
+  mHeldRecordsError = CErrorService::ErrorText(error);
+  if (mSaveError.isEmpty()) mSaveError = mHeldRecordsError;
+  CAppServices::ShowError(mHeldRecordsError);
+  ModAppFct::LogError(QStringLiteral("Error saving sample information records"), mHeldRecordsError);
 }
 
 void frmMain::AutoSaveResult() {
@@ -596,6 +626,7 @@ void frmMain::AutoSaveResult() {
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
                           QStringLiteral(") => ") + base);
     }
+    if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);
     if (ascii) {
       CErrorService::Check(textError != 0 ? textError : textWrite);
       ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "SamplePrepTestSupport.h"
+#include "instrument/CZOLKProxy.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
@@ -254,21 +255,32 @@ TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
 
 // The run's first step on the instrument, the sampler's initialisation,
 // reaches the lumserver program again once it has ended: the program's own
-// server is started anew, whose instrument (not yet initialised) answers
-// as the first one did before it was.
+// server is started anew. An instrument no program has initialised there
+// is brought up with the module's configuration before the sampler
+// commands it, as on the first server.
 TEST_F(SamplePrepModule, TheSamplersInitialisationReachesAServerStartedAnew) {
   CScopedEnv env;
   env.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-preptest-") + QByteArray::number(QCoreApplication::applicationPid()));
   env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  // The instrument is up before the first look at its status.
+  env.Set("LUMSIM_TIME_SCALE", "0.000001");
   CInstrumentServerFactory::SetFactory(nullptr);
   Make(kAutosampler);
   const auto initialise = [this] { return mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(); };
-  const int32_t offline = initialise();
-  EXPECT_NE(offline, 0) << "an instrument no program initialised";
+  // The sample accessory the server's instrument was initialised with.
+  const auto configured = [] {
+    CZOLKProxy look;
+    CInstInfo info;
+    EXPECT_EQ(look.GetInstInfo(info), 0);
+    return info.Prop(QStringLiteral("SampleAcc")).ToString();
+  };
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 first = CLumClient::StartedServerPid();
   ASSERT_TRUE(ServerProcess::Kill(first));
 
-  EXPECT_EQ(initialise(), offline);
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 second = CLumClient::StartedServerPid();
   EXPECT_NE(second, first);
   mModule.reset();
@@ -549,6 +561,35 @@ TEST_F(SamplePrepModule, ARepeatedPositionTakesTheWellTheSamplerChose) {
             QStringList{"Sample Info:\n"
                         "Row 2: the position \"Z9\" is not on the sampler; the item goes to \"b3\".\n"
                         "Row 3: the position \"b3\" is taken by row 1; the item goes to \"C1\"."});
+}
+
+// Seven rows loaded onto the four-cell changer: the changer has no cell
+// left for the last three, whether they name a cell taken, one it lacks or
+// none. The message names each of them, and the check before a run refuses
+// the first.
+TEST_F(SamplePrepModule, ALoadedListLongerThanTheSamplerNamesTheRowsWithoutAPosition) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make("CellChanger4");
+  CGenericList list;
+  FillTable(list, {"Sample ID", "Pos"},
+            {{"T1", "1"}, {"T2", "2"}, {"T3", "3"}, {"T4", "4"}, {"T5", "1"}, {"T6", "9"}, {"T7", ""}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+  ASSERT_EQ(List().NrSamples(), 7);
+  QStringList positions;
+  for (int32_t r = 1; r <= 7; ++r) positions << List().SamplePosID(r);
+  EXPECT_EQ(positions, (QStringList{"1", "2", "3", "4", "", "", ""}));
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Row 5: the position \"1\" is taken by row 1, and the sampler has no free position left for "
+                        "the item.\n"
+                        "Row 6: the position \"9\" is not on the sampler, which has no free position left for the "
+                        "item.\n"
+                        "Row 7: the sampler has no free position left for the item."});
+  const int32_t refused = mModule->Call(QStringLiteral("Validate")).ToLong();
+  EXPECT_EQ(refused, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::NoFreePos));
+  EXPECT_EQ(CErrorService::ErrorText(refused),
+            QString("The sampler has no free position left for this item (Sample Info, row 5, Pos)"));
 }
 
 // A list of thousands of rows the plate has no wells for would give a

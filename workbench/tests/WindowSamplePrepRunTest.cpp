@@ -41,6 +41,7 @@
 #include "platform/testsupport/EndSignals.h"
 #include "services/ModInst.h"
 #include "workbench/CrashCopy.h"
+#include "workbench/DlgLoadModule.h"
 #include "workbench/controls/UCResults.h"
 #include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -74,14 +75,16 @@ const SAcqModule kMap{"ZOLKScan3D",
                       2,
                       "Get Scan.Intensity"};
 
-// Ends an item in its middle: pAction runs just before the second read of
-// the instrument run number Run (counted from 1 over the test), or, with
-// Move set, before the item comes: just as the plate starts its move number
+// Ends an item in its middle: pAction runs just before the read number
+// AtRead (the second unless set; 0: the run command itself) of the
+// instrument run number Run (counted from 1 over the test), or, with Move
+// set, before the item comes: just as the plate starts its move number
 // Move.
 struct SItemEnding {
   int Run = 0;
   int Move = 0;
   std::function<void()> Action;
+  int AtRead = 2;
   int Runs = 0;
   int Reads = 0;
   int Moves = 0;
@@ -89,7 +92,8 @@ struct SItemEnding {
     if (pCommand == QLatin1String("Run TD") || pCommand == QLatin1String("Run Scan")) {
       ++Runs;
       Reads = 0;
-    } else if (Move == 0 && pCommand == pRead && Runs == Run && ++Reads == 2 && Action) {
+      if (Move == 0 && AtRead == 0 && Runs == Run && Action) std::exchange(Action, nullptr)();
+    } else if (Move == 0 && pCommand == pRead && Runs == Run && ++Reads == AtRead && Action) {
       std::exchange(Action, nullptr)();
     }
   }
@@ -210,11 +214,39 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   static QByteArray FileSection(bool pStandards) {
     return pStandards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
   }
+  // What the sample-information file holds ("" for no file), and what it
+  // holds with the samples pRecords.
+  QString SampleInfoText() const {
+    QFile file(SampleInfoPath());
+    return QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+  }
+  static QString SamplesFile(const char* pRecords) { return QString::fromUtf8(FileSection(false) + pRecords); }
+  // The journals of records held beside the file, and their owner files.
+  QStringList HeldJournals() const {
+    return QFileInfo(SampleInfoPath()).dir().entryList({QStringLiteral(".SampleInfo.Held.*")},
+                                                        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+  // The ids of the items of pKind in the selected result, " not measured"
+  // after those that are not.
+  QStringList Items(int32_t pKind) const {
+    QStringList items;
+    const auto result = mWindow->SelectedResult();
+    if (!result) return items;
+    const auto data = result->AcqData(1);
+    const int32_t count = pKind == CAcqData::ResStandard ? data->StdCount() : data->SampleCount();
+    for (int32_t i = 1; i <= count; ++i)
+      items << data->ItemInfo(pKind, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+                   (data->Measured(pKind, i) ? QString() : QStringLiteral(" not measured"));
+    return items;
+  }
   // A window of its own on the plate reader, its two rows started by the
-  // file, and the file holding pRecords in the rows' section.
-  void OpenWithFileRows(bool pStandards, const QString& pPrefix, const QByteArray& pRecords) {
+  // file, and the file holding pRecords in the rows' section; the events
+  // recorded when pRecordEvents.
+  void OpenWithFileRows(bool pStandards, const QString& pPrefix, const QByteArray& pRecords,
+                        bool pRecordEvents = false) {
     TearDown();
     SetUp();
+    if (pRecordEvents) SetRecordEvents(QStringLiteral("True"));
     Open(QStringLiteral("WPR"), kTimeDrive);
     TypeFileRows(pStandards, pPrefix);
     QFile file(SampleInfoPath());
@@ -234,6 +266,12 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   KVSpread* SampleGrid() const {
     QWidget* module = mWindow->SamplePrep().Extender()->Control();
     return module ? module->findChild<KVSpread*>(QStringLiteral("KVSSample")) : nullptr;
+  }
+  // "File"/"New Method", its modules confirmed as they are.
+  void NewMethod() {
+    mPreviousRunner =
+        CModalDialog::SetRunner([](QDialog& pDialog) { dynamic_cast<DlgLoadModule&>(pDialog).OnOK(); });
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), 0)->trigger();
   }
   // Every sample prompt answered with pKey (Return starts, Esc stops).
   void AnswerPrompts(int pKey) {
@@ -292,6 +330,57 @@ TEST_F(WindowSamplePrepRunTest, APlateTypedForARefusedStartIsThereForTheNextStar
   ASSERT_NE(mWindow->SelectedResult(), nullptr);
   EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 3);
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+}
+
+// A list longer than the plate: the plate gives each row a well of its own
+// (a well named again goes to the first row that names it) and has none
+// left for the rows past its 96 wells. Start refuses such a list before
+// the plate moves, naming the first row without a well; a list that fills
+// the plate is measured to its last well.
+TEST_F(WindowSamplePrepRunTest, StartRefusesAListLongerThanThePlateNamingTheFirstRowWithoutAWell) {
+  // Rows pCount of pPrefix1, pPrefix2, ... on the wells A1 to H12 in the
+  // plate's order, then from A1 again.
+  const auto rows = [](int pCount, const QString& pPrefix, bool pStandards) {
+    QList<QStringList> typed;
+    for (int i = 0; i < pCount; ++i) {
+      const int well = i % 96;
+      typed << QStringList{pPrefix + QString::number(i + 1),
+                           QChar(QLatin1Char('A' + well % 8)) + QString::number(well / 8 + 1)};
+      if (pStandards) typed.last() << QStringLiteral("10");
+    }
+    return typed;
+  };
+  const struct {
+    const char* Meaning;
+    int Samples;
+    int Standards;  // by references
+    const char* Refused;  // "" when the run measures every row
+  } cases[] = {
+      {"96 samples", 96, 0, ""},
+      {"100 samples", 100, 0, "The sampler has no free position left for this item (Sample Info, row 97, Pos)"},
+      {"98 standards", 0, 98, "The sampler has no free position left for this item (Standard Info, row 97, Pos)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    mCommands->clear();
+    Open(QStringLiteral("WPR"));
+    TypeSamples(rows(c.Samples, QStringLiteral("X"), false), QStringLiteral("Keyboard"), {},
+                rows(c.Standards, QStringLiteral("S"), true));
+    const QStringList typed = Samples();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString::fromLatin1(c.Refused));
+    if (*c.Refused) {
+      EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0);
+      EXPECT_TRUE(mCommands->filter(QStringLiteral("WPR")).isEmpty()) << "the plate did not move";
+      EXPECT_EQ(Samples(), typed);
+      continue;
+    }
+    ASSERT_NE(mWindow->SelectedResult(), nullptr);
+    EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), c.Samples);
+    EXPECT_EQ(mCommands->filter(QStringLiteral("SetM WPR.Pos=")).last(), "SetM WPR.Pos=112.1;75.5") << "H12 last";
+  }
 }
 
 TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThePeltierStaysSet) {
@@ -698,6 +787,160 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     const QString named =
         "A record could not go back to the sample information file: \"F2\" (" + SampleInfoPath() + ")";
     EXPECT_EQ(CAppServices::ErrorsSince(mark), c.Meanwhile ? QStringList{named} : QStringList());
+  }
+}
+
+// In a run that measures into a new result, the instrument goes offline as
+// the first sample's run starts, or that run's first read fails: the run
+// ends without a point, and its empty result goes. The record the row took
+// from the file stays with the row, also on disk: the next Start measures
+// the row with it and takes no further record for it; the program's close
+// or a new method gives it back to the head of the file, once. After the
+// close no journal holds a record, and nothing measured went back.
+TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoesBackOnce) {
+  enum class EThen { Start, Close, NewMethod };
+  const struct {
+    const char* Meaning;
+    int32_t Kind;
+    const char* Fault;  // the simulator's setting that ends the run
+    int AtRead;         // 0: as the run command is sent; 1: the first read
+    EThen Then;
+    const char* Named;  // the end of the message the run leaves
+    const char* Left;   // what the file holds at the end
+  } cases[] = {
+      {"a sample, offline as the run starts, Start again", CAcqData::ResSample, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, Start again", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::Start, "(Get TD.Intensity)", "F3\r\n[EOF]\r\n"},
+      {"a standard, offline as the run starts, Start again", CAcqData::ResStandard, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, offline as the run starts, the program closes", CAcqData::ResSample, "Offline=1", 0, EThen::Close,
+       "(Run TD)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, New Method", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::NewMethod, "(Get TD.Intensity)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    const auto fileHolds = [standards](const char* pRecords) {
+      return QString::fromUtf8(FileSection(standards) + pRecords);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    *mEnding = SItemEnding{};
+    mEnding->Run = 1;
+    mEnding->AtRead = c.AtRead;
+    mEnding->Action = [this, fault = QString::fromLatin1(c.Fault)] { mInstrument->ApplyEnvironment({fault}); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the run never came where it is to end";
+    const QString ended = mWindow->StatusPanel(2)->text();
+    EXPECT_TRUE(ended.endsWith(QLatin1String(c.Named))) << qPrintable(ended);
+    EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0) << "the run's empty result stays";
+    if (!standards) EXPECT_EQ(Samples(), (QStringList{"F1@A3", "X2@A4"}));
+    EXPECT_EQ(SampleInfoText(), fileHolds("F2\r\nF3\r\n[EOF]\r\n"));
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+    CAppServices::Wait(30);
+
+    switch (c.Then) {
+      case EThen::Start:
+        mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+        EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+        EXPECT_EQ(Items(c.Kind), (QStringList{"F1", "F2"}));
+        break;
+      case EThen::Close: break;
+      case EThen::NewMethod:
+        NewMethod();
+        EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
+        break;
+    }
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
+    EXPECT_EQ(HeldJournals(), QStringList());
+  }
+}
+
+// No file can hold the run's items: a link stands in the crash copy's
+// place, and the result is not saved automatically. The journal keeps the
+// measured samples' records while the program runs (a kill now loses the
+// points, not the records); neither a new method nor the close gives them
+// back to the file, and after the close no journal holds them.
+TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesBack) {
+  for (const bool newMethod : {false, true}) {
+    SCOPED_TRACE(newMethod ? "New Method, then the close" : "the close");
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
+    EXPECT_NE(HeldJournals(), QStringList());
+
+    if (newMethod) {
+      NewMethod();
+      EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+    }
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+    EXPECT_EQ(HeldJournals(), QStringList());
+  }
+}
+
+// The journal that keeps the first sample's record until a file holds its
+// item cannot be written when the crash copy has the item's first points (a
+// folder stands in its place): the failure is shown and logged as a failed
+// save is, once, and the record stays the item's. The journal is mended
+// while the item is measured, and lets go at the next batch: the run ends
+// well. Or it stays as it is: the second sample cannot take its record,
+// which stays in the file, and the run ends showing why the journal failed.
+// Once the program has closed, no journal holds a record, and the first
+// sample's record never went back.
+TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeasuredRecordComesBack) {
+  const struct {
+    const char* Meaning;
+    bool MendedInTheRun;
+    QStringList Measured;
+    const char* Left;
+  } cases[] = {
+      {"mended while the item is measured", true, {"F1", "F2"}, "F3\r\n[EOF]\r\n"},
+      {"mended after the run", false, {"F1"}, "F2\r\nF3\r\n[EOF]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n", true));
+    QString journal;
+    *mEnding = SItemEnding{};
+    mEnding->Run = 1;
+    mEnding->AtRead = 1;
+    mEnding->Action = [&] {
+      QStringList held = HeldJournals();
+      held.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+      ASSERT_EQ(held.size(), 1) << "no journal keeps the record";
+      journal = QFileInfo(SampleInfoPath()).dir().filePath(held.first());
+      ASSERT_TRUE(QFile::remove(journal));
+      ASSERT_TRUE(QDir().mkdir(journal));
+      if (c.MendedInTheRun) TestClock().Schedule(3000, [&journal] { QDir().rmdir(journal); });
+    };
+    const int events = EventTexts().size();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr);
+    ASSERT_FALSE(journal.isEmpty());
+    QStringList logged = EventTexts().mid(events);
+    logged.removeIf([](const QString& pText) { return !pText.startsWith(QLatin1String("Error saving")); });
+    ASSERT_EQ(logged.size(), 1) << qPrintable(logged.join('\n'));
+    const QString failure = logged.first().section(QStringLiteral(": "), 1);
+    EXPECT_EQ(logged.first(), "Error saving sample information records: " + failure);
+    EXPECT_TRUE(failure.contains(journal + QStringLiteral(": Is a directory"))) << qPrintable(failure);
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), c.MendedInTheRun ? QString() : failure);
+    EXPECT_EQ(Items(CAcqData::ResSample), c.Measured);
+
+    QDir().rmdir(journal);
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), SamplesFile(c.Left));
+    EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
 

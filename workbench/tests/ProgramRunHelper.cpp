@@ -1,0 +1,90 @@
+// The workbench program on the store TAVRIX_CFG names, for the tests that
+// end it in the middle of a run: it starts as the program does, on the
+// simulated instrument in its own process, and its user sets the Samples
+// tab to two samples started by "Sample Info File" and presses Start.
+//   (no argument)     the run goes to its end: prints "ended" and goes on
+//                     as the program does, until the system ends it
+//   <command> <n>     stops just before the workbench sends the instrument
+//                     command <command> for the n-th time: prints "at" and
+//                     waits there until it is killed
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <QApplication>
+
+#include "kvbase/CAppServices.h"
+#include "kvcontrols/KVEntry.h"
+#include "lumserver/CLumServerObject.h"
+#include "lumserver/LumSimSettings.h"
+#include "lumserver/testsupport/RecordingServer.h"
+#include "services/ModAppFct.h"
+#include "services/ModMain.h"
+#include "services/SuiteApplication.h"
+#include "workbench/frmMain.h"
+
+namespace {
+
+class CStoppingServer : public CRecordingServer {
+ public:
+  CStoppingServer(std::unique_ptr<IInstrumentServer> pInner, QString pCommand, int pNth)
+      : CRecordingServer(std::move(pInner), std::make_shared<QStringList>()), mCommand(std::move(pCommand)),
+        mNth(pNth) {}
+  QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
+    See(pCmd);
+    return CRecordingServer::ExecCommand(pCmd, pAnsw);
+  }
+  QString StartCommand(const QString& pCmd) override {
+    See(pCmd);
+    return CRecordingServer::StartCommand(pCmd);
+  }
+
+ private:
+  void See(const QString& pCmd) {
+    if (pCmd != mCommand || ++Seen() != mNth) return;
+    std::printf("at\n");
+    std::fflush(stdout);
+    for (;;) ::pause();
+  }
+  // Counted over every instrument object of the program.
+  static int& Seen() {
+    static int seen = 0;
+    return seen;
+  }
+  QString mCommand;
+  int mNth;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CSuiteApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() != 1 && args.size() != 3) return 2;
+  const QString command = args.value(1);
+  const int nth = args.value(2).toInt();
+  const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings::FromEnvironment());
+  CInstrumentServerFactory::SetFactory([=]() -> std::unique_ptr<IInstrumentServer> {
+    return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument), command, nth);
+  });
+
+  CStartupKeys keys;
+  keys.AppName = QStringLiteral("KVAcquisition");
+  keys.ShortName = QStringLiteral("Acquis");
+  keys.Messages = ModMain::WorkbenchMessages();
+  if (ModMain::Start(keys) != StartupResult::Ready) return 1;
+  frmMain window;
+  ModAppFct::State().MainWindow = &window;
+  window.Load();
+  QWidget* samples = window.SamplePrep().Extender()->Control();
+  auto* startOn = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVEStartOn")) : nullptr;
+  auto* count = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVENrSamples")) : nullptr;
+  if (!startOn || !count) return 1;
+  startOn->UserChoose(2);
+  count->UserEdit(QStringLiteral("2"));
+  window.OnMainToolbar(QStringLiteral("Start"), QString());
+  std::fprintf(stderr, "%s\n", qPrintable(window.StatusPanel(2)->text()));
+  std::printf("ended\n");
+  std::fflush(stdout);
+  return app.exec();
+}

@@ -1,0 +1,139 @@
+// The workbench program killed in the middle of a run in the "Sample Info
+// File" start mode, then started again on the store.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "kvbase/CAcqData.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CResults.h"
+#include "services/testsupport/StartupTestSupport.h"
+#include "workbench/CrashCopy.h"
+
+namespace {
+
+class ProgramSampleInfoKill : public StartupTest {
+ protected:
+  // The environment of a program on this store: offscreen, a runtime
+  // folder of its own, the simulated instrument in the program's process
+  // and a thousand times faster than a real one.
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRIX_CFG"), mCfg);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAVRIX_LUMSERVER_INPROCESS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LUMSIM_TIME_SCALE"), QStringLiteral("0.001"));
+    return env;
+  }
+  QString SampleInfoPath() const {
+    return QDir(mProxy->Directory(QStringLiteral("Exchange"))).filePath(QStringLiteral("SampleInfo.Txt"));
+  }
+  // The ids of the samples of the crash copy that hold points.
+  QStringList SamplesWithPointsInCrashCopy() const {
+    std::shared_ptr<CRecord> read;
+    if (CDataServices::LoadRecordFile(CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser),
+                                      read) != 0)
+      return {};
+    const auto copy = std::dynamic_pointer_cast<CResults>(read);
+    if (!copy) return {QStringLiteral("no result")};
+    const auto data = copy->AcqData(1);
+    QStringList ids;
+    for (int32_t r = 1; r <= data->RecordCount(); ++r) {
+      const CAcqRecord& record = data->Record(r);
+      if (record.ResType != CAcqData::ResSample) continue;
+      const QString id = data->SampleID(record.Item);
+      if (!ids.contains(id)) ids << id;
+    }
+    return ids;
+  }
+  // Starts the built workbench on the store and ends it by SIGTERM, as a
+  // logout does, once its window is there.
+  void StartAndEndWorkbench() {
+    const qsizetype before = EventTexts().size();
+    QProcess program;
+    program.setProcessEnvironment(Environment());
+    program.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KVAcquisition")), {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    const auto loaded = [&] {
+      const QStringList events = EventTexts().mid(before);
+      return std::any_of(events.begin(), events.end(), [](const QString& pText) {
+        return pText.startsWith(QLatin1String("Created new method")) || pText.startsWith(QLatin1String("Loaded method")) ||
+               pText.startsWith(QLatin1String("Error starting application"));
+      });
+    };
+    const QDeadlineTimer deadline(60000);
+    while (!loaded() && !deadline.hasExpired() && !program.waitForFinished(50)) {
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(loaded()) << "the window did not come up";
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+
+  QTemporaryDir mRuntime;
+};
+
+// The samples take their records from the file as the run brings them (the
+// cell holder goes on past the two listed samples while the file holds
+// samples). The program is killed after the first sample's run command,
+// before its first read; or after its first batch of points is in the
+// crash copy; or the run goes to its end and the program is closed. The
+// program that starts next on the store gives back, once, the record no
+// file holds a point of, and nothing that was measured.
+TEST_F(ProgramSampleInfoKill, TheNextStartGivesBackOnceWhatNoFileHoldsAPointOf) {
+  const struct {
+    const char* Meaning;
+    int StopAtRead;  // killed before this read of the first sample; 0: not killed
+    QStringList InCrashCopy;
+    const char* Left;
+  } cases[] = {
+      {"killed between the run command and the first read", 1, {}, "F1\r\nF2\r\nF3\r\n"},
+      {"killed once the first batch is in the crash copy", 2, {"F1"}, "F2\r\nF3\r\n"},
+      {"the run ends and the program is closed", 0, {"F1", "F2", "F3"}, ""},
+  };
+  // The standards' record keeps the file once its samples are taken.
+  const QByteArray samples = "[Samples]\r\nSample ID\r\n";
+  const QByteArray standards = "[Standards]\r\nStandard ID\r\nS9\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(mRuntime.isValid());
+    SetRecordEvents(QStringLiteral("True"));
+    WriteAll(SampleInfoPath(), samples + "F1\r\nF2\r\nF3\r\n" + standards);
+
+    QProcess run;
+    run.setProcessEnvironment(Environment());
+    QStringList args;
+    if (c.StopAtRead > 0) args << QStringLiteral("Get TD.Intensity") << QString::number(c.StopAtRead);
+    run.start(QStringLiteral(RUN_HELPER), args);
+    ASSERT_TRUE(run.waitForReadyRead(60000)) << run.readAllStandardError().constData();
+    const QByteArray said = run.readLine().trimmed();
+    if (c.StopAtRead > 0) {
+      ASSERT_EQ(said, "at");
+      run.kill();
+      ASSERT_TRUE(run.waitForFinished(30000));
+      EXPECT_EQ(ReadAll(SampleInfoPath()), samples + "F2\r\nF3\r\n" + standards);
+    } else {
+      ASSERT_EQ(said, "ended") << run.readAllStandardError().constData();
+      ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
+      ASSERT_TRUE(run.waitForFinished(30000));
+      EXPECT_EQ(run.exitCode(), 0);
+    }
+    EXPECT_EQ(SamplesWithPointsInCrashCopy(), c.InCrashCopy);
+
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+    EXPECT_EQ(ReadAll(SampleInfoPath()), samples + c.Left + standards);
+  }
+}
+
+}  // namespace
