@@ -3,7 +3,6 @@
 // selected result (continued or new), which is then saved automatically.
 #include <algorithm>
 #include <utility>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -118,11 +117,13 @@ bool NameTaken(const QString& pPath) {
 // folder, and naming neither a record nor a text file, so that no earlier
 // result is replaced. "" when no such path is left.
 QString FreeResultBase(const QString& pFolder, const QString& pStem, int& pCounter) {
-  const QString folder = QDir::cleanPath(pFolder);
   for (; pCounter <= kMaxSaveCounter; ++pCounter) {
     const QString file = pStem + (pCounter == 1 ? QString() : QLatin1Char('_') + QString::number(pCounter));
-    const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
-    if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
+    // One name of the folder, no folder of its own. The folder stays as the
+    // store names it: a ".." in it, after a link, leads where the system
+    // walks it, which the folder's text taken apart would not.
+    if (CFileUtil::StripDirectory(file) != file) return QString();
+    const QString base = pFolder + QLatin1Char('/') + file;
     if (!NameTaken(base + QStringLiteral(".res")) && !NameTaken(base + QStringLiteral(".txt"))) return base;
   }
   return QString();

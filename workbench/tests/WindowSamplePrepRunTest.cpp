@@ -1093,38 +1093,55 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
 
 // A program on the same store killed after it took a record from the file
 // and before an item held it: the workbench that starts next gives the
-// record back, and its run measures it.
+// record back, and its run measures it and saves its result. So also on a
+// store the ini file names past a link and "..": the killed program's
+// journal, the give-back, the take and the automatic save all find the
+// folders the system walks the name to, and nothing goes where the name's
+// text would lead.
 TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenchStarts) {
-  const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
-  {
+  for (const bool pastALink : {false, true}) {
+    SCOPED_TRACE(pastALink ? "a store named past a link and \"..\"" : "the store as made");
+    if (pastALink) {
+      TearDown();
+      SetUp();
+    }
+    const QString decoy = pastALink ? NameStorePastALink() : QString();
+    const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
+    {
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(original);
+    }
+    QProcess holder;
+    holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+    ASSERT_EQ(holder.readLine().trimmed(), "at");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
     QFile file(SampleInfoPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(original);
-  }
-  QProcess holder;
-  holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
-  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
-  ASSERT_EQ(holder.readLine().trimmed(), "at");
-  holder.kill();
-  ASSERT_TRUE(holder.waitForFinished(30000));
-  QFile file(SampleInfoPath());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
-  file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
+    file.close();
 
-  Open(QStringLiteral("WPR"), kTimeDrive);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), original);
-  file.close();
-  TypeFileRows(false, QStringLiteral("X"));
-  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-  const auto data = mWindow->SelectedResult()->AcqData(1);
-  QStringList items;
-  for (int32_t i = 1; i <= data->SampleCount(); ++i)
-    items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
-  EXPECT_EQ(items, (QStringList{"F1", "F2"}));
-  EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Without the record back, the run would wait for the file until Stop.
+    ASSERT_EQ(file.readAll(), original);
+    file.close();
+    TypeFileRows(false, QStringLiteral("X"));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    const auto data = mWindow->SelectedResult()->AcqData(1);
+    QStringList items;
+    for (int32_t i = 1; i <= data->SampleCount(); ++i)
+      items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
+    EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+    EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    EXPECT_EQ(QFileInfo(NewestResultFile(QStringLiteral("*.res"))).fileName(),
+              mWindow->SelectedResult()->Name() + ".res");
+    if (pastALink) EXPECT_EQ(FilesBelow(decoy), QStringList());
+  }
 }
 
 // A loaded result whose last sample holds its points but is not marked
