@@ -24,6 +24,7 @@
 #include <QSysInfo>
 
 #include "kvbase/AppClock.h"
+#include "kvbase/CFileUtil.h"
 #include "platform/FileErrors.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
@@ -245,7 +246,9 @@ COwnJournal& OwnJournal(const QString& pPath) {
   static std::mutex mutex;
   static std::map<QString, std::unique_ptr<COwnJournal>> journals;
   const std::lock_guard<std::mutex> guard(mutex);
-  const QString key = QFileInfo(pPath).absoluteFilePath();
+  // Absolute, with ".." left for the system to walk, as the lock and the
+  // recovery walk it: the journal lies beside the very file they take from.
+  const QString key = CFileUtil::FullPath(pPath);
   auto& journal = journals[key];
   if (!journal) journal = std::make_unique<COwnJournal>(key);
   return *journal;

@@ -3,7 +3,6 @@
 // selected result (continued or new), which is then saved automatically.
 #include <algorithm>
 #include <utility>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -118,11 +117,13 @@ bool NameTaken(const QString& pPath) {
 // folder, and naming neither a record nor a text file, so that no earlier
 // result is replaced. "" when no such path is left.
 QString FreeResultBase(const QString& pFolder, const QString& pStem, int& pCounter) {
-  const QString folder = QDir::cleanPath(pFolder);
   for (; pCounter <= kMaxSaveCounter; ++pCounter) {
     const QString file = pStem + (pCounter == 1 ? QString() : QLatin1Char('_') + QString::number(pCounter));
-    const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
-    if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
+    // One name of the folder, no folder of its own. The folder stays as the
+    // store names it: a ".." in it, after a link, leads where the system
+    // walks it, which the folder's text taken apart would not.
+    if (CFileUtil::StripDirectory(file) != file) return QString();
+    const QString base = pFolder + QLatin1Char('/') + file;
     if (!NameTaken(base + QStringLiteral(".res")) && !NameTaken(base + QStringLiteral(".txt"))) return base;
   }
   return QString();
@@ -273,8 +274,11 @@ void frmMain::CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSour
 
 bool frmMain::SelectedResultEmpty() const {
   const auto result = SelectedResult();
-  if (!result) return true;
-  const auto data = result->AcqData(1);
+  return !result || ResultEmpty(*result);
+}
+
+bool frmMain::ResultEmpty(const CResults& pResult) {
+  const auto data = pResult.AcqData(1);
   return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
 }
 
@@ -526,8 +530,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // The crash copy belongs to the store: a link planted in its place is
     // refused, never written through (CCrashCopy writes and appends to the
     // regular file only).
-    if (!mCrashCopy)
-      mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
+    MakeCrashCopy(*store);
     ((*mCrashCopy).*pWrite)(result);
     written = result;
   } catch (const KvError& error) {
@@ -536,9 +539,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // run, with the reason (the failing file named).
     if (mCrashCopyFailureLogged) return;
     mCrashCopyFailureLogged = true;
-    const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
-    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
-                        CErrorService::ErrorText(context.Failed(error.Number(), path)));
+    LogCrashCopyFailure(error.Number(), context);
   }
   if (written) TellResultSaved(written);
 }
@@ -608,6 +609,7 @@ void frmMain::AutoSaveResult() {
         const int32_t error = store->ExportNewRecord(record, result);
         if (error == PlatformError::FileExists) continue;
         CErrorService::Check(error);
+        NoteResultInFile(result, record);
       }
       if (ascii && textError == 0) {
         textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);

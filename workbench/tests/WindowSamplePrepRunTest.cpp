@@ -986,8 +986,11 @@ class CSignalInBox : public IUserPrompt {
 // failed move is back in the sample-information file, a run that waits
 // ends and its automatic save is written, a sample prompt or a message box
 // open gives the answer that changes nothing, and the settings are saved.
+// A further signal that comes while the close waits for the run to stop
+// (a session that sends SIGTERM and then SIGHUP) does not begin the close
+// again from inside it, which would leave the program running for good.
 TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDoes) {
-  enum class EWhile { Idle, RecordHeld, RunWaits, SamplePrompt, MessageBox };
+  enum class EWhile { Idle, RecordHeld, RunWaits, SignalAgain, SamplePrompt, MessageBox };
   const struct {
     const char* Meaning;
     EWhile While;
@@ -997,6 +1000,7 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       {"idle after a run", EWhile::Idle, 2, false},
       {"a row holds a record after a failed move", EWhile::RecordHeld, 1, false},
       {"a run waits for the instrument", EWhile::RunWaits, 1, true},
+      {"a further signal while the close stops a run", EWhile::SignalAgain, 1, true},
       {"a sample prompt is open in a run", EWhile::SamplePrompt, 1, true},
       {"a message box is open", EWhile::MessageBox, 2, false},
   };
@@ -1009,8 +1013,9 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       } else {
         TearDown();
         SetUp();
+        const bool runWaits = c.While == EWhile::RunWaits || c.While == EWhile::SignalAgain;
         ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.While == EWhile::SamplePrompt ? "CellHolder" : "WPR"),
-                                     c.While == EWhile::RunWaits ? kTimeDrive : kRead));
+                                     runWaits ? kTimeDrive : kRead));
         TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
       }
       CAppState& state = ModAppFct::State();
@@ -1039,8 +1044,11 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
           ::raise(sig.Number);
           break;
         case EWhile::RunWaits:
-          // In the second sample's time drive.
+        case EWhile::SignalAgain:
+          // In the second sample's time drive; the further one while the
+          // close waits its tenth of a second for the run to notice.
           TestClock().Schedule(15000, [&sig] { ::raise(sig.Number); });
+          if (c.While == EWhile::SignalAgain) TestClock().Schedule(15010, [] { ::raise(SIGHUP); });
           mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
           break;
         case EWhile::SamplePrompt: {
@@ -1095,33 +1103,50 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
 
 // A program on the same store killed after it took a record from the file
 // and before an item held it: the workbench that starts next gives the
-// record back, and its run measures it.
+// record back, and its run measures it and saves its result. So also on a
+// store the ini file names past a link and "..": the killed program's
+// journal, the give-back, the take and the automatic save all find the
+// folders the system walks the name to, and nothing goes where the name's
+// text would lead.
 TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenchStarts) {
-  const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
-  {
+  for (const bool pastALink : {false, true}) {
+    SCOPED_TRACE(pastALink ? "a store named past a link and \"..\"" : "the store as made");
+    if (pastALink) {
+      TearDown();
+      SetUp();
+    }
+    const QString decoy = pastALink ? NameStorePastALink() : QString();
+    const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
+    {
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(original);
+    }
+    ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
     QFile file(SampleInfoPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(original);
-  }
-  ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
-  QFile file(SampleInfoPath());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
-  file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
+    file.close();
 
-  Open(QStringLiteral("WPR"), kTimeDrive);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), original);
-  file.close();
-  TypeFileRows(false, QStringLiteral("X"));
-  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-  const auto data = mWindow->SelectedResult()->AcqData(1);
-  QStringList items;
-  for (int32_t i = 1; i <= data->SampleCount(); ++i)
-    items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
-  EXPECT_EQ(items, (QStringList{"F1", "F2"}));
-  EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Without the record back, the run would wait for the file until Stop.
+    ASSERT_EQ(file.readAll(), original);
+    file.close();
+    TypeFileRows(false, QStringLiteral("X"));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    const auto data = mWindow->SelectedResult()->AcqData(1);
+    QStringList items;
+    for (int32_t i = 1; i <= data->SampleCount(); ++i)
+      items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
+    EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+    EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    EXPECT_EQ(QFileInfo(NewestResultFile(QStringLiteral("*.res"))).fileName(),
+              mWindow->SelectedResult()->Name() + ".res");
+    if (pastALink) EXPECT_EQ(FilesBelow(decoy), QStringList());
+  }
 }
 
 // A program on the store killed while it held a record, and the file
@@ -1398,6 +1423,122 @@ TEST_F(WindowSamplesEditSaveTest, EverySaveHoldsWhatTheSamplesTabShows) {
       EXPECT_EQ(save.Save(), save.Held);
       EXPECT_EQ(grid->Cell(id, 1).ToString(), "Y1") << "the tab shows what was typed";
     }
+  }
+}
+
+// A session that the system ends (a logout, a shutdown) while a result
+// holds changes no file has loses none of them: the result, with what the
+// Samples tab shows, is kept as a crash copy beside the others, and the
+// event log names the copy. A result as it was loaded or last saved is
+// kept by no copy; nor is anything by the user's own close, which asked.
+TEST_F(WindowSamplesEditSaveTest, ASignalKeepsEachResultWithChangesNoFileHas) {
+  // The user ticks "Exclude" for X1 and renames it "Y1" on the tab.
+  const auto edit = [this](bool pLeaveCell) {
+    mWindow->show();
+    mWindow->ShowTab(QStringLiteral("TabSamples"));
+    KVSpread* grid = SampleGrid();
+    ASSERT_NE(grid, nullptr);
+    ClickCell(*grid, grid->ColIndex(CDataServices::ExcludedKey()), 1);
+    QTest::keyClick(grid->View(), Qt::Key_Space);
+    TypeIntoCell(*grid, grid->ColIndex(CDataServices::SampleIDKey()), 1, QStringLiteral("Y1"), pLeaveCell);
+  };
+  const auto load = [this](const char* pName, int pMenuEntry) {
+    const auto before = mWindow->SelectedResult();
+    mPrompt.AnswerOpenFile(ResultFile(pName));
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), pMenuEntry)->trigger();
+    ASSERT_NE(mWindow->SelectedResult(), before) << "nothing loaded";
+  };
+  const auto save = [this](const char* pName, int pMenuEntry) {
+    mPrompt.AnswerSaveFile(ResultFile(pName));
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), pMenuEntry)->trigger();
+  };
+  // A file of the run's result, written by another program, loaded.
+  const auto loadCopy = [&] {
+    ASSERT_EQ(CDataServices::SaveRecordFile(ResultFile("Copy.res"), *mWindow->SelectedResult()), 0);
+    load("Copy.res", 5);
+  };
+  const struct {
+    const char* Meaning;
+    bool AutoSave;
+    std::function<void()> After;  // the first run
+    QStringList Kept;             // the first sample of each copy kept
+    bool ByTheUser = false;       // closed by its close box, not by a signal
+  } cases[] = {
+      {"an id changed, the cell left", true, [&] { edit(true); }, {"Y1 excluded"}},
+      {"an id still being typed", true, [&] { edit(false); }, {"Y1 excluded"}},
+      {"nothing changed since the automatic save", true, [] {}, {}},
+      {"an edit saved by Save Data",
+       true,
+       [&] {
+         edit(false);
+         save("Saved.res", 6);
+       },
+       {}},
+      {"an edit saved by Save Experiment",
+       true,
+       [&] {
+         edit(false);
+         save("Saved.exp", 10);
+       },
+       {}},
+      {"an experiment loaded",
+       true,
+       [&] {
+         save("Saved.exp", 10);
+         load("Saved.exp", 9);
+       },
+       {}},
+      {"a run not saved automatically", false, [] {}, {"X1"}},
+      {"a run not saved automatically, a file loaded after", false, [&] { loadCopy(); }, {"X1"}},
+      {"a run not saved automatically, a file loaded after and changed",
+       false,
+       [&] {
+         loadCopy();
+         edit(true);
+       },
+       {"X1", "Y1 excluded"}},
+      {"the user's own close after an edit", true, [&] { edit(true); }, {}, true},
+  };
+  int signal = 0;
+  for (const auto& c : cases) {
+    const SEndSignal& sig = kEndSignals[signal++ % 2];
+    SCOPED_TRACE(std::string(c.Meaning) + (c.ByTheUser ? "" : std::string(", ") + sig.Name));
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), c.AutoSave ? "True" : "False");
+    TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+    // Stopped after X1, as in every save above.
+    *mEnding = SItemEnding();
+    mEnding->Run = 1;
+    mEnding->Action = [this] { mWindow->OnMainToolbar(QStringLiteral("Stop"), QString()); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(c.After());
+
+    if (c.ByTheUser) {
+      mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+      EXPECT_TRUE(mWindow->close());
+    } else {
+      ::raise(sig.Number);
+      CAppServices::Wait(1);
+    }
+    EXPECT_EQ(ModAppFct::State().CurrentUser, nullptr) << "the window did not close";
+
+    const QDir temporary(mProxy->Directory(QStringLiteral("Temporary")));
+    const QStringList copies = temporary.entryList({QStringLiteral("TempData_*(*)*.res")}, QDir::Files);
+    QStringList kept;
+    QStringList paths;
+    for (const QString& copy : copies) {
+      paths << temporary.filePath(copy);
+      kept << FirstSampleOfFile(paths.last());
+    }
+    EXPECT_EQ(kept, c.Kept);
+    QStringList named;
+    for (const QString& event : EventTexts())
+      if (event.startsWith(QLatin1String("Kept unsaved result "))) named << event.section(QStringLiteral(" => "), -1);
+    EXPECT_EQ(named, paths) << "the event log names each copy";
   }
 }
 
