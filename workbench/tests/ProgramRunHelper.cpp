@@ -13,6 +13,7 @@
 #include <memory>
 #include <QApplication>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
 #include "kvcontrols/KVEntry.h"
 #include "lumserver/CLumServerObject.h"
@@ -59,6 +60,10 @@ class CStoppingServer : public CRecordingServer {
 
 int main(int argc, char** argv) {
   CSuiteApplication app(argc, argv);
+  // Virtual time, as in the tests: each of the run's waits (the time
+  // drive's reads a second apart) passes at once, on the program's clock
+  // and the simulated instrument's alike.
+  CAppClock::Install(std::make_unique<CVirtualClock>());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() != 1 && args.size() != 3) return 2;
   const QString command = args.value(1);
