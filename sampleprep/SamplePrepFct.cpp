@@ -15,6 +15,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "services/ModAppFct.h"
 
 namespace {
 struct SSamplePrepMessage {
@@ -127,6 +128,14 @@ bool SamplePrepFct::CPositionRef::operator==(const CPositionRef& pOther) const {
 }
 
 size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const { return CFirstTurns::TextHash(Text(), true) ^ pSeed; }
+
+void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPath, int32_t pError) {
+  QString text = CErrorService::ErrorText(ErrNumber(Msg::InfoNotReturned)) + QStringLiteral(": \"") + pRecord +
+                 QStringLiteral("\" (") + pPath + QLatin1Char(')');
+  if (pError != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(pError);
+  CAppServices::ShowError(text);
+  ModAppFct::LogError(QStringLiteral("Error in sample preparation"), text);
+}
 
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');

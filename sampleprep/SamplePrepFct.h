@@ -31,6 +31,13 @@ class SamplePrepFct {
   // that fail on their own without ending what they belong to.
   static int32_t Trapped(const std::function<void()>& pDo);
 
+  // Tells the user of a record that left the sample information file at
+  // pPath and could not go back to it, in the error panel and the event
+  // log: the record's line pRecord, and why (pError; 0 when the file had
+  // no place for it). The record is then in no item, list or file; only a
+  // journal keeps it.
+  static void ReportNotReturned(const QString& pRecord, const QString& pPath, int32_t pError);
+
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').
   static QString RefusedValue(const QString& pCaption, const QString& pText);

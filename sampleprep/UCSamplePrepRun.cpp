@@ -189,12 +189,17 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         ReturnRecordsNoRowShows();
         if (!beyondList && (pTakenBack || KeepsRecord(EKind::Samples, pSampleNr))) break;
         // The sampler makes the place before the record leaves the file: a
-        // sampler that refuses leaves the record where it was.
+        // sampler that refuses leaves the record where it was. A take that
+        // finds the file changing at every look takes its record at a later
+        // look, which the place made first serves.
         bool added = false;
         const auto place = [&](const CParamSet&) {
-          if (!beyondList) return;
+          if (!beyondList || added) return;
           placed = SamplerAddSample();
           added = true;
+        };
+        const auto takeBackPlace = [&] {
+          if (added) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("RemoveNewSample")); });
         };
         bool taken = false;
         try {
@@ -203,11 +208,12 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         } catch (const KvError&) {
           // The record stayed in the file: the sampler takes back the
           // place it made.
-          if (added) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("RemoveNewSample")); });
+          takeBackPlace();
           throw;
         }
         // No record left ends the samples.
         if (!taken) {
+          takeBackPlace();
           pSampleNr = -1;
           return 0;
         }
@@ -318,13 +324,9 @@ void UCSamplePrep::ReturnKeptRecords() {
 void UCSamplePrep::ReturnKeptRecord(const SKeptRecord& pKept) {
   bool returned = false;
   const int32_t error = SampleInfoFile::ReturnRecord(pKept.Path, pKept.Taken, returned);
-  if (returned) return;
   // The record is in neither an item, the list nor the file: the user
   // learns which it was, and why it stayed out of the file.
-  QString text = CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InfoNotReturned)) +
-                 QStringLiteral(": \"") + pKept.Taken.Text + QStringLiteral("\" (") + pKept.Path + QLatin1Char(')');
-  if (error != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(error);
-  CAppServices::ShowError(text);
+  if (!returned) SamplePrepFct::ReportNotReturned(pKept.Taken.Text, pKept.Path, error);
 }
 
 QString UCSamplePrep::SamplerAddSample() { return SamplerCall(QStringLiteral("AddSample")).ToString(); }

@@ -767,6 +767,64 @@ TEST_F(SamplePrepModule, AFileMadeEmptyIsWaitedOnUntilItHoldsTheRecord) {
   EXPECT_TRUE(QFile::exists(SampleInfoFile::Path(mExchange.path()))) << "a file still being written stays";
 }
 
+// Another program appends to the file faster than a take can replace it:
+// the take leaves the file as it is and waits, as for a file another take
+// holds, with "Waiting for file" shown, and takes the record once the
+// writer pauses; Stop ends the wait. The sample beyond the list gets one
+// place, or none when the run stops.
+TEST_F(SamplePrepModule, AFileAnotherProgramKeepsChangingIsWaitedOn) {
+  Make(kCellHolder);
+  Load(Method("None", "File"));
+  auto& holder = dynamic_cast<UCCellHolder&>(*mModule->Sampler());
+  QByteArray appended;
+  bool writing = true;
+  const auto before = SampleInfoFile::SetStepHook([&](SampleInfoFile::EWork pWork, SampleInfoFile::EStep pStep) {
+    if (!writing || pWork != SampleInfoFile::EWork::Take || pStep != SampleInfoFile::EStep::Kept) return;
+    const QByteArray line = "W" + QByteArray::number(appended.count('\n') + 1) + "\r\n";
+    QFile file(SampleInfoFile::Path(mExchange.path()));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(line);
+    appended += line;
+  });
+  const QByteArray head = "[Samples]\r\nSample ID\r\n";
+  WriteInfoFile(head + "S1\r\n");
+  TestClock().Schedule(3500, [&] { writing = false; });
+  CStatusTexts status;
+  const int64_t start = TestClock().NowMs();
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(TestClock().NowMs() - start, 4000) << "three looks found the file changing";
+  EXPECT_EQ(List().SampleID(1), "S1");
+  EXPECT_EQ(holder.NrSamples(), 1);
+  EXPECT_EQ(InfoFileContent(), head + appended);
+  ASSERT_FALSE(status.Texts.isEmpty());
+  EXPECT_TRUE(status.Texts.first().startsWith("Waiting for file: "));
+
+  // The wait ends without a record: Stop, or the file's section closed
+  // meanwhile. The place made for the record that stayed goes again.
+  List().SetSampleMeasured(1, true);
+  const QByteArray closed = head + "[EOF]\r\n";
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "Stop" : "the section closed");
+    writing = true;
+    TestClock().Schedule(2500, [&] {
+      if (stop) {
+        CDataServices::SetStopRequested(true);
+        return;
+      }
+      writing = false;
+      WriteInfoFile(closed);
+    });
+    const auto [answer, next] = PrepareSample(2);
+    EXPECT_EQ(answer, stop ? SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop) : 0);
+    EXPECT_EQ(next, stop ? 2 : -1);
+    EXPECT_EQ(List().NrSamples(), 1);
+    EXPECT_EQ(holder.NrSamples(), 1);
+    EXPECT_EQ(InfoFileContent(), stop ? head + appended : QByteArray("<gone>"));
+    CDataServices::SetStopRequested(false);
+  }
+  SampleInfoFile::SetStepHook(before);
+}
+
 // A record whose cell does not fit its column fails the sample with a
 // message naming both, and stays in the file for the writer to mend.
 TEST_F(SamplePrepModule, ARecordThatDoesNotFitFailsTheSampleAndStays) {

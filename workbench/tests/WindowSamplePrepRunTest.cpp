@@ -253,6 +253,16 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(FileSection(pStandards) + pRecords);
   }
+  // A program on the same store that took the file's first record and was
+  // killed before an item held it.
+  void KilledHoldingARecord() {
+    QProcess holder;
+    holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+    ASSERT_EQ(holder.readLine().trimmed(), "at");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+  }
   // The samples the Samples tab shows: "id@position" each.
   QStringList Samples() const {
     const ISamplePrepModule samplePrep = mWindow->SamplePrep();
@@ -1112,12 +1122,7 @@ TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenc
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(original);
     }
-    QProcess holder;
-    holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
-    ASSERT_EQ(holder.readLine().trimmed(), "at");
-    holder.kill();
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
     QFile file(SampleInfoPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
@@ -1141,6 +1146,53 @@ TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenc
     EXPECT_EQ(QFileInfo(NewestResultFile(QStringLiteral("*.res"))).fileName(),
               mWindow->SelectedResult()->Name() + ".res");
     if (pastALink) EXPECT_EQ(FilesBelow(decoy), QStringList());
+  }
+}
+
+// A program on the store killed while it held a record, and the file
+// written anew meanwhile without the record's section, or under other
+// captions: the workbench that starts next names the record in the error
+// panel and the event log, once, as a record its own program could not
+// give back is named, and the journal keeps it for when the file has its
+// place again.
+TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldThatCannotGoBackIsNamed) {
+  const struct {
+    const char* Meaning;
+    QByteArray Meanwhile;
+  } cases[] = {
+      {"the section gone", "[Standards]\r\nStandard ID\r\nS1\r\n"},
+      {"other captions", "[Samples]\r\nComment\tSample ID\r\nc\tG1\r\nc\tG2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
+    QFile file(SampleInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(FileSection(false) + "F1\r\nF2\r\n");
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
+    ASSERT_TRUE(QFile::remove(SampleInfoPath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.Meanwhile);
+    file.close();
+
+    const int64_t mark = CAppServices::PanelMark();
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    const QString named =
+        "A record could not go back to the sample information file: \"F1\" (" + SampleInfoPath() + ")";
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), named);
+    EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList{named});
+    const auto logged = [this] { return EventTexts().filter(QStringLiteral("could not go back")); };
+    EXPECT_EQ(logged(), QStringList{"Error in sample preparation: " + named});
+    // The takes of a run look again, and say it no more.
+    TypeFileRows(false, QStringLiteral("X"));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(logged().size(), 1);
+    const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+    EXPECT_EQ(exchange.entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden).size(), 2)
+        << "the journal and its owner file keep the record";
   }
 }
 
