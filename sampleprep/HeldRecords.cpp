@@ -109,8 +109,10 @@ int32_t Remove(const QString& pPath) {
 
 // Writes pEntries as the journal pJournal, or removes it and its owner
 // file once none is left. A journal past the limit is never written, so
-// that one that large is known as no program's.
-int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries) {
+// that one that large is known as no program's. pWritten, when given,
+// learns which file the journal is once written.
+int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries,
+                     SafeFile::SFileId* pWritten = nullptr) {
   if (pEntries.isEmpty()) {
     // The journal goes first: an owner file without a journal holds nothing.
     const int32_t error = Remove(pJournal);
@@ -120,7 +122,10 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
   if (text.size() > HeldRecords::kJournalLimit)
     return PlatformError::FileFailure(PlatformError::DeviceIO, pJournal,
                                       QStringLiteral("more held records than a journal keeps"));
-  return SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
+  SafeFile::SFileId written;
+  const int32_t error = SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, written);
+  if (error == 0 && pWritten) *pWritten = written;
+  return error;
 }
 
 // Removes the entry pId from pEntries: whether there was one.
@@ -180,7 +185,7 @@ class COwnJournal : public HeldRecords::IJournal {
     SEntry entry = pEntry;
     entry.Id = mNextId++;
     mEntries.append(entry);
-    const int32_t error = WriteLocked();
+    const int32_t error = WriteLocked(EChange::Other);
     if (error != 0) {
       mEntries.removeLast();
       return error;
@@ -191,7 +196,7 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked() : 0;
+    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked(EChange::Other) : 0;
   }
 
   int32_t Drop(quint64 pId) override {
@@ -200,7 +205,7 @@ class COwnJournal : public HeldRecords::IJournal {
     // journal is written again until it is without it, at the next change
     // or the next let-go, so that no measured record comes back.
     if (!DropEntry(mEntries, pId) && !mUnwritten) return 0;
-    return WriteLocked();
+    return WriteLocked(EChange::LetGo);
   }
 
  private:
@@ -223,13 +228,40 @@ class COwnJournal : public HeldRecords::IJournal {
     return 0;
   }
 
-  int32_t WriteLocked() {
-    const int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries);
+  // A let-go, which only makes the journal shorter, or another change.
+  enum class EChange { LetGo, Other };
+
+  int32_t WriteLocked(EChange pChange) {
+    const QString context = PlatformError::Context();
+    int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten);
+    if (error != 0 && pChange == EChange::LetGo && OverwrittenInPlace()) {
+      PlatformError::SetContext(context);
+      error = 0;
+    }
     mUnwritten = error != 0;
-    // With nothing held the owner file has gone; the next record makes a
-    // journal of another name.
+    // With nothing held the owner file has gone, or stays beside a journal
+    // without entries, which a recovery removes once this program has let
+    // go of it; the next record makes a journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
     return error;
+  }
+
+  // A let-go the journal could not be replaced (or removed) for, where no
+  // file can be made or removed in its folder (one made read-only for the
+  // account, a full disk): the file this program wrote as its journal is
+  // overwritten in place with what the journal now holds, so that no
+  // measured record stays in it to be given back, and measured again, after
+  // the program ends. A crash in the middle of that write leaves a journal
+  // that starts with a NUL: the recovery cannot read it, sets it aside as
+  // damaged, and gives none of its records back; they stay in the damaged
+  // journal for the store's administrator. Where the journal cannot be
+  // overwritten either, the replace's failure stays the one named.
+  bool OverwrittenInPlace() {
+    const QString why = PlatformError::Context();
+    const QByteArray text = HeldRecords::JournalText(mEntries);
+    if (text.size() <= HeldRecords::kJournalLimit && SafeFile::Overwrite(mJournal, text, mWritten) == 0) return true;
+    PlatformError::SetContext(why);
+    return false;
   }
 
   std::mutex mMutex;
@@ -239,6 +271,8 @@ class COwnJournal : public HeldRecords::IJournal {
   QList<SEntry> mEntries;
   // The journal on disk is not what mEntries says: its last write failed.
   bool mUnwritten = false;
+  // The file the journal's last replace wrote.
+  SafeFile::SFileId mWritten;
   quint64 mNextId = 1;
 };
 

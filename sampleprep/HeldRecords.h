@@ -16,7 +16,10 @@
 // the system drops when its holder ends, killed or not.
 //
 // Each program that holds records keeps them in a journal of its own,
-// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change,
+// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change
+// (a let-go that cannot replace it, where no file can be made in the
+// folder, overwrites it in place: a crash in the middle of that leaves a
+// journal that is set aside as damaged, its records not given back),
 // beside an empty owner file of the same name and ".Owner" that the
 // program holds locked as long as it lives: a journal whose owner file can
 // be locked belongs to a program that ended. Both are made while the

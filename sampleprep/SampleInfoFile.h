@@ -155,8 +155,9 @@ int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const
 int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
 
 // A file on disk holds the record's item with points now: the journal
-// keeps it no longer. 0 or the error number of a journal that could not be
-// written, with the journal as the error context; the record is out of
+// keeps it no longer. 0 or the error number of a journal that could be
+// neither replaced nor overwritten in place (HeldRecords.h), with the
+// journal as the error context; the record is out of
 // the journal in memory all the same, and the journal is written without it
 // at the next change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);

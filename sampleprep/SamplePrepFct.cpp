@@ -133,8 +133,12 @@ void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPa
   QString text = CErrorService::ErrorText(ErrNumber(Msg::InfoNotReturned)) + QStringLiteral(": \"") + pRecord +
                  QStringLiteral("\" (") + pPath + QLatin1Char(')');
   if (pError != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(pError);
-  CAppServices::ShowError(text);
-  ModAppFct::LogError(QStringLiteral("Error in sample preparation"), text);
+  ReportFailure(text);
+}
+
+void SamplePrepFct::ReportFailure(const QString& pText) {
+  CAppServices::ShowError(pText);
+  ModAppFct::LogError(QStringLiteral("Error in sample preparation"), pText);
 }
 
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {

@@ -37,6 +37,9 @@ class SamplePrepFct {
   // no place for it). The record is then in no item, list or file; only a
   // journal keeps it.
   static void ReportNotReturned(const QString& pRecord, const QString& pPath, int32_t pError);
+  // Tells the user of a failure that no command answers for (the module
+  // meets it as it goes), in the error panel and the event log.
+  static void ReportFailure(const QString& pText);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

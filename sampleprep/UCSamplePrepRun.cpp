@@ -309,16 +309,21 @@ void UCSamplePrep::ReturnRecordsNoRowShows() {
 }
 
 void UCSamplePrep::ReturnKeptRecords() {
-  for (const SKeptRecord& kept : std::exchange(mKept, {})) {
-    if (!kept.Measured) {
-      ReturnKeptRecord(kept);
-      continue;
-    }
-    // Its item was measured: the record is the result's now, whether the
-    // user keeps that result or not.
-    if (const int32_t error = SampleInfoFile::ItemHolds(kept.Path, kept.Taken))
-      CAppServices::ShowError(CErrorService::ErrorText(error));
+  const QList<SKeptRecord> kept = std::exchange(mKept, {});
+  for (const SKeptRecord& record : kept)
+    if (!record.Measured) ReturnKeptRecord(record);
+  // A record whose item was measured is the result's now, whether the user
+  // keeps that result or not. Each let-go writes the journal whole, so the
+  // last one tells whether the journal still keeps any of them: one that
+  // does gives it back to be measured again once this program has ended,
+  // which the user learns, as of a save that failed.
+  QString failure;
+  for (const SKeptRecord& record : kept) {
+    if (!record.Measured) continue;
+    const int32_t error = SampleInfoFile::ItemHolds(record.Path, record.Taken);
+    failure = error != 0 ? CErrorService::ErrorText(error) : QString();
   }
+  if (!failure.isEmpty()) SamplePrepFct::ReportFailure(failure);
 }
 
 void UCSamplePrep::ReturnKeptRecord(const SKeptRecord& pKept) {

@@ -443,7 +443,8 @@ class frmMain : public QMainWindow {
   void CloseCommand(const QString& pText, int64_t pMark, const QString& pWhat);
   // Every warning shown since pMark goes to the event log as an error
   // event under pWhat ("Warning loading method from ..."), once, also where
-  // commands nest (an experiment loaded selects its first result).
+  // commands nest (an experiment loaded selects its first result), unless
+  // the module that showed it logged it already.
   void RecordWarnings(int64_t pMark, const QString& pWhat);
 
   // --- frmMainLoad.cpp ---

@@ -198,6 +198,50 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporariesOfKilledSavesOnly) {
   EXPECT_EQ(SafeFile::RemoveStaleTemporaries(mDir.path()), 0) << "a finished save leaves no temporary";
 }
 
+// A file overwritten in place, where no file can be made beside it: only
+// the one a replace wrote there, never what a link leads to nor another
+// file put in its place. A write that fails half-way leaves a file that
+// starts with a NUL, which no reader takes for a whole text.
+TEST_F(SafeFileTest, AnOverwriteWritesOnlyTheFileItWasGiven) {
+  enum class EPlace { TheFile, ALink, AnotherFile, AFullDisk };
+  const struct {
+    const char* Meaning;
+    EPlace Place;
+    int32_t Answer;
+    QByteArray After;  // what the path holds afterwards
+  } cases[] = {
+      {"the file written", EPlace::TheFile, 0, "short"},
+      {"a link in its place", EPlace::ALink, PlatformError::PathFileAccess, "the link's target"},
+      {"another file in its place", EPlace::AnotherFile, PlatformError::PathFileAccess, "another file"},
+      {"a disk that fills up", EPlace::AFullDisk, PlatformError::DeviceIO, QByteArray(1, '\0')},
+  };
+  const QString path = Path("journal");
+  const QString elsewhere = Path("elsewhere");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    SafeFile::SFileId written;
+    ASSERT_EQ(SafeFile::Replace(path, "the longer content", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared,
+                                written),
+              0);
+    // A link to another file, or another file, takes the name.
+    if (c.Place == EPlace::ALink || c.Place == EPlace::AnotherFile) {
+      PutFile(elsewhere, c.After);
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(c.Place == EPlace::ALink ? QFile::link(elsewhere, path) : QFile::rename(elsewhere, path));
+    }
+    std::optional<CFullDisk> full;
+    if (c.Place == EPlace::AFullDisk) full.emplace(3);
+    const int32_t answer = SafeFile::Overwrite(path, full ? "new and longer content" : "short", written);
+    full.reset();
+    EXPECT_EQ(answer, c.Answer);
+    const QByteArray after = FileBytes(path);
+    EXPECT_EQ(c.Place == EPlace::AFullDisk ? after.left(1) : after, c.After);
+    if (c.Place == EPlace::ALink) EXPECT_TRUE(QFileInfo(path).isSymLink());
+    QFile::remove(path);
+    QFile::remove(elsewhere);
+  }
+}
+
 // A name of the full 255 bytes has room: the temporary's name does not
 // grow with it.
 TEST_F(SafeFileTest, ANameOfTheFullLengthIsWritten) {

@@ -7,6 +7,8 @@
 //   <command> <n>     stops just before the workbench sends the instrument
 //                     command <command> for the n-th time: prints "at" and
 //                     waits there until it is killed
+//   <command> <n> on  stops there as well, and goes on with the run once a
+//                     line comes on its standard input
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,9 +30,9 @@ namespace {
 
 class CStoppingServer : public CRecordingServer {
  public:
-  CStoppingServer(std::unique_ptr<IInstrumentServer> pInner, QString pCommand, int pNth)
+  CStoppingServer(std::unique_ptr<IInstrumentServer> pInner, QString pCommand, int pNth, bool pGoesOn)
       : CRecordingServer(std::move(pInner), std::make_shared<QStringList>()), mCommand(std::move(pCommand)),
-        mNth(pNth) {}
+        mNth(pNth), mGoesOn(pGoesOn) {}
   QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
     See(pCmd);
     return CRecordingServer::ExecCommand(pCmd, pAnsw);
@@ -45,6 +47,8 @@ class CStoppingServer : public CRecordingServer {
     if (pCmd != mCommand || ++Seen() != mNth) return;
     std::printf("at\n");
     std::fflush(stdout);
+    char line[8];
+    if (mGoesOn && std::fgets(line, sizeof line, stdin)) return;
     for (;;) ::pause();
   }
   // Counted over every instrument object of the program.
@@ -54,6 +58,7 @@ class CStoppingServer : public CRecordingServer {
   }
   QString mCommand;
   int mNth;
+  bool mGoesOn;
 };
 
 }  // namespace
@@ -65,12 +70,13 @@ int main(int argc, char** argv) {
   // and the simulated instrument's alike.
   CAppClock::Install(std::make_unique<CVirtualClock>());
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() != 1 && args.size() != 3) return 2;
+  if (args.size() != 1 && args.size() != 3 && !(args.size() == 4 && args[3] == QLatin1String("on"))) return 2;
   const QString command = args.value(1);
   const int nth = args.value(2).toInt();
+  const bool goesOn = args.size() == 4;
   const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings::FromEnvironment());
   CInstrumentServerFactory::SetFactory([=]() -> std::unique_ptr<IInstrumentServer> {
-    return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument), command, nth);
+    return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument), command, nth, goesOn);
   });
 
   CStartupKeys keys;

@@ -1,19 +1,23 @@
 // The workbench program killed in the middle of a run in the "Sample Info
-// File" start mode, then started again on the store.
+// File" start mode, or closed after a run whose journal could not be
+// written, then started again on the store.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CResults.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "services/testsupport/StartupTestSupport.h"
 #include "workbench/CrashCopy.h"
 
@@ -35,6 +39,20 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   QString SampleInfoPath() const {
     return QDir(mProxy->Directory(QStringLiteral("Exchange"))).filePath(QStringLiteral("SampleInfo.Txt"));
+  }
+  // The file with the samples pRecords, and a standard's record after them
+  // that keeps the file once its samples are taken.
+  static QByteArray FileWith(const char* pRecords) {
+    return "[Samples]\r\nSample ID\r\n" + QByteArray(pRecords) + "[Standards]\r\nStandard ID\r\nS9\r\n";
+  }
+  // A store of a case's own, its events recorded, the file holding the
+  // samples F1, F2 and F3.
+  void StartCase() {
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(mRuntime.isValid());
+    SetRecordEvents(QStringLiteral("True"));
+    WriteAll(SampleInfoPath(), FileWith("F1\r\nF2\r\nF3\r\n"));
   }
   // The ids of the samples of the crash copy that hold points.
   QStringList SamplesWithPointsInCrashCopy() const {
@@ -100,16 +118,9 @@ TEST_F(ProgramSampleInfoKill, TheNextStartGivesBackOnceWhatNoFileHoldsAPointOf) 
       {"killed once the first batch is in the crash copy", 2, {"F1"}, "F2\r\nF3\r\n"},
       {"the run ends and the program is closed", 0, {"F1", "F2", "F3"}, ""},
   };
-  // The standards' record keeps the file once its samples are taken.
-  const QByteArray samples = "[Samples]\r\nSample ID\r\n";
-  const QByteArray standards = "[Standards]\r\nStandard ID\r\nS9\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
-    TearDown();
-    SetUp();
-    ASSERT_TRUE(mRuntime.isValid());
-    SetRecordEvents(QStringLiteral("True"));
-    WriteAll(SampleInfoPath(), samples + "F1\r\nF2\r\nF3\r\n" + standards);
+    ASSERT_NO_FATAL_FAILURE(StartCase());
 
     QProcess run;
     run.setProcessEnvironment(Environment());
@@ -122,7 +133,7 @@ TEST_F(ProgramSampleInfoKill, TheNextStartGivesBackOnceWhatNoFileHoldsAPointOf) 
       ASSERT_EQ(said, "at");
       run.kill();
       ASSERT_TRUE(run.waitForFinished(30000));
-      EXPECT_EQ(ReadAll(SampleInfoPath()), samples + "F2\r\nF3\r\n" + standards);
+      EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F2\r\nF3\r\n"));
     } else {
       ASSERT_EQ(said, "ended") << run.readAllStandardError().constData();
       ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
@@ -132,7 +143,76 @@ TEST_F(ProgramSampleInfoKill, TheNextStartGivesBackOnceWhatNoFileHoldsAPointOf) 
     EXPECT_EQ(SamplesWithPointsInCrashCopy(), c.InCrashCopy);
 
     ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
-    EXPECT_EQ(ReadAll(SampleInfoPath()), samples + c.Left + standards);
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(c.Left));
+  }
+}
+
+// The exchange folder is made read-only by its administrator once the
+// first sample's record has left the file, before its item has a point.
+// The program's journal, which can then be neither replaced nor removed,
+// still lets go of the record once the crash copy holds the item's points:
+// it is overwritten in place. The next sample cannot take its record,
+// which stays in the file; the program is closed as its close box does;
+// the folder is writable again, and the program that starts next gives
+// back nothing that was measured, and no failure of the journal was
+// logged. Where the journal is read-only as well, it cannot let go at all:
+// its failure is logged as the run lets go and again at the close, and
+// the record goes back at the next start, as the user learnt.
+TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedLetsGoOfAMeasuredRecordInPlace) {
+  const struct {
+    const char* Meaning;
+    bool JournalReadOnly;
+    const char* Left;  // the samples the file holds after the next start
+    int Logged;        // failures of the journal in the event log
+  } cases[] = {
+      {"the folder read-only", false, "F2\r\nF3\r\n", 0},
+      {"the folder and the journal read-only", true, "F1\r\nF2\r\nF3\r\n", 2},
+  };
+  const auto setMode = [](const QString& pPath, mode_t pMode) {
+    return ::chmod(QFile::encodeName(pPath).constData(), pMode) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_NO_FATAL_FAILURE(StartCase());
+    const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+
+    QProcess run;
+    run.setProcessEnvironment(Environment());
+    run.setChildProcessModifier([] {
+      if (!GiveUpOverridingModes()) ::_exit(126);
+    });
+    run.start(QStringLiteral(RUN_HELPER),
+              {QStringLiteral("Get TD.Intensity"), QStringLiteral("1"), QStringLiteral("on")});
+    if (!run.waitForReadyRead(60000) && run.state() == QProcess::NotRunning && run.exitCode() == 126)
+      GTEST_SKIP() << "this process cannot give up writing past the modes of folders";
+    ASSERT_EQ(run.readLine().trimmed(), "at") << run.readAllStandardError().constData();
+    QStringList held = exchange.entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+    held.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+    ASSERT_EQ(held.size(), 1) << "no journal keeps the record";
+    const QString journal = exchange.filePath(held.first());
+    ASSERT_TRUE(setMode(exchange.path(), 0555));
+    if (c.JournalReadOnly) ASSERT_TRUE(setMode(journal, 0444));
+    run.write("\n");
+    ASSERT_TRUE(run.waitForReadyRead(60000)) << run.readAllStandardError().constData();
+    ASSERT_EQ(run.readLine().trimmed(), "ended");
+    ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0);
+    ASSERT_TRUE(setMode(exchange.path(), 0755));
+    if (c.JournalReadOnly) setMode(journal, 0644);
+    EXPECT_EQ(SamplesWithPointsInCrashCopy(), QStringList{"F1"});
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F2\r\nF3\r\n"));
+    const QStringList logged = EventTexts().filter(
+        QRegularExpression(QStringLiteral("^Error (saving sample information records|in sample preparation): ")));
+    EXPECT_EQ(logged.size(), c.Logged) << qPrintable(logged.join('\n'));
+    for (const QString& text : logged)
+      EXPECT_TRUE(text.contains(journal + QStringLiteral(": Permission denied"))) << qPrintable(text);
+
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(c.Left));
+    EXPECT_EQ(exchange.entryList({QStringLiteral(".SampleInfo.Held.*"), QStringLiteral(".SampleInfo.Damaged.*")},
+                                 QDir::Files | QDir::Hidden),
+              QStringList());
   }
 }
 

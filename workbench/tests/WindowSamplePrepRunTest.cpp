@@ -726,9 +726,11 @@ TEST_F(WindowSamplePrepRunTest, ARowStartedAgainKeepsTheRecordItTookFromTheSampl
 // another method's list replaces the rows. The record goes back to the
 // head of its section, before the records still waiting, or into a file
 // made anew when it was the last; with no record kept the file stays as
-// the run left it.
+// the run left it. A record that cannot go back is named in the error
+// panel and, once, in the event log, also where a command of the window
+// logs the warnings it showed.
 TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
-  enum class EDrop { Close, OtherList };
+  enum class EDrop { Close, OtherList, NewMethod };
   const struct {
     const char* Meaning;
     int32_t Kind;
@@ -761,11 +763,13 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
        EDrop::Close, "", "[Standards]\r\nStandard ID\r\nS9\r\n"},
       {"a standard, a file under other captions, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\n",
        EDrop::OtherList, "", "[Standards]\r\nComment\tStandard ID\r\nC\tS9\r\n"},
+      {"a sample, a file without samples, New Method", CAcqData::ResSample, true, "F1\r\nF2\r\n",
+       EDrop::NewMethod, "", "[Standards]\r\nStandard ID\r\nS9\r\n"},
   };
   for (const auto& c : cases) {
     const bool standards = c.Kind == CAcqData::ResStandard;
     SCOPED_TRACE(c.Meaning);
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("S"), c.Records));
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("S"), c.Records, true));
     *mEnding = SItemEnding{};
     if (c.Kept) {
       mEnding->Move = 2;
@@ -788,6 +792,7 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
         ASSERT_TRUE(mWindow->close());
         break;
       case EDrop::OtherList: TypeFileRows(standards, QStringLiteral("T")); break;
+      case EDrop::NewMethod: NewMethod(); break;
     }
     QFile file(SampleInfoPath());
     const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -797,6 +802,8 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     const QString named =
         "A record could not go back to the sample information file: \"F2\" (" + SampleInfoPath() + ")";
     EXPECT_EQ(CAppServices::ErrorsSince(mark), c.Meanwhile ? QStringList{named} : QStringList());
+    EXPECT_EQ(EventTexts().filter(QStringLiteral("could not go back")),
+              c.Meanwhile ? QStringList{"Error in sample preparation: " + named} : QStringList());
   }
 }
 
