@@ -235,6 +235,21 @@ TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
   }
 }
 
+// A short run reaches the server; the status read makes no call meanwhile.
+// The server ends after the run: the status read says so, in the error
+// panel and on its panel, and reaches no other server until the user asks
+// again.
+TEST_F(ServerRestartTest, AServerThatEndsAfterARunStaysEndedForTheStatusRead) {
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead");
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  ASSERT_EQ(ResultCount(), 1);
+  const qint64 reached = CLumClient::StartedServerPid();
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+  EXPECT_EQ(ManualStatusLabel().text(), "Instrument offline...");
+  EXPECT_EQ(CLumClient::StartedServerPid(), reached) << "none started";
+}
+
 INSTANTIATE_TEST_SUITE_P(, WindowServerRestartTest,
                          ::testing::Combine(::testing::Values(EServerKind::Own, EServerKind::Outside),
                                             ::testing::Values(EReconnectRoute::EditConfiguration,
