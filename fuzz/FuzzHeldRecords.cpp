@@ -1,7 +1,8 @@
 // The journal of records a program held, as the next program on the store
 // reads it after that program ended: the entries read are written back the
 // same, and giving them back (the journal beside a file, its owner file
-// unlocked) ends without a crash, whatever the journal holds.
+// unlocked) ends without a crash, whatever the journal holds; a journal
+// that is none a program wrote is set aside as it is.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
   WriteFile(journal, text);
   WriteFile(journal + QStringLiteral(".Owner"), QByteArray());
   SampleInfoFile::GiveBackAbandoned(path);
-  QFile::remove(journal);
-  QFile::remove(journal + QStringLiteral(".Owner"));
-  QFile::remove(path);
+  if (!HeldRecords::ReadJournal(text, entries) || text.size() > HeldRecords::kJournalLimit) {
+    QFile aside(QDir(folder.path()).filePath(QStringLiteral(".SampleInfo.Damaged.fuzz-1-a")));
+    FuzzExpect(aside.open(QIODevice::ReadOnly) && aside.readAll() == text, "what no program wrote is set aside");
+  }
+  for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    QFile::remove(QDir(folder.path()).filePath(name));
   return 0;
 }

@@ -82,6 +82,36 @@ CZOLKProxy::~CZOLKProxy() {
 
 void CZOLKProxy::ConnectAnew() { CInstrumentServerFactory::ConnectAnew(); }
 
+int32_t CZOLKProxy::ReachInstrument(const CInstInfo& pInfo) {
+  ConnectAnew();
+  int32_t status = kStatusOffline;
+  double intensity = 0;
+  double temp = 0;
+  try {
+    Srv().GetStatus(status, intensity, temp);
+  } catch (const KvError& error) {
+    return error.Number();
+  }
+  if (status > kStatusInitialising) return 0;
+  CAppServices::ShowStatus(CLocalizer::GetText(QStringLiteral("Instrument initalizing...")));
+  int32_t answer = 0;
+  try {
+    // Whoever may start a run may bring up the instrument it runs on: a
+    // server started anew holds one that answers every command with "not
+    // connected" until it is initialised.
+    if (status == kStatusOffline) {
+      Reset();
+      answer = Initialize(pInfo);
+    }
+    if (answer == 0) answer = WaitInitialized();
+  } catch (const KvError& error) {
+    answer = error.Number();
+  }
+  // No "initialising" text stays behind, whatever the end.
+  CAppServices::ShowStatus(QString());
+  return answer;
+}
+
 void CZOLKProxy::SeedRandom(uint32_t pSeed) { mRandom->Engine.seed(pSeed); }
 
 std::shared_ptr<CDataBuffer> CZOLKProxy::Fetch(void (IInstrumentServer::*pTransfer)(QByteArray&)) {

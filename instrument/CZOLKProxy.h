@@ -59,6 +59,15 @@ class CZOLKProxy : public CAutoObject {
   // (CInstrumentServerFactory::ConnectAnew): what a user's command that
   // begins work on the instrument calls first.
   static void ConnectAnew();
+  // What a command that begins work on the instrument (a run's start) calls
+  // first: ConnectAnew, then, when the instrument the server holds is not
+  // initialised (a server started anew, or one no program initialised
+  // since it started), Reset and Initialize with pInfo and the wait for
+  // it, as the program's start connects it; an instrument initialising
+  // already is waited for, a ready one is left as it is. 0 when ready, or
+  // the number that WaitInitialized or the first failing call answers
+  // ("Instrument is offline" when it does not come up).
+  int32_t ReachInstrument(const CInstInfo& pInfo);
 
   // --- object, initialisation, status, lock, emergency stop ---
   IInstrumentServer* Server() const { return mServer.get(); }

@@ -379,13 +379,19 @@ void UCManual::EditConfiguration() {
     // its own, with a run's failure still unseen.
     CAppServices::ShowError(QString());
     const CBusyGuard busy;
+    const QByteArray before = RecordBytes(*mInstInfo);
     dialog.Update(*mInstInfo);
     // A server that ended since is reached again (started when none
     // answers) and initialised below, as at the start.
     CZOLKProxy::ConnectAnew();
     // The server takes the new configuration with the next initialisation.
     Proxy()->Reset();
-    if (ConnectInstrument() == 0) RaiseEvent(QStringLiteral("InstConfigChanged"));
+    // As after an offline spell, the host hears only of a change: setting
+    // its modules up again lets go of the selected result and drops the
+    // samples typed for the next run, for nothing when the OK changed
+    // nothing (the instrument is initialised all the same, on a server
+    // started anew too).
+    if (ConnectInstrument() == 0 && RecordBytes(*mInstInfo) != before) RaiseEvent(QStringLiteral("InstConfigChanged"));
     UpdateConfigDisplay();
   });
   if (number != 0) ReportError(number, QStringLiteral("editing the configuration"));

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "FilePath.h"
 #include "PlatformErrors.h"
 #include "Seam.h"
 
@@ -39,7 +40,9 @@ class CQtDesktop : public IDesktop {
   void Beep() override { QApplication::beep(); }
   int32_t OpenFolder(const QString& pFolder, const FFolderNotShown& pNotShown) override {
     if (int32_t error = CheckFolder(pFolder)) return error;
-    const QString folder = QFileInfo(pFolder).absoluteFilePath();
+    // The file manager takes ".." as text: it gets the folder the system
+    // reaches by the name.
+    const QString folder = FilePath::Walked(pFolder);
     // The desktop hands folders to xdg-open; without it the folder is
     // there but nothing opens it, and the message says so.
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));

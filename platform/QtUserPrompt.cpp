@@ -12,6 +12,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "FilePath.h"
+
 namespace {
 // Where the owner stands on the screen: a window's frame, or, for a control
 // inside a window (a module's holder view), its own rectangle, whose
@@ -180,7 +182,7 @@ int32_t CQtUserPrompt::MessageBox(const MessageBoxRequest& pRequest) {
 }
 
 std::optional<QString> CQtUserPrompt::OpenFile(const FileDialogRequest& pRequest) {
-  QFileDialog dialog(OwnerWindow(pRequest.Owner), pRequest.Title, pRequest.InitialFolder);
+  QFileDialog dialog(OwnerWindow(pRequest.Owner), pRequest.Title, FilePath::Walked(pRequest.InitialFolder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((pRequest.Flags & FileDialogFlag::FileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   return RunFileDialog(dialog, pRequest);
@@ -193,7 +195,7 @@ namespace {
 class CSaveFileDialog : public QFileDialog {
  public:
   explicit CSaveFileDialog(const FileDialogRequest& pRequest)
-      : QFileDialog(OwnerWindow(pRequest.Owner), pRequest.Title, pRequest.InitialFolder),
+      : QFileDialog(OwnerWindow(pRequest.Owner), pRequest.Title, FilePath::Walked(pRequest.InitialFolder)),
         mRefusal(pRequest.ReplaceRefusal) {}
 
   void accept() override {
@@ -222,7 +224,7 @@ std::optional<QString> CQtUserPrompt::SaveFile(const FileDialogRequest& pRequest
 }
 
 std::optional<QString> CQtUserPrompt::BrowseFolder(QWidget* pOwner, const QString& pTitle, const QString& pInitialFolder) {
-  QFileDialog dialog(OwnerWindow(pOwner), pTitle, pInitialFolder);
+  QFileDialog dialog(OwnerWindow(pOwner), pTitle, FilePath::Walked(pInitialFolder));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);

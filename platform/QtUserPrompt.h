@@ -2,7 +2,9 @@
 #include "UserPrompt.h"
 
 // The prompts as Qt dialogs, modal, each centred over its owner's window
-// once it is shown.
+// once it is shown. A file dialog opens in the folder the system reaches by
+// the name it is given (FilePath::Walked): the dialog itself would take a
+// ".." after a link away as text and open another folder, or none.
 class CQtUserPrompt : public IUserPrompt {
  public:
   int32_t MessageBox(const MessageBoxRequest& pRequest) override;

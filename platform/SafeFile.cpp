@@ -413,9 +413,11 @@ enum class EPublish { Replace, NewOnly };
 // pOld: the file being replaced, or null for a new one.
 // pStill, when given, is asked right before a replacing rename; false ends
 // the write without it (pPublished false).
+// pWritten, when given, learns which file has the name once it is written.
 int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFile::FProduce& pProduce,
                         SafeFile::EAccess pAccess, const struct stat* pOld, SafeFile::ELinks pLinks, EPublish pPublish,
-                        const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr) {
+                        const SafeFile::FStill& pStill = {}, bool* pPublished = nullptr,
+                        SafeFile::SFileId* pWritten = nullptr) {
   if (pPublished) *pPublished = false;
   const int folder = pPlace.Folder.Get();
   const char* finalName = pPlace.Name.constData();
@@ -490,6 +492,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (pStill && !pStill()) return fail(0);
   if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return refusedWith(errno);
   if (pPublished) *pPublished = true;
+  if (pWritten) *pWritten = {static_cast<quint64>(made.st_dev), static_cast<quint64>(made.st_ino)};
   return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
 }
 
@@ -550,7 +553,8 @@ namespace {
 // Replace, ReplaceIf and ReplaceInPieces: the file the path names is
 // found, then replaced by what pProduce gives.
 int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce, SafeFile::ELinks pLinks,
-                        SafeFile::EAccess pAccess, const SafeFile::FStill& pStill, bool& pReplaced) {
+                        SafeFile::EAccess pAccess, const SafeFile::FStill& pStill, bool& pReplaced,
+                        SafeFile::SFileId* pWritten = nullptr) {
   using SafeFile::ELinks;
   pReplaced = false;
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
@@ -567,7 +571,7 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   if (there && S_ISDIR(old.st_mode)) return PlatformError::BadFileName;
   const bool replacing = there && S_ISREG(old.st_mode);
   return WriteAndPublish(pPath, place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace,
-                         pStill, &pReplaced);
+                         pStill, &pReplaced, pWritten);
 }
 
 }  // namespace
@@ -582,6 +586,38 @@ SafeFile::FProduce SafeFile::WholeBytes(const QByteArray& pBytes) {
 int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess) {
   bool replaced = false;
   return ReplaceProduced(pPath, WholeBytes(pBytes), pLinks, pAccess, FStill(), replaced);
+}
+
+int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess,
+                          SFileId& pWritten) {
+  bool replaced = false;
+  return ReplaceProduced(pPath, WholeBytes(pBytes), pLinks, pAccess, FStill(), replaced, &pWritten);
+}
+
+int32_t SafeFile::Overwrite(const QString& pPath, const QByteArray& pBytes, const SFileId& pFile) {
+  int32_t error = 0;
+  const CDescriptor fd(OpenRegular(pPath, O_WRONLY, error));
+  if (fd.Get() < 0) return error;
+  const int file = fd.Get();
+  const auto failure = [&pPath](int pErrno) {
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath, PlatformError::SystemReason(pErrno));
+  };
+  struct stat info {};
+  if (::fstat(file, &info) != 0) return failure(errno);
+  if (static_cast<quint64>(info.st_dev) != pFile.Device || static_cast<quint64>(info.st_ino) != pFile.Inode)
+    return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                      QStringLiteral("another file in the place of the one written"));
+  const auto putAt = [file](off_t pAt, const char* pData, qsizetype pSize) {
+    return ::lseek(file, pAt, SEEK_SET) == pAt && WriteWhole(file, pData, pSize);
+  };
+  // The first byte is a NUL until the rest has reached the disk.
+  const qsizetype size = pBytes.size();
+  const bool written = size == 0 ? ::ftruncate(file, 0) == 0 && ::fsync(file) == 0
+                                 : putAt(0, "", 1) && ::fdatasync(file) == 0 &&
+                                       WriteWhole(file, pBytes.constData() + 1, size - 1) &&
+                                       ::ftruncate(file, size) == 0 && ::fdatasync(file) == 0 &&
+                                       putAt(0, pBytes.constData(), 1) && ::fsync(file) == 0;
+  return written ? 0 : failure(errno);
 }
 
 int32_t SafeFile::ReplaceInPieces(const QString& pPath, const FProduce& pProduce, ELinks pLinks, EAccess pAccess) {

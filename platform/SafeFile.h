@@ -52,6 +52,29 @@ enum class EAccess { Shared, Private };
 // renamed over pPath. A refused link stays as it is.
 int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess);
 
+// Which file a name gives: its device and inode.
+struct SFileId {
+  quint64 Device = 0;
+  quint64 Inode = 0;
+};
+// Replace, and pWritten learns which file the path names once it is
+// replaced, for a later Overwrite.
+int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess, SFileId& pWritten);
+
+// Writes pBytes over the content of the file at pPath, in place, for where
+// no file can be made beside it to replace it (a folder the account may no
+// longer write, a full disk): no new file or folder entry is needed, nor,
+// on most file systems, room for a write that does not make the file
+// longer. Only into the regular file pFile names, opened as OpenRegular
+// opens it (no symbolic link followed in its place); another there fails
+// with 75 and stays as it is. The file is written from its start, cut to
+// pBytes' size and flushed to the disk. It is no whole-or-nothing write:
+// until the rest of it has reached the disk the file's first byte is a NUL,
+// so that one a crash or a failed write leaves half-written starts with a
+// byte no text file starts with. 0, or the error number (57 for a write
+// that failed), the context naming the file and why.
+int32_t Overwrite(const QString& pPath, const QByteArray& pBytes, const SFileId& pFile);
+
 // The bytes of a whole-file write given piece by piece, so that a large
 // text need not be held whole in memory: the producer hands each piece to
 // pPut in turn and answers 0, or the error number that ends the write.

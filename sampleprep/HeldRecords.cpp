@@ -1,11 +1,15 @@
 #include "HeldRecords.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -16,9 +20,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 
 #include "kvbase/AppClock.h"
+#include "kvbase/CFileUtil.h"
 #include "platform/FileErrors.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
@@ -39,6 +45,31 @@ QString Beside(const QString& pPath, const QString& pSuffix) {
   return file.dir().filePath(QLatin1Char('.') + file.completeBaseName() + pSuffix);
 }
 QString JournalPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Held.")); }
+QString DamagedPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Damaged.")); }
+
+// The names in the file's folder that start as journals' names do and
+// end in pEnd, folders left out, in name order: one pass over the folder
+// that looks at nothing but the names.
+QStringList JournalNames(const QString& pPath, const QByteArray& pEnd = QByteArray()) {
+  const QFileInfo prefix(JournalPrefix(pPath));
+  const QByteArray start = QFile::encodeName(prefix.fileName());
+  QStringList names;
+  DIR* folder = ::opendir(QFile::encodeName(prefix.path()).constData());
+  if (!folder) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+    if (entry->d_type != DT_DIR && name.startsWith(start) && name.endsWith(pEnd))
+      names.append(QFile::decodeName(name));
+  }
+  ::closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+HeldRecords::FOwnerHook& OwnerHook() {
+  static HeldRecords::FOwnerHook hook;
+  return hook;
+}
 
 QByteArray Sha256(const QByteArray& pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
 
@@ -77,15 +108,24 @@ int32_t Remove(const QString& pPath) {
 }
 
 // Writes pEntries as the journal pJournal, or removes it and its owner
-// file once none is left.
-int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries) {
+// file once none is left. A journal past the limit is never written, so
+// that one that large is known as no program's. pWritten, when given,
+// learns which file the journal is once written.
+int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries,
+                     SafeFile::SFileId* pWritten = nullptr) {
   if (pEntries.isEmpty()) {
     // The journal goes first: an owner file without a journal holds nothing.
     const int32_t error = Remove(pJournal);
     return error != 0 ? error : Remove(pOwner);
   }
-  return SafeFile::Replace(pJournal, HeldRecords::JournalText(pEntries), SafeFile::ELinks::Refuse,
-                           SafeFile::EAccess::Shared);
+  const QByteArray text = HeldRecords::JournalText(pEntries);
+  if (text.size() > HeldRecords::kJournalLimit)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pJournal,
+                                      QStringLiteral("more held records than a journal keeps"));
+  SafeFile::SFileId written;
+  const int32_t error = SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, written);
+  if (error == 0 && pWritten) *pWritten = written;
+  return error;
 }
 
 // Removes the entry pId from pEntries: whether there was one.
@@ -93,15 +133,42 @@ bool DropEntry(QList<SEntry>& pEntries, quint64 pId) {
   return pEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; }) > 0;
 }
 
-// Sets the phase of the entry pId in pEntries: whether there is one.
+// Sets the phase of the entry pId in pEntries: whether that changed it
+// (an entry that is so already needs no write).
 bool SetPhase(QList<SEntry>& pEntries, quint64 pId, EPhase pPhase, const SFileState& pBefore) {
   for (SEntry& entry : pEntries) {
     if (entry.Id != pId) continue;
+    const SFileState before = pPhase == EPhase::Held ? SFileState() : pBefore;
+    if (entry.Phase == pPhase && entry.Before == before) return false;
     entry.Phase = pPhase;
-    entry.Before = pPhase == EPhase::Held ? SFileState() : pBefore;
+    entry.Before = before;
     return true;
   }
   return false;
+}
+
+// Whether something is at pPath that is no regular file (a link, a
+// folder, a pipe), which no program made as a journal or owner file.
+bool NoRegularFile(const QString& pPath) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(pPath).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Sets aside the journal named pStem beside pPath and its owner file,
+// whichever of them is there, under the names of damaged ones, never in
+// place of one set aside before. What cannot be moved stays.
+void SetAside(const QString& pPath, const QString& pStem) {
+  const QString from = JournalPrefix(pPath) + pStem;
+  QString to = DamagedPrefix(pPath) + pStem;
+  const auto taken = [](const QString& pName) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(pName).constData(), &info) == 0;
+  };
+  while (taken(to) || taken(to + QLatin1String(kOwnerSuffix)))
+    to = DamagedPrefix(pPath) + pStem + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36);
+  for (const QLatin1String suffix : {QLatin1String(""), QLatin1String(kOwnerSuffix)})
+    ::renameat2(AT_FDCWD, QFile::encodeName(from + suffix).constData(), AT_FDCWD,
+                QFile::encodeName(to + suffix).constData(), RENAME_NOREPLACE);
 }
 
 // This program's journal beside one file.
@@ -118,7 +185,7 @@ class COwnJournal : public HeldRecords::IJournal {
     SEntry entry = pEntry;
     entry.Id = mNextId++;
     mEntries.append(entry);
-    const int32_t error = WriteLocked();
+    const int32_t error = WriteLocked(EChange::Other);
     if (error != 0) {
       mEntries.removeLast();
       return error;
@@ -129,12 +196,16 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked() : 0;
+    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked(EChange::Other) : 0;
   }
 
   int32_t Drop(quint64 pId) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    return DropEntry(mEntries, pId) ? WriteLocked() : 0;
+    // An entry whose let-go could not be written stays out of memory; the
+    // journal is written again until it is without it, at the next change
+    // or the next let-go, so that no measured record comes back.
+    if (!DropEntry(mEntries, pId) && !mUnwritten) return 0;
+    return WriteLocked(EChange::LetGo);
   }
 
  private:
@@ -149,6 +220,7 @@ class COwnJournal : public HeldRecords::IJournal {
     int32_t error = 0;
     CDescriptor owner(SafeFile::OpenRegular(stem + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
     if (owner.Get() < 0) return error;
+    if (OwnerHook()) OwnerHook()();
     if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)
       return PlatformError::SystemFailure(stem + QLatin1String(kOwnerSuffix), errno);
     mJournal = stem;
@@ -156,12 +228,40 @@ class COwnJournal : public HeldRecords::IJournal {
     return 0;
   }
 
-  int32_t WriteLocked() {
-    const int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries);
-    // With nothing held the owner file has gone; the next record makes a
-    // journal of another name.
+  // A let-go, which only makes the journal shorter, or another change.
+  enum class EChange { LetGo, Other };
+
+  int32_t WriteLocked(EChange pChange) {
+    const QString context = PlatformError::Context();
+    int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten);
+    if (error != 0 && pChange == EChange::LetGo && OverwrittenInPlace()) {
+      PlatformError::SetContext(context);
+      error = 0;
+    }
+    mUnwritten = error != 0;
+    // With nothing held the owner file has gone, or stays beside a journal
+    // without entries, which a recovery removes once this program has let
+    // go of it; the next record makes a journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
     return error;
+  }
+
+  // A let-go the journal could not be replaced (or removed) for, where no
+  // file can be made or removed in its folder (one made read-only for the
+  // account, a full disk): the file this program wrote as its journal is
+  // overwritten in place with what the journal now holds, so that no
+  // measured record stays in it to be given back, and measured again, after
+  // the program ends. A crash in the middle of that write leaves a journal
+  // that starts with a NUL: the recovery cannot read it, sets it aside as
+  // damaged, and gives none of its records back; they stay in the damaged
+  // journal for the store's administrator. Where the journal cannot be
+  // overwritten either, the replace's failure stays the one named.
+  bool OverwrittenInPlace() {
+    const QString why = PlatformError::Context();
+    const QByteArray text = HeldRecords::JournalText(mEntries);
+    if (text.size() <= HeldRecords::kJournalLimit && SafeFile::Overwrite(mJournal, text, mWritten) == 0) return true;
+    PlatformError::SetContext(why);
+    return false;
   }
 
   std::mutex mMutex;
@@ -169,6 +269,10 @@ class COwnJournal : public HeldRecords::IJournal {
   QString mJournal;
   CDescriptor mOwnerFd;
   QList<SEntry> mEntries;
+  // The journal on disk is not what mEntries says: its last write failed.
+  bool mUnwritten = false;
+  // The file the journal's last replace wrote.
+  SafeFile::SFileId mWritten;
   quint64 mNextId = 1;
 };
 
@@ -176,7 +280,9 @@ COwnJournal& OwnJournal(const QString& pPath) {
   static std::mutex mutex;
   static std::map<QString, std::unique_ptr<COwnJournal>> journals;
   const std::lock_guard<std::mutex> guard(mutex);
-  const QString key = QFileInfo(pPath).absoluteFilePath();
+  // Absolute, with ".." left for the system to walk, as the lock and the
+  // recovery walk it: the journal lies beside the very file they take from.
+  const QString key = CFileUtil::FullPath(pPath);
   auto& journal = journals[key];
   if (!journal) journal = std::make_unique<COwnJournal>(key);
   return *journal;
@@ -270,13 +376,21 @@ HeldRecords::IJournal& HeldRecords::Own(const QString& pPath) { return OwnJourna
 
 int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
   mHeld = false;
-  const QString path = Beside(pPath, QStringLiteral(".Lock"));
+  mPath = Beside(pPath, QStringLiteral(".Lock"));
+  const QString& path = mPath;
   int32_t error = 0;
   // Made by one account, opened by every other of the store's group; the
-  // lock needs no write access.
+  // lock needs no write access. When it cannot be opened for reading
+  // either, the first failure says why (no lock file where the account
+  // may not make one is no missing file).
+  const QString before = PlatformError::Context();
   mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDWR | O_CREAT, error));
-  if (mFd.Get() < 0 && error == PlatformError::PathFileAccess)
-    mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDONLY, error));
+  if (mFd.Get() < 0 && error == PlatformError::PathFileAccess) {
+    const QString why = PlatformError::Context();
+    int32_t readOnly = 0;
+    mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDONLY, readOnly));
+    PlatformError::SetContext(mFd.Get() < 0 ? why : before);
+  }
   if (mFd.Get() < 0) return error;
   IAppClock& clock = CAppClock::Instance();
   for (int look = 0; look < pTries; ++look) {
@@ -290,11 +404,21 @@ int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
   return 0;
 }
 
+bool HeldRecords::AnyOwnerFile(const QString& pPath) { return !JournalNames(pPath, kOwnerSuffix).isEmpty(); }
+
 HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries)
     : mJournal(std::move(pJournal)),
       mOwner(std::move(pOwner)),
       mOwnerFd(std::move(pOwnerFd)),
-      mEntries(std::move(pEntries)) {}
+      mEntries(std::move(pEntries)),
+      mWritten(mEntries) {}
+
+bool HeldRecords::CAbandoned::OnItsWay(quint64 pId) const {
+  if (mWriteFailed) return true;
+  for (const SEntry& entry : mWritten)
+    if (entry.Id == pId) return entry.Phase != EPhase::Held;
+  return false;
+}
 
 int32_t HeldRecords::CAbandoned::Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) {
   return SetPhase(mEntries, pId, pPhase, pBefore) ? Write() : 0;
@@ -304,35 +428,73 @@ int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
   return DropEntry(mEntries, pId) ? Write() : 0;
 }
 
-int32_t HeldRecords::CAbandoned::Write() { return WriteJournal(mJournal, mOwner, mEntries); }
+int32_t HeldRecords::CAbandoned::Write() {
+  const int32_t error = WriteJournal(mJournal, mOwner, mEntries);
+  mWriteFailed = error != 0;
+  if (!mWriteFailed) mWritten = mEntries;
+  return error;
+}
 
-int32_t HeldRecords::ForEachAbandoned(const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach) {
+int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
+                                      const std::function<int32_t(CAbandoned&)>& pEach) {
+  if (!pLock.Held()) return PlatformError::PathFileAccess;
   const QFileInfo prefix(JournalPrefix(pPath));
   const QDir folder = prefix.dir();
-  const QStringList names =
-      folder.entryList({prefix.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const QStringList names = JournalNames(pPath);
+  // What lies beside the file costs a look at its name only, unless it is
+  // a journal with its owner file, or an owner file.
+  const QSet<QString> present(names.cbegin(), names.cend());
+  const QString suffix = QLatin1String(kOwnerSuffix);
+  // A file the walk could not open, or a record that stays held, leaves
+  // no reason behind for a later failure to name.
+  const QString context = PlatformError::Context();
   for (const QString& name : names) {
-    const bool ownerFile = name.endsWith(QLatin1String(kOwnerSuffix));
-    const QString journal = folder.filePath(ownerFile ? name.chopped(int(sizeof kOwnerSuffix) - 1) : name);
-    const QString owner = journal + QLatin1String(kOwnerSuffix);
-    // An owner file with its journal is looked at with the journal.
-    if (ownerFile && names.contains(QFileInfo(journal).fileName())) continue;
+    PlatformError::SetContext(context);
+    const bool ownerFile = name.endsWith(suffix);
+    const QString journalName = ownerFile ? name.chopped(suffix.size()) : name;
+    // An owner file with its journal is looked at with the journal; a
+    // journal without its owner file is none a program keeps (its program
+    // made the owner file first and removes it last).
+    if (ownerFile ? present.contains(journalName) : !present.contains(name + suffix)) continue;
+    const QString journal = folder.filePath(journalName);
+    const QString owner = journal + suffix;
+    const QString stem = journalName.mid(prefix.fileName().size());
     int32_t error = 0;
-    // A journal without its owner file is being removed by its living
-    // program, which removes the journal first.
     CDescriptor ownerFd(SafeFile::OpenRegular(owner, O_RDONLY, error));
-    if (ownerFd.Get() < 0) continue;
+    if (ownerFd.Get() < 0) {
+      if (NoRegularFile(owner)) SetAside(pPath, stem);
+      continue;
+    }
     // Its program lives.
     if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-    QByteArray text;
-    error = SafeFile::ReadRegular(journal, text);
-    if (error == PlatformError::FileNotFound) {
+    struct stat info {};
+    if (::fstat(ownerFd.Get(), &info) != 0) continue;
+    if (info.st_size > 0) {
+      SetAside(pPath, stem);
+      continue;
+    }
+    if (ownerFile) {
       Remove(owner);
       continue;
     }
+    CDescriptor journalFd(SafeFile::OpenRegular(journal, O_RDONLY, error));
+    if (journalFd.Get() < 0) {
+      if (error == PlatformError::FileNotFound)
+        Remove(owner);
+      else if (NoRegularFile(journal))
+        SetAside(pPath, stem);
+      // A journal this account may not read stays for its own account.
+      continue;
+    }
+    // One larger than a program writes is not read.
+    if (::fstat(journalFd.Get(), &info) != 0) continue;
+    QByteArray text;
+    if (info.st_size <= kJournalLimit && SafeFile::ReadToEnd(journalFd.Get(), text) != 0) continue;
     QList<SEntry> entries;
-    // What cannot be read stays for the store's administrator to look at.
-    if (error != 0 || !ReadJournal(text, entries)) continue;
+    if (info.st_size > kJournalLimit || text.size() > kJournalLimit || !ReadJournal(text, entries)) {
+      SetAside(pPath, stem);
+      continue;
+    }
     if (entries.isEmpty()) {
       WriteJournal(journal, owner, {});
       continue;
@@ -341,5 +503,10 @@ int32_t HeldRecords::ForEachAbandoned(const QString& pPath, const std::function<
     error = pEach(abandoned);
     if (error != 0) return error;
   }
+  PlatformError::SetContext(context);
   return 0;
+}
+
+HeldRecords::FOwnerHook HeldRecords::SetOwnerHook(FOwnerHook pHook) {
+  return std::exchange(OwnerHook(), std::move(pHook));
 }

@@ -16,12 +16,26 @@
 // the system drops when its holder ends, killed or not.
 //
 // Each program that holds records keeps them in a journal of its own,
-// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change,
-// beside an owner file of the same name and ".Owner" that the program
-// holds locked as long as it lives: a journal whose owner file can be
-// locked (or is gone) belongs to a program that ended. Both are made while
-// the program holds the file's lock, so that nobody finds the owner file
-// unlocked before its program locked it.
+// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change
+// (a let-go that cannot replace it, where no file can be made in the
+// folder, overwrites it in place: a crash in the middle of that leaves a
+// journal that is set aside as damaged, its records not given back),
+// beside an empty owner file of the same name and ".Owner" that the
+// program holds locked as long as it lives: a journal whose owner file can
+// be locked belongs to a program that ended. Both are made while the
+// program holds the file's lock, and every other program changes journals
+// and owner files it finds only while it holds that lock, so that nobody
+// finds an owner file unlocked before its program locked it. A living
+// program lets go of its own records without the file's lock: its owner
+// file's lock keeps every other program away from its journal.
+//
+// A journal is never larger than kJournalLimit, and an owner file holds
+// nothing: one that is larger, or no regular file, or no journal, is no
+// file a program wrote. The first program that finds it after its owner
+// ended sets it aside, without reading more of it, under the name
+// ".SampleInfo.Damaged.<host>-<pid>-<random>" (its owner file beside it),
+// for the store's administrator to look at; no later take looks at it
+// again. A journal this account may not read stays where it is.
 //
 // A journal entry's phase says what the file held when its record was last
 // on its way in or out: a take or give-back notes the file as it found it
@@ -61,8 +75,11 @@ struct SEntry {
   bool operator==(const SEntry&) const = default;
 };
 
+// The most a journal holds: a few records, each a line of the file.
+constexpr qint64 kJournalLimit = qint64(1) << 20;
+
 // A journal's content, and the journal read back: false for what no
-// program wrote, which then stays as it is.
+// program wrote.
 QByteArray JournalText(const QList<SEntry>& pEntries);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
 
@@ -89,13 +106,23 @@ class CLock {
   // Waits briefly (pTries looks, a few milliseconds apart on the
   // application clock) while another program holds it. 0 with Held() false
   // when it stays held; the error number when it cannot be opened.
+  // A lock file that cannot be opened is named with the system's reason,
+  // as the first open found it ("Permission denied" where the account may
+  // not make it, a symbolic link planted in its place).
   int32_t Acquire(const QString& pPath, int pTries);
   bool Held() const { return mHeld; }
+  // The lock file's path (after Acquire).
+  const QString& Path() const { return mPath; }
 
  private:
+  QString mPath;
   CDescriptor mFd;
   bool mHeld = false;
 };
+
+// Whether any owner file lies beside pPath: a look that changes nothing,
+// for a program that gives back only when there may be something to give.
+bool AnyOwnerFile(const QString& pPath);
 
 // The journals beside pPath whose programs have ended, each as an
 // IJournal of its own with its entries, locked against every other
@@ -104,7 +131,11 @@ class CLock {
 class CAbandoned : public IJournal {
  public:
   CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries);
+  const QString& Name() const { return mJournal; }
   const QList<SEntry>& Entries() const { return mEntries; }
+  // Whether the journal on disk may note the entry pId on its way in or
+  // out of the file: its last change did, or could not be written.
+  bool OnItsWay(quint64 pId) const;
   int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override;
   int32_t Drop(quint64 pId) override;
 
@@ -114,8 +145,21 @@ class CAbandoned : public IJournal {
   QString mOwner;
   CDescriptor mOwnerFd;
   QList<SEntry> mEntries;
+  // The entries as the journal on disk holds them, as far as known.
+  QList<SEntry> mWritten;
+  bool mWriteFailed = false;
 };
-// Calls pEach for every abandoned journal beside pPath (owner files left
-// without a journal go); pEach's error ends the walk and is the answer.
-int32_t ForEachAbandoned(const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach);
+// Calls pEach for every abandoned journal beside pPath, while this
+// program holds pLock, the file's lock (75 when it does not): owner files
+// left without a journal go, journals without entries go, and what no
+// program wrote is set aside. pEach's error ends the walk and is the
+// answer.
+int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath,
+                         const std::function<int32_t(CAbandoned&)>& pEach);
+
+// Called while a program makes its owner file, between making it and
+// locking it, for tests that let another program look in between.
+// Installs pHook (empty: none) and gives back the one it replaces.
+using FOwnerHook = std::function<void()>;
+FOwnerHook SetOwnerHook(FOwnerHook pHook);
 }  // namespace HeldRecords

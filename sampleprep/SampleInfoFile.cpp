@@ -1,10 +1,14 @@
 #include "SampleInfoFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include "SamplePrepFct.h"
 #include "kvbase/CDataServices.h"
@@ -16,14 +20,18 @@
 #include "kvbase/KvNoValue.h"
 #include "kvcontrols/KVText.h"
 #include "HeldRecords.h"
+#include "platform/FileErrors.h"
 #include "platform/SafeFile.h"
 
 namespace {
 const QString kEndMark = QStringLiteral("[EOF]");
 const QString kSectionHeaders[] = {QStringLiteral("[Standards]"), QStringLiteral("[Samples]")};
 // How often a file that another program keeps changing is read again
-// before the take gives up. Each attempt writes the new content before its
-// last look, so a writer that appends every few milliseconds may cost a few.
+// before the take answers "none yet", to look again a second later as for
+// a held lock (a give-back fails). Each attempt writes the new content
+// before its last look, so a writer that appends every few milliseconds
+// may cost a few, and one that appends faster than the disk takes the
+// content may hold the file for a while.
 constexpr int kTakeAttempts = 20;
 // How often a take, and a give-back, look at the lock another program
 // holds (10 ms apart) before the take answers "none yet" and the
@@ -85,9 +93,10 @@ QStringList TrimmedLines(const QByteArray& pBytes) {
   return lines.ToStringList();
 }
 
-int32_t Failed(const QString& pPath, int32_t pError) {
-  CErrorService::SetContext(pPath);
-  return pError;
+// The failure of a give-back that found the file changed at every look.
+int32_t Unsteady(const QString& pPath) {
+  return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                    QStringLiteral("another program kept changing the file"));
 }
 
 // The value of a record's cell for an item of pDef, read in the item's
@@ -221,9 +230,9 @@ QString SampleInfoFile::Path(const QString& pExchangeDir) {
 }
 
 int32_t SampleInfoFile::WriteTextLines(const QString& pPath, const CStringList& pLines) {
-  const int32_t error =
-      SafeFile::Replace(pPath, CFileUtil::TextBytes(pLines), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared);
-  return error == 0 ? 0 : Failed(pPath, error);
+  PlatformError::CFileContext context(pPath);
+  return context.Failed(
+      SafeFile::Replace(pPath, CFileUtil::TextBytes(pLines), SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared));
 }
 
 
@@ -234,19 +243,32 @@ QByteArray FreshFile(const SampleInfoFile::STakenRecord& pRecord) {
   return pRecord.Header.toUtf8() + "\r\n" + pRecord.Captions + "\r\n" + pRecord.Line + "\r\n";
 }
 
+// How a give-back ended: the record is back, the file has no place for
+// it (no section, other captions), another program kept changing the file,
+// or it failed (the error context names the file and why).
+enum class EBack { Back, NoPlace, Unsteady, Failed };
+
 // Gives pRecord back to the file at pPath while this program holds the
 // lock. pJournal (when given) keeps the record as its entry pId: noted as
 // on its way back with the file as found before the file changes, dropped
-// once it is back, and held again when it cannot go.
-int32_t GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& pRecord,
-                       HeldRecords::IJournal* pJournal, quint64 pId, EWork pWork, bool& pReturned) {
-  pReturned = false;
-  const auto stays = [&] {
-    if (pJournal) pJournal->Mark(pId, EPhase::Held, {});
+// once it is back, and held again when it cannot go. pError learns a
+// failure's number.
+EBack GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& pRecord,
+                     HeldRecords::IJournal* pJournal, quint64 pId, EWork pWork, int32_t& pError) {
+  pError = 0;
+  const auto stays = [&](EBack pHow) {
+    if (pJournal) {
+      // Why the record stays is the answer, not a journal that could not
+      // note so.
+      const QString why = PlatformError::Context();
+      pJournal->Mark(pId, EPhase::Held, {});
+      PlatformError::SetContext(why);
+    }
+    return pHow;
   };
-  const auto failed = [&](int32_t pError) {
-    stays();
-    return Failed(pPath, pError);
+  const auto failed = [&](int32_t pFailure) {
+    pError = pFailure;
+    return stays(EBack::Failed);
   };
   const QString captions = TrimmedLines(pRecord.Captions).value(0);
   for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
@@ -263,10 +285,7 @@ int32_t GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord&
       for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
         if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
       // Under other captions the record's cells would fill other columns.
-      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) {
-        stays();
-        return 0;
-      }
+      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) return stays(EBack::NoPlace);
       const CFileUtil::SLineSpan span = CFileUtil::LineSpans(bytes)[static_cast<size_t>(caption)];
       const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
       returned = bytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + bytes.mid(span.Next);
@@ -298,10 +317,9 @@ int32_t GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord&
     // the record went back, which the file no longer is: it is known as
     // back.
     if (pJournal) pJournal->Drop(pId);
-    pReturned = true;
-    return 0;
+    return EBack::Back;
   }
-  return failed(PlatformError::PathFileAccess);
+  return stays(EBack::Unsteady);
 }
 
 // Whether the change an entry of an abandoned journal noted was made.
@@ -314,14 +332,28 @@ bool ChangeMade(const QString& pPath, const HeldRecords::SEntry& pEntry) {
   return SafeFile::ReadRegular(pPath, bytes) == 0 && bytes.startsWith(FreshFile(record));
 }
 
-// While this program holds the lock: what the programs that ended still
-// held goes back, the last taken first so that each section gives its
-// records in the order they were taken. A record on its way when its
-// program ended goes back only when it had left the file, and not again
-// when it was back. Fails only when an entry on its way could not be
-// settled, before anything else changes the file.
-int32_t SettleAbandoned(const QString& pPath) {
-  return HeldRecords::ForEachAbandoned(pPath, [&pPath](HeldRecords::CAbandoned& pJournal) {
+// Names a record of a program that ended which the file has no place for,
+// once in this program's life: it stays in its journal, and goes back
+// once the file has its place again.
+void NameNotReturned(const QString& pPath, const HeldRecords::CAbandoned& pJournal, const HeldRecords::SEntry& pEntry) {
+  static QSet<QString> named;
+  const QString key = pJournal.Name() + QLatin1Char(' ') + QString::number(pEntry.Id);
+  if (named.contains(key)) return;
+  named.insert(key);
+  SamplePrepFct::ReportNotReturned(TrimmedLines(pEntry.Line).value(0), pPath, 0);
+}
+
+// While this program holds pLock: what the programs that ended still held
+// goes back, the last taken first so that each section gives its records
+// in the order they were taken. A record on its way when its program ended
+// goes back only when it had left the file, and not again when it was
+// back. One the file has no place for stays held, and is named. Fails when
+// an entry on its way could not be settled, before anything else changes
+// the file; pUnsteady learns that another program kept changing the file
+// meanwhile, when what is left stays for the next look.
+int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, bool& pUnsteady) {
+  pUnsteady = false;
+  return HeldRecords::ForEachAbandoned(pLock, pPath, [&](HeldRecords::CAbandoned& pJournal) {
     const QList<HeldRecords::SEntry> entries = pJournal.Entries();
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
       const bool made = entry->Phase != EPhase::Held && ChangeMade(pPath, *entry);
@@ -330,13 +362,17 @@ int32_t SettleAbandoned(const QString& pPath) {
         if (error != 0) return error;
         continue;
       }
-      const SampleInfoFile::STakenRecord record{entry->Header, entry->Captions, entry->Line,
-                                                QString::fromUtf8(entry->Line), entry->Id};
-      bool returned = false;
-      const int32_t error = GiveBackLocked(pPath, record, &pJournal, entry->Id, EWork::Recovery, returned);
+      const SampleInfoFile::STakenRecord record{entry->Header, entry->Captions, entry->Line, QString(), entry->Id};
+      int32_t error = 0;
+      const EBack back = GiveBackLocked(pPath, record, &pJournal, entry->Id, EWork::Recovery, error);
+      if (back == EBack::Back) continue;
+      if (pJournal.OnItsWay(entry->Id)) return error != 0 ? error : PlatformError::PathFileAccess;
+      if (back == EBack::Unsteady) {
+        pUnsteady = true;
+        return 0;
+      }
       // A record that cannot go back yet stays held for the next look.
-      for (const HeldRecords::SEntry& left : pJournal.Entries())
-        if (left.Id == entry->Id && left.Phase != EPhase::Held) return error != 0 ? error : PlatformError::PathFileAccess;
+      if (back == EBack::NoPlace) NameNotReturned(pPath, pJournal, *entry);
     }
     return 0;
   });
@@ -348,12 +384,16 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
                                              STakenRecord* pTaken) {
   pRecord = ERecord::NoneYet;
   pInfo.Clear();
+  // A failure keeps the file that failed and why, as the failing step
+  // told them; one that told nothing names the file.
+  PlatformError::CFileContext context(pPath);
   const auto fail = [&](int32_t pError) {
     pInfo.Clear();
-    return Failed(pPath, pError);
+    return context.Failed(pError);
   };
-  // The journal's entry of the record on its way out; it goes again when
-  // the record stays in the file.
+  HeldRecords::CLock lock;
+  // The journal's entry of the record on its way out; it goes again, while
+  // the lock is held, when the record stays in the file.
   quint64 kept = 0;
   struct SDropUnlessTaken {
     const QString& Path;
@@ -363,13 +403,14 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
     }
   } dropUnlessTaken{pPath, kept};
   try {
-    HeldRecords::CLock lock;
     int32_t error = lock.Acquire(pPath, kTakeLockLooks);
     if (error != 0) return fail(error);
     // Another program takes or gives back: none yet.
     if (!lock.Held()) return 0;
-    error = SettleAbandoned(pPath);
+    bool unsteady = false;
+    error = SettleAbandoned(lock, pPath, unsteady);
     if (error != 0) return fail(error);
+    if (unsteady) return 0;
     // The line of the record the caller accepted: once it is accepted, the
     // take goes on only with that record at the top.
     std::optional<QString> accepted;
@@ -382,7 +423,7 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       }
       if (error != 0) return fail(error == PlatformError::FileNotFound ? PlatformError::PathFileAccess : error);
       const STake take = TakeRecord(bytes, pHeader, pTemplate, pInfo, pPath);
-      if (take.Error != 0) return take.Error;
+      if (take.Error != 0) return fail(take.Error);
       if (accepted && take.Line != *accepted) {
         // Another program replaced the accepted record meanwhile.
         return fail(PlatformError::PathFileAccess);
@@ -397,7 +438,8 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
             pAccept(pInfo);
           } catch (const KvError& refused) {
             pInfo.Clear();
-            return refused.Number();
+            // The caller's refusal says what it is about itself.
+            return context.Failed(refused.Number(), QString());
           }
         }
         accepted = take.Line;
@@ -426,7 +468,8 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       bool changed = false;
       if (take.Delete) {
         changed = !unchanged();
-        if (!changed && !QFile::remove(pPath) && QFile::exists(pPath)) return fail(PlatformError::PathFileAccess);
+        if (!changed && ::unlink(QFile::encodeName(pPath).constData()) != 0 && errno != ENOENT)
+          return fail(PlatformError::SystemFailure(pPath, errno));
       } else {
         bool replaced = false;
         error = SafeFile::ReplaceIf(pPath, take.Rest, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
@@ -444,7 +487,10 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;
     }
-    return fail(PlatformError::PathFileAccess);
+    // Another program kept changing the file: none yet, as while it holds
+    // the lock; the record stays in the file.
+    pInfo.Clear();
+    return 0;
   } catch (const KvError& error) {
     return fail(error.Number());
   }
@@ -452,16 +498,25 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
 
 int32_t SampleInfoFile::ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned) {
   pReturned = false;
+  PlatformError::CFileContext context(pPath);
   try {
     HeldRecords::CLock lock;
     int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
-    if (error == 0 && !lock.Held()) error = PlatformError::PathFileAccess;
-    if (error == 0) error = SettleAbandoned(pPath);
-    if (error != 0) return Failed(pPath, error);
-    return GiveBackLocked(pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
-                          EWork::GiveBack, pReturned);
+    if (error == 0 && !lock.Held()) error = PlatformError::SystemFailure(lock.Path(), EWOULDBLOCK);
+    bool unsteady = false;
+    if (error == 0) error = SettleAbandoned(lock, pPath, unsteady);
+    if (error == 0 && unsteady) error = Unsteady(pPath);
+    if (error != 0) return context.Failed(error);
+    switch (GiveBackLocked(pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
+                           EWork::GiveBack, error)) {
+      case EBack::Back: pReturned = true; return 0;
+      case EBack::NoPlace: return 0;
+      case EBack::Unsteady: return context.Failed(Unsteady(pPath));
+      case EBack::Failed: break;
+    }
+    return context.Failed(error);
   } catch (const KvError& error) {
-    return Failed(pPath, error.Number());
+    return context.Failed(error.Number());
   }
 }
 
@@ -470,21 +525,21 @@ int32_t SampleInfoFile::ItemHolds(const QString& pPath, const STakenRecord& pRec
 }
 
 int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
-  // Nothing abandoned, nothing to lock.
-  bool any = false;
-  HeldRecords::ForEachAbandoned(pPath, [&any](HeldRecords::CAbandoned&) {
-    any = true;
-    return PlatformError::FileExists;
-  });
-  if (!any) return 0;
+  // Nothing abandoned, nothing to lock: a look at the names only, which
+  // changes nothing, since a program may be making its owner file.
+  if (!HeldRecords::AnyOwnerFile(pPath)) return 0;
+  PlatformError::CFileContext context(pPath);
   try {
     HeldRecords::CLock lock;
-    const int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
+    int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
     // A program that holds the lock gives them back itself.
-    if (error != 0 || !lock.Held()) return error;
-    return SettleAbandoned(pPath);
+    if (error != 0 || !lock.Held()) return context.Failed(error);
+    bool unsteady = false;
+    error = SettleAbandoned(lock, pPath, unsteady);
+    if (error == 0 && unsteady) error = Unsteady(pPath);
+    return context.Failed(error);
   } catch (const KvError& error) {
-    return error.Number();
+    return context.Failed(error.Number());
   }
 }
 

@@ -51,11 +51,20 @@ class CStringList;
 // The programs that take from the file share a lock beside it, held from
 // the read to the replace by every take and give-back (HeldRecords.h), so
 // that each record goes to one item only: a program that finds it held
-// waits a moment and else answers "none yet" (a give-back fails). A record
-// that has left the file is kept on disk, in the taking program's journal
-// beside the file, until an item holds it or it is back in the file; the
-// first program that takes the lock after that program ended gives back
-// what it still held, once, as a give-back does.
+// waits a moment and else answers "none yet" (a give-back fails). A take
+// that finds the file changed at every look for a while (a writer
+// appending faster than the take can replace the file) answers "none yet"
+// too, and looks again later. A record that has left the file is kept on
+// disk, in the taking program's journal beside the file, until a file on
+// disk holds its item with points or it is back in the file; the first
+// program that takes the lock after that program ended gives back what it
+// still held, once, as a give-back does; one the file has no place for
+// stays in the journal and is named to the user (in the error panel and
+// the event log).
+//
+// Every failure names the file that failed and the system's reason in the
+// error service's context ("<file>: <reason>"): the lock file, a journal,
+// or the file itself.
 //
 // What a writer does so that no record it writes is lost or read half-way:
 // - Safe in every case: write the records into a file of its own in the
@@ -90,7 +99,10 @@ enum class ERecord { Taken, NoneLeft, NoneYet };
 // fits, before it leaves the file: what it raises leaves the file as it
 // was and is the answer of the take. Should another program take or
 // replace that record meanwhile, the take fails with "Path/File access
-// error" and leaves the file as that program left it.
+// error" and leaves the file as that program left it. A take that answers
+// "none yet" after it was called (the file kept changing) leaves the
+// record in the file, and the next take calls it again, for the record it
+// then finds.
 using FAccept = std::function<void(const CParamSet& pInfo)>;
 
 // A record as it left the file, with what it takes to put it back: its
@@ -120,7 +132,7 @@ struct STakenRecord {
 // or one outside the item's range (a missing value where the range is "*"),
 // fails with "Invalid value in the sample information file", the context
 // naming the caption, the cell and the path; the record stays in the file.
-// Other failures have the path as the error service's context. pTaken
+// Other failures name the file that failed and why. pTaken
 // (when given) learns the record taken, for ReturnRecord, which is kept in
 // this program's journal, written before the record leaves the file, until
 // ItemHolds or ReturnRecord.
@@ -137,17 +149,24 @@ int32_t ReadSampleInfoRecord(const QString& pPath, const QString& pHeader, const
 // meanwhile; the take of that record deletes it again. A file whose
 // section is missing, or whose caption line is another, cannot place the
 // record: it stays as it is, and pReturned is false. 0 or the error
-// number, with the path as the error service's context. A record that
-// went back leaves the journal; one that did not stays in it.
+// number (a file another program kept changing: 75), naming the file that
+// failed and why. A record that went back leaves the journal; one that did
+// not stays in it.
 int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pReturned);
 
-// The record taken is in an item now: the journal keeps it no longer.
+// A file on disk holds the record's item with points now: the journal
+// keeps it no longer. 0 or the error number of a journal that could be
+// neither replaced nor overwritten in place (HeldRecords.h), with the
+// journal as the error context; the record is out of
+// the journal in memory all the same, and the journal is written without it
+// at the next change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
 
 // Gives back what the programs that ended while they held records of the
 // file at pPath still held, each record once, as the first of its section
-// (what ReadSampleInfoRecord and ReturnRecord do first as well). 0 or the
-// error number.
+// (what ReadSampleInfoRecord and ReturnRecord do first as well), under the
+// file's lock; a program that holds the lock gives them back itself. 0 or
+// the error number.
 int32_t GiveBackAbandoned(const QString& pPath);
 
 // The steps of a change of the file under its lock, for tests that end a

@@ -15,6 +15,7 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "services/ModAppFct.h"
 
 namespace {
 struct SSamplePrepMessage {
@@ -24,7 +25,7 @@ struct SSamplePrepMessage {
 };
 
 // In the order of SamplePrepFct::Msg.
-constexpr std::array<SSamplePrepMessage, 9> kSamplePrepMessages = {{
+constexpr std::array<SSamplePrepMessage, 10> kSamplePrepMessages = {{
     {"System", "Stop", "User stop requested"},
     {"System", "GraceStop", "User stop requested"},
     {"System", "InstOffline", "Instrument is offline"},
@@ -34,6 +35,7 @@ constexpr std::array<SSamplePrepMessage, 9> kSamplePrepMessages = {{
     {"SamplePrep", "DelMeas", "Please use Delete Excluded button to delete measured samples"},
     {"SamplePrep", "InvSmplInfo", "Invalid value in the sample information file"},
     {"SamplePrep", "InfoNotReturned", "A record could not go back to the sample information file"},
+    {"SamplePrep", "NoFreePos", "The sampler has no free position left for this item"},
 }};
 
 std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {
@@ -126,6 +128,18 @@ bool SamplePrepFct::CPositionRef::operator==(const CPositionRef& pOther) const {
 }
 
 size_t SamplePrepFct::CPositionRef::Hash(size_t pSeed) const { return CFirstTurns::TextHash(Text(), true) ^ pSeed; }
+
+void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPath, int32_t pError) {
+  QString text = CErrorService::ErrorText(ErrNumber(Msg::InfoNotReturned)) + QStringLiteral(": \"") + pRecord +
+                 QStringLiteral("\" (") + pPath + QLatin1Char(')');
+  if (pError != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(pError);
+  ReportFailure(text);
+}
+
+void SamplePrepFct::ReportFailure(const QString& pText) {
+  CAppServices::ShowError(pText);
+  ModAppFct::LogError(QStringLiteral("Error in sample preparation"), pText);
+}
 
 QString SamplePrepFct::RefusedValue(const QString& pCaption, const QString& pText) {
   return pCaption + QStringLiteral(": \"") + pText + QLatin1Char('"');

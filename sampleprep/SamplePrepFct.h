@@ -16,7 +16,10 @@ class KVSpread;
 class SamplePrepFct {
  public:
   // The library's messages, in the order they are registered.
-  enum class Msg { Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo, InfoNotReturned };
+  enum class Msg {
+    Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo, InfoNotReturned,
+    NoFreePos
+  };
 
   // Registers the messages (again: the error service then finds them) and
   // keeps their handles.
@@ -27,6 +30,16 @@ class SamplePrepFct {
   // The number of what pDo raises, 0 when it runs through: for the steps
   // that fail on their own without ending what they belong to.
   static int32_t Trapped(const std::function<void()>& pDo);
+
+  // Tells the user of a record that left the sample information file at
+  // pPath and could not go back to it, in the error panel and the event
+  // log: the record's line pRecord, and why (pError; 0 when the file had
+  // no place for it). The record is then in no item, list or file; only a
+  // journal keeps it.
+  static void ReportNotReturned(const QString& pRecord, const QString& pPath, int32_t pError);
+  // Tells the user of a failure that no command answers for (the module
+  // meets it as it goes), in the error panel and the event log.
+  static void ReportFailure(const QString& pText);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

@@ -204,6 +204,9 @@ class UCSampleList : public CKVControl {
   // Raises "InvSmplEntry" with the place of the table's first cell that
   // does not fit its column.
   void CheckCellsValid(int32_t pTable) const;
+  // Raises "NoFreePos" with the place of the table's first row still to be
+  // measured that has no position.
+  void CheckRowsPlaced(int32_t pTable) const;
   // "Sample Info, row 3, Dilution", as messages name a cell.
   QString CellPlace(int32_t pTable, int32_t pRow, int pCol) const;
 

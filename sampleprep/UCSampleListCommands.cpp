@@ -127,6 +127,16 @@ void UCSampleList::CheckCellsValid(int32_t pTable) const {
   }
 }
 
+void UCSampleList::CheckRowsPlaced(int32_t pTable) const {
+  const KVSpread& grid = *Grid(pTable);
+  const SSpecialCols& cols = pTable == TableStd ? mStdCols : mSampleCols;
+  for (int32_t r = 1; r <= grid.NrRows(); ++r) {
+    if (RowFlag(grid, cols.Measured, r) || !CellText(grid, cols.Pos, r).isEmpty()) continue;
+    CErrorService::SetContext(CellPlace(pTable, r, cols.Pos));
+    CErrorService::Check(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::NoFreePos));
+  }
+}
+
 int32_t UCSampleList::Validate(bool pValidateSampleInfo) {
   using Msg = SamplePrepFct::Msg;
   try {
@@ -140,6 +150,13 @@ int32_t UCSampleList::Validate(bool pValidateSampleInfo) {
     CheckCellsValid(TableSample);
     if (SamplePrepFct::HasDuplicateInColumn(*mSample, mSampleCols.ID))
       CErrorService::Check(SamplePrepFct::ErrNumber(Msg::InvDupSmplID));
+    // A sampler that does not prompt (one of several positions) brings each
+    // row from the position it gave the row. A row it had no free position
+    // left for (a list longer than the plate, the tray or the changer) has
+    // none: refused now, before anything moves, not when the run comes to
+    // it after every row before it.
+    if (mCalibMode == CalibReferences) CheckRowsPlaced(TableStd);
+    CheckRowsPlaced(TableSample);
     return 0;
   } catch (const KvError& error) {
     return error.Number();

@@ -325,8 +325,9 @@ int32_t UCSamplePrep::HandleMenuCommand(const QString& pType, const QString& pCo
 }
 
 // The sampler ends first: it sends its commands through the proxy. A
-// record of the file that no item holds goes back to the file: nothing
-// keeps it once the module has gone.
+// record of the file that no item was measured with goes back to the file,
+// and a measured one leaves the journal: nothing keeps either once the
+// module has gone.
 int32_t UCSamplePrep::Terminate() {
   ReturnKeptRecords();
   if (mSampler) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("Terminate")); });
@@ -732,20 +733,40 @@ Variant UCSamplePrep::ImportList(EKind pKind, const Variant& pList) {
   const CStringList& placed = *placement.Placed;
   // Findings beyond those the message names are only counted.
   int32_t notListed = 0;
+  // Where the sampler places the rows, a row without a position is one it
+  // had no free position left for: the run would refuse it.
+  const bool placesRows = SyncsKind(pKind) && SamplerGet(QStringLiteral("HasMultiPos")).ToBool();
   for (int32_t r = 1; r <= std::min(asked.Count(), placed.Count()); ++r) {
     const QString& wanted = asked.Items()[static_cast<size_t>(r) - 1];
-    if (wanted.isEmpty() || SamePosition(wanted, placed.Items()[static_cast<size_t>(r) - 1])) continue;
+    const QString& got = placed.Items()[static_cast<size_t>(r) - 1];
+    const bool unplaced = placesRows && got.isEmpty();
+    if (!unplaced && (wanted.isEmpty() || SamePosition(wanted, got))) continue;
     if (findings->Count() >= kFindingsShown) {
       ++notListed;
       continue;
     }
+    const QString row = QString::number(r);
     const int32_t earlier = placement.Earlier[static_cast<size_t>(r)];
-    findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; the "
-                                                                  "item goes to \"%4\"."))
-                                    .arg(QString::number(r), wanted, QString::number(earlier), placed.Item(r))
-                              : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the sampler; "
-                                                                  "the item goes to \"%3\"."))
-                                    .arg(QString::number(r), wanted, placed.Item(r)));
+    if (!unplaced) {
+      findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3; "
+                                                                    "the item goes to \"%4\"."))
+                                      .arg(row, wanted, QString::number(earlier), got)
+                                : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the "
+                                                                    "sampler; the item goes to \"%3\"."))
+                                      .arg(row, wanted, got));
+    } else if (wanted.isEmpty()) {
+      findings->Add(CLocalizer::GetText(QStringLiteral("Row %1: the sampler has no free position left for the item."))
+                        .arg(row));
+    } else {
+      findings->Add(earlier > 0 ? CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is taken by row %3, "
+                                                                    "and the sampler has no free position left for "
+                                                                    "the item."))
+                                      .arg(row, wanted, QString::number(earlier))
+                                : CLocalizer::GetText(QStringLiteral("Row %1: the position \"%2\" is not on the "
+                                                                    "sampler, which has no free position left for "
+                                                                    "the item."))
+                                      .arg(row, wanted));
+    }
   }
   if (findings->Count() > 0 || notListed > 0) {
     const QString table = CLocalizer::GetText(standards ? QStringLiteral("Standard Info") : QStringLiteral("Sample Info"));
@@ -842,6 +863,7 @@ void UCSamplePrep::DefineMembers() {
   DefineProperty("StdID", [this](Args& a) { return ListCall(QStringLiteral("StdID"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdInfo", [this](Args& a) { return ListCall(QStringLiteral("StdInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("StdMeasured", nullptr, [this](Args& a, const Variant& v) {
+    if (v.ToBool()) RecordMeasured(EKind::Standards, ArgAt(a, 0).ToLong());
     ListObject().Let(QStringLiteral("StdMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("StdMeasured"), v, Args{ListCall(QStringLiteral("StdPosID"), Args{ArgAt(a, 0)})});
   });
@@ -868,6 +890,7 @@ void UCSamplePrep::DefineMembers() {
   // The run's item takes the row's information as the result keeps it.
   DefineProperty("SampleInfo", [this](Args& a) { return ListCall(QStringLiteral("SampleItemInfo"), Args{ArgAt(a, 0)}); });
   DefineProperty("SampleMeasured", nullptr, [this](Args& a, const Variant& v) {
+    if (v.ToBool()) RecordMeasured(EKind::Samples, ArgAt(a, 0).ToLong());
     ListObject().Let(QStringLiteral("SampleMeasured"), v, Args{ArgAt(a, 0)});
     SamplerObject().Let(QStringLiteral("SampleMeasured"), v,
                         Args{ListCall(QStringLiteral("SamplePosID"), Args{ArgAt(a, 0)})});
@@ -879,4 +902,9 @@ void UCSamplePrep::DefineMembers() {
   DefineMethod("PrepareSample", [=, this](Args& a) { return status(PrepareSample(KvTextArg(a, 0))); });
   DefineMethod("ReleaseSample", [=, this](Args&) { return status(ReleaseSample()); });
   DefineMethod("LeaveResultView", none([this](Args&) { LeaveResultView(); }));
+  // The host's word that a file on disk holds the run's data now.
+  DefineMethod("ResultSaved", [=, this](Args& a) {
+    const auto data = ArgAt(a, 0).ToObjectAs<CAcqData>();
+    return status(data ? ResultSaved(*data) : PlatformError::ObjectRequired);
+  });
 }

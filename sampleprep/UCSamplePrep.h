@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -181,22 +182,48 @@ class UCSamplePrep : public CAxControl {
   // sampler gave it (pPlaced).
   QString SamplerAddSample();
   void AddListRow(int32_t pSampleNr, const QString& pPlaced, CParamSet& pInfo);
-  // Row pNr of pKind took the record pTaken of the file: it keeps it until
-  // its item holds it (see mKeptRecord).
+  // A record of the sample-information file that left the file for row
+  // Row of Kind, kept on disk in this program's journal (Taken.Kept) until
+  // a file on disk holds the row's item with points: until then a kill
+  // gives it back to the file, and so does this program while no item of
+  // the row was measured with it (the run ended before a point: the
+  // sampler did not bring it, the instrument went offline, the user
+  // pressed Esc, and the run's empty result went). Shown is the row's
+  // information as the record left it: a list loaded anew, or a row the
+  // user changed, no longer holds the record. Measured: the row's item was
+  // measured with it, in memory only so far; it never goes back.
+  struct SKeptRecord {
+    EKind Kind = EKind::Standards;
+    int32_t Row = 0;
+    std::shared_ptr<CParamSet> Shown;
+    QString Path;
+    SampleInfoFile::STakenRecord Taken;
+    bool Measured = false;
+  };
+  // Row pNr of pKind took the record pTaken of the file: the row keeps it
+  // until a file on disk holds its item with points.
   void KeepRecord(EKind pKind, int32_t pNr, const SampleInfoFile::STakenRecord& pTaken);
-  // Whether row pNr of pKind still holds the file record it took for an
-  // item the run never made: its next preparation takes no further record.
+  // Whether row pNr of pKind still holds a file record no item was
+  // measured with: its next preparation takes no further record.
   bool KeepsRecord(EKind pKind, int32_t pNr) const;
-  // Row pNr of pKind was brought: the host makes its item next, which
-  // holds the row's record from then on.
-  void RecordInItem(EKind pKind, int32_t pNr);
+  // Whether the kept record's row still shows it.
+  bool Shows(const SKeptRecord& pKept) const;
+  // Row pNr of pKind is measured: the records it kept are its item's.
+  void RecordMeasured(EKind pKind, int32_t pNr);
+  // A file on disk (the crash copy, the automatic save) now holds pData:
+  // every kept record whose row's item holds points there leaves the
+  // journal, and is never given back. 0, or the error of a journal that
+  // could not let go, with the file as the error context; such a record
+  // is let go again at the next call, and when the module ends.
+  int32_t ResultSaved(const CAcqData& pData);
   // A kept record whose row no longer shows it (the list was loaded anew
   // or cleared, the user changed the row) goes back to the file; so does
-  // every kept record when the module ends. Nothing else would ever hold
-  // it.
+  // every kept record no item was measured with when the module ends,
+  // while the measured ones leave the journal. Nothing else would ever
+  // hold them.
   void ReturnRecordsNoRowShows();
   void ReturnKeptRecords();
-  void ReturnKeptRecord(EKind pKind);
+  void ReturnKeptRecord(const SKeptRecord& pKept);
   // Waits for the file until it holds what it has for pHeader, and takes
   // that section's next record: whether there was one (false when none is
   // left). pAccept runs right before the record leaves the file; pTaken
@@ -228,18 +255,7 @@ class UCSamplePrep : public CAxControl {
   // it back.
   bool mHolding = false;
   std::shared_ptr<CInstInfo> mInstInfo;
-  // By kind, the row whose record of the sample-information file has left
-  // the file while no item holds it yet: the run ended between the record
-  // and the item (the sampler failed to bring it, the instrument went
-  // offline, the user pressed Esc). Shown is the row's information as the
-  // record left it: a list loaded anew, or a row the user changed, no
-  // longer holds the record, which then goes back to the file it came
-  // from (Path) at the head of its section.
-  struct SKeptRecord {
-    int32_t Row = 0;
-    std::shared_ptr<CParamSet> Shown;
-    QString Path;
-    SampleInfoFile::STakenRecord Taken;
-  };
-  SKeptRecord mKeptRecord[2];
+  // The records of the sample-information file the rows keep, in the
+  // order taken (see SKeptRecord).
+  QList<SKeptRecord> mKept;
 };

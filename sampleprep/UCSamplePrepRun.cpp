@@ -2,6 +2,7 @@
 // starting each item by its start mode (the operator's prompt, a remote
 // contact, a record of the sample-information file), and bringing its
 // position into the beam.
+#include <algorithm>
 #include <utility>
 #include <QFileInfo>
 
@@ -11,6 +12,7 @@
 #include "SamplePrompts.h"
 #include "UCSamplePrep.h"
 #include "instrument/CZOLKProxy.h"
+#include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
@@ -76,12 +78,14 @@ int32_t UCSamplePrep::ReleaseSample() {
 
 int32_t UCSamplePrep::InitalizeSampler() {
   // The run's first step on the instrument: a server that ended since the
-  // last run is reached again, or started.
-  CZOLKProxy::ConnectAnew();
+  // last run is reached again, or started, and its instrument brought up
+  // with this workbench's configuration before the sampler commands it.
   mHolding = false;
   SetEditView(false);
   ListCall(QStringLiteral("SetResultView"), Args{Variant(true)});
   TellHolderDiffersFromConfig();
+  if (const std::shared_ptr<CZOLKProxy> proxy = ModMain::InstrumentProxy(); proxy && mInstInfo)
+    if (const int32_t failed = proxy->ReachInstrument(*mInstInfo)) return failed;
   return PrepStatus(SamplerCall(QStringLiteral("Initialize")));
 }
 
@@ -140,7 +144,6 @@ int32_t UCSamplePrep::PerformStdPrep(int32_t pStdNr, bool pTakenBack) {
       default: break;
     }
     PrepareListed(QStringLiteral("StdPosID"), QStringLiteral("StdID"), QStringLiteral("Prepare standard:"), pStdNr);
-    RecordInItem(EKind::Standards, pStdNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -186,12 +189,17 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         ReturnRecordsNoRowShows();
         if (!beyondList && (pTakenBack || KeepsRecord(EKind::Samples, pSampleNr))) break;
         // The sampler makes the place before the record leaves the file: a
-        // sampler that refuses leaves the record where it was.
+        // sampler that refuses leaves the record where it was. A take that
+        // finds the file changing at every look takes its record at a later
+        // look, which the place made first serves.
         bool added = false;
         const auto place = [&](const CParamSet&) {
-          if (!beyondList) return;
+          if (!beyondList || added) return;
           placed = SamplerAddSample();
           added = true;
+        };
+        const auto takeBackPlace = [&] {
+          if (added) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("RemoveNewSample")); });
         };
         bool taken = false;
         try {
@@ -200,11 +208,12 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
         } catch (const KvError&) {
           // The record stayed in the file: the sampler takes back the
           // place it made.
-          if (added) SamplePrepFct::Trapped([&] { SamplerCall(QStringLiteral("RemoveNewSample")); });
+          takeBackPlace();
           throw;
         }
         // No record left ends the samples.
         if (!taken) {
+          takeBackPlace();
           pSampleNr = -1;
           return 0;
         }
@@ -220,7 +229,6 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
     }
     PrepareListed(QStringLiteral("SamplePosID"), QStringLiteral("SampleID"), QStringLiteral("Prepare sample:"),
                   pSampleNr);
-    RecordInItem(EKind::Samples, pSampleNr);
     return 0;
   } catch (const KvError& error) {
     return error.Number();
@@ -229,55 +237,101 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
 
 namespace {
 const char* const kInfoMembers[] = {"StdInfo", "SampleInfo"};
+const int32_t kResTypes[] = {CAcqData::ResStandard, CAcqData::ResSample};
+
+// Whether item pItem of pResType holds a point in pData. The items measured
+// last are looked at first: the one under way holds the newest points.
+bool HoldsPoints(const CAcqData& pData, int32_t pResType, int32_t pItem) {
+  for (int32_t r = pData.RecordCount(); r >= 1; --r) {
+    const CAcqRecord& record = pData.Record(r);
+    if (record.ResType == pResType && record.Item == pItem) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void UCSamplePrep::KeepRecord(EKind pKind, int32_t pNr, const SampleInfoFile::STakenRecord& pTaken) {
-  mKeptRecord[static_cast<int>(pKind)] = {pNr, ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr),
-                                          SampleInfoFile::Path(ModMain::ExchangeDir()), pTaken};
+  mKept.append({pKind, pNr, ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr),
+                SampleInfoFile::Path(ModMain::ExchangeDir()), pTaken});
+}
+
+bool UCSamplePrep::Shows(const SKeptRecord& pKept) const {
+  return pKept.Shown &&
+         ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKept.Kind)]), pKept.Row)->IsEqual(*pKept.Shown);
 }
 
 bool UCSamplePrep::KeepsRecord(EKind pKind, int32_t pNr) const {
-  const SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
-  return kept.Row == pNr && kept.Shown &&
-         ListInfo(QLatin1String(kInfoMembers[static_cast<int>(pKind)]), pNr)->IsEqual(*kept.Shown);
+  return std::any_of(mKept.begin(), mKept.end(), [&](const SKeptRecord& pKept) {
+    return pKept.Kind == pKind && pKept.Row == pNr && !pKept.Measured && Shows(pKept);
+  });
 }
 
-void UCSamplePrep::RecordInItem(EKind pKind, int32_t pNr) {
-  SKeptRecord& kept = mKeptRecord[static_cast<int>(pKind)];
-  if (kept.Row != pNr) return;
-  // A journal that cannot let go of the record would give it back after a
-  // crash: nothing else is lost.
-  SampleInfoFile::ItemHolds(kept.Path, kept.Taken);
-  kept = SKeptRecord();
+void UCSamplePrep::RecordMeasured(EKind pKind, int32_t pNr) {
+  for (SKeptRecord& kept : mKept)
+    if (kept.Kind == pKind && kept.Row == pNr) kept.Measured = true;
+}
+
+int32_t UCSamplePrep::ResultSaved(const CAcqData& pData) {
+  int32_t failed = 0;
+  for (qsizetype i = 0; i < mKept.size();) {
+    SKeptRecord& kept = mKept[i];
+    if (!HoldsPoints(pData, kResTypes[static_cast<int>(kept.Kind)], kept.Row)) {
+      ++i;
+      continue;
+    }
+    // Measured, whatever the journal says: such a record never goes back.
+    kept.Measured = true;
+    // Once the journal could not let go, the rest wait for the next file
+    // as well; the failure's context names the journal.
+    if (failed == 0) {
+      failed = SampleInfoFile::ItemHolds(kept.Path, kept.Taken);
+      if (failed == 0) {
+        mKept.removeAt(i);
+        continue;
+      }
+    }
+    ++i;
+  }
+  return failed;
 }
 
 void UCSamplePrep::ReturnRecordsNoRowShows() {
-  for (const EKind kind : {EKind::Standards, EKind::Samples}) {
-    const SKeptRecord& kept = mKeptRecord[static_cast<int>(kind)];
-    if (kept.Row == 0) continue;
+  for (qsizetype i = 0; i < mKept.size();) {
     // A row the list no longer has shows nothing.
     bool shown = false;
-    SamplePrepFct::Trapped([&] { shown = KeepsRecord(kind, kept.Row); });
-    if (!shown) ReturnKeptRecord(kind);
+    SamplePrepFct::Trapped([&] { shown = Shows(mKept[i]); });
+    if (mKept[i].Measured || shown) {
+      ++i;
+      continue;
+    }
+    ReturnKeptRecord(mKept.takeAt(i));
   }
 }
 
 void UCSamplePrep::ReturnKeptRecords() {
-  for (const EKind kind : {EKind::Standards, EKind::Samples})
-    if (mKeptRecord[static_cast<int>(kind)].Row != 0) ReturnKeptRecord(kind);
+  const QList<SKeptRecord> kept = std::exchange(mKept, {});
+  for (const SKeptRecord& record : kept)
+    if (!record.Measured) ReturnKeptRecord(record);
+  // A record whose item was measured is the result's now, whether the user
+  // keeps that result or not. Each let-go writes the journal whole, so the
+  // last one tells whether the journal still keeps any of them: one that
+  // does gives it back to be measured again once this program has ended,
+  // which the user learns, as of a save that failed.
+  QString failure;
+  for (const SKeptRecord& record : kept) {
+    if (!record.Measured) continue;
+    const int32_t error = SampleInfoFile::ItemHolds(record.Path, record.Taken);
+    failure = error != 0 ? CErrorService::ErrorText(error) : QString();
+  }
+  if (!failure.isEmpty()) SamplePrepFct::ReportFailure(failure);
 }
 
-void UCSamplePrep::ReturnKeptRecord(EKind pKind) {
-  const SKeptRecord kept = std::exchange(mKeptRecord[static_cast<int>(pKind)], SKeptRecord());
+void UCSamplePrep::ReturnKeptRecord(const SKeptRecord& pKept) {
   bool returned = false;
-  const int32_t error = SampleInfoFile::ReturnRecord(kept.Path, kept.Taken, returned);
-  if (returned) return;
+  const int32_t error = SampleInfoFile::ReturnRecord(pKept.Path, pKept.Taken, returned);
   // The record is in neither an item, the list nor the file: the user
   // learns which it was, and why it stayed out of the file.
-  QString text = CErrorService::ErrorText(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::InfoNotReturned)) +
-                 QStringLiteral(": \"") + kept.Taken.Text + QStringLiteral("\" (") + kept.Path + QLatin1Char(')');
-  if (error != 0) text += QStringLiteral(": ") + CErrorService::ErrorText(error);
-  CAppServices::ShowError(text);
+  if (!returned) SamplePrepFct::ReportNotReturned(pKept.Taken.Text, pKept.Path, error);
 }
 
 QString UCSamplePrep::SamplerAddSample() { return SamplerCall(QStringLiteral("AddSample")).ToString(); }

@@ -1,5 +1,8 @@
 #include "ModAppFct.h"
 
+#include <deque>
+#include <utility>
+
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConfig.h"
 #include "kvbase/CConvert.h"
@@ -21,6 +24,14 @@ namespace {
 CAppState& TheState() {
   static CAppState state;
   return state;
+}
+
+// The error texts logged last, each with the panel mark when it was
+// logged: a command's warnings are a handful, the oldest are dropped.
+constexpr size_t kLoggedErrors = 64;
+std::deque<std::pair<int64_t, QString>>& LoggedErrors() {
+  static std::deque<std::pair<int64_t, QString>> logged;
+  return logged;
 }
 
 QString SettingOf(const std::shared_ptr<CConfig>& pConfig, const QString& pKey, const QString& pDefault) {
@@ -161,7 +172,17 @@ void ModAppFct::AskInterruptMeasurement() {
 }
 
 int32_t ModAppFct::LogError(const QString& pText, const QString& pErrText) {
+  auto& logged = LoggedErrors();
+  logged.emplace_back(CAppServices::PanelMark(), pErrText);
+  if (logged.size() > kLoggedErrors) logged.pop_front();
   return RecordEvent(pText + QStringLiteral(": ") + pErrText, true, nullptr);
+}
+
+QStringList ModAppFct::ErrorsLoggedSince(int64_t pMark) {
+  QStringList texts;
+  for (const auto& [loggedAt, text] : LoggedErrors())
+    if (loggedAt > pMark) texts.append(text);
+  return texts;
 }
 
 int32_t ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) {

@@ -92,6 +92,10 @@ class ModAppFct {
   // the error number is returned (0 when the event was recorded or nothing
   // is recorded); the program goes on either way.
   static int32_t LogError(const QString& pText, const QString& pErrText);
+  // The error texts (pErrText) LogError took since pMark, a
+  // CAppServices::PanelMark: a warning a command showed that a module
+  // logged as it showed it is among them, and is in the log already.
+  static QStringList ErrorsLoggedSince(int64_t pMark);
   static int32_t LogEvent(const QString& pText, const CRecordRef& pObject = nullptr);
   static int32_t RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject);
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "kvbase/CConfig.h"
 #include "CDBProxy.h"
@@ -83,13 +82,11 @@ void ShareFolder(const QString& pFolder, gid_t pGroup, bool pGroupWrites) {
   GiveToGroup(pFolder, pGroup, pGroupWrites ? 02770 : 02750);
 }
 
+// The ini file as a save writes it: whole, in the folder the system walks
+// its name to (a ".." after a link leads up from the link's target).
 void WriteText(const QString& pPath, const QString& pText) {
-  QSaveFile out(pPath);
-  const QByteArray bytes = pText.toLocal8Bit();
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    CErrorService::SetContext(pPath);
-    CErrorService::Check(PlatformError::PathFileAccess);
-  }
+  CErrorService::Check(
+      SafeFile::Replace(pPath, pText.toLocal8Bit(), SafeFile::ELinks::Follow, SafeFile::EAccess::Shared));
 }
 
 }  // namespace
@@ -118,7 +115,7 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
     // The proxy reads the base folder from an ini file: the caller's, or a
     // passing one inside the store when the caller wants none written.
     const QString cfg = pCfgFile.isEmpty() ? base + QStringLiteral("/.setup.cfg") : CFileUtil::FullPath(pCfgFile);
-    QDir().mkpath(QFileInfo(cfg).absolutePath());
+    QDir().mkpath(QFileInfo(cfg).path());
     WriteText(cfg, CStoreConfig::CfgText(base));
     // Every account of the group reads the ini file to find the store,
     // whatever the administrator's umask; only the administrator changes it.

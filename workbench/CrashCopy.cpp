@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
@@ -80,20 +81,41 @@ void CCrashCopy::KeepLeftCopy() {
   const QFileInfo left(mPath);
   // A link in its place is no copy of ours; the write refuses it anyway.
   if (!left.exists() || left.isSymLink() || !left.isFile()) return;
-  // Its time: when the session that left it last wrote to it.
-  const QString base = CFileUtil::StripExtension(mPath) +
-                       CConvert::FormatDate(left.lastModified(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
+  // Its time: when the session that left it last wrote to it. A rename
+  // never replaces a file that took the name meanwhile.
+  PutKept(left.lastModified(), [this](const QString& pKept) {
+    if (QFile::rename(mPath, pKept)) return true;
+    if (NameTaken(pKept)) return false;
+    // Not kept: this session writes no copy over it.
+    CErrorService::SetContext(mPath);
+    CErrorService::Check(PlatformError::PathFileAccess);
+    return false;
+  });
+}
+
+QString CCrashCopy::Keep(const CResults& pResult) {
+  return PutKept(CWallClock::Now(), [&pResult](const QString& pKept) {
+    try {
+      CRecordFile::SaveNew(pKept, pResult, SafeFile::EAccess::Shared);
+      return true;
+    } catch (const KvError& error) {
+      if (error.Number() != PlatformError::FileExists) throw;
+      return false;
+    }
+  });
+}
+
+QString CCrashCopy::PutKept(const QDateTime& pTime, const std::function<bool(const QString&)>& pPut) const {
+  const QString base =
+      CFileUtil::StripExtension(mPath) + CConvert::FormatDate(pTime, QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
   for (int counter = 1; counter <= kMaxKeptPerSecond; ++counter) {
     const QString kept =
         base + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter)) + QStringLiteral(".res");
-    if (NameTaken(kept)) continue;
-    // A rename never replaces a file that took the name meanwhile.
-    if (QFile::rename(mPath, kept)) return;
-    if (!NameTaken(kept)) break;
+    if (!NameTaken(kept) && pPut(kept)) return kept;
   }
-  // Not kept: this session writes no copy over it.
   CErrorService::SetContext(mPath);
   CErrorService::Check(PlatformError::PathFileAccess);
+  return QString();
 }
 
 void CCrashCopy::EndSession() {

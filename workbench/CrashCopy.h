@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <QDateTime>
 #include <QString>
 
 #include "kvbase/CRecordFile.h"
@@ -20,7 +22,9 @@
 // was left by a session that did not end (a crash, a kill, the machine gone
 // down). That copy is kept beside the new one under its time, as
 // "TempData_<account>(hh.nn.ss_dd.mm.yyyy).res", so that a user who starts
-// measuring before loading it loses nothing.
+// measuring before loading it loses nothing. A session that the system
+// ends while a result holds changes no file has keeps that result the same
+// way, under the time it ends (Keep).
 class CCrashCopy {
  public:
   // pFolder: the store's temporary folder; pAccount: the account the
@@ -42,6 +46,10 @@ class CCrashCopy {
   // not end is kept before this session first writes; when it cannot be
   // kept, nothing is written.
   void Update(const std::shared_ptr<CResults>& pResult);
+  // Writes pResult whole as a copy kept beside the others, under the time
+  // now, as a copy left by a session that did not end is kept; answers its
+  // path. Nothing is written over; a failure is raised.
+  QString Keep(const CResults& pResult);
   // The session ends normally: the next session may write over its copy.
   void EndSession();
 
@@ -51,6 +59,12 @@ class CCrashCopy {
   // which did not end left.
   void Claim();
   void KeepLeftCopy();
+  // Puts a kept copy of pTime under the first name nothing has:
+  // "TempData_<account>(hh.nn.ss_dd.mm.yyyy).res", then "..._2.res" and so
+  // on. pPut makes it under the name it is given and answers true, or
+  // false when something took the name meanwhile; any other failure it
+  // raises. Answers the name it was made under.
+  QString PutKept(const QDateTime& pTime, const std::function<bool(const QString&)>& pPut) const;
 
   QString mPath;
   QString mMarker;

@@ -235,6 +235,11 @@ int32_t ISamplePrepModule::ReleaseSample() const { return Status(QStringLiteral(
 
 int32_t ISamplePrepModule::ParkSampler() const { return Status(QStringLiteral("ParkSampler")); }
 
+int32_t ISamplePrepModule::ResultSaved(const std::shared_ptr<CAcqData>& pData) const {
+  const QString member = QStringLiteral("ResultSaved");
+  return Object().HasMember(member) ? Status(member, Args{Obj(pData)}) : 0;
+}
+
 QString ISamplePrepModule::BatchName() const { return Call(QStringLiteral("BatchName")).ToString(); }
 
 QString ISamplePrepModule::SampleID(int32_t pSampleNr) const {

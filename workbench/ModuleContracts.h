@@ -137,6 +137,11 @@ class ISamplePrepModule : public IModuleControl {
   void SetSampleMeasured(int32_t pSampleNr, bool pMeasured) const;
   int32_t ReleaseSample() const;
   int32_t ParkSampler() const;
+  // A file on disk (the crash copy, the automatic save) now holds pData:
+  // the module lets go of the records of the sample-information file that
+  // items with points there hold. 0 when the module keeps no such records
+  // (also when it has no such member), else the module's status.
+  int32_t ResultSaved(const std::shared_ptr<CAcqData>& pData) const;
   QString BatchName() const;
   QString SampleID(int32_t pSampleNr) const;
 

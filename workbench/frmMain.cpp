@@ -19,11 +19,15 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CDataServices.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/CRecordFile.h"
+#include "kvbase/CResults.h"
 #include "kvbase/CStampedRecord.h"
 #include "platform/EndSignals.h"
 #include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileErrors.h"
 #include "platform/UserPrompt.h"
 #include "services/AppOptions.h"
 #include "services/CDBProxy.h"
@@ -186,6 +190,12 @@ constexpr int kExitEntry = 12;
 QString WorkbenchText::Text(const char* pKey, const char* pDefault) {
   return CLocalizer::GetText(QString::fromLatin1(pKey), QString::fromLatin1(pDefault));
 }
+
+struct frmMain::SFiledResult {
+  std::weak_ptr<const CResults> Result;
+  CResults::SMark Mark;
+  QString Path;  // the file; "" for a record of the store
+};
 
 QString WorkbenchText::RecordLine(const CStampedRecord& pRecord) {
   return pRecord.Name() + QStringLiteral(" (") + pRecord.Identity() + QLatin1Char(')');
@@ -609,6 +619,7 @@ bool frmMain::QueryClose() {
     return false;
   }
   if (!ConfirmExit()) return false;
+  if (CEndSignals::Ending()) KeepUnsavedResults();
   // The presentation module goes last, also through Terminate and
   // ReleaseExtender, so that every module lets go of what it holds.
   for (EModule kind : {EModule::SamplePrep, EModule::Acq, EModule::Calc, EModule::Manual, EModule::Report})
@@ -622,6 +633,98 @@ bool frmMain::QueryClose() {
   ModMain::ExitApplication();
   Unload();
   return true;
+}
+
+void frmMain::KeepUnsavedResults() {
+  const auto& store = ModAppFct::State().DBProxy;
+  if (!store) return;
+  std::shared_ptr<CExperiment> experiment;
+  try {
+    experiment = Experiment();
+    // The Samples tab's rows, a cell still being typed into included, go
+    // into the selected result first, as a save would take them.
+    ResultAsShown();
+  } catch (const KvError& error) {
+    // The results are kept as they are.
+    ModAppFct::LogError(QStringLiteral("Error keeping unsaved results"), CErrorService::ErrorText(error.Number()));
+    if (!experiment) return;
+  }
+  for (int32_t i = 1; i <= experiment->Count(); ++i) {
+    const auto result = experiment->Item(i);
+    // A result that holds nothing measured has nothing to lose.
+    if (!result || ResultEmpty(*result) || ResultInFile(result)) continue;
+    const CErrorContextKeeper keep;
+    PlatformError::CFileContext context;
+    try {
+      MakeCrashCopy(*store);
+      const QString kept = mCrashCopy->Keep(*result);
+      ModAppFct::LogEvent(QStringLiteral("Kept unsaved result ") + WorkbenchText::RecordLine(*result) +
+                          QStringLiteral(" => ") + kept);
+      // A file on disk now holds the run's items with their points: their
+      // records of the sample-information file are not given back.
+      if (result == SelectedResult()) TellResultSaved(result);
+    } catch (const KvError& error) {
+      LogCrashCopyFailure(error.Number(), context);
+    }
+  }
+}
+
+void frmMain::MakeCrashCopy(const CDBProxy& pStore) {
+  if (mCrashCopy) return;
+  mCrashCopy = std::make_unique<CCrashCopy>(pStore.Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
+}
+
+void frmMain::LogCrashCopyFailure(int32_t pNumber, PlatformError::CFileContext& pContext) const {
+  const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
+  ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
+                      CErrorService::ErrorText(pContext.Failed(pNumber, path)));
+}
+
+void frmMain::NoteResultInFile(const std::shared_ptr<CResults>& pResult, const QString& pPath) {
+  if (!pResult) return;
+  std::erase_if(mFiledResults, [&pResult](const SFiledResult& pFiled) {
+    const auto filed = pFiled.Result.lock();
+    return !filed || filed == pResult;
+  });
+  mFiledResults.push_back({pResult, pResult->Mark(), pPath});
+}
+
+void frmMain::NoteExperimentInFile(const QString& pPath) {
+  const auto experiment = Experiment();
+  for (int32_t i = 1; i <= experiment->Count(); ++i) NoteResultInFile(experiment->Item(i), pPath);
+}
+
+namespace {
+// Whether the record file pPath holds pResult as it is: as the result, or
+// as one of the experiment's.
+bool FileHolds(const QString& pPath, const CResults& pResult) {
+  std::shared_ptr<CRecord> read;
+  if (pPath.isEmpty() || CDataServices::LoadRecordFile(pPath, read) != 0) return false;
+  std::vector<std::shared_ptr<CResults>> held;
+  if (const auto result = std::dynamic_pointer_cast<CResults>(read)) held.push_back(result);
+  if (const auto experiment = std::dynamic_pointer_cast<CExperiment>(read))
+    for (int32_t i = 1; i <= experiment->Count(); ++i) held.push_back(experiment->Item(i));
+  const QByteArray bytes = CRecordFile::Bytes(pResult);
+  return std::any_of(held.begin(), held.end(),
+                     [&bytes](const auto& pHeld) { return pHeld && CRecordFile::Bytes(*pHeld) == bytes; });
+}
+}  // namespace
+
+bool frmMain::ResultInFile(const std::shared_ptr<CResults>& pResult) const {
+  for (const SFiledResult& filed : mFiledResults) {
+    if (filed.Result.lock() != pResult) continue;
+    try {
+      // Nothing gained and nothing changed since: as it was. The mark also
+      // takes a part written anew with the same content (the Samples tab's
+      // batch information, taken again) for a change: the file then tells.
+      CResults::SMark since = filed.Mark;
+      const auto growth = pResult->GrowthSince(since);
+      return (growth && growth->Empty()) || FileHolds(filed.Path, *pResult);
+    } catch (const KvError&) {
+      return false;
+    }
+  }
+  return false;
 }
 
 void frmMain::closeEvent(QCloseEvent* pEvent) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,9 @@ class TBResults;
 class TBTable;
 class UCNavBar;
 class UCResults;
+namespace PlatformError {
+class CFileContext;
+}
 
 // The workbench's main window. It hosts one module on each of the five tabs
 // of its navigation bar, keeps the working method and the method as last
@@ -229,6 +233,8 @@ class frmMain : public QMainWindow {
   static void CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSource);
   // No result selected, or one without any stored point or correction.
   bool SelectedResultEmpty() const;
+  // A result without any stored point or correction.
+  static bool ResultEmpty(const CResults& pResult);
   // The selected result holds more points or corrections than when the run
   // began.
   bool RunAddedData() const;
@@ -404,7 +410,26 @@ class frmMain : public QMainWindow {
   // window starts; otherwise asks and, on Yes, removes the modules, stores
   // the window position and ends the program.
   bool QueryClose();
+  // The crash copy of the account the program runs under, in pStore's
+  // temporary folder, unless it is made already.
+  void MakeCrashCopy(const class CDBProxy& pStore);
+  // A crash copy that could not be written (pNumber, the file and reason
+  // in pContext): the event log says why, naming the file.
+  void LogCrashCopyFailure(int32_t pNumber, PlatformError::CFileContext& pContext) const;
+  // The program ends by the system's signal, which answers the exit
+  // question for the user: each result of the list that holds changes no
+  // file has (the selected one as shown) is kept as a crash copy, which the
+  // event log names, so that the next session can load it.
+  void KeepUnsavedResults();
   void Unload();
+  // The file pPath ("" for a record of the store) holds pResult as it is
+  // now: it was loaded from it or saved to it. NoteExperimentInFile: every
+  // result of the list, the experiment file pPath holds them.
+  void NoteResultInFile(const std::shared_ptr<CResults>& pResult, const QString& pPath);
+  void NoteExperimentInFile(const QString& pPath);
+  // Whether pResult is as it was when last loaded or saved, or as its file
+  // holds it.
+  bool ResultInFile(const std::shared_ptr<CResults>& pResult) const;
   // Runs a user command as its outermost handler: its failure goes to the
   // error panel and nothing unwinds into the event loop.
   void RunCommand(void (frmMain::*pCommand)());
@@ -418,7 +443,8 @@ class frmMain : public QMainWindow {
   void CloseCommand(const QString& pText, int64_t pMark, const QString& pWhat);
   // Every warning shown since pMark goes to the event log as an error
   // event under pWhat ("Warning loading method from ..."), once, also where
-  // commands nest (an experiment loaded selects its first result).
+  // commands nest (an experiment loaded selects its first result), unless
+  // the module that showed it logged it already.
   void RecordWarnings(int64_t pMark, const QString& pWhat);
 
   // --- frmMainLoad.cpp ---
@@ -430,6 +456,12 @@ class frmMain : public QMainWindow {
   // The crash copy's pWrite with the selected result; its failure is
   // passed over.
   void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&));
+  // A file on disk now holds pResult as it is (its crash copy, its
+  // automatic save): sample preparation lets go of the records of the
+  // sample-information file whose items hold points there. A journal that
+  // cannot let go is a failed save: shown and logged once, and in front of
+  // the user when the run ends, unless a later file let go after all.
+  void TellResultSaved(const std::shared_ptr<CResults>& pResult);
 
   // --- frmMainSync.cpp ---
   // The selected result (nullptr for none) as the window shows it: the
@@ -484,6 +516,9 @@ class frmMain : public QMainWindow {
   std::unique_ptr<CCrashCopy> mCrashCopy;
   // Whether this run's event log names a crash copy that failed already.
   bool mCrashCopyFailureLogged = false;
+  // The failure of sample preparation's journal that is shown and logged,
+  // until a later file lets go after all; "" while it lets go.
+  QString mHeldRecordsError;
   // The result the run under way made (none while it continues one), and
   // the points and corrections its result held when it began, and how
   // often points it held had changed by then.
@@ -492,6 +527,9 @@ class frmMain : public QMainWindow {
   uint64_t mRunRewritesBefore = 0;
   // A result the list clears leaves the sample list as it is.
   bool mKeepSampleList = false;
+  // Each result as it was when last loaded or saved (NoteResultInFile).
+  struct SFiledResult;
+  std::vector<SFiledResult> mFiledResults;
   bool mCommandLineSet = false;
   std::shared_ptr<CProcess> mStoredProcess;
   std::shared_ptr<CProcess> mWorkingProcess;

@@ -75,7 +75,10 @@ void frmMain::CloseCommand(const QString& pText, int64_t pMark, const QString& p
 void frmMain::RecordWarnings(int64_t pMark, const QString& pWhat) {
   const int64_t from = std::max(pMark, mWarningsRecorded);
   mWarningsRecorded = CAppServices::PanelMark();
-  for (const QString& warning : CAppServices::ErrorsSince(from)) ModAppFct::LogError(pWhat, warning);
+  // What a module logged itself as it showed it is in the log once.
+  const QStringList logged = ModAppFct::ErrorsLoggedSince(from);
+  for (const QString& warning : CAppServices::ErrorsSince(from))
+    if (!logged.contains(warning)) ModAppFct::LogError(pWhat, warning);
 }
 
 // ---------------------------------------------------------------------------

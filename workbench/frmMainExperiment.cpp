@@ -61,6 +61,7 @@ void frmMain::LoadExperimentFile() {
     CAppServices::ShowStatus(Text("Loading Experiment ..."));
     // A load that fails leaves the experiment as it was.
     CErrorService::Check(ModAppFct::Store().ImportRecord(path, experiment));
+    NoteExperimentInFile(path);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
     CAppServices::ShowError(text);
@@ -94,6 +95,7 @@ void frmMain::SaveExperimentFile() {
     // save that fails gives the old one back.
     experiment->SetName(CFileUtil::StripExtension(CFileUtil::StripDirectory(path)));
     CErrorService::Check(ModAppFct::Store().ExportRecord(path, experiment));
+    NoteExperimentInFile(path);
     CAppServices::ShowStatus(Text("Experiment saved successfully"));
     ModAppFct::LogEvent(QStringLiteral("Saved experiment ") + experiment->Name() + QStringLiteral(" => ") + path);
   } catch (const KvError& error) {

@@ -226,6 +226,8 @@ int32_t frmMain::ImportResultRecord(const QString& pPath) {
     auto result = std::make_shared<CResults>();
     CErrorService::Check(ModAppFct::Store().ImportRecord(pPath, result));
     mExpData->SetSelected(mExpData->AddResult(result));
+    // As the list took it: under a name no other result of it has.
+    NoteResultInFile(result, pPath);
     mStoredProcess->CopyFrom(*result->Process());
     mWorkingProcess->CopyFrom(*mStoredProcess);
     FindSubMethods();

@@ -81,6 +81,7 @@ void frmMain::ExportResult() {
     if (record) {
       result->SetIdentity(CAppServices::NewIdentity());
       CErrorService::Check(ModAppFct::Store().ExportRecord(path, result));
+      NoteResultInFile(result, path);
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + RecordLine(*result) + QStringLiteral(" => ") + path);
     } else {
       const auto data = result->AcqData(1);
@@ -115,6 +116,7 @@ void frmMain::SaveResultToDatabase() {
     result->SetName(name);
     result->SetIdentity(CAppServices::NewIdentity());
     CErrorService::Check(ModAppFct::Store().SaveRecord(name, result));
+    NoteResultInFile(result, QString());
     mExpData->DisplayTable();
     CAppServices::ShowStatus(Text("Result saved successfully"));
     ModAppFct::LogEvent(QStringLiteral("Saved result ") + RecordLine(*result) + QStringLiteral(" => ") + name);

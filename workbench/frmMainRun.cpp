@@ -3,7 +3,6 @@
 // selected result (continued or new), which is then saved automatically.
 #include <algorithm>
 #include <utility>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -118,11 +117,13 @@ bool NameTaken(const QString& pPath) {
 // folder, and naming neither a record nor a text file, so that no earlier
 // result is replaced. "" when no such path is left.
 QString FreeResultBase(const QString& pFolder, const QString& pStem, int& pCounter) {
-  const QString folder = QDir::cleanPath(pFolder);
   for (; pCounter <= kMaxSaveCounter; ++pCounter) {
     const QString file = pStem + (pCounter == 1 ? QString() : QLatin1Char('_') + QString::number(pCounter));
-    const QString base = QDir::cleanPath(folder + QLatin1Char('/') + file);
-    if (QFileInfo(base).absolutePath() != QFileInfo(folder + QLatin1Char('/')).absolutePath()) return QString();
+    // One name of the folder, no folder of its own. The folder stays as the
+    // store names it: a ".." in it, after a link, leads where the system
+    // walks it, which the folder's text taken apart would not.
+    if (CFileUtil::StripDirectory(file) != file) return QString();
+    const QString base = pFolder + QLatin1Char('/') + file;
     if (!NameTaken(base + QStringLiteral(".res")) && !NameTaken(base + QStringLiteral(".txt"))) return base;
   }
   return QString();
@@ -143,6 +144,7 @@ void frmMain::StartAcquisition() {
   };
   mRunEndError.clear();
   mSaveError.clear();
+  mHeldRecordsError.clear();
   mRunResult.reset();
   mRunDataBefore = 0;
   mRunRewritesBefore = 0;
@@ -272,8 +274,11 @@ void frmMain::CopyAcqMethodTables(CMethAcquis& pTarget, const CMethAcquis& pSour
 
 bool frmMain::SelectedResultEmpty() const {
   const auto result = SelectedResult();
-  if (!result) return true;
-  const auto data = result->AcqData(1);
+  return !result || ResultEmpty(*result);
+}
+
+bool frmMain::ResultEmpty(const CResults& pResult) {
+  const auto data = pResult.AcqData(1);
   return data->RecordCount() <= 0 && data->CorrectionCount() <= 0;
 }
 
@@ -516,6 +521,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
   // The copy's failure is not the run's, nor may its file name turn up in
   // the message of a failure the run reports.
   const CErrorContextKeeper keep;
+  std::shared_ptr<CResults> written;
   PlatformError::CFileContext context;
   try {
     const auto result = ResultAsShown();
@@ -524,19 +530,44 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // The crash copy belongs to the store: a link planted in its place is
     // refused, never written through (CCrashCopy writes and appends to the
     // regular file only).
-    if (!mCrashCopy)
-      mCrashCopy = std::make_unique<CCrashCopy>(store->Directory(QStringLiteral("Temporary")), CAppServices::WindowsUser());
+    MakeCrashCopy(*store);
     ((*mCrashCopy).*pWrite)(result);
+    written = result;
   } catch (const KvError& error) {
     // A crash copy that cannot be written does not stop the run, but the
     // user learns from the event log that a crash would lose it: once a
     // run, with the reason (the failing file named).
     if (mCrashCopyFailureLogged) return;
     mCrashCopyFailureLogged = true;
-    const QString path = mCrashCopy ? mCrashCopy->Path() : QStringLiteral("TempData");
-    ModAppFct::LogError(QStringLiteral("Error saving crash copy => ") + path,
-                        CErrorService::ErrorText(context.Failed(error.Number(), path)));
+    LogCrashCopyFailure(error.Number(), context);
   }
+  if (written) TellResultSaved(written);
+}
+
+void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
+  // The journal's failure is not the run's, nor may its file turn up in
+  // the message of a failure the run reports.
+  const CErrorContextKeeper keep;
+  CErrorService::SetContext(QString());
+  int32_t error = 0;
+  try {
+    const ISamplePrepModule sampler = SamplePrep();
+    if (sampler.Loaded()) error = sampler.ResultSaved(pResult->AcqData(1));
+  } catch (const KvError& failure) {
+    error = failure.Number();
+  }
+  if (error == 0) {
+    if (!mHeldRecordsError.isEmpty() && mSaveError == mHeldRecordsError) mSaveError.clear();
+    mHeldRecordsError.clear();
+    return;
+  }
+  if (!mHeldRecordsError.isEmpty()) return;
+  // A record whose journal keeps it would be given back to be measured
+  // again after a crash: the user learns it as of any save that failed.
+  mHeldRecordsError = CErrorService::ErrorText(error);
+  if (mSaveError.isEmpty()) mSaveError = mHeldRecordsError;
+  CAppServices::ShowError(mHeldRecordsError);
+  ModAppFct::LogError(QStringLiteral("Error saving sample information records"), mHeldRecordsError);
 }
 
 void frmMain::AutoSaveResult() {
@@ -578,6 +609,7 @@ void frmMain::AutoSaveResult() {
         const int32_t error = store->ExportNewRecord(record, result);
         if (error == PlatformError::FileExists) continue;
         CErrorService::Check(error);
+        NoteResultInFile(result, record);
       }
       if (ascii && textError == 0) {
         textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);
@@ -595,6 +627,7 @@ void frmMain::AutoSaveResult() {
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
                           QStringLiteral(") => ") + base);
     }
+    if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);
     if (ascii) {
       CErrorService::Check(textError != 0 ? textError : textWrite);
       ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);

@@ -478,9 +478,10 @@ CZOLKProxy& CAcqModuleBase::InstProxy() const { return Required(mProxy); }
 CAcqData& CAcqModuleBase::Data() const { return Required(mAcqData); }
 
 void CAcqModuleBase::BeginMeasurement(const CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pData) {
-  // A server that ended since the last run is reached again, or started.
-  CZOLKProxy::ConnectAnew();
+  // A server that ended since the last run is reached again, or started,
+  // and its instrument brought up with this workbench's configuration.
   CZOLKProxy& proxy = InstProxy();
+  CErrorService::Check(proxy.ReachInstrument(Required(mInstInfo)));
   CErrorService::Check(proxy.SetLock(true));
   KeepAcqData(pData);
   CAcqData& data = Data();

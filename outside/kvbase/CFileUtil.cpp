@@ -100,10 +100,14 @@ QStringList CFileUtil::ListFiles(const QString& pPattern, bool pFilesOnly) {
   QDir dir(folder);
   QDir::Filters filters = QDir::Files | QDir::Hidden;
   if (!pFilesOnly) filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+  // The folder as FullPath gives it: a ".." in it stays for the system to
+  // walk, so each path names the entry listed.
+  const QString full = FullPath(folder);
+  const QString prefix = full.endsWith(QLatin1Char('/')) ? full : full + QLatin1Char('/');
   QStringList result;
-  const QFileInfoList entries = dir.entryInfoList(filters, QDir::Name);
-  for (const QFileInfo& entry : entries) {
-    if (match.match(entry.fileName()).hasMatch()) result << entry.absoluteFilePath();
+  const QStringList names = dir.entryList(filters, QDir::Name);
+  for (const QString& name : names) {
+    if (match.match(name).hasMatch()) result << prefix + name;
   }
   return result;
 }

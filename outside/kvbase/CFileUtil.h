@@ -28,8 +28,8 @@ class KVBASE_EXPORT CFileUtil {
   static QString FullPath(const QString& pPath);
   // True for an existing file (not a folder).
   static bool FileExists(const QString& pPath);
-  // The full paths of the entries that match a wildcard pattern such as
-  // "Data/Methods/*.mth", sorted by name. The wildcard part is matched
+  // The full paths (the folder as FullPath gives it) of the entries that
+  // match a wildcard pattern such as "Data/Methods/*.mth", sorted by name. The wildcard part is matched
   // without regard to case, so a store copied from another system is still
   // listed. With pFilesOnly folders are left out. A folder that does not
   // exist lists nothing.

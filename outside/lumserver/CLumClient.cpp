@@ -1,5 +1,7 @@
 #include "CLumClient.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,21 @@ qint64 gStartedPid = 0;
 // Raised by each ConnectAnew: a connection made before it, and not found
 // alive since, is made again when its object's next call finds it lost.
 int gConnectRound = 0;
+// The process id of the server that a call of this round reached first, 0
+// while none has. The round reaches that one server: a connection of an
+// earlier round that is found lost later in the round may reach only it
+// again, and a server that took its place (started by whoever) waits for
+// the next ConnectAnew.
+qint64 gRoundServer = 0;
+
+// The process id of the server at the other end of pSocket, 0 when it
+// cannot be told.
+qint64 PeerPid(const QLocalSocket& pSocket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(static_cast<int>(pSocket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+  return peer.pid;
+}
 }  // namespace
 
 // The connection, shared by the object and every call that waits on it.
@@ -36,18 +53,27 @@ struct CLumClient::SLink {
   QElapsedTimer Heard;  // since the server last sent anything (real time)
   int32_t LastId = 0;
   int Round = gConnectRound;  // the ConnectAnew round it last served in
+  qint64 Server = 0;          // the process id of the server it reached
   bool Broken = false;
   bool Closed = false;  // the object has gone
 };
 
-CLumClient::CLumClient() { Reach(); }
+CLumClient::CLumClient() { Reach(EReach::Create); }
 
 // The one rule by which an object reaches the server, when it is made and
 // when it connects anew: the running server, or one started when none
-// answers.
-void CLumClient::Reach() {
+// answers. Connecting anew in a round that has reached a server already
+// reaches only that one, and fails as a lost connection does when it has
+// ended since.
+void CLumClient::Reach(EReach pWhy) {
   KvLocalService::CheckSocketName(SocketName());
-  if (!Connect() && !(StartServer() && Connect())) {
+  if (pWhy == EReach::Reconnect && gRoundServer != 0) {
+    if (!Connect() || mLink->Server != gRoundServer) {
+      mLink->Socket->abort();
+      mLink->Broken = true;
+      CErrorService::Check(PlatformError::ServerUnavailable);
+    }
+  } else if (!Connect() && !(StartServer() && Connect())) {
     // The message names the program, so that the user knows what to
     // build or install, or where TAVRIX_LUMSERVER has to point.
     const QString program = ServerProgram();
@@ -58,7 +84,13 @@ void CLumClient::Reach() {
                                         .arg(program));
     CErrorService::Check(PlatformError::CannotCreateObject);
   }
+  Served(*mLink);
   ApplyEnvironment();
+}
+
+void CLumClient::Served(SLink& pLink) {
+  pLink.Round = gConnectRound;
+  if (gRoundServer == 0) gRoundServer = pLink.Server;
 }
 
 CLumClient::~CLumClient() {
@@ -78,13 +110,18 @@ QString CLumClient::ServerProgram() {
 
 qint64 CLumClient::StartedServerPid() { return gStartedPid; }
 
-void CLumClient::ConnectAnew() { ++gConnectRound; }
+void CLumClient::ConnectAnew() {
+  ++gConnectRound;
+  gRoundServer = 0;
+}
 
 bool CLumClient::Connect() {
   mLink = std::make_shared<SLink>();
   mLink->Socket->connectToServer(SocketName());
   mLink->Heard.start();
-  return mLink->Socket->waitForConnected(kConnectTimeoutMs);
+  if (!mLink->Socket->waitForConnected(kConnectTimeoutMs)) return false;
+  mLink->Server = PeerPid(*mLink->Socket);
+  return true;
 }
 
 // Starts the server and waits until it reports that it listens (or that
@@ -116,22 +153,23 @@ void CLumClient::ApplyEnvironment() {
 SReply CLumClient::Call(const SRequest& pRequest) {
   // A connection of an earlier round is found lost by this call, before it
   // or on its way (the socket hears of a server's end only as events run):
-  // it is made again, by the rule that made the first, and the request
-  // goes out once more on it. A connection that served this round is not:
-  // a server that ends under a run stays ended until the program asks.
+  // it is made again, by the rule that made the first (to the round's one
+  // server once the round has reached one), and the request goes out once
+  // more on it. A connection that served this round is not: a server that
+  // ends under a run stays ended until the program asks.
   const std::shared_ptr<SLink> link = mLink;
   if (link && !link->Closed && link->Round != gConnectRound) {
     if (!Gone(*link)) {
       try {
         SReply reply = Exchange(pRequest);
-        link->Round = gConnectRound;
+        Served(*link);
         return reply;
       } catch (const KvError&) {
         // An object destroyed during the wait leaves nothing to connect.
         if (link->Closed || !link->Broken) throw;
       }
     }
-    Reach();
+    Reach(EReach::Reconnect);
   }
   return Exchange(pRequest);
 }

@@ -22,7 +22,8 @@ struct SReply;
 // PlatformError::ServerUnavailable, and every later call of this object
 // fails the same way until the program asks to connect anew
 // (ConnectAnew): the next call then reaches the server as the object's
-// creation did, starting one when none answers.
+// creation did, starting one when none answers, unless a call since the
+// ask has reached a server already: then it reaches only that one.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
   // Raises KvError: CannotCreateObject when no server can be reached (its
@@ -60,15 +61,23 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
   // reaching failed) connect anew on its next call, by the rule of its
   // creation; that call fails as the creation does when no server can be
   // reached. A connection lost after its object's first call since is not
-  // made again until the next ConnectAnew.
+  // made again until the next ConnectAnew. The first server that a call
+  // reaches after it is the one server of this ask: an object that finds
+  // its connection lost later connects to that server again while it runs,
+  // and once it has ended fails with ServerUnavailable, starting none and
+  // reaching none that another program started in its place.
   static void ConnectAnew();
 
  private:
   struct SLink;
+  enum class EReach { Create, Reconnect };
   static bool Gone(const SLink& pLink);
+  // pLink serves the current round, which reaches its server when it has
+  // reached none yet.
+  static void Served(SLink& pLink);
   LumProtocol::SReply Call(const LumProtocol::SRequest& pRequest);
   LumProtocol::SReply Exchange(const LumProtocol::SRequest& pRequest);
-  void Reach();
+  void Reach(EReach pWhy);
   bool Connect();
   bool StartServer();
   void ApplyEnvironment();

@@ -9,10 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "kvbase/testsupport/PastALink.h"
+#include "kvbase/testsupport/QtPrinters.h"
 #include "platform/AppVersion.h"
 #include "platform/Diagnostics.h"
 #include "platform/AccountCheck.h"
@@ -155,6 +158,35 @@ TEST(Desktop, AFolderXdgOpenDoesNotShowIsReportedWithTheReason) {
     delete opener;
   }
   qputenv("PATH", path);
+}
+
+// A file manager takes ".." in a folder's name as text: xdg-open gets the
+// folder the system walks a name past a link and ".." to, not the one the
+// name's text leads to.
+TEST(Desktop, XdgOpenGetsTheFolderTheNameLeadsTo) {
+  QTemporaryDir dir;
+  const SPastALink docu(dir.path(), "Docu");
+  ASSERT_TRUE(docu.Made);
+  ASSERT_TRUE(QDir().mkdir(docu.Real));
+  ASSERT_TRUE(QDir().mkdir(docu.Decoy));
+  QTemporaryDir bin;
+  const QString given = bin.filePath("given");
+  QFile script(bin.filePath("xdg-open"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(given) + "'\n");
+  script.close();
+  ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
+  EXPECT_EQ(CDesktop::OpenFolder(docu.Named), 0);
+  qputenv("PATH", path);
+  auto* opener = QCoreApplication::instance()->findChild<QProcess*>();
+  ASSERT_NE(opener, nullptr);
+  ASSERT_TRUE(opener->waitForFinished(20000));
+  delete opener;
+  QFile written(given);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QFile::decodeName(written.readAll()), QFileInfo(docu.Real).canonicalFilePath());
 }
 
 // The program ends while xdg-open still waits for the file manager it

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,50 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporariesOfKilledSavesOnly) {
   EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-live1")));
   EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-dead2")));
   EXPECT_EQ(SafeFile::RemoveStaleTemporaries(mDir.path()), 0) << "a finished save leaves no temporary";
+}
+
+// A file overwritten in place, where no file can be made beside it: only
+// the one a replace wrote there, never what a link leads to nor another
+// file put in its place. A write that fails half-way leaves a file that
+// starts with a NUL, which no reader takes for a whole text.
+TEST_F(SafeFileTest, AnOverwriteWritesOnlyTheFileItWasGiven) {
+  enum class EPlace { TheFile, ALink, AnotherFile, AFullDisk };
+  const struct {
+    const char* Meaning;
+    EPlace Place;
+    int32_t Answer;
+    QByteArray After;  // what the path holds afterwards
+  } cases[] = {
+      {"the file written", EPlace::TheFile, 0, "short"},
+      {"a link in its place", EPlace::ALink, PlatformError::PathFileAccess, "the link's target"},
+      {"another file in its place", EPlace::AnotherFile, PlatformError::PathFileAccess, "another file"},
+      {"a disk that fills up", EPlace::AFullDisk, PlatformError::DeviceIO, QByteArray(1, '\0')},
+  };
+  const QString path = Path("journal");
+  const QString elsewhere = Path("elsewhere");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    SafeFile::SFileId written;
+    ASSERT_EQ(SafeFile::Replace(path, "the longer content", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared,
+                                written),
+              0);
+    // A link to another file, or another file, takes the name.
+    if (c.Place == EPlace::ALink || c.Place == EPlace::AnotherFile) {
+      PutFile(elsewhere, c.After);
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(c.Place == EPlace::ALink ? QFile::link(elsewhere, path) : QFile::rename(elsewhere, path));
+    }
+    std::optional<CFullDisk> full;
+    if (c.Place == EPlace::AFullDisk) full.emplace(3);
+    const int32_t answer = SafeFile::Overwrite(path, full ? "new and longer content" : "short", written);
+    full.reset();
+    EXPECT_EQ(answer, c.Answer);
+    const QByteArray after = FileBytes(path);
+    EXPECT_EQ(c.Place == EPlace::AFullDisk ? after.left(1) : after, c.After);
+    if (c.Place == EPlace::ALink) EXPECT_TRUE(QFileInfo(path).isSymLink());
+    QFile::remove(path);
+    QFile::remove(elsewhere);
+  }
 }
 
 // A name of the full 255 bytes has room: the temporary's name does not
@@ -396,8 +441,10 @@ TEST_F(SafeFileTest, ASaveFollowsNoLinkAnotherAccountCouldHavePlanted) {
 // third account's folder. In a sticky folder everyone writes, as /tmp, the
 // maker's folder is only the maker's (or the sticky folder's owner's) to
 // move, so root's sticky folder keeps it the maker's, as the kernel has
-// it; a third account's does not. In the file's place and in a folder's
-// place alike.
+// it; a third account's does not. A link that starts the way anew from
+// the root leaves it decided by its maker: past it, a third account's link
+// in that account's own folder stays refused, in root's folder too. In the
+// file's place and in a folder's place alike.
 TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder) {
   const uid_t maker = CSharedFolder::OtherAccount();
   const uid_t third = maker + 1000;
@@ -412,6 +459,10 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
     // only this account writes: its owner and mode.
     uid_t AroundOwner = 0;
     mode_t Around = 0;
+    // The maker's links lead by absolute names into root's folder only root
+    // writes, to a folder of a third account's that holds that account's
+    // links to the files.
+    bool ThroughThird = false;
   } folders[] = {
       {"the maker's folder only it writes", maker, 0755, true},
       {"the maker's folder only it writes, read by its group", maker, 02750, true},
@@ -428,6 +479,8 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
        third, 01777},
       {"the maker's folder only it writes, in a third account's folder only it writes", maker, 0755, false, third,
        0755},
+      {"the maker's folder only it writes, its links leading to a third account's in root's folder", maker, 0755,
+       false, 0, 0, true},
   };
   int row = 0;
   for (const auto& f : folders) {
@@ -436,8 +489,28 @@ TEST_F(SafeFileTest, ALinkIsFollowedWhereOnlyTheAccountThatMadeItWritesTheFolder
     const QString holder = around + "/holder";
     ASSERT_TRUE(QDir().mkpath(holder));
     PutFile(home + "/notes.txt", "private notes");
-    if (!CSharedFolder::PlantForeignLink(home + "/notes.txt", holder + "/file.txt") ||
-        !CSharedFolder::PlantForeignLink(home, holder + "/Results"))
+    // What the maker's links lead to.
+    QString file = home + "/notes.txt";
+    QString folder = home;
+    if (f.ThroughThird) {
+      const QString rootOwned = around + "/root";
+      const QString thirds = rootOwned + "/third";
+      ASSERT_TRUE(QDir().mkpath(thirds));
+      for (const auto& [target, link] : {std::pair<QString, QString>{file, thirds + "/file.txt"},
+                                         std::pair<QString, QString>{folder, thirds + "/Results"}}) {
+        if (!QFile::link(target, link) ||
+            ::lchown(QFile::encodeName(link).constData(), third, static_cast<gid_t>(-1)) != 0)
+          GTEST_SKIP() << "this account cannot make a link another account owns";
+      }
+      ASSERT_EQ(::chown(QFile::encodeName(thirds).constData(), third, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(thirds).constData(), 0755), 0);
+      ASSERT_EQ(::chown(QFile::encodeName(rootOwned).constData(), 0, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(rootOwned).constData(), 0755), 0);
+      file = thirds + "/file.txt";
+      folder = thirds + "/Results";
+    }
+    if (!CSharedFolder::PlantForeignLink(file, holder + "/file.txt") ||
+        !CSharedFolder::PlantForeignLink(folder, holder + "/Results"))
       GTEST_SKIP() << "this account cannot make a link another account owns";
     ASSERT_EQ(::chown(QFile::encodeName(holder).constData(), f.Owner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), f.Mode), 0);

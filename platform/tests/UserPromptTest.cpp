@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "kvbase/testsupport/PastALink.h"
+#include "kvbase/testsupport/QtPrinters.h"
 #include "platform/EndSignals.h"
 #include "platform/ModalDialog.h"
 #include "platform/QtUserPrompt.h"
@@ -396,6 +398,41 @@ TEST(QtPrompt, AFileThatMayNotBeReplacedIsRefusedBeforeTheQuestion) {
   EXPECT_EQ(prompt.SaveFile(request), std::optional<QString>(kept));
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes.first().contains("already exists")) << boxes.first().toStdString();
+}
+
+// A folder named past a link and "..", as a store's folders may be: every
+// file dialog opens in the folder the system walks the name to, not in the
+// one the name's text leads to, nor, with none there, somewhere else.
+TEST(QtPrompt, AFileDialogOpensInTheFolderItsNameLeadsTo) {
+  QTemporaryDir dir;
+  const SPastALink results(dir.path(), "Results");
+  ASSERT_TRUE(results.Made);
+  ASSERT_TRUE(QDir().mkdir(results.Real));
+  const QString real = QFileInfo(results.Real).canonicalFilePath();
+  CQtUserPrompt prompt;
+  FileDialogRequest request;
+  request.InitialFolder = results.Named;
+  const struct {
+    const char* Dialog;
+    std::function<void()> Show;
+  } dialogs[] = {
+      {"open", [&] { prompt.OpenFile(request); }},
+      {"save", [&] { prompt.SaveFile(request); }},
+      {"folder", [&] { prompt.BrowseFolder(nullptr, "Folder", results.Named); }},
+  };
+  for (const bool decoy : {false, true}) {
+    if (decoy) ASSERT_TRUE(QDir().mkdir(results.Decoy));
+    for (const auto& d : dialogs) {
+      SCOPED_TRACE(std::string(d.Dialog) + (decoy ? ", a folder where the text leads" : ""));
+      QString shown;
+      OnModal<QFileDialog>([&shown](QFileDialog& dialog) {
+        shown = dialog.directory().absolutePath();
+        dialog.reject();
+      });
+      d.Show();
+      EXPECT_EQ(shown, real);
+    }
+  }
 }
 
 TEST(QtPrompt, CancelledDialogsGiveNothing) {

@@ -17,6 +17,14 @@
 //                    lacks, loaded onto the plate reader (its message
 //                    answered), beside the plain fill of the rows the list
 //                    then holds; and the same rows loaded without positions
+//   take beside      a take of one record from "SampleInfo.Txt" (kept in the
+//                    journal, then held by an item) with what else lies
+//                    beside the file: 5,000 journals without owner files;
+//                    5,000 journals no program wrote, their owner files
+//                    free (the first take sets them aside: that take, then
+//                    the takes after it); a sparse journal of 400 MB and one
+//                    of 5 GB, their owner files free; beside the same take
+//                    with nothing beside the file
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
@@ -31,7 +39,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +52,7 @@
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CParamDef.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CRights.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/testsupport/BenchReport.h"
@@ -50,6 +62,7 @@
 #include "platform/ProgIdRegistry.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "sampleprep/ModMain.h"
+#include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
 #include "sampleprep/UCSampleList.h"
 #include "sampleprep/UCSamplePrep.h"
@@ -257,6 +270,76 @@ std::pair<double, double> LoadedList(int pRows) {
   return {Median(loaded), Median(reference)};
 }
 
+// What lies beside the sample-information file for a take bench.
+enum class EBeside { Nothing, WithoutOwners, NoJournals, Sparse };
+
+void Put(const QString& pPath, const QByteArray& pBytes, qint64 pSparse = 0) {
+  QFile file(pPath);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(pBytes);
+  if (pSparse > 0 && ::ftruncate(file.handle(), pSparse) != 0) std::printf("no sparse file at %s\n", qPrintable(pPath));
+}
+
+// Takes of one record each (their median, and the first take's time).
+std::pair<double, double> Takes(EBeside pBeside) {
+  QTemporaryDir folder;
+  const QString path = SampleInfoFile::Path(folder.path());
+  constexpr int kTakes = 40;
+  QByteArray records = "[Samples]\r\nSample ID\r\n";
+  for (int i = 1; i <= kTakes + 1; ++i) records += "S" + QByteArray::number(i) + "\r\n";
+  Put(path, records);
+  const QString journals = folder.filePath(QStringLiteral(".SampleInfo.Held."));
+  const auto many = [&](bool pOwners) {
+    for (int i = 0; i < 5000; ++i) {
+      const QString journal = journals + QStringLiteral("other-%1").arg(i);
+      Put(journal, "not a journal\n");
+      if (pOwners) Put(journal + QStringLiteral(".Owner"), QByteArray());
+    }
+  };
+  switch (pBeside) {
+    case EBeside::Nothing: break;
+    case EBeside::WithoutOwners: many(false); break;
+    case EBeside::NoJournals: many(true); break;
+    case EBeside::Sparse:
+      for (const qint64 size : {qint64(400) << 20, qint64(5) << 30}) {
+        const QString journal = journals + QStringLiteral("sparse-%1").arg(size);
+        Put(journal, QByteArray(), size);
+        Put(journal + QStringLiteral(".Owner"), QByteArray());
+      }
+      break;
+  }
+  CParamSet info;
+  info.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
+  std::vector<double> ms;
+  for (int i = 0; i < kTakes; ++i) {
+    CParamSet taken;
+    SampleInfoFile::ERecord record = SampleInfoFile::ERecord::NoneYet;
+    SampleInfoFile::STakenRecord held;
+    QElapsedTimer timer;
+    timer.start();
+    const int32_t error = SampleInfoFile::ReadSampleInfoRecord(path, QStringLiteral("[Samples]"), info, taken, record,
+                                                               {}, &held);
+    SampleInfoFile::ItemHolds(path, held);
+    ms.push_back(Ms(timer));
+    if (error != 0 || record != SampleInfoFile::ERecord::Taken) std::printf("take %d failed: %d\n", i, error);
+  }
+  const double first = ms.front();
+  ms.erase(ms.begin());
+  return {Median(ms), first};
+}
+
+void TakesBeside() {
+  const double reference = Takes(EBeside::Nothing).first;
+  Report(QStringLiteral("take beside nothing"), reference, reference);
+  Report(QStringLiteral("take beside 5,000 journals without owners"), Takes(EBeside::WithoutOwners).first, reference);
+  const auto [after, first] = Takes(EBeside::NoJournals);
+  Report(QStringLiteral("take beside 5,000 damaged, the first"), first, reference);
+  Report(QStringLiteral("take beside 5,000 damaged, after it"), after, reference);
+  const auto [sparseAfter, sparseFirst] = Takes(EBeside::Sparse);
+  Report(QStringLiteral("take beside 400 MB, 5 GB sparse, the first"), sparseFirst, reference);
+  Report(QStringLiteral("take beside 400 MB, 5 GB sparse, after it"), sparseAfter, reference);
+}
+
 // How a cost (and its reference) grows from the first row count to the
 // others.
 void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<std::pair<double, double>>& pMs) {
@@ -290,6 +373,8 @@ TEST_F(Bench, DuplicateCheck) {
 }
 
 TEST_F(Bench, PlateRead) { PlateRead(); }
+
+TEST_F(Bench, TakeBeside) { TakesBeside(); }
 
 // Each row count's figures with the page hidden and then shown, and how
 // they grow.

@@ -1,13 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <optional>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringList.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
+#include "kvbase/testsupport/SharedFolder.h"
+#include "kvbase/testsupport/TestClock.h"
+#include "platform/Descriptor.h"
+#include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
 
@@ -59,6 +71,22 @@ class SampleInfoFileTest : public ::testing::Test {
     EXPECT_TRUE(helper->waitForStarted(30000));
     return helper;
   }
+  // Waits until the helper says it is where it stops.
+  static void ReachesItsStop(QProcess& pHelper) {
+    ASSERT_TRUE(pHelper.waitForReadyRead(30000)) << pHelper.readAllStandardError().constData();
+    ASSERT_EQ(pHelper.readLine().trimmed(), "at");
+  }
+  // A program that took the first record of the file and ended (was
+  // killed) before an item held it; the helper's further arguments say
+  // where it stopped.
+  void KilledHolding(const QStringList& pStop = {"take", "held"}) {
+    const auto helper = Helper(QStringList{"hold", Path()} + pStop);
+    ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*helper));
+    helper->kill();
+    ASSERT_TRUE(helper->waitForFinished(30000));
+  }
+  QString Beside(const QString& pName) const { return QDir(mDir.path()).filePath(pName); }
+  QString LockPath() const { return Beside(QStringLiteral(".SampleInfo.Lock")); }
 
   QTemporaryDir mDir;
   int32_t mError = 0;
@@ -290,12 +318,76 @@ TEST_F(SampleInfoFileTest, ARefusedRecordStaysInTheFile) {
   EXPECT_EQ(accepted, QStringList({"S1", "S1"}));
 }
 
-TEST_F(SampleInfoFileTest, ReadFailuresNameTheFile) {
-  ASSERT_TRUE(QDir(mDir.path()).mkdir(QStringLiteral("SampleInfo.Txt")));
-  CErrorService::SetContext(QString());
-  EXPECT_EQ(Take(), "-");
-  EXPECT_EQ(mError, PlatformError::PathFileAccess) << "a folder in the file's place";
-  EXPECT_EQ(CErrorService::Context(), Path());
+// A take or a give-back that fails names the file that failed and the
+// system's reason: the file, its lock, or the journal that keeps the
+// record; what is in the file stays.
+TEST_F(SampleInfoFileTest, FailuresNameTheFileAndTheSystemsReason) {
+  enum class EFailure { FolderInItsPlace, ForeignLinkAtTheLock, ReadOnlyFolder, ReadOnlyFolderWithItsLock };
+  const struct {
+    const char* Meaning;
+    EFailure Failure;
+    QString Context;  // a pattern
+    bool GiveBack;    // a give-back meets the failure too
+  } cases[] = {
+      {"a folder in the file's place", EFailure::FolderInItsPlace,
+       QRegularExpression::escape(Path()) + ": Is a directory", true},
+      {"another account's link at the lock", EFailure::ForeignLinkAtTheLock,
+       QRegularExpression::escape(LockPath()) + ": a symbolic link in the place of the file", true},
+      {"an exchange folder the account may not write, no lock file yet", EFailure::ReadOnlyFolder,
+       QRegularExpression::escape(LockPath()) + ": Permission denied", false},
+      {"an exchange folder the account may not write, the lock file there", EFailure::ReadOnlyFolderWithItsLock,
+       QRegularExpression::escape(Beside(QStringLiteral(".SampleInfo.Held."))) + "[^/]+: Permission denied", false},
+  };
+  const QByteArray content = "[Samples]\r\nSample ID\r\nA\r\nB\r\n";
+  const QByteArray left = "[Samples]\r\nSample ID\r\nB\r\n";
+  const QString elsewhere = Beside(QStringLiteral("elsewhere"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    Write(content);
+    ASSERT_EQ(Take(), "7|A||10");
+    const SampleInfoFile::STakenRecord taken = mTaken;
+    std::optional<CReadOnlyFolder> readOnly;
+    switch (c.Failure) {
+      case EFailure::FolderInItsPlace:
+        QFile::remove(Path());
+        ASSERT_TRUE(QDir(mDir.path()).mkdir(QStringLiteral("SampleInfo.Txt")));
+        break;
+      case EFailure::ForeignLinkAtTheLock:
+        ASSERT_TRUE(QFile::remove(LockPath()));
+        if (!CSharedFolder::PlantForeignLink(elsewhere, LockPath()))
+          GTEST_SKIP() << "this account cannot make a link another account owns";
+        break;
+      case EFailure::ReadOnlyFolder:
+      case EFailure::ReadOnlyFolderWithItsLock:
+        if (c.Failure == EFailure::ReadOnlyFolder) ASSERT_TRUE(QFile::remove(LockPath()));
+        readOnly.emplace(mDir.path());
+        if (!readOnly->Holds()) GTEST_SKIP() << "this process cannot take another account";
+        break;
+    }
+    const QRegularExpression context(QLatin1Char('^') + c.Context + QLatin1Char('$'));
+    CErrorService::SetContext(QString());
+    EXPECT_EQ(Take(), "-");
+    EXPECT_EQ(mError, PlatformError::PathFileAccess);
+    EXPECT_TRUE(context.match(CErrorService::Context()).hasMatch()) << qPrintable(CErrorService::Context());
+    if (c.GiveBack) {
+      bool returned = true;
+      CErrorService::SetContext(QString());
+      EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), taken, returned), PlatformError::PathFileAccess);
+      EXPECT_FALSE(returned);
+      EXPECT_TRUE(context.match(CErrorService::Context()).hasMatch()) << qPrintable(CErrorService::Context());
+    }
+    readOnly.reset();
+    if (c.Failure != EFailure::FolderInItsPlace) EXPECT_EQ(Content(), left);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "nothing is made through the link";
+    // The record that stayed out goes back once the failure is mended.
+    QDir(mDir.path()).rmdir(QStringLiteral("SampleInfo.Txt"));
+    QFile::remove(LockPath());
+    bool returned = false;
+    EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), taken, returned), 0);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
+  }
 }
 
 // A record taken and given back stands where it stood, in the file's own
@@ -412,6 +504,9 @@ TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
     const char* Meaning;
     QList<QStringList> Killed;  // work and step, program after program
     QByteArray Original = {};
+    // What the writer appends after the programs were killed: the file
+    // then holds its old bytes again, as another file.
+    QByteArray Appended = {};
   } cases[] = {
       {"a take that read the file", {{"take", "read"}}},
       {"a take that kept the record, the file as it was", {{"take", "kept"}}},
@@ -429,23 +524,27 @@ TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
       {"the last record: a give-back that made the file, the journal not told", {{"giveback", "changed"}}, last},
       {"the last record: a start that made the file, the journal not told", {{"take", "held"}, {"recover", "changed"}},
        last},
+      {"two records of one section, taken one after the other", {{"take", "held", "2"}},
+       "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n"},
+      {"one of two equal records left the file, the journal not told, and the writer appended the same",
+       {{"take", "changed"}}, "[Samples]\r\nSample ID\r\nA\r\nA\r\n", "A\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
     const QByteArray original = c.Original.isEmpty() ? records : c.Original;
     Write(original);
-    for (const QStringList& killed : c.Killed) {
-      const auto helper = Helper(QStringList{"hold", Path()} + killed);
-      ASSERT_TRUE(helper->waitForReadyRead(30000)) << helper->readAllStandardError().constData();
-      ASSERT_EQ(helper->readLine().trimmed(), "at");
-      helper->kill();
-      ASSERT_TRUE(helper->waitForFinished(30000));
+    for (const QStringList& killed : c.Killed) ASSERT_NO_FATAL_FAILURE(KilledHolding(killed));
+    if (!c.Appended.isEmpty()) {
+      QFile file(Path());
+      ASSERT_TRUE(file.open(QIODevice::Append));
+      file.write(c.Appended);
     }
+    const QByteArray expected = original + c.Appended;
     EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
-    EXPECT_EQ(Content(), original);
+    EXPECT_EQ(Content(), expected);
     EXPECT_EQ(Journals(), QStringList());
     EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
-    EXPECT_EQ(Content(), original) << "given back once";
+    EXPECT_EQ(Content(), expected) << "given back once";
     QFile::remove(Path());
   }
 }
@@ -475,5 +574,118 @@ TEST_F(SampleInfoFileTest, WrittenLinesEndInCrLfAndALinkIsRefused) {
   ASSERT_TRUE(QFile::link(elsewhere, Path()));
   EXPECT_EQ(SampleInfoFile::WriteTextLines(Path(), lines), PlatformError::PathFileAccess);
   EXPECT_FALSE(QFile::exists(elsewhere)) << "nothing is written through the link";
+}
+
+// A take waits a moment for a lock another program holds while it takes or
+// gives back (a few milliseconds), and else answers "none yet", changing
+// nothing, to look again later.
+TEST_F(SampleInfoFileTest, ATakeWaitsAMomentForTheLockAndElseAnswersNoneYet) {
+  const QByteArray content = "[Samples]\r\nSample ID\r\nA\r\nB\r\n";
+  Write(content);
+  const CDescriptor other(::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  EXPECT_EQ(Take(), "-");
+  EXPECT_EQ(mError, 0);
+  EXPECT_EQ(mRecord, ERecord::NoneYet);
+  EXPECT_EQ(Content(), content);
+  EXPECT_EQ(Journals(), QStringList());
+  TestClock().Schedule(100, [&other] { ::flock(other.Get(), LOCK_UN); });
+  EXPECT_EQ(Take(), "7|A||10") << "a lock let go within a tenth of a second";
+}
+
+// A program ended while it held records: the next take, or the next
+// give-back, of another program gives them back first, without a start
+// of the workbench in between.
+TEST_F(SampleInfoFileTest, ATakeOrAGiveBackFirstGivesBackWhatAnEndedProgramHeld) {
+  Write("[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+  ASSERT_NO_FATAL_FAILURE(KilledHolding());
+  EXPECT_EQ(Take(), "7|A||10");
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n");
+  SampleInfoFile::ItemHolds(Path(), mTaken);
+
+  const QByteArray records = "[Samples]\r\nSample ID\r\nC\r\nD\r\nE\r\n";
+  Write(records);
+  ASSERT_EQ(Take(), "7|C||10");
+  ASSERT_NO_FATAL_FAILURE(KilledHolding());
+  bool returned = false;
+  EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(Content(), records);
+  EXPECT_EQ(Journals(), QStringList());
+}
+
+// A program makes its owner file and locks it while it holds the file's
+// lock; a workbench that starts meanwhile and looks for what ended
+// programs held changes nothing until it holds that lock, so that the
+// record of the program, killed afterwards, still comes back.
+TEST_F(SampleInfoFileTest, AStartThatLooksWhileAProgramMakesItsOwnerFileLeavesItBe) {
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\n";
+  Write(records);
+  const auto helper = Helper({"owner", Path()});
+  ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*helper));
+  EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+  helper->write("go\n");
+  ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*helper));
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n");
+  helper->kill();
+  ASSERT_TRUE(helper->waitForFinished(30000));
+  EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+  EXPECT_EQ(Content(), records);
+  EXPECT_EQ(Journals(), QStringList());
+}
+
+// What lies beside the file under a journal's name, which no program
+// wrote, costs a take nothing once its owner file is free: a journal that
+// is no journal, one larger than a program writes (a sparse one of 5 GB
+// among them) and an owner file that holds something are set aside
+// unread, as they are, for the store's administrator; a journal without
+// an owner file stays unread where it is. What an ended program held
+// beside them comes back.
+TEST_F(SampleInfoFileTest, WhatNoProgramWroteBesideTheFileIsSetAsideUnread) {
+  Write("[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+  ASSERT_NO_FATAL_FAILURE(KilledHolding());
+  HeldRecords::SEntry other;
+  other.Header = QStringLiteral("[Samples]");
+  other.Captions = "Sample ID";
+  other.Line = "Z";
+  const struct {
+    const char* Stem;
+    QByteArray Journal;
+    qint64 Sparse;  // the journal's size, as a hole, in place of its bytes
+    QByteArray Owner;
+    bool HasOwner = true;
+  } damaged[] = {
+      {"no-journal", "no journal of held records\n", 0, ""},
+      {"too-large", QByteArray(HeldRecords::kJournalLimit + 1, 'x'), 0, ""},
+      {"sparse", "", qint64(5) << 30, ""},
+      {"full-owner", HeldRecords::JournalText({other}), 0, "not empty"},
+      {"without-owner", HeldRecords::JournalText({other}), 0, "", false},
+  };
+  for (const auto& d : damaged) {
+    const QString journal = Beside(QStringLiteral(".SampleInfo.Held.") + QLatin1String(d.Stem));
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(d.Journal);
+    if (d.Sparse > 0) ASSERT_EQ(::ftruncate(file.handle(), d.Sparse), 0);
+    file.close();
+    if (!d.HasOwner) continue;
+    QFile owner(journal + QStringLiteral(".Owner"));
+    ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+    owner.write(d.Owner);
+  }
+  EXPECT_EQ(Take(), "7|A||10");
+  EXPECT_EQ(mError, 0);
+  SampleInfoFile::ItemHolds(Path(), mTaken);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n") << "Z is no program's record";
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.Stem);
+    const QString journal = Beside(QStringLiteral(".SampleInfo.") + (d.HasOwner ? "Damaged." : "Held.") + d.Stem);
+    const QFileInfo kept(journal);
+    EXPECT_EQ(kept.size(), d.Sparse > 0 ? d.Sparse : d.Journal.size());
+    QFile file(journal);
+    if (d.Sparse == 0 && file.open(QIODevice::ReadOnly)) EXPECT_EQ(file.readAll(), d.Journal);
+    EXPECT_EQ(QFileInfo::exists(journal + QStringLiteral(".Owner")), d.HasOwner);
+  }
+  EXPECT_EQ(Journals(), QStringList({".SampleInfo.Held.without-owner"}));
 }
 }  // namespace

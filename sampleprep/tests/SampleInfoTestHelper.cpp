@@ -3,20 +3,27 @@
 //   take <file> <n>         takes records until none is left, giving every
 //                           n-th back; prints "kept <line>" for each record
 //                           it keeps, which an item then holds
-//   hold <file> <work> <step>
+//   hold <file> <work> <step> [<n>]
 //                           stops at a step of a take ("take"), of a
 //                           give-back of the record it took ("giveback"),
 //                           or of the give-back of what ended programs held
 //                           ("recover"): prints "at" and waits there until
 //                           it is killed. The step "held" is after the
-//                           take, before an item holds the record.
+//                           take (of n records, 1 unless given), before an
+//                           item holds the record.
+//   owner <file>            takes a record, pausing between making its
+//                           owner file and locking it (prints "at", goes on
+//                           at a line on its input), and then stops as
+//                           "hold <file> take held" does.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QFile>
 
 #include "kvbase/CParamSet.h"
+#include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 
 namespace {
@@ -32,10 +39,21 @@ CParamSet Template() {
   return info;
 }
 
-[[noreturn]] void StopHere() {
+void SayAt() {
   std::printf("at\n");
   std::fflush(stdout);
+}
+
+[[noreturn]] void StopHere() {
+  SayAt();
   for (;;) ::pause();
+}
+
+// Waits for a line on the input.
+void PauseHere() {
+  SayAt();
+  char line[16];
+  if (!std::fgets(line, sizeof line, stdin)) std::exit(4);
 }
 
 int Take(const QString& pPath, int pEvery) {
@@ -66,7 +84,7 @@ int Take(const QString& pPath, int pEvery) {
   }
 }
 
-int Hold(const QString& pPath, const QString& pWork, const QString& pStep) {
+int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes) {
   const QStringList steps{"read", "kept", "changed"};
   const auto stopAt = [&](EWork pAt) {
     SampleInfoFile::SetStepHook([pAt, step = EStep(steps.indexOf(pStep))](EWork pDoing, EStep pReached) {
@@ -79,13 +97,16 @@ int Hold(const QString& pPath, const QString& pWork, const QString& pStep) {
     return 3;
   }
   if (pWork == "take" && pStep != "held") stopAt(EWork::Take);
-  CParamSet record;
-  ERecord found = ERecord::NoneYet;
+  if (pWork == "owner") HeldRecords::SetOwnerHook(PauseHere);
   SampleInfoFile::STakenRecord held;
-  if (SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), record, found, {}, &held) != 0 ||
-      found != ERecord::Taken)
-    return 1;
-  if (pWork == "take") StopHere();
+  for (int take = 0; take < pTakes; ++take) {
+    CParamSet record;
+    ERecord found = ERecord::NoneYet;
+    if (SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), record, found, {}, &held) != 0 ||
+        found != ERecord::Taken)
+      return 1;
+  }
+  if (pWork == "take" || pWork == "owner") StopHere();
   stopAt(EWork::GiveBack);
   bool returned = false;
   SampleInfoFile::ReturnRecord(pPath, held, returned);
@@ -97,6 +118,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 4 && args[1] == "take") return Take(args[2], args[3].toInt());
-  if (args.size() == 5 && args[1] == "hold") return Hold(args[2], args[3], args[4]);
+  if ((args.size() == 5 || args.size() == 6) && args[1] == "hold")
+    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt());
+  if (args.size() == 3 && args[1] == "owner") return Hold(args[2], QStringLiteral("owner"), QString(), 1);
   return 2;
 }

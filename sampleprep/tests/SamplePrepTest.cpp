@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "SamplePrepTestSupport.h"
+#include "instrument/CZOLKProxy.h"
 #include "instrument/testsupport/ScriptedServer.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CBusyGuard.h"
@@ -254,21 +255,32 @@ TEST_F(SamplePrepModule, OnlyTheFirstInstrumentCounts) {
 
 // The run's first step on the instrument, the sampler's initialisation,
 // reaches the lumserver program again once it has ended: the program's own
-// server is started anew, whose instrument (not yet initialised) answers
-// as the first one did before it was.
+// server is started anew. An instrument no program has initialised there
+// is brought up with the module's configuration before the sampler
+// commands it, as on the first server.
 TEST_F(SamplePrepModule, TheSamplersInitialisationReachesAServerStartedAnew) {
   CScopedEnv env;
   env.Set("TAVRIX_LUMSERVER_NAME", QByteArray("tavrix-preptest-") + QByteArray::number(QCoreApplication::applicationPid()));
   env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  // The instrument is up before the first look at its status.
+  env.Set("LUMSIM_TIME_SCALE", "0.000001");
   CInstrumentServerFactory::SetFactory(nullptr);
   Make(kAutosampler);
   const auto initialise = [this] { return mModule->Call(QStringLiteral("InitalizeSampler")).ToLong(); };
-  const int32_t offline = initialise();
-  EXPECT_NE(offline, 0) << "an instrument no program initialised";
+  // The sample accessory the server's instrument was initialised with.
+  const auto configured = [] {
+    CZOLKProxy look;
+    CInstInfo info;
+    EXPECT_EQ(look.GetInstInfo(info), 0);
+    return info.Prop(QStringLiteral("SampleAcc")).ToString();
+  };
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 first = CLumClient::StartedServerPid();
   ASSERT_TRUE(ServerProcess::Kill(first));
 
-  EXPECT_EQ(initialise(), offline);
+  EXPECT_EQ(initialise(), 0);
+  EXPECT_EQ(configured(), kAutosampler);
   const qint64 second = CLumClient::StartedServerPid();
   EXPECT_NE(second, first);
   mModule.reset();
@@ -551,6 +563,35 @@ TEST_F(SamplePrepModule, ARepeatedPositionTakesTheWellTheSamplerChose) {
                         "Row 3: the position \"b3\" is taken by row 1; the item goes to \"C1\"."});
 }
 
+// Seven rows loaded onto the four-cell changer: the changer has no cell
+// left for the last three, whether they name a cell taken, one it lacks or
+// none. The message names each of them, and the check before a run refuses
+// the first.
+TEST_F(SamplePrepModule, ALoadedListLongerThanTheSamplerNamesTheRowsWithoutAPosition) {
+  CScriptedUserPrompt prompt([](const QString& pFailure) { ADD_FAILURE() << pFailure.toStdString(); });
+  Make("CellChanger4");
+  CGenericList list;
+  FillTable(list, {"Sample ID", "Pos"},
+            {{"T1", "1"}, {"T2", "2"}, {"T3", "3"}, {"T4", "4"}, {"T5", "1"}, {"T6", "9"}, {"T7", ""}});
+  prompt.AnswerMessageBox(MsgAnswer::OK);
+  mModule->Call(QStringLiteral("ImportSampleList"), Args{KvArg(ThroughTheExchangeText(list))});
+  ASSERT_EQ(List().NrSamples(), 7);
+  QStringList positions;
+  for (int32_t r = 1; r <= 7; ++r) positions << List().SamplePosID(r);
+  EXPECT_EQ(positions, (QStringList{"1", "2", "3", "4", "", "", ""}));
+  EXPECT_EQ(prompt.MessageTexts(),
+            QStringList{"Sample Info:\n"
+                        "Row 5: the position \"1\" is taken by row 1, and the sampler has no free position left for "
+                        "the item.\n"
+                        "Row 6: the position \"9\" is not on the sampler, which has no free position left for the "
+                        "item.\n"
+                        "Row 7: the sampler has no free position left for the item."});
+  const int32_t refused = mModule->Call(QStringLiteral("Validate")).ToLong();
+  EXPECT_EQ(refused, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::NoFreePos));
+  EXPECT_EQ(CErrorService::ErrorText(refused),
+            QString("The sampler has no free position left for this item (Sample Info, row 5, Pos)"));
+}
+
 // A list of thousands of rows the plate has no wells for would give a
 // message of thousands of lines: it names the first findings and counts
 // the rest.
@@ -724,6 +765,64 @@ TEST_F(SamplePrepModule, AFileMadeEmptyIsWaitedOnUntilItHoldsTheRecord) {
   EXPECT_EQ(PrepareSample(2).first, SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop));
   EXPECT_EQ(List().NrSamples(), 1);
   EXPECT_TRUE(QFile::exists(SampleInfoFile::Path(mExchange.path()))) << "a file still being written stays";
+}
+
+// Another program appends to the file faster than a take can replace it:
+// the take leaves the file as it is and waits, as for a file another take
+// holds, with "Waiting for file" shown, and takes the record once the
+// writer pauses; Stop ends the wait. The sample beyond the list gets one
+// place, or none when the run stops.
+TEST_F(SamplePrepModule, AFileAnotherProgramKeepsChangingIsWaitedOn) {
+  Make(kCellHolder);
+  Load(Method("None", "File"));
+  auto& holder = dynamic_cast<UCCellHolder&>(*mModule->Sampler());
+  QByteArray appended;
+  bool writing = true;
+  const auto before = SampleInfoFile::SetStepHook([&](SampleInfoFile::EWork pWork, SampleInfoFile::EStep pStep) {
+    if (!writing || pWork != SampleInfoFile::EWork::Take || pStep != SampleInfoFile::EStep::Kept) return;
+    const QByteArray line = "W" + QByteArray::number(appended.count('\n') + 1) + "\r\n";
+    QFile file(SampleInfoFile::Path(mExchange.path()));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(line);
+    appended += line;
+  });
+  const QByteArray head = "[Samples]\r\nSample ID\r\n";
+  WriteInfoFile(head + "S1\r\n");
+  TestClock().Schedule(3500, [&] { writing = false; });
+  CStatusTexts status;
+  const int64_t start = TestClock().NowMs();
+  EXPECT_EQ(PrepareSample(1), std::make_pair(0, 1));
+  EXPECT_EQ(TestClock().NowMs() - start, 4000) << "three looks found the file changing";
+  EXPECT_EQ(List().SampleID(1), "S1");
+  EXPECT_EQ(holder.NrSamples(), 1);
+  EXPECT_EQ(InfoFileContent(), head + appended);
+  ASSERT_FALSE(status.Texts.isEmpty());
+  EXPECT_TRUE(status.Texts.first().startsWith("Waiting for file: "));
+
+  // The wait ends without a record: Stop, or the file's section closed
+  // meanwhile. The place made for the record that stayed goes again.
+  List().SetSampleMeasured(1, true);
+  const QByteArray closed = head + "[EOF]\r\n";
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "Stop" : "the section closed");
+    writing = true;
+    TestClock().Schedule(2500, [&] {
+      if (stop) {
+        CDataServices::SetStopRequested(true);
+        return;
+      }
+      writing = false;
+      WriteInfoFile(closed);
+    });
+    const auto [answer, next] = PrepareSample(2);
+    EXPECT_EQ(answer, stop ? SamplePrepFct::ErrNumber(SamplePrepFct::Msg::Stop) : 0);
+    EXPECT_EQ(next, stop ? 2 : -1);
+    EXPECT_EQ(List().NrSamples(), 1);
+    EXPECT_EQ(holder.NrSamples(), 1);
+    EXPECT_EQ(InfoFileContent(), stop ? head + appended : QByteArray("<gone>"));
+    CDataServices::SetStopRequested(false);
+  }
+  SampleInfoFile::SetStepHook(before);
 }
 
 // A record whose cell does not fit its column fails the sample with a

@@ -10,11 +10,11 @@
 #include <memory>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "services/CDBProxy.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CFileUtil.h"
 #include "platform/PlatformErrors.h"
 #include "services/PasswordInput.h"
 #include "services/StoreConfig.h"
@@ -36,7 +36,7 @@ int32_t CreateAdmin(const QString& pBaseDir, const QString& pLogin, const QStrin
   const QString cfg = dir.filePath(QString::fromLatin1(CStoreConfig::kFileName));
   QFile file(cfg);
   if (!file.open(QIODevice::WriteOnly)) return 75;
-  file.write(CStoreConfig::CfgText(QFileInfo(pBaseDir).absoluteFilePath()).toUtf8());
+  file.write(CStoreConfig::CfgText(CFileUtil::FullPath(pBaseDir)).toUtf8());
   file.close();
   auto proxy = std::make_shared<CDBProxy>(cfg);
   proxy->Setup(QString());
@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
   if (!admin.isEmpty()) {
     if (const int32_t error = CreateAdmin(args[0], admin, password)) return Fail(error);
   }
-  const QString store = QFileInfo(args[0]).absoluteFilePath();
-  std::printf("made a record store in %s%s\n", qPrintable(store),
+  // The folders as the ini file names them: absolute, a ".." after a link
+  // left to lead where the system walks it.
+  std::printf("made a record store in %s%s\n", qPrintable(CFileUtil::FullPath(args[0])),
               group.isEmpty() ? "" : qPrintable(QStringLiteral(" for the group ") + group));
-  if (args.size() > 1)
-    std::printf("%s points at it\n", qPrintable(QFileInfo(args[1]).absoluteFilePath()));
+  if (args.size() > 1) std::printf("%s points at it\n", qPrintable(CFileUtil::FullPath(args[1])));
   if (!admin.isEmpty())
     std::printf("%s is its administrator, logging in with the password (login mode 2)\n", qPrintable(admin));
   return 0;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "kvbase/testsupport/PastALink.h"
+
 namespace {
 
 struct SToolRun {
@@ -111,6 +113,43 @@ TEST(StoreToolsTest, SetupMakesNoStoreItCannotFinish) {
   const SToolRun again = RunTool(TAVRIX_SETUP_BIN, made, "secret\n", dir.path());
   EXPECT_EQ(again.Status, 1);
   EXPECT_TRUE(again.Err.contains("holds a record store already")) << qPrintable(again.Err);
+}
+
+// A store named past a link and "..", as an administrator may name one on
+// another disk: the set-up makes the store, its administrator and the ini
+// file where the system walks the name, tells the folders as the ini file
+// names them, and leaves nothing where the name's text would lead, whether
+// a folder is there or not.
+TEST(StoreToolsTest, SetupMakesAStoreNamedPastALinkWhereTheSystemWalksTheName) {
+  const struct {
+    const char* Meaning;
+    bool Decoy;  // a folder where the text leads
+    bool Ini;
+  } cases[] = {
+      {"a folder where the text leads, an ini file", true, true},
+      {"nothing where the text leads, no ini file", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    QTemporaryDir dir;
+    const SPastALink store(dir.path(), "store");
+    ASSERT_TRUE(store.Made);
+    if (c.Decoy) ASSERT_TRUE(QDir().mkdir(store.Decoy));
+    // Named from the folder the tool runs in, as typed.
+    QStringList args{"other/moved/../store"};
+    if (c.Ini) args << "other/moved/../store/Tavrix.Cfg";
+    const SToolRun setup = RunTool(TAVRIX_SETUP_BIN, args + QStringList{"--admin", "boss"}, "secret\n", dir.path());
+    ASSERT_EQ(setup.Status, 0) << qPrintable(setup.Err);
+    EXPECT_EQ(setup.Out, "made a record store in " + store.Named + "\n" +
+                             (c.Ini ? store.Named + "/Tavrix.Cfg points at it\n" : QString()) +
+                             "boss is its administrator, logging in with the password (login mode 2)\n");
+    EXPECT_TRUE(QFileInfo(store.Real + "/System/User/UserInfo.cfg").isFile());
+    if (c.Ini)
+      EXPECT_EQ(ReadAll(store.Real + "/Tavrix.Cfg"),
+                "[FileServer]\r\nDataDir=" + QFile::encodeName(store.Named) + "\r\n");
+    EXPECT_EQ(Entries(dir.filePath("other")), c.Decoy ? QStringList({"moved", "store"}) : QStringList({"moved"}));
+    if (c.Decoy) EXPECT_EQ(Entries(store.Decoy), QStringList());
+  }
 }
 
 // A login names the user's configuration record ("User_" + login): both

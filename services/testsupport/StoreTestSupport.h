@@ -4,6 +4,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,7 +12,9 @@
 #include "kvbase/CErrorService.h"
 #include "services/ModAppFct.h"
 #include "services/ModInst.h"
+#include "services/StoreConfig.h"
 #include "services/StoreSetup.h"
+#include "kvbase/testsupport/PastALink.h"
 #include "kvbase/testsupport/TestClock.h"
 
 // A fresh store in a temporary folder, made by the set-up, with its own
@@ -54,6 +57,31 @@ class StoreTest : public ::testing::Test {
     QFile file(pPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(pBytes), pBytes.size());
+  }
+
+  // The store moved and named in the ini file past a link and ".." (see
+  // SPastALink), with a decoy holding the store's folders, empty, where the
+  // name's text leads. mBase and the proxy take the new name; answers the
+  // decoy. For a program started afterwards.
+  QString NameStorePastALink() {
+    const SPastALink store(mDir.path(), QStringLiteral("store"));
+    EXPECT_TRUE(store.Made);
+    EXPECT_TRUE(QDir().rename(mBase, store.Real));
+    for (int32_t i = 1; i <= mProxy->TableCount(); ++i)
+      EXPECT_TRUE(QDir().mkpath(store.Decoy + mProxy->Directory(mProxy->Table(i).TableID).mid(mBase.size())));
+    mBase = store.Named;
+    WriteAll(mCfg, CStoreConfig::CfgText(mBase).toUtf8());
+    mProxy = std::make_shared<CDBProxy>(mCfg);
+    mProxy->Setup(QString());
+    return store.Decoy;
+  }
+  // The files below pFolder, hidden ones too, by path below it.
+  static QStringList FilesBelow(const QString& pFolder) {
+    QStringList files;
+    QDirIterator it(pFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next().mid(pFolder.size() + 1);
+    files.sort();
+    return files;
   }
 
   QTemporaryDir mDir;

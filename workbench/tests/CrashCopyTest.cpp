@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
@@ -117,6 +118,33 @@ TEST(CrashCopy, ACopyLeftBySessionThatDidNotEndIsNeverWrittenOver) {
                                      "TempData_carol(23.59.58_14.12.2026)_2.res",
                                      "TempData_carol(23.59.58_14.12.2026)_3.res", "TempData_carol.open",
                                      "TempData_carol.res"}));
+}
+
+// A result kept as the system ends the session goes beside the copies
+// kept before, under the time the session ends, never over one of them.
+TEST(CrashCopy, AKeptResultGoesBesideTheOthersUnderTheTimeItEnds) {
+  QTemporaryDir dir;
+  const QDateTime now(QDate(2026, 12, 15), QTime(7, 30, 1));
+  const CWallClock::Source previous = CWallClock::SetSource([now] { return now; });
+  const QString taken = dir.filePath(QStringLiteral("TempData_erin(07.30.01_15.12.2026).res"));
+  {
+    QFile left(taken);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("left");
+  }
+  CCrashCopy session(dir.path(), QStringLiteral("erin"));
+  const auto first = Measured(QStringLiteral("First"), 2);
+  const auto second = Measured(QStringLiteral("Second"), 1);
+  const QString keptFirst = session.Keep(*first);
+  const QString keptSecond = session.Keep(*second);
+  CWallClock::SetSource(previous);
+  EXPECT_EQ(keptFirst, dir.filePath(QStringLiteral("TempData_erin(07.30.01_15.12.2026)_2.res")));
+  EXPECT_EQ(keptSecond, dir.filePath(QStringLiteral("TempData_erin(07.30.01_15.12.2026)_3.res")));
+  EXPECT_EQ(CopyBytes(keptFirst), CRecordFile::Bytes(*first));
+  EXPECT_EQ(CopyBytes(keptSecond), CRecordFile::Bytes(*second));
+  QFile left(taken);
+  ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+  EXPECT_EQ(left.readAll(), "left");
 }
 
 // A batch the copy cannot take (the file system is full) says which file

@@ -36,6 +36,8 @@ TEST_F(ProgramEndSignal, TheWorkbenchEndedByTheSystemExitsAsItsCloseDoes) {
     env.insert(QStringLiteral("TAVRIX_CFG"), mCfg);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The instrument's warm-up and moves take no real time.
+    env.insert(QStringLiteral("LUMSIM_TIME_SCALE"), QStringLiteral("0.000001"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, {});

@@ -36,7 +36,7 @@
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/ReadOnlyFolder.h"
-#include "kvbase/testsupport/ReadOnlyMount.h"
+#include "kvbase/testsupport/PrivateMount.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "kvcontrols/KVSpread.h"
 #include "platform/AxControl.h"
@@ -56,7 +56,7 @@ namespace {
 class SaveFailure : public StoreTest {};
 
 // The ways a save fails. A full file system takes a few bytes of a file,
-// no more; a folder the account may not write holds an earlier file or
+// no more, or, out of room for a file at all, none; a folder the account may not write holds an earlier file or
 // none; a folder of the path is one the account may not enter, a file in
 // a folder's place or a name too long; a link planted among the user's
 // own: the user's link leads to one another member planted there.
@@ -65,6 +65,7 @@ enum class EFailure {
   ReadOnlyFolder,
   ReadOnlyOverAFile,
   ReadOnlyMount,
+  FullMount,
   LockedFolder,
   FileInAFoldersPlace,
   FolderNameTooLong,
@@ -164,9 +165,10 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
        plain + "/deeper", plain},
       {EFailure::FolderNameTooLong, "a folder's name too long", PlatformError::BadFileName, ENAMETOOLONG, tooLong,
        tooLong},
-      // Only root mounts, and gives a link away: these two come last, so that
-      // an account that cannot ends the test after every other cause.
+      // Only root mounts, and gives a link away: these come last, so that an
+      // account that cannot ends the test after every other cause.
       {EFailure::ReadOnlyMount, "a read-only mount", PlatformError::PathFileAccess, EROFS, results, ""},
+      {EFailure::FullMount, "a full file system that makes no file", PlatformError::DeviceIO, ENOSPC, results, ""},
       {EFailure::RefusedLink, "a link another member planted", PlatformError::PathFileAccess, 0, results, ""},
   };
   for (const auto& f : failures) {
@@ -204,10 +206,13 @@ TEST_F(SaveFailure, EveryFailedSaveAnswersItsCauseAndNamesItsFileAndTheSystemsRe
           answer = save.Run(path);
           break;
         }
-        case EFailure::ReadOnlyMount: {
+        case EFailure::ReadOnlyMount:
+        case EFailure::FullMount: {
           before = entries();
-          const CReadOnlyMount mount(results);
-          if (!mount.Holds()) GTEST_SKIP() << "this account cannot mount a folder read-only";
+          const std::unique_ptr<CPrivateMount> mount =
+              f.Failure == EFailure::FullMount ? std::unique_ptr<CPrivateMount>(std::make_unique<CFullMount>(results))
+                                               : std::make_unique<CReadOnlyMount>(results);
+          if (!mount->Holds()) GTEST_SKIP() << "this account cannot mount a file system";
           answer = save.Run(path);
           break;
         }

@@ -16,13 +16,19 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
+#include "holders/UCHolder.h"
+#include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CLocalizer.h"
+#include "kvbase/CResults.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVPicButton.h"
+#include "kvcontrols/KVSpread.h"
 #include "kvbase/testsupport/ScopedEnv.h"
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
@@ -31,6 +37,8 @@
 #include "platform/AutoObject.h"
 #include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
+#include "workbench/controls/UCResults.h"
+#include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
@@ -48,12 +56,14 @@ class WindowInstrumentTest : public HostedModuleTest {
     HostedModuleTest::TearDown();
   }
 
-  // The window with the acquisition module pID (pProgID, class pClassName)
-  // and the suite's manual control, on the instrument "ZOLK#QR6-0001" the
-  // simulation reports, whose server ends as mServerEnd says.
-  QWidget& OpenWith(const char* pID, const char* pProgID, const char* pClassName) {
-    SetUpHosting(QLatin1String(pID), QLatin1String(pProgID), QStringLiteral("WbTestModules.UCSampler"),
-                 QStringLiteral("ZOLKManual.UCManual"));
+  // The window with the acquisition module pID (pProgID, class pClassName),
+  // the sample preparation pSamplePrep (the test sampler, with a standard
+  // and a sample, unless given) and the suite's manual control, on the
+  // instrument "ZOLK#QR6-0001" the simulation reports, whose server ends as
+  // mServerEnd says.
+  QWidget& OpenWith(const char* pID, const char* pProgID, const char* pClassName,
+                    const QString& pSamplePrep = QStringLiteral("WbTestModules.UCSampler")) {
+    SetUpHosting(QLatin1String(pID), QLatin1String(pProgID), pSamplePrep, QStringLiteral("ZOLKManual.UCManual"));
     SetRecordEvents(QStringLiteral("True"));
     // The modules are chosen by the instrument's type, which the manual
     // control reads from the instrument.
@@ -61,9 +71,8 @@ class WindowInstrumentTest : public HostedModuleTest {
     EXPECT_EQ(mProxy->LoadModuleInfo(modules), 0);
     modules->AddModule(QStringLiteral("ZOLKManual"), QStringLiteral("Control"), QStringLiteral("ZOLKManual.UCManual"),
                        QStringLiteral("ZOLKManual"), true, QString(), QString());
-    modules->AddModule(QStringLiteral("ZOLKSampler"), QStringLiteral("Control"),
-                       QStringLiteral("WbTestModules.UCSampler"), QStringLiteral("ZOLKSampler"), true, QString(),
-                       QString());
+    modules->AddModule(QStringLiteral("ZOLKSampler"), QStringLiteral("Control"), pSamplePrep,
+                       QStringLiteral("ZOLKSampler"), true, QString(), QString());
     EXPECT_EQ(mProxy->SaveModuleInfo(modules), 0);
     auto config = std::make_shared<CConfig>();
     mProxy->LoadSystemConfig(config);
@@ -78,7 +87,9 @@ class WindowInstrumentTest : public HostedModuleTest {
         return std::make_unique<CEndableServer>(std::make_unique<CLumServerObject>(instrument), end);
       });
     }
-    return OpenWindowWithModule(pClassName, 1, 1);
+    OpenWindow();
+    if (CTestModule* sampler = CTestModule::Find(QStringLiteral("Sampler"))) sampler->SetList(1, 1);
+    return HostedModule(pClassName);
   }
 
   // The instrument's stored record.
@@ -115,13 +126,8 @@ class WindowInstrumentTest : public HostedModuleTest {
 };
 
 // The window on the lumserver program, whose process the test ends and
-// starts again: the program's own (the first instrument object started
-// it) or one another program started, ended and started again outside.
-enum class EServerKind { Own, Outside };
-enum class EReconnectRoute { EditConfiguration, Start };
-
-class WindowServerRestartTest : public WindowInstrumentTest,
-                                public ::testing::WithParamInterface<std::tuple<EServerKind, EReconnectRoute>> {
+// starts again.
+class ServerRestartTest : public WindowInstrumentTest {
  protected:
   void SetUp() override {
     WindowInstrumentTest::SetUp();
@@ -140,6 +146,29 @@ class WindowServerRestartTest : public WindowInstrumentTest,
       if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
     QLocalServer::removeServer(LumProtocol::SocketName());
   }
+  // The program's own server ends, and the manual control's status read
+  // has seen it gone.
+  void KillOwnServer() {
+    ASSERT_TRUE(ServerProcess::Kill(CLumClient::StartedServerPid()));
+    CAppServices::Wait(3);
+    ASSERT_EQ(mWindow->StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::ServerUnavailable));
+  }
+  QLabel& ManualStatusLabel() { return *HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus")); }
+  int ResultCount() const { return mWindow->ExpData()->Grid()->NrRows(); }
+
+  CScopedEnv mEnv;
+  qint64 mOutside = 0;
+};
+
+// The program's own server, or one another program started, ended and
+// started again outside; the user reaches it again with Edit Configuration
+// OK or Start.
+enum class EServerKind { Own, Outside };
+enum class EReconnectRoute { EditConfiguration, Start };
+
+class WindowServerRestartTest : public ServerRestartTest,
+                                public ::testing::WithParamInterface<std::tuple<EServerKind, EReconnectRoute>> {
+ protected:
   // A run over one standard and one sample into a result of its own (each
   // run's time drive one second longer), as the user starts it: the
   // toolbar's Start.
@@ -148,10 +177,7 @@ class WindowServerRestartTest : public WindowInstrumentTest,
     CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
   }
-  QLabel& ManualStatusLabel() { return *HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus")); }
 
-  CScopedEnv mEnv;
-  qint64 mOutside = 0;
   int mRuns = 0;
 };
 
@@ -159,15 +185,15 @@ class WindowServerRestartTest : public WindowInstrumentTest,
 // says so, in the error panel and on its panel. A new server started
 // outside, or none, then the user's Edit Configuration OK or the next
 // Start reaches the one that runs, starting the program's own again as
-// the start-up did. A server the program starts anew holds an instrument
-// not yet initialised, which the Start finds offline; Edit Configuration
-// OK initialises it as the start-up did.
+// the start-up did, and measures: an instrument not yet initialised there
+// is initialised with the workbench's configuration, as the start-up did.
 TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
   const auto [kind, route] = GetParam();
   if (kind == EServerKind::Outside) ASSERT_GT(mOutside = ServerProcess::StartOutside(), 0);
   SetEntries(OpenWith("ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive"), {{"KVEInterval", -1, 1}});
   Start();
   ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  ASSERT_EQ(ResultCount(), 1);
   const qint64 first = kind == EServerKind::Outside ? mOutside : CLumClient::StartedServerPid();
   ASSERT_GT(first, 0);
 
@@ -190,26 +216,16 @@ TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
     ASSERT_TRUE(lumctl.waitForFinished(20000));
     ASSERT_EQ(lumctl.exitCode(), 0) << lumctl.readAllStandardError().toStdString();
   }
-  if (route == EReconnectRoute::Start) {
-    Start();
-    // The Start reaches the server another program initialised; one the
-    // program started anew is not yet.
-    if (kind == EServerKind::Outside)
-      EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
-    else
-      EXPECT_TRUE(mWindow->StatusPanel(2)->text().startsWith("Instrument is not connected"))
-          << mWindow->StatusPanel(2)->text().toStdString();
-    CAppServices::Wait(3);
-    EXPECT_EQ(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")), kind == EServerKind::Own)
-        << "the status read reaches it too";
-  }
-  if (kind == EServerKind::Own || route == EReconnectRoute::EditConfiguration) {
+  if (route == EReconnectRoute::EditConfiguration) {
     EditConfiguration([](QDialog&) {});
     EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
     EXPECT_FALSE(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual")));
-    Start();
-    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString()) << "the acquisition module reaches it too";
   }
+  Start();
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString()) << "the acquisition module reaches it too";
+  EXPECT_EQ(ResultCount(), 2) << "and measures";
+  CAppServices::Wait(3);
+  EXPECT_FALSE(ManualStatusLabel().isVisibleTo(&HostedModule("UCManual"))) << "the status read reaches it too";
   const qint64 reached = CLumClient::StartedServerPid();
   if (kind == EServerKind::Outside) {
     EXPECT_EQ(reached, startedBefore) << "none started";
@@ -219,10 +235,142 @@ TEST_P(WindowServerRestartTest, TheWindowReachesTheServerThatRunsAgain) {
   }
 }
 
+// A short run reaches the server; the status read makes no call meanwhile.
+// The server ends after the run: the status read says so, in the error
+// panel and on its panel, and reaches no other server until the user asks
+// again.
+TEST_F(ServerRestartTest, AServerThatEndsAfterARunStaysEndedForTheStatusRead) {
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead");
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  ASSERT_EQ(ResultCount(), 1);
+  const qint64 reached = CLumClient::StartedServerPid();
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+  EXPECT_EQ(ManualStatusLabel().text(), "Instrument offline...");
+  EXPECT_EQ(CLumClient::StartedServerPid(), reached) << "none started";
+}
+
 INSTANTIATE_TEST_SUITE_P(, WindowServerRestartTest,
                          ::testing::Combine(::testing::Values(EServerKind::Own, EServerKind::Outside),
                                             ::testing::Values(EReconnectRoute::EditConfiguration,
                                                               EReconnectRoute::Start)));
+
+// The plate reader with the suite's sample preparation and the read module
+// on the lumserver program, the window opened by a user of a right group.
+class WindowPlateRestartTest : public ServerRestartTest {
+ protected:
+  void OpenAs(const char* pGroup) {
+    auto plate = std::make_shared<CInstInfo>();
+    plate->SetInstType(QStringLiteral("ZOLK"));
+    plate->SetSerialNo(QStringLiteral("QR6-0001"));
+    plate->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("{WPR}")));
+    ASSERT_EQ(mProxy->SaveInstInfo(plate), 0);
+    auto users = std::make_shared<CUserInfo>();
+    users->SetLoginMode(2);
+    users->AddUser(User(QStringLiteral("lab"), {QString::fromLatin1(pGroup)}));
+    users->SetPassword(1, QStringLiteral("pw"));
+    SaveUserList(users);
+    mDialog.mAnswer = QStringLiteral("lab");
+    OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead", QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+    ASSERT_EQ(ModAppFct::State().CurrentUser->LoginName(), "lab");
+    mWindow->show();
+    mWindow->ShowTab(QStringLiteral("TabSamples"));
+  }
+  // The user clicks the well pWell in the plate's drawing, which puts a
+  // sample there, and types its id into the sample's row.
+  void AddSample(const QString& pWell, const QString& pID) {
+    QWidget* samplePrep = mWindow->SamplePrep().Extender()->Control();
+    auto* plate = samplePrep->findChild<UCHolder*>();
+    ASSERT_NE(plate, nullptr);
+    ASSERT_GT(plate->PosIndex(pWell), 0);
+    const HolderPosition& well = plate->Desc()->Position(plate->PosIndex(pWell));
+    // The drawing is the plate, 127.5 x 85.5 mm, across the whole picture.
+    const QSize picture = plate->Picture().size();
+    QTest::mouseClick(plate->hWnd(), Qt::LeftButton, {},
+                      QPoint(qRound(well.X * picture.width() / 127.5), qRound(well.Y * picture.height() / 85.5)));
+    KVSpread& grid = SampleGrid();
+    ASSERT_EQ(grid.Cell(grid.ColIndex(CDataServices::PositionKey()), grid.NrRows()).ToString(), pWell);
+    TypeIntoCell(grid, grid.ColIndex(CDataServices::SampleIDKey()), grid.NrRows(), pID, true);
+  }
+  KVSpread& SampleGrid() const {
+    return *mWindow->SamplePrep().Extender()->Control()->findChild<KVSpread*>(QStringLiteral("KVSSample"));
+  }
+  // The Samples tab's rows, "id@well" each.
+  QStringList Rows() const {
+    const KVSpread& grid = SampleGrid();
+    QStringList rows;
+    for (int r = 1; r <= grid.NrRows(); ++r)
+      rows << grid.Cell(grid.ColIndex(CDataServices::SampleIDKey()), r).ToString() + QLatin1Char('@') +
+                  grid.Cell(grid.ColIndex(CDataServices::PositionKey()), r).ToString();
+    return rows;
+  }
+  // The ids of the samples the selected result holds, each with "*" when
+  // measured.
+  QStringList ResultSamples() const {
+    QStringList ids;
+    const auto result = mWindow->SelectedResult();
+    if (!result) return ids;
+    const auto data = result->AcqData(1);
+    for (int32_t i = 1; i <= data->SampleCount(); ++i)
+      ids << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+                 (data->Measured(CAcqData::ResSample, i) ? QStringLiteral("*") : QString());
+    return ids;
+  }
+  QStringList ChangeEvents() { return EventTexts().filter(QStringLiteral("Changed instrument configuration")); }
+};
+
+// Edit Configuration is an administrator's; a member (Analyst, Routine
+// User) reaches the instrument after its server ended with Start alone,
+// which finds the program's server started anew, brings up its instrument
+// with the workbench's configuration before the plate is reset, and
+// measures the wells clicked for it.
+class WindowMemberRestartTest : public WindowPlateRestartTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowMemberRestartTest, AMembersStartMeasuresOnTheServerStartedAnew) {
+  ASSERT_NO_FATAL_FAILURE(OpenAs(GetParam()));
+  EXPECT_TRUE(HostedModule("UCManual").findChild<KVPicButton*>(QStringLiteral("KVPEditSetup"))->isHidden());
+  ASSERT_NO_FATAL_FAILURE(AddSample(QStringLiteral("A1"), QStringLiteral("P1")));
+  ASSERT_NO_FATAL_FAILURE(AddSample(QStringLiteral("B2"), QStringLiteral("P2")));
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+  EXPECT_EQ(ResultSamples(), (QStringList{"P1*", "P2*"}));
+  EXPECT_TRUE(ChangeEvents().isEmpty()) << "the same configuration came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowMemberRestartTest, ::testing::Values("Analyst", "Routine User"));
+
+// After the server ended, an administrator's Edit Configuration OK that
+// changes nothing reaches a server started anew and initialises its
+// instrument, but sets no module up again: the selected result and the
+// rows clicked and typed on the Samples tab for the next Start stay, and
+// no change is recorded. An OK that changes something still tells the
+// modules and is recorded.
+TEST_F(WindowPlateRestartTest, AnOKThatChangesNothingKeepsThePlateAndTheResult) {
+  ASSERT_NO_FATAL_FAILURE(OpenAs("Administrator"));
+  ASSERT_NO_FATAL_FAILURE(AddSample(QStringLiteral("A1"), QStringLiteral("P1")));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(ResultSamples(), QStringList{"P1*"});
+  const auto result = mWindow->SelectedResult();
+  // The status read has followed the instrument since the run.
+  CAppServices::Wait(2);
+  ASSERT_NO_FATAL_FAILURE(AddSample(QStringLiteral("B1"), QStringLiteral("Q1")));
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+
+  EditConfiguration([](QDialog&) {});
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+  EXPECT_TRUE(ChangeEvents().isEmpty()) << qPrintable(EventTexts().join('\n'));
+  EXPECT_EQ(mWindow->SelectedResult(), result);
+  EXPECT_EQ(Rows(), (QStringList{"P1@A1", "Q1@B1"}));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+  EXPECT_EQ(mWindow->SelectedResult(), result);
+  EXPECT_EQ(ResultSamples(), (QStringList{"P1*", "Q1*"}));
+
+  EditConfiguration([](QDialog& pDialog) { pDialog.findChild<KVEntry*>(QStringLiteral("KVEName"))->UserEdit("Lab 3"); });
+  EXPECT_EQ(ChangeEvents(), QStringList{"Changed instrument configuration: ZOLK#QR6-0001"});
+}
 
 // The name set in the validation program (the record's name) is the one
 // the panels show and the results carry; a name typed in Edit

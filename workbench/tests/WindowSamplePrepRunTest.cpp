@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
@@ -40,6 +41,7 @@
 #include "platform/testsupport/EndSignals.h"
 #include "services/ModInst.h"
 #include "workbench/CrashCopy.h"
+#include "workbench/DlgLoadModule.h"
 #include "workbench/controls/UCResults.h"
 #include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -73,14 +75,16 @@ const SAcqModule kMap{"ZOLKScan3D",
                       2,
                       "Get Scan.Intensity"};
 
-// Ends an item in its middle: pAction runs just before the second read of
-// the instrument run number Run (counted from 1 over the test), or, with
-// Move set, before the item comes: just as the plate starts its move number
+// Ends an item in its middle: pAction runs just before the read number
+// AtRead (the second unless set; 0: the run command itself) of the
+// instrument run number Run (counted from 1 over the test), or, with Move
+// set, before the item comes: just as the plate starts its move number
 // Move.
 struct SItemEnding {
   int Run = 0;
   int Move = 0;
   std::function<void()> Action;
+  int AtRead = 2;
   int Runs = 0;
   int Reads = 0;
   int Moves = 0;
@@ -88,7 +92,8 @@ struct SItemEnding {
     if (pCommand == QLatin1String("Run TD") || pCommand == QLatin1String("Run Scan")) {
       ++Runs;
       Reads = 0;
-    } else if (Move == 0 && pCommand == pRead && Runs == Run && ++Reads == 2 && Action) {
+      if (Move == 0 && AtRead == 0 && Runs == Run && Action) std::exchange(Action, nullptr)();
+    } else if (Move == 0 && pCommand == pRead && Runs == Run && ++Reads == AtRead && Action) {
       std::exchange(Action, nullptr)();
     }
   }
@@ -209,16 +214,54 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   static QByteArray FileSection(bool pStandards) {
     return pStandards ? "[Standards]\r\nStandard ID\r\n" : "[Samples]\r\nSample ID\r\n";
   }
+  // What the sample-information file holds ("" for no file), and what it
+  // holds with the samples pRecords.
+  QString SampleInfoText() const {
+    QFile file(SampleInfoPath());
+    return QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+  }
+  static QString SamplesFile(const char* pRecords) { return QString::fromUtf8(FileSection(false) + pRecords); }
+  // The journals of records held beside the file, and their owner files.
+  QStringList HeldJournals() const {
+    return QFileInfo(SampleInfoPath()).dir().entryList({QStringLiteral(".SampleInfo.Held.*")},
+                                                        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+  // The ids of the items of pKind in the selected result, " not measured"
+  // after those that are not.
+  QStringList Items(int32_t pKind) const {
+    QStringList items;
+    const auto result = mWindow->SelectedResult();
+    if (!result) return items;
+    const auto data = result->AcqData(1);
+    const int32_t count = pKind == CAcqData::ResStandard ? data->StdCount() : data->SampleCount();
+    for (int32_t i = 1; i <= count; ++i)
+      items << data->ItemInfo(pKind, i)->ValueOf(CDataServices::SampleIDKey()).ToString() +
+                   (data->Measured(pKind, i) ? QString() : QStringLiteral(" not measured"));
+    return items;
+  }
   // A window of its own on the plate reader, its two rows started by the
-  // file, and the file holding pRecords in the rows' section.
-  void OpenWithFileRows(bool pStandards, const QString& pPrefix, const QByteArray& pRecords) {
+  // file, and the file holding pRecords in the rows' section; the events
+  // recorded when pRecordEvents.
+  void OpenWithFileRows(bool pStandards, const QString& pPrefix, const QByteArray& pRecords,
+                        bool pRecordEvents = false) {
     TearDown();
     SetUp();
+    if (pRecordEvents) SetRecordEvents(QStringLiteral("True"));
     Open(QStringLiteral("WPR"), kTimeDrive);
     TypeFileRows(pStandards, pPrefix);
     QFile file(SampleInfoPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(FileSection(pStandards) + pRecords);
+  }
+  // A program on the same store that took the file's first record and was
+  // killed before an item held it.
+  void KilledHoldingARecord() {
+    QProcess holder;
+    holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+    ASSERT_EQ(holder.readLine().trimmed(), "at");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
   }
   // The samples the Samples tab shows: "id@position" each.
   QStringList Samples() const {
@@ -233,6 +276,12 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   KVSpread* SampleGrid() const {
     QWidget* module = mWindow->SamplePrep().Extender()->Control();
     return module ? module->findChild<KVSpread*>(QStringLiteral("KVSSample")) : nullptr;
+  }
+  // "File"/"New Method", its modules confirmed as they are.
+  void NewMethod() {
+    mPreviousRunner =
+        CModalDialog::SetRunner([](QDialog& pDialog) { dynamic_cast<DlgLoadModule&>(pDialog).OnOK(); });
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), 0)->trigger();
   }
   // Every sample prompt answered with pKey (Return starts, Esc stops).
   void AnswerPrompts(int pKey) {
@@ -291,6 +340,57 @@ TEST_F(WindowSamplePrepRunTest, APlateTypedForARefusedStartIsThereForTheNextStar
   ASSERT_NE(mWindow->SelectedResult(), nullptr);
   EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 3);
   EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+}
+
+// A list longer than the plate: the plate gives each row a well of its own
+// (a well named again goes to the first row that names it) and has none
+// left for the rows past its 96 wells. Start refuses such a list before
+// the plate moves, naming the first row without a well; a list that fills
+// the plate is measured to its last well.
+TEST_F(WindowSamplePrepRunTest, StartRefusesAListLongerThanThePlateNamingTheFirstRowWithoutAWell) {
+  // Rows pCount of pPrefix1, pPrefix2, ... on the wells A1 to H12 in the
+  // plate's order, then from A1 again.
+  const auto rows = [](int pCount, const QString& pPrefix, bool pStandards) {
+    QList<QStringList> typed;
+    for (int i = 0; i < pCount; ++i) {
+      const int well = i % 96;
+      typed << QStringList{pPrefix + QString::number(i + 1),
+                           QChar(QLatin1Char('A' + well % 8)) + QString::number(well / 8 + 1)};
+      if (pStandards) typed.last() << QStringLiteral("10");
+    }
+    return typed;
+  };
+  const struct {
+    const char* Meaning;
+    int Samples;
+    int Standards;  // by references
+    const char* Refused;  // "" when the run measures every row
+  } cases[] = {
+      {"96 samples", 96, 0, ""},
+      {"100 samples", 100, 0, "The sampler has no free position left for this item (Sample Info, row 97, Pos)"},
+      {"98 standards", 0, 98, "The sampler has no free position left for this item (Standard Info, row 97, Pos)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    mCommands->clear();
+    Open(QStringLiteral("WPR"));
+    TypeSamples(rows(c.Samples, QStringLiteral("X"), false), QStringLiteral("Keyboard"), {},
+                rows(c.Standards, QStringLiteral("S"), true));
+    const QStringList typed = Samples();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString::fromLatin1(c.Refused));
+    if (*c.Refused) {
+      EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0);
+      EXPECT_TRUE(mCommands->filter(QStringLiteral("WPR")).isEmpty()) << "the plate did not move";
+      EXPECT_EQ(Samples(), typed);
+      continue;
+    }
+    ASSERT_NE(mWindow->SelectedResult(), nullptr);
+    EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), c.Samples);
+    EXPECT_EQ(mCommands->filter(QStringLiteral("SetM WPR.Pos=")).last(), "SetM WPR.Pos=112.1;75.5") << "H12 last";
+  }
 }
 
 TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThePeltierStaysSet) {
@@ -626,9 +726,11 @@ TEST_F(WindowSamplePrepRunTest, ARowStartedAgainKeepsTheRecordItTookFromTheSampl
 // another method's list replaces the rows. The record goes back to the
 // head of its section, before the records still waiting, or into a file
 // made anew when it was the last; with no record kept the file stays as
-// the run left it.
+// the run left it. A record that cannot go back is named in the error
+// panel and, once, in the event log, also where a command of the window
+// logs the warnings it showed.
 TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
-  enum class EDrop { Close, OtherList };
+  enum class EDrop { Close, OtherList, NewMethod };
   const struct {
     const char* Meaning;
     int32_t Kind;
@@ -661,11 +763,13 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
        EDrop::Close, "", "[Standards]\r\nStandard ID\r\nS9\r\n"},
       {"a standard, a file under other captions, another list", CAcqData::ResStandard, true, "F1\r\nF2\r\n",
        EDrop::OtherList, "", "[Standards]\r\nComment\tStandard ID\r\nC\tS9\r\n"},
+      {"a sample, a file without samples, New Method", CAcqData::ResSample, true, "F1\r\nF2\r\n",
+       EDrop::NewMethod, "", "[Standards]\r\nStandard ID\r\nS9\r\n"},
   };
   for (const auto& c : cases) {
     const bool standards = c.Kind == CAcqData::ResStandard;
     SCOPED_TRACE(c.Meaning);
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("S"), c.Records));
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("S"), c.Records, true));
     *mEnding = SItemEnding{};
     if (c.Kept) {
       mEnding->Move = 2;
@@ -688,6 +792,7 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
         ASSERT_TRUE(mWindow->close());
         break;
       case EDrop::OtherList: TypeFileRows(standards, QStringLiteral("T")); break;
+      case EDrop::NewMethod: NewMethod(); break;
     }
     QFile file(SampleInfoPath());
     const QByteArray left = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -697,6 +802,162 @@ TEST_F(WindowSamplePrepRunTest, ARecordNoItemHoldsGoesBackToTheSampleInfoFile) {
     const QString named =
         "A record could not go back to the sample information file: \"F2\" (" + SampleInfoPath() + ")";
     EXPECT_EQ(CAppServices::ErrorsSince(mark), c.Meanwhile ? QStringList{named} : QStringList());
+    EXPECT_EQ(EventTexts().filter(QStringLiteral("could not go back")),
+              c.Meanwhile ? QStringList{"Error in sample preparation: " + named} : QStringList());
+  }
+}
+
+// In a run that measures into a new result, the instrument goes offline as
+// the first sample's run starts, or that run's first read fails: the run
+// ends without a point, and its empty result goes. The record the row took
+// from the file stays with the row, also on disk: the next Start measures
+// the row with it and takes no further record for it; the program's close
+// or a new method gives it back to the head of the file, once. After the
+// close no journal holds a record, and nothing measured went back.
+TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoesBackOnce) {
+  enum class EThen { Start, Close, NewMethod };
+  const struct {
+    const char* Meaning;
+    int32_t Kind;
+    const char* Fault;  // the simulator's setting that ends the run
+    int AtRead;         // 0: as the run command is sent; 1: the first read
+    EThen Then;
+    const char* Named;  // the end of the message the run leaves
+    const char* Left;   // what the file holds at the end
+  } cases[] = {
+      {"a sample, offline as the run starts, Start again", CAcqData::ResSample, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, Start again", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::Start, "(Get TD.Intensity)", "F3\r\n[EOF]\r\n"},
+      {"a standard, offline as the run starts, Start again", CAcqData::ResStandard, "Offline=1", 0, EThen::Start,
+       "(Run TD)", "F3\r\n[EOF]\r\n"},
+      {"a sample, offline as the run starts, the program closes", CAcqData::ResSample, "Offline=1", 0, EThen::Close,
+       "(Run TD)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+      {"a sample, the first read fails, New Method", CAcqData::ResSample, "FailNext=TD.Intensity:LumInvValue", 1,
+       EThen::NewMethod, "(Get TD.Intensity)", "F1\r\nF2\r\nF3\r\n[EOF]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    const auto fileHolds = [standards](const char* pRecords) {
+      return QString::fromUtf8(FileSection(standards) + pRecords);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    *mEnding = SItemEnding{};
+    mEnding->Run = 1;
+    mEnding->AtRead = c.AtRead;
+    mEnding->Action = [this, fault = QString::fromLatin1(c.Fault)] { mInstrument->ApplyEnvironment({fault}); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the run never came where it is to end";
+    const QString ended = mWindow->StatusPanel(2)->text();
+    EXPECT_TRUE(ended.endsWith(QLatin1String(c.Named))) << qPrintable(ended);
+    EXPECT_EQ(mWindow->ExpData()->Grid()->NrRows(), 0) << "the run's empty result stays";
+    if (!standards) EXPECT_EQ(Samples(), (QStringList{"F1@A3", "X2@A4"}));
+    EXPECT_EQ(SampleInfoText(), fileHolds("F2\r\nF3\r\n[EOF]\r\n"));
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
+    CAppServices::Wait(30);
+
+    switch (c.Then) {
+      case EThen::Start:
+        mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+        EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+        EXPECT_EQ(Items(c.Kind), (QStringList{"F1", "F2"}));
+        break;
+      case EThen::Close: break;
+      case EThen::NewMethod:
+        NewMethod();
+        EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
+        break;
+    }
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), fileHolds(c.Left));
+    EXPECT_EQ(HeldJournals(), QStringList());
+  }
+}
+
+// No file can hold the run's items: a link stands in the crash copy's
+// place, and the result is not saved automatically. The journal keeps the
+// measured samples' records while the program runs (a kill now loses the
+// points, not the records); neither a new method nor the close gives them
+// back to the file, and after the close no journal holds them.
+TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesBack) {
+  for (const bool newMethod : {false, true}) {
+    SCOPED_TRACE(newMethod ? "New Method, then the close" : "the close");
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
+    EXPECT_NE(HeldJournals(), QStringList());
+
+    if (newMethod) {
+      NewMethod();
+      EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+    }
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+    EXPECT_EQ(HeldJournals(), QStringList());
+  }
+}
+
+// The journal that keeps the first sample's record until a file holds its
+// item cannot be written when the crash copy has the item's first points (a
+// folder stands in its place): the failure is shown and logged as a failed
+// save is, once, and the record stays the item's. The journal is mended
+// while the item is measured, and lets go at the next batch: the run ends
+// well. Or it stays as it is: the second sample cannot take its record,
+// which stays in the file, and the run ends showing why the journal failed.
+// Once the program has closed, no journal holds a record, and the first
+// sample's record never went back.
+TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeasuredRecordComesBack) {
+  const struct {
+    const char* Meaning;
+    bool MendedInTheRun;
+    QStringList Measured;
+    const char* Left;
+  } cases[] = {
+      {"mended while the item is measured", true, {"F1", "F2"}, "F3\r\n[EOF]\r\n"},
+      {"mended after the run", false, {"F1"}, "F2\r\nF3\r\n[EOF]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n", true));
+    QString journal;
+    *mEnding = SItemEnding{};
+    mEnding->Run = 1;
+    mEnding->AtRead = 1;
+    mEnding->Action = [&] {
+      QStringList held = HeldJournals();
+      held.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+      ASSERT_EQ(held.size(), 1) << "no journal keeps the record";
+      journal = QFileInfo(SampleInfoPath()).dir().filePath(held.first());
+      ASSERT_TRUE(QFile::remove(journal));
+      ASSERT_TRUE(QDir().mkdir(journal));
+      if (c.MendedInTheRun) TestClock().Schedule(3000, [&journal] { QDir().rmdir(journal); });
+    };
+    const int events = EventTexts().size();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr);
+    ASSERT_FALSE(journal.isEmpty());
+    QStringList logged = EventTexts().mid(events);
+    logged.removeIf([](const QString& pText) { return !pText.startsWith(QLatin1String("Error saving")); });
+    ASSERT_EQ(logged.size(), 1) << qPrintable(logged.join('\n'));
+    const QString failure = logged.first().section(QStringLiteral(": "), 1);
+    EXPECT_EQ(logged.first(), "Error saving sample information records: " + failure);
+    EXPECT_TRUE(failure.contains(journal + QStringLiteral(": Is a directory"))) << qPrintable(failure);
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), c.MendedInTheRun ? QString() : failure);
+    EXPECT_EQ(Items(CAcqData::ResSample), c.Measured);
+
+    QDir().rmdir(journal);
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    EXPECT_EQ(SampleInfoText(), SamplesFile(c.Left));
+    EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
 
@@ -732,8 +993,11 @@ class CSignalInBox : public IUserPrompt {
 // failed move is back in the sample-information file, a run that waits
 // ends and its automatic save is written, a sample prompt or a message box
 // open gives the answer that changes nothing, and the settings are saved.
+// A further signal that comes while the close waits for the run to stop
+// (a session that sends SIGTERM and then SIGHUP) does not begin the close
+// again from inside it, which would leave the program running for good.
 TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDoes) {
-  enum class EWhile { Idle, RecordHeld, RunWaits, SamplePrompt, MessageBox };
+  enum class EWhile { Idle, RecordHeld, RunWaits, SignalAgain, SamplePrompt, MessageBox };
   const struct {
     const char* Meaning;
     EWhile While;
@@ -743,6 +1007,7 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       {"idle after a run", EWhile::Idle, 2, false},
       {"a row holds a record after a failed move", EWhile::RecordHeld, 1, false},
       {"a run waits for the instrument", EWhile::RunWaits, 1, true},
+      {"a further signal while the close stops a run", EWhile::SignalAgain, 1, true},
       {"a sample prompt is open in a run", EWhile::SamplePrompt, 1, true},
       {"a message box is open", EWhile::MessageBox, 2, false},
   };
@@ -755,8 +1020,9 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
       } else {
         TearDown();
         SetUp();
+        const bool runWaits = c.While == EWhile::RunWaits || c.While == EWhile::SignalAgain;
         ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.While == EWhile::SamplePrompt ? "CellHolder" : "WPR"),
-                                     c.While == EWhile::RunWaits ? kTimeDrive : kRead));
+                                     runWaits ? kTimeDrive : kRead));
         TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
       }
       CAppState& state = ModAppFct::State();
@@ -785,8 +1051,11 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
           ::raise(sig.Number);
           break;
         case EWhile::RunWaits:
-          // In the second sample's time drive.
+        case EWhile::SignalAgain:
+          // In the second sample's time drive; the further one while the
+          // close waits its tenth of a second for the run to notice.
           TestClock().Schedule(15000, [&sig] { ::raise(sig.Number); });
+          if (c.While == EWhile::SignalAgain) TestClock().Schedule(15010, [] { ::raise(SIGHUP); });
           mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
           break;
         case EWhile::SamplePrompt: {
@@ -841,38 +1110,97 @@ TEST_F(WindowSamplePrepRunTest, ASignalFromTheSystemEndsTheWorkbenchAsItsCloseDo
 
 // A program on the same store killed after it took a record from the file
 // and before an item held it: the workbench that starts next gives the
-// record back, and its run measures it.
+// record back, and its run measures it and saves its result. So also on a
+// store the ini file names past a link and "..": the killed program's
+// journal, the give-back, the take and the automatic save all find the
+// folders the system walks the name to, and nothing goes where the name's
+// text would lead.
 TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldGoesBackWhenTheWorkbenchStarts) {
-  const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
-  {
+  for (const bool pastALink : {false, true}) {
+    SCOPED_TRACE(pastALink ? "a store named past a link and \"..\"" : "the store as made");
+    if (pastALink) {
+      TearDown();
+      SetUp();
+    }
+    const QString decoy = pastALink ? NameStorePastALink() : QString();
+    const QByteArray original = FileSection(false) + "F1\r\nF2\r\n[EOF]\r\n";
+    {
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(original);
+    }
+    ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
+    QFile file(SampleInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
+    file.close();
+
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Without the record back, the run would wait for the file until Stop.
+    ASSERT_EQ(file.readAll(), original);
+    file.close();
+    TypeFileRows(false, QStringLiteral("X"));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    const auto data = mWindow->SelectedResult()->AcqData(1);
+    QStringList items;
+    for (int32_t i = 1; i <= data->SampleCount(); ++i)
+      items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
+    EXPECT_EQ(items, (QStringList{"F1", "F2"}));
+    EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    EXPECT_EQ(QFileInfo(NewestResultFile(QStringLiteral("*.res"))).fileName(),
+              mWindow->SelectedResult()->Name() + ".res");
+    if (pastALink) EXPECT_EQ(FilesBelow(decoy), QStringList());
+  }
+}
+
+// A program on the store killed while it held a record, and the file
+// written anew meanwhile without the record's section, or under other
+// captions: the workbench that starts next names the record in the error
+// panel and the event log, once, as a record its own program could not
+// give back is named, and the journal keeps it for when the file has its
+// place again.
+TEST_F(WindowSamplePrepRunTest, ARecordAKilledProgramHeldThatCannotGoBackIsNamed) {
+  const struct {
+    const char* Meaning;
+    QByteArray Meanwhile;
+  } cases[] = {
+      {"the section gone", "[Standards]\r\nStandard ID\r\nS1\r\n"},
+      {"other captions", "[Samples]\r\nComment\tSample ID\r\nc\tG1\r\nc\tG2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
     QFile file(SampleInfoPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(original);
-  }
-  QProcess holder;
-  holder.start(QStringLiteral(SAMPLEINFO_HELPER), {"hold", SampleInfoPath(), "take", "held"});
-  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
-  ASSERT_EQ(holder.readLine().trimmed(), "at");
-  holder.kill();
-  ASSERT_TRUE(holder.waitForFinished(30000));
-  QFile file(SampleInfoPath());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  ASSERT_EQ(file.readAll(), FileSection(false) + "F2\r\n[EOF]\r\n");
-  file.close();
+    file.write(FileSection(false) + "F1\r\nF2\r\n");
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(KilledHoldingARecord());
+    ASSERT_TRUE(QFile::remove(SampleInfoPath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.Meanwhile);
+    file.close();
 
-  Open(QStringLiteral("WPR"), kTimeDrive);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), original);
-  file.close();
-  TypeFileRows(false, QStringLiteral("X"));
-  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-  const auto data = mWindow->SelectedResult()->AcqData(1);
-  QStringList items;
-  for (int32_t i = 1; i <= data->SampleCount(); ++i)
-    items << data->ItemInfo(CAcqData::ResSample, i)->ValueOf(CDataServices::SampleIDKey()).ToString();
-  EXPECT_EQ(items, (QStringList{"F1", "F2"}));
-  EXPECT_FALSE(QFile::exists(SampleInfoPath()));
+    const int64_t mark = CAppServices::PanelMark();
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    const QString named =
+        "A record could not go back to the sample information file: \"F1\" (" + SampleInfoPath() + ")";
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), named);
+    EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList{named});
+    const auto logged = [this] { return EventTexts().filter(QStringLiteral("could not go back")); };
+    EXPECT_EQ(logged(), QStringList{"Error in sample preparation: " + named});
+    // The takes of a run look again, and say it no more.
+    TypeFileRows(false, QStringLiteral("X"));
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(logged().size(), 1);
+    const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+    EXPECT_EQ(exchange.entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden).size(), 2)
+        << "the journal and its owner file keep the record";
+  }
 }
 
 // A loaded result whose last sample holds its points but is not marked
@@ -1102,6 +1430,122 @@ TEST_F(WindowSamplesEditSaveTest, EverySaveHoldsWhatTheSamplesTabShows) {
       EXPECT_EQ(save.Save(), save.Held);
       EXPECT_EQ(grid->Cell(id, 1).ToString(), "Y1") << "the tab shows what was typed";
     }
+  }
+}
+
+// A session that the system ends (a logout, a shutdown) while a result
+// holds changes no file has loses none of them: the result, with what the
+// Samples tab shows, is kept as a crash copy beside the others, and the
+// event log names the copy. A result as it was loaded or last saved is
+// kept by no copy; nor is anything by the user's own close, which asked.
+TEST_F(WindowSamplesEditSaveTest, ASignalKeepsEachResultWithChangesNoFileHas) {
+  // The user ticks "Exclude" for X1 and renames it "Y1" on the tab.
+  const auto edit = [this](bool pLeaveCell) {
+    mWindow->show();
+    mWindow->ShowTab(QStringLiteral("TabSamples"));
+    KVSpread* grid = SampleGrid();
+    ASSERT_NE(grid, nullptr);
+    ClickCell(*grid, grid->ColIndex(CDataServices::ExcludedKey()), 1);
+    QTest::keyClick(grid->View(), Qt::Key_Space);
+    TypeIntoCell(*grid, grid->ColIndex(CDataServices::SampleIDKey()), 1, QStringLiteral("Y1"), pLeaveCell);
+  };
+  const auto load = [this](const char* pName, int pMenuEntry) {
+    const auto before = mWindow->SelectedResult();
+    mPrompt.AnswerOpenFile(ResultFile(pName));
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), pMenuEntry)->trigger();
+    ASSERT_NE(mWindow->SelectedResult(), before) << "nothing loaded";
+  };
+  const auto save = [this](const char* pName, int pMenuEntry) {
+    mPrompt.AnswerSaveFile(ResultFile(pName));
+    mWindow->MenuEntry(QStringLiteral("mnuFile"), pMenuEntry)->trigger();
+  };
+  // A file of the run's result, written by another program, loaded.
+  const auto loadCopy = [&] {
+    ASSERT_EQ(CDataServices::SaveRecordFile(ResultFile("Copy.res"), *mWindow->SelectedResult()), 0);
+    load("Copy.res", 5);
+  };
+  const struct {
+    const char* Meaning;
+    bool AutoSave;
+    std::function<void()> After;  // the first run
+    QStringList Kept;             // the first sample of each copy kept
+    bool ByTheUser = false;       // closed by its close box, not by a signal
+  } cases[] = {
+      {"an id changed, the cell left", true, [&] { edit(true); }, {"Y1 excluded"}},
+      {"an id still being typed", true, [&] { edit(false); }, {"Y1 excluded"}},
+      {"nothing changed since the automatic save", true, [] {}, {}},
+      {"an edit saved by Save Data",
+       true,
+       [&] {
+         edit(false);
+         save("Saved.res", 6);
+       },
+       {}},
+      {"an edit saved by Save Experiment",
+       true,
+       [&] {
+         edit(false);
+         save("Saved.exp", 10);
+       },
+       {}},
+      {"an experiment loaded",
+       true,
+       [&] {
+         save("Saved.exp", 10);
+         load("Saved.exp", 9);
+       },
+       {}},
+      {"a run not saved automatically", false, [] {}, {"X1"}},
+      {"a run not saved automatically, a file loaded after", false, [&] { loadCopy(); }, {"X1"}},
+      {"a run not saved automatically, a file loaded after and changed",
+       false,
+       [&] {
+         loadCopy();
+         edit(true);
+       },
+       {"X1", "Y1 excluded"}},
+      {"the user's own close after an edit", true, [&] { edit(true); }, {}, true},
+  };
+  int signal = 0;
+  for (const auto& c : cases) {
+    const SEndSignal& sig = kEndSignals[signal++ % 2];
+    SCOPED_TRACE(std::string(c.Meaning) + (c.ByTheUser ? "" : std::string(", ") + sig.Name));
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
+    Open(QStringLiteral("WPR"), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), c.AutoSave ? "True" : "False");
+    TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+    // Stopped after X1, as in every save above.
+    *mEnding = SItemEnding();
+    mEnding->Run = 1;
+    mEnding->Action = [this] { mWindow->OnMainToolbar(QStringLiteral("Stop"), QString()); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(c.After());
+
+    if (c.ByTheUser) {
+      mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+      EXPECT_TRUE(mWindow->close());
+    } else {
+      ::raise(sig.Number);
+      CAppServices::Wait(1);
+    }
+    EXPECT_EQ(ModAppFct::State().CurrentUser, nullptr) << "the window did not close";
+
+    const QDir temporary(mProxy->Directory(QStringLiteral("Temporary")));
+    const QStringList copies = temporary.entryList({QStringLiteral("TempData_*(*)*.res")}, QDir::Files);
+    QStringList kept;
+    QStringList paths;
+    for (const QString& copy : copies) {
+      paths << temporary.filePath(copy);
+      kept << FirstSampleOfFile(paths.last());
+    }
+    EXPECT_EQ(kept, c.Kept);
+    QStringList named;
+    for (const QString& event : EventTexts())
+      if (event.startsWith(QLatin1String("Kept unsaved result "))) named << event.section(QStringLiteral(" => "), -1);
+    EXPECT_EQ(named, paths) << "the event log names each copy";
   }
 }
 

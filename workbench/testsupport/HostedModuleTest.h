@@ -70,13 +70,17 @@ class HostedModuleTest : public StartupTest {
     StartupTest::TearDown();
   }
 
-  // The program's start and its window, the test sampler's list set; the
-  // hosted module of the class pClassName.
-  QWidget& OpenWindowWithModule(const char* pClassName, int32_t pStandards, int32_t pSamples) {
+  // The program's start, with the user the login asks for, and its window.
+  void OpenWindow() {
     EXPECT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
     mWindow = std::make_unique<frmMain>();
     ModAppFct::State().MainWindow = mWindow.get();
     mWindow->Load();
+  }
+  // The program's start and its window, the test sampler's list set; the
+  // hosted module of the class pClassName.
+  QWidget& OpenWindowWithModule(const char* pClassName, int32_t pStandards, int32_t pSamples) {
+    OpenWindow();
     CTestModule* sampler = CTestModule::Find(QStringLiteral("Sampler"));
     if (!sampler) throw std::runtime_error("no test sampler");
     sampler->SetList(pStandards, pSamples);

@@ -7,6 +7,7 @@
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CStringList.h"
 #include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/QtPrinters.h"
 #include "kvbase/testsupport/SharedFolder.h"
 
 namespace {
@@ -155,6 +156,13 @@ TEST_F(FileUtilFolder, ListFilesMatchesTheWildcardWithoutRegardToCase) {
   EXPECT_EQ(CFileUtil::ListFiles(pattern, true), (QStringList{Folder() + "/A.MTH", Folder() + "/b.mth"}));
   EXPECT_EQ(CFileUtil::ListFiles(pattern, false).size(), 3);  // the folder "sub.mth" too
   EXPECT_TRUE(CFileUtil::ListFiles(mDir.path() + "/missing/*.mth").isEmpty());
+  // A folder named past a link and "..": the paths keep the name, which
+  // leads to each file as every open walks it.
+  ASSERT_TRUE(QFile::link(Folder(), mDir.path() + "/link"));
+  const QString past = mDir.path() + "/link/../Methods";
+  const QStringList listed = CFileUtil::ListFiles(past + "/*.mth");
+  EXPECT_EQ(listed, (QStringList{past + "/A.MTH", past + "/b.mth"}));
+  for (const QString& path : listed) EXPECT_TRUE(CFileUtil::FileExists(path)) << qPrintable(path);
 }
 
 TEST_F(FileUtilFolder, FileExistsOnlyForFiles) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,3 +69,17 @@ class CReadOnlyFolder {
   std::vector<gid_t> mGroups;
   int mDumpable = -1;
 };
+
+// For a program a test starts, in its child process before the program
+// runs (QProcess::setChildProcessModifier): a process that runs as root
+// gives up writing and reading past the modes of files and folders, for
+// the program it starts, so that a folder without a write bit is one the
+// program cannot write, as for any other account, while it reads and
+// writes the files root owns as their owner. False where it could not; an
+// account other than root has nothing to give up.
+inline bool GiveUpOverridingModes() {
+  if (::geteuid() != 0) return true;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  return true;
+}

@@ -316,6 +316,47 @@ TEST_F(LumServerProgram, AnObjectWhoseServerEndedReachesAnotherWhenTheProgramAsk
   }
 }
 
+// The program's ask reaches one server. An object that made no call since
+// finds that server ended: its call fails as the others' do, and no server
+// takes the ended one's place, neither one it would start nor one another
+// program started meanwhile, until the program asks again.
+TEST_F(LumServerProgram, AServerThatEndsAfterTheAskStaysEndedForAnObjectThatMadeNoCall) {
+  for (const bool outside : {true, false}) {
+    SCOPED_TRACE(outside ? "started outside" : "started by this process");
+    const qint64 outsideFirst = outside ? ServerProcess::StartOutside() : 0;
+    ASSERT_EQ(outsideFirst > 0, outside);
+    auto asked = CInstrumentServerFactory::Create();
+    auto idle = CInstrumentServerFactory::Create();
+    asked->Initialize(LumTestBench::Config({}));
+    const qint64 first = outside ? outsideFirst : CLumClient::StartedServerPid();
+    CInstrumentServerFactory::ConnectAnew();
+    ASSERT_EQ(Status(*asked), 2);
+
+    ASSERT_TRUE(ServerProcess::Kill(first));
+    const qint64 outsideNext = outside ? ServerProcess::StartOutside() : 0;
+    ASSERT_EQ(outsideNext > 0, outside);
+    const qint64 startedBefore = CLumClient::StartedServerPid();
+    const auto lamp = [&idle] {
+      QString answer;
+      return idle->ExecCommand(QStringLiteral("Get Lamp"), answer);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt)
+      EXPECT_EQ(ErrorOf([&] { lamp(); }), PlatformError::ServerUnavailable);
+    EXPECT_EQ(CLumClient::StartedServerPid(), startedBefore) << "none started";
+    if (!outside) {
+      QLocalSocket probe;
+      probe.connectToServer(LumProtocol::SocketName());
+      EXPECT_FALSE(probe.waitForConnected(1000)) << "no server listens";
+    }
+
+    // Asked again, it reaches the server that runs, or starts one.
+    CInstrumentServerFactory::ConnectAnew();
+    EXPECT_EQ(LumMsg::KeyOf(lamp()), QLatin1String(LumMsg::Offline));
+    EXPECT_EQ(CLumClient::StartedServerPid() != startedBefore, !outside) << "started only when none runs";
+    ASSERT_TRUE(ServerProcess::Kill(outside ? outsideNext : CLumClient::StartedServerPid()));
+  }
+}
+
 // The server and its start-up report fit a runtime folder of 80 bytes; a
 // folder too deep for the socket fails with the path's own message before
 // anything is started, not with a bare "can't create object".
