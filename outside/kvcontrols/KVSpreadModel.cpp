@@ -74,7 +74,8 @@ void KVSpreadModel::SetNrCols(int pCols) {
   if (pCols < NrCols()) {
     mColumns.resize(pCols);
   } else {
-    while (NrCols() < pCols) mColumns.push_back(NewColumn(*NumberColumnDef(), 0));
+    while (NrCols() < pCols)
+      mColumns.push_back(Column{NumberColumnDef(), 0, std::vector<Variant>(mRows), std::vector<char>(mRows)});
   }
   endResetModel();
 }

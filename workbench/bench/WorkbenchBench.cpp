@@ -33,7 +33,7 @@
 //                 what the tab shown adds to a save without an edit (the
 //                 item counts TAVRIX_BENCH_ITEMS lists instead: "96 500")
 //   LoadExperimentBench  Load Experiment of 100 results (wavelength scans
-//                 of 10 samples of 501 points, 19 MB) through the window,
+//                 of 10 samples of 501 points, 20 MB) through the window,
 //                 and the store's load alone, beside a plain read of the
 //                 file with its SHA-256
 //   AddResult     a result added to the experiment's list, at 20, 500 and
@@ -54,8 +54,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1004,7 +1004,8 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
   if (sizes.empty()) sizes = {96, 1000, 3000};
   constexpr int kRounds = 5;
   std::printf("the Samples tab's edits handed to a result of a time drive (11 points an item), through the window;\n"
-              "median of %d rounds, wall time\n", kRounds);
+              "median of %d rounds, wall time; goal: the hand-over under 200 ms at 3000 items, growing linearly\n",
+              kRounds);
   for (const int items : sizes) {
     TearDown();
     SetUp();
