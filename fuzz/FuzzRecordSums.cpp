@@ -8,7 +8,10 @@
 //
 // A file that reads must read the same way when it is opened to append to
 // it, and stay whole when an item is appended; every curve and map of
-// acquisition data it holds can be drawn.
+// acquisition data it holds can be drawn, and the curves of all items at
+// once are each item's own.
+#include <cstring>
+#include <vector>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -69,6 +72,12 @@ QByteArray WithSums(const QByteArray& pBytes, QByteArray& pLastBlock) {
   return out + pBytes.mid(at);
 }
 
+// The same numbers bit for bit: a damaged file may hold NaNs.
+bool SameNumbers(const CVector& pA, const CVector& pB) {
+  return pA.Count() == pB.Count() &&
+         std::memcmp(pA.Values().data(), pB.Values().data(), pA.Values().size() * sizeof(double)) == 0;
+}
+
 void Draw(const CAcqData& pData) {
   // Bounded so that a large table in a small input costs the fuzzer little;
   // the points themselves are what is checked.
@@ -76,12 +85,27 @@ void Draw(const CAcqData& pData) {
   const bool map = pData.ScanDimCount() >= 2 && int64_t(pData.PointCount(1)) * pData.PointCount(2) <= 1000000;
   for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
     const int32_t items = std::min(resType == CAcqData::ResStandard ? pData.StdCount() : pData.SampleCount(), 16);
+    // The curves of all items at once, as a table shows them, are each
+    // item's own.
+    std::vector<CVector> ys;
+    bool all = items >= 1;
+    try {
+      if (all) pData.Curves(resType, 1, ys);
+    } catch (const KvError&) {
+      all = false;
+    }
     for (int32_t item = 1; item <= items; ++item)
       for (int32_t channel = 1; channel <= channels; ++channel) {
         try {
           CVector x;
           CVector y;
           pData.Curve(resType, item, channel, x, y);
+          if (all && channel == 1) {
+            CVector allX;
+            pData.CurveX(ys[item - 1].Count(), allX);
+            FuzzExpect(SameNumbers(allX, x) && SameNumbers(ys[item - 1], y),
+                       "the curves of all items differ from an item's curve");
+          }
           if (map) {
             CMatrix matrix;
             pData.Map(resType, item, channel, x, matrix);

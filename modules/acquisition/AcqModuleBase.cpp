@@ -5,6 +5,8 @@
 
 #include "FLUtils.h"
 
+#include <algorithm>
+#include <utility>
 #include <QFrame>
 
 #include "instrument/CZOLKProxy.h"
@@ -19,6 +21,7 @@
 #include "kvbase/CKeyedList.h"
 #include "kvbase/CLocalizer.h"
 #include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamDef.h"
 #include "kvbase/COnlineResult.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CRights.h"
@@ -29,6 +32,7 @@
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVGraphAxes.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 #include "platform/Desktop.h"
 #include "platform/Diagnostics.h"
 #include "platform/Hourglass.h"
@@ -563,12 +567,15 @@ void CAcqModuleBase::StampMethod(CMethAcquis& pMethod, const QString& pType, con
   pMethod.SetModuleTag(pModuleTag);
 }
 
-int CAcqModuleBase::AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth) {
+std::shared_ptr<CParamDef> CAcqModuleBase::ItemColumnDef(int32_t pResType, int32_t pItemNo, const QString& pCaption) {
   const QString id = (pResType == CAcqData::ResSample ? QStringLiteral("IntS") : QStringLiteral("IntR")) +
                      CConvert::FormatLong(pItemNo);
-  return Spread()->AddColumn(CAppServices::NewParamDef(id, CParamDef::TypeNumber, pCaption, QString(), 1, QString(),
-                                                       QString(), QString(), true, 0, 0),
-                             pWidth);
+  return CAppServices::NewParamDef(id, CParamDef::TypeNumber, pCaption, QString(), 1, QString(), QString(), QString(),
+                                   true, 0, 0);
+}
+
+int CAcqModuleBase::AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth) {
+  return Spread()->AddColumn(ItemColumnDef(pResType, pItemNo, pCaption), pWidth);
 }
 
 CAcqModuleBase::SItemViews CAcqModuleBase::BeginItem(int32_t pResType, int32_t pItemNo, const CParamSet& pSampleInfo,
@@ -593,33 +600,53 @@ void CAcqModuleBase::ShowItemPoints(const SItemViews& pViews, const CVector& pGr
 
 int32_t CAcqModuleBase::ShowOneAxisData(int pColumnWidth) {
   KVGraph& graph = *Graph();
+  KVSpread& table = *Spread();
+  // The items' columns go into the table together once their curves are
+  // drawn, their cells told to the view as one change: a table of
+  // thousands of items would otherwise lay its header out again for every
+  // column and draw every cell on its own.
+  std::vector<std::shared_ptr<CParamDef>> columns;
+  std::vector<CVector> values;
+  const auto addColumns = [&] {
+    const auto defs = std::exchange(columns, {});
+    const auto cells = std::exchange(values, {});
+    const KVSpreadModel::CBatch batch(table.Model());
+    const int first = table.AddColumns(defs, pColumnWidth);
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const int32_t rows = std::min(table.NrRows(), cells[c].Count());
+      for (int32_t r = 1; r <= rows; ++r) table.SetCell(first + static_cast<int>(c), r, Variant(cells[c].Item(r)));
+    }
+  };
   try {
     ClearResultViews();
     graph.SetRedraw(false);
     const CAcqData& data = Data();
-    KVSpread& table = *Spread();
     const int32_t points = data.PointCount(1);
     table.SetNrRows(points);
-    for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
-    const auto showItems = [&](int32_t pResType, int32_t pCount) {
-      for (int32_t s = 1; s <= pCount; ++s) {
-        const QString name = CurveName(pResType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
-        CVector x;
-        CVector y;
-        data.Curve(pResType, s, 1, x, y);
-        graph.SetCurveData(graph.AddCurve(name), x, y);
-        const int column = AddItemColumn(
-            pResType, s, CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')'),
-            pColumnWidth);
-        for (int32_t r = 1; r <= points && r <= y.Count(); ++r) table.SetCell(column, r, Variant(y.Item(r)));
+    {
+      const KVSpreadModel::CBatch batch(table.Model());
+      for (int32_t r = 1; r <= points; ++r) table.SetCell(1, r, Variant(data.AxisValue(1, 1, r)));
+    }
+    CVector x;
+    for (const int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
+      std::vector<CVector> y;
+      data.Curves(resType, 1, y);
+      for (int32_t s = 1; s <= static_cast<int32_t>(y.size()); ++s) {
+        const QString name = CurveName(resType == CAcqData::ResStandard ? data.StdID(s) : data.SampleID(s));
+        // Curves over an axis share their X.
+        if (x.Count() != y[s - 1].Count()) data.CurveX(y[s - 1].Count(), x);
+        graph.SetCurveData(graph.AddCurve(name), x, y[s - 1]);
+        columns.push_back(ItemColumnDef(
+            resType, s, CLocalizer::GetText(QStringLiteral("Int")) + QLatin1Char('(') + name + QLatin1Char(')')));
+        values.push_back(std::move(y[s - 1]));
       }
-    };
-    showItems(CAcqData::ResStandard, data.StdCount());
-    showItems(CAcqData::ResSample, data.SampleCount());
+    }
+    addColumns();
     graph.SetRedraw(true);
     return 0;
   } catch (const KvError& error) {
     // What was shown so far stays, and the graph draws again.
+    Quietly("ShowOneAxisData", addColumns);
     graph.SetRedraw(true);
     return error.Number();
   }

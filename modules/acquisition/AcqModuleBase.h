@@ -342,6 +342,7 @@ class CAcqModuleBase : public CAxControl {
   void RaisePointsStored();
   // An item's intensity column in the result table: "IntR" or "IntS" and
   // the item's number, captioned pCaption, pWidth twips wide.
+  static std::shared_ptr<CParamDef> ItemColumnDef(int32_t pResType, int32_t pItemNo, const QString& pCaption);
   int AddItemColumn(int32_t pResType, int32_t pItemNo, const QString& pCaption, int pWidth);
   // What every item of a one-axis measurement starts with: its name shown
   // ("Measure sample: <name>"), its concentration handed to the simulated

@@ -34,32 +34,31 @@ void WriteAcqRecord(CDataBuffer& pBuffer, const CAcqRecord& pRecord) {
   pBuffer.WriteDouble(pRecord.Extra);
 }
 
-// Read from the buffer's bytes in place, checked once for the numbers and
-// once for the values: data hold hundreds of thousands of records, and a
-// call for each number would cost much of a load.
-CAcqRecord ReadAcqRecord(CDataBuffer& pBuffer) {
+// Read from the buffer's bytes in place into pRecord, a fresh record where
+// it is kept, checked once for the numbers and once for the values: data
+// hold hundreds of thousands of records, and a call for each number, or a
+// move of each record to its place, would cost much of a load.
+void ReadAcqRecord(CDataBuffer& pBuffer, CAcqRecord& pRecord) {
   constexpr qsizetype kHead = 20;  // four Longs and the value count
   const QByteArrayView bytes = pBuffer.View();
   const qsizetype at = pBuffer.ReadPosition();
   const qsizetype left = bytes.size() - at;
   if (left < kHead) CErrorService::Check(PlatformError::InputPastEnd);
   const char* p = bytes.data() + at;
-  CAcqRecord record;
-  record.Item = qFromLittleEndian<int32_t>(p);
-  record.Point = qFromLittleEndian<int32_t>(p + 4);
-  record.Point2 = qFromLittleEndian<int32_t>(p + 8);
-  record.ResType = qFromLittleEndian<int32_t>(p + 12);
+  pRecord.Item = qFromLittleEndian<int32_t>(p);
+  pRecord.Point = qFromLittleEndian<int32_t>(p + 4);
+  pRecord.Point2 = qFromLittleEndian<int32_t>(p + 8);
+  pRecord.ResType = qFromLittleEndian<int32_t>(p + 12);
   const int32_t count = qFromLittleEndian<int32_t>(p + 16);
   if (count < 0 || int64_t{count} * 8 + 8 > left - kHead) CErrorService::Check(PlatformError::InputPastEnd);
-  record.Values.resize(static_cast<size_t>(count));
+  pRecord.Values.resize(static_cast<size_t>(count));
   p += kHead;
-  for (double& value : record.Values) {
+  for (double& value : pRecord.Values) {
     value = qFromLittleEndian<double>(p);
     p += 8;
   }
-  record.Extra = qFromLittleEndian<double>(p);
+  pRecord.Extra = qFromLittleEndian<double>(p);
   pBuffer.SetReadPosition(static_cast<int32_t>(at + kHead + int64_t{count} * 8 + 8));
-  return record;
 }
 
 // Four Longs, the value count and the further value.
@@ -423,14 +422,6 @@ const CAcqRecord& CAcqData::Record(int32_t pIndex) const {
   return mRecords[static_cast<size_t>(pIndex - 1)];
 }
 
-int32_t CAcqData::CurveLength(int32_t pResType, int32_t pIndex) const {
-  if (ScanDimCount() >= 1 && SubAxisCount(1) >= 1) return PointCount(1);
-  int32_t length = 0;
-  for (const CAcqRecord& record : mRecords)
-    if (record.ResType == pResType && record.Item == pIndex) length = std::max(length, record.Point);
-  return length;
-}
-
 void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const {
   KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
   KvCheckIndex(pChannel, ChannelCount());
@@ -438,24 +429,62 @@ void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pCh
 
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
-  const int32_t length = CurveLength(pResType, pIndex);
+  std::vector<std::vector<double>> y;
+  ItemCurves(pResType, pIndex, pIndex, pChannel, y);
+  CurveX(static_cast<int32_t>(y.front().size()), pX);
+  pY.SetValues(std::move(y.front()));
+}
+
+void CAcqData::Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& pY) const {
+  CheckResType(pResType);
+  KvCheckIndex(pChannel, ChannelCount());
+  std::vector<std::vector<double>> y;
+  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), pChannel, y);
+  pY.resize(y.size());
+  for (size_t i = 0; i < y.size(); ++i) pY[i].SetValues(std::move(y[i]));
+}
+
+void CAcqData::CurveX(int32_t pLength, CVector& pX) const {
   const bool hasAxis = !CurvesByPoint();
   std::vector<double> x;
-  std::vector<double> y;
   try {
-    x.resize(static_cast<size_t>(length));
-    y.assign(static_cast<size_t>(length), kNoValueNumber);
+    x.resize(static_cast<size_t>(std::max(pLength, 0)));
   } catch (const std::bad_alloc&) {
     CErrorService::Check(PlatformError::OutOfMemory);
   }
-  for (int32_t p = 1; p <= length; ++p) x[static_cast<size_t>(p - 1)] = hasAxis ? AxisValue(1, 1, p) : p;
-  for (const CAcqRecord& record : mRecords) {
-    if (record.ResType != pResType || record.Item != pIndex || record.Point2 != 0) continue;
-    if (record.Point < 1 || record.Point > length || pChannel > static_cast<int32_t>(record.Values.size())) continue;
-    y[static_cast<size_t>(record.Point - 1)] = record.Values[static_cast<size_t>(pChannel - 1)];
-  }
+  for (size_t p = 0; p < x.size(); ++p)
+    x[p] = hasAxis ? AxisValue(1, 1, static_cast<int32_t>(p) + 1) : static_cast<double>(p) + 1;
   pX.SetValues(std::move(x));
-  pY.SetValues(std::move(y));
+}
+
+void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
+                          std::vector<std::vector<double>>& pY) const {
+  const size_t items = pLast >= pFirst ? static_cast<size_t>(pLast - pFirst + 1) : 0;
+  const auto inRange = [&](const CAcqRecord& pRecord) {
+    return pRecord.ResType == pResType && pRecord.Item >= pFirst && pRecord.Item <= pLast;
+  };
+  const auto slot = [&](const CAcqRecord& pRecord) { return static_cast<size_t>(pRecord.Item - pFirst); };
+  // A curve runs over the points of axis 1, or without an axis over the
+  // point numbers up to the item's highest stored point.
+  std::vector<int32_t> lengths(items, CurvesByPoint() ? 0 : PointCount(1));
+  if (CurvesByPoint()) {
+    for (const CAcqRecord& record : mRecords)
+      if (inRange(record)) lengths[slot(record)] = std::max(lengths[slot(record)], record.Point);
+  }
+  try {
+    pY.assign(items, {});
+    for (size_t i = 0; i < items; ++i) pY[i].assign(static_cast<size_t>(lengths[i]), kNoValueNumber);
+  } catch (const std::bad_alloc&) {
+    CErrorService::Check(PlatformError::OutOfMemory);
+  }
+  for (const CAcqRecord& record : mRecords) {
+    if (!inRange(record) || record.Point2 != 0) continue;
+    std::vector<double>& values = pY[slot(record)];
+    if (record.Point < 1 || record.Point > static_cast<int32_t>(values.size()) ||
+        pChannel > static_cast<int32_t>(record.Values.size()))
+      continue;
+    values[static_cast<size_t>(record.Point - 1)] = record.Values[static_cast<size_t>(pChannel - 1)];
+  }
 }
 
 void CAcqData::Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const {
@@ -690,7 +719,7 @@ void CAcqDataGrowth::ReadItems(CDataBuffer& pBuffer, int32_t) {
   }
   const int32_t records = pBuffer.ReadCount(kMinAcqRecordBytes);
   read.mRecords.reserve(static_cast<size_t>(records));
-  for (int32_t i = 0; i < records; ++i) read.mRecords.push_back(ReadAcqRecord(pBuffer));
+  for (int32_t i = 0; i < records; ++i) ReadAcqRecord(pBuffer, read.mRecords.emplace_back());
   mStd = std::move(read.mStd);
   mSample = std::move(read.mSample);
   mFlags = std::move(read.mFlags);
@@ -761,16 +790,25 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   bool ordered = true;
   CPointCheck check(read, false);
   for (int32_t i = 0; i < records; ++i) {
-    CAcqRecord record = ReadAcqRecord(pBuffer);
-    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
-    if (ordered && !read.mRecords.empty() && !(order(read.mRecords.back()) < order(record))) {
-      ordered = false;
-      read.ReserveIndex(static_cast<size_t>(records));
-    }
-    if (ordered)
-      read.mRecords.push_back(std::move(record));
-    else
+    if (!ordered) {
+      CAcqRecord record;
+      ReadAcqRecord(pBuffer, record);
+      if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
       read.Store(std::move(record));
+      continue;
+    }
+    // Read where it stays (the room is reserved), as long as the points
+    // come in order.
+    CAcqRecord& record = read.mRecords.emplace_back();
+    ReadAcqRecord(pBuffer, record);
+    if (!check.Holds(record)) CErrorService::Check(RecordError::BadRecord());
+    const size_t count = read.mRecords.size();
+    if (count < 2 || order(read.mRecords[count - 2]) < order(record)) continue;
+    CAcqRecord unordered = std::move(record);
+    read.mRecords.pop_back();
+    ordered = false;
+    read.ReserveIndex(static_cast<size_t>(records));
+    read.Store(std::move(unordered));
   }
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);

@@ -263,6 +263,14 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // over the stored point numbers. An item or channel the data does not
   // have fails with 9.
   void Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const;
+  // The Y of the curve of every item of the kind, as Curve gives it (pY[i]
+  // that of item i + 1), in one walk over the points: thousands of items
+  // shown at once would otherwise walk them once an item. Each X is CurveX
+  // of its Y's count.
+  void Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& pY) const;
+  // The X of a curve of pLength points: the values of axis 1, or without
+  // an axis the point numbers from 1.
+  void CurveX(int32_t pLength, CVector& pX) const;
   // The map of a two-axis item: X the values of axis 1, one matrix column
   // per point of axis 2 over the points of axis 1. Fails as Curve does.
   void Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const;
@@ -321,8 +329,10 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   const CGenericListRef& TableOf(int32_t pResType) const;
   std::vector<Flags>& FlagsOf(int32_t pResType, int32_t pIndex);
   Flags FlagsAt(int32_t pResType, int32_t pIndex) const;
-  // The points of axis 1 of a curve: the axis's, or the highest stored point.
-  int32_t CurveLength(int32_t pResType, int32_t pIndex) const;
+  // The Y of the curves of items pFirst to pLast (existing ones) of the
+  // kind, as Curve gives each, in one walk over the points.
+  void ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
+                  std::vector<std::vector<double>>& pY) const;
   // Whether curves run over the stored point numbers (there is no axis).
   bool CurvesByPoint() const { return !(ScanDimCount() >= 1 && SubAxisCount(1) >= 1); }
   // An existing item of the kind and a channel of the method copy, else 9.

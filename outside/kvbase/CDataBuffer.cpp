@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 #include <QHash>
 
 #include "CErrorService.h"
@@ -63,6 +64,67 @@ class ReadGuard {
   bool mDone = false;
 };
 }  // namespace
+
+// Short texts by their UTF-8 bytes, in an open-addressed table that grows
+// with them to kMost at most: a buffer of foreign bytes full of texts all
+// different costs the table that size at most, and texts past it are made
+// as they come.
+class CDataBuffer::CTextCache {
+ public:
+  static constexpr qsizetype kLongest = 64;
+  // The text of pBytes, made and kept on its first read.
+  QString Text(QByteArrayView pBytes) {
+    const size_t hash = qHash(pBytes);
+    size_t slot = SlotOf(hash, pBytes);
+    if (mSlots[slot].Used) return mSlots[slot].Text;
+    QString text = QString::fromUtf8(pBytes);
+    if (mCount >= kMost) return text;
+    if (2 * (mCount + 1) > mSlots.size()) {
+      Grow();
+      slot = SlotOf(hash, pBytes);
+    }
+    mSlots[slot] = {true, hash, pBytes.toByteArray(), text};
+    ++mCount;
+    return text;
+  }
+
+ private:
+  static constexpr size_t kMost = 1024;
+  struct SSlot {
+    bool Used = false;
+    size_t Hash = 0;
+    QByteArray Bytes;
+    QString Text;
+  };
+  // The slot that holds pBytes, or the free one where they go.
+  size_t SlotOf(size_t pHash, QByteArrayView pBytes) const {
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = pHash & mask;
+    while (mSlots[slot].Used && !(mSlots[slot].Hash == pHash && mSlots[slot].Bytes == pBytes)) slot = (slot + 1) & mask;
+    return slot;
+  }
+  void Grow() {
+    std::vector<SSlot> old = std::exchange(mSlots, std::vector<SSlot>(mSlots.size() * 2));
+    for (SSlot& entry : old)
+      if (entry.Used) mSlots[SlotOf(entry.Hash, entry.Bytes)] = std::move(entry);
+  }
+
+  std::vector<SSlot> mSlots = std::vector<SSlot>(32);
+  size_t mCount = 0;
+};
+
+CDataBuffer::CDataBuffer() = default;
+CDataBuffer::CDataBuffer(const CDataBuffer& pOther)
+    : CAutoObject(pOther), mData(pOther.mData), mRead(pOther.mRead), mStateOnly(pOther.mStateOnly) {}
+CDataBuffer& CDataBuffer::operator=(const CDataBuffer& pOther) {
+  if (this == &pOther) return *this;
+  mData = pOther.mData;
+  mRead = pOther.mRead;
+  mStateOnly = pOther.mStateOnly;
+  mTexts.reset();
+  return *this;
+}
+CDataBuffer::~CDataBuffer() = default;
 
 void CDataBuffer::Clear() {
   mData.clear();
@@ -155,7 +217,17 @@ void CDataBuffer::WriteVariantAt(const Variant& pValue, int pDepth) {
 
 QString CDataBuffer::ReadTag() { return ReadString(); }
 
-QString CDataBuffer::ReadString() { return QString::fromUtf8(ReadBytes()); }
+QString CDataBuffer::ReadString() {
+  // Made from the bytes in place: a result's thousands of texts each cost
+  // one copy, not two.
+  ReadGuard guard(mRead);
+  const int32_t count = ReadCount(1);
+  const char* bytes = Take(count);
+  guard.Done();
+  if (count == 0 || count > CTextCache::kLongest) return QString::fromUtf8(bytes, count);
+  if (!mTexts) mTexts = std::make_unique<CTextCache>();
+  return mTexts->Text(QByteArrayView(bytes, count));
+}
 
 int32_t CDataBuffer::ReadLong() { return FromLE<int32_t>(Take(4)); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 
@@ -28,7 +29,10 @@
 // (62) and leaves the read position where it was.
 class KVBASE_EXPORT CDataBuffer : public CAutoObject {
  public:
-  CDataBuffer() = default;
+  CDataBuffer();
+  CDataBuffer(const CDataBuffer& pOther);
+  CDataBuffer& operator=(const CDataBuffer& pOther);
+  ~CDataBuffer() override;
 
   // Empties the buffer; reading starts again at the beginning.
   void Clear();
@@ -99,4 +103,10 @@ class KVBASE_EXPORT CDataBuffer : public CAutoObject {
   QByteArray mData;
   qsizetype mRead = 0;
   bool mStateOnly = false;
+  // Texts read before, by their bytes: the blocks of a file repeat their
+  // tags and their definitions' texts thousands of times, each then shared
+  // instead of made anew. Made on the first read; a copy of the buffer
+  // starts without.
+  class CTextCache;
+  std::unique_ptr<CTextCache> mTexts;
 };

@@ -1,5 +1,7 @@
 #include "CParamDef.h"
 
+#include <typeinfo>
+
 #include "CDataBuffer.h"
 #include "CResultDef.h"
 #include "KvMemberTable.h"
@@ -28,7 +30,14 @@ std::shared_ptr<CParamDef> CParamDef::Make(const QString& pID, int32_t pDataType
 
 std::shared_ptr<CParamDef> CParamDef::DisplayDef() const { return CResultDef::FromParamDef(*this); }
 
-std::shared_ptr<CParamDef> CParamDef::Clone() const { return std::static_pointer_cast<CParamDef>(CloneRecord()); }
+std::shared_ptr<CParamDef> CParamDef::Clone() const {
+  // Field by field: grids copy a column's definition for every row they
+  // hand out, thousands at a time, which writing the record out and
+  // reading it back made slow. A class of its own copies as a record.
+  if (typeid(*this) == typeid(CParamDef)) return std::make_shared<CParamDef>(*this);
+  if (typeid(*this) == typeid(CResultDef)) return CResultDef::FromParamDef(*this);
+  return std::static_pointer_cast<CParamDef>(CloneRecord());
+}
 
 bool CParamDef::IsEqual(const CParamDef& pOther) const {
   return mID == pOther.mID && mDataType == pOther.mDataType && mCaption == pOther.mCaption &&

@@ -32,6 +32,9 @@ const QHash<QString, int32_t>& TypeNumbers() {
 struct Factories {
   std::mutex Lock;
   QHash<QString, CRecordTypes::Factory> ByClass;  // lower-case class id
+  // The class ids as registered, which every stored block's tag spells:
+  // found without a lower-case copy of each tag read.
+  QHash<QString, CRecordTypes::Factory> AsRegistered;
 };
 
 Factories& Registry() {
@@ -87,7 +90,7 @@ std::shared_ptr<CRecord> KvNewRecordAt(CDataBuffer& pBuffer) {
 
 std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer) {
   std::shared_ptr<CRecord> record = KvNewRecordAt(pBuffer);
-  record->Load(pBuffer);
+  record->LoadNew(pBuffer);
   return record;
 }
 
@@ -119,6 +122,7 @@ void CRecordTypes::Register(const QString& pClassID, Factory pFactory) {
   Factories& reg = Registry();
   std::lock_guard<std::mutex> guard(reg.Lock);
   reg.ByClass.insert(pClassID.toLower(), pFactory);
+  reg.AsRegistered.insert(pClassID, pFactory);
 }
 
 std::shared_ptr<CRecord> CRecordTypes::Create(const QString& pClassID) {
@@ -126,7 +130,8 @@ std::shared_ptr<CRecord> CRecordTypes::Create(const QString& pClassID) {
   {
     Factories& reg = Registry();
     std::lock_guard<std::mutex> guard(reg.Lock);
-    factory = reg.ByClass.value(pClassID.toLower(), nullptr);
+    factory = reg.AsRegistered.value(pClassID, nullptr);
+    if (!factory) factory = reg.ByClass.value(pClassID.toLower(), nullptr);
   }
   return factory ? factory() : nullptr;
 }
@@ -184,31 +189,42 @@ void CRecord::Save(CDataBuffer& pBuffer) const {
 }
 
 void CRecord::Load(CDataBuffer& pBuffer) {
-  const CRecordDepth depth;
-  const int32_t start = pBuffer.ReadPosition();
   // The current content, to put back when the new one cannot be read whole.
   CDataBuffer previous;
   WriteItems(previous);
+  LoadBlock(pBuffer, &previous);
+}
+
+void CRecord::LoadNew(CDataBuffer& pBuffer) { LoadBlock(pBuffer, nullptr); }
+
+void CRecord::LoadBlock(CDataBuffer& pBuffer, CDataBuffer* pPrevious) {
+  const CRecordDepth depth;
+  const int32_t start = pBuffer.ReadPosition();
+  const auto putBack = [&] {
+    pBuffer.SetReadPosition(start);
+    if (pPrevious) ReadItems(*pPrevious, FormatVersion());
+  };
   try {
+    // The tags are looked at in place: a result holds thousands of blocks.
+    const QString id = ClassID();
     const QString tag = pBuffer.ReadTag();
     const qsizetype hash = tag.lastIndexOf(QLatin1Char('#'));
     bool numeric = false;
-    int32_t version = hash < 0 ? 0 : tag.mid(hash + 1).toInt(&numeric);
-    if (hash < 0 || !numeric || tag.left(hash) != ClassID() || version < 1 || version > FormatVersion()) {
+    int32_t version = hash < 0 ? 0 : QStringView(tag).mid(hash + 1).toInt(&numeric);
+    if (hash < 0 || !numeric || QStringView(tag).left(hash) != id || version < 1 || version > FormatVersion()) {
       if (ChecksFrameTags()) CErrorService::Check(RecordError::InvRecType());
       version = FormatVersion();
     }
     ReadItems(pBuffer, version);
     const QString closing = pBuffer.ReadTag();
-    if (ChecksFrameTags() && closing != QLatin1Char('\\') + ClassID()) CErrorService::Check(RecordError::BadRecord());
+    if (ChecksFrameTags() && !(closing.startsWith(QLatin1Char('\\')) && QStringView(closing).mid(1) == id))
+      CErrorService::Check(RecordError::BadRecord());
   } catch (const KvError&) {
-    pBuffer.SetReadPosition(start);
-    ReadItems(previous, FormatVersion());
+    putBack();
     throw;
   } catch (const std::bad_alloc&) {
     // What the data asks for cannot be had: refused like damaged data.
-    pBuffer.SetReadPosition(start);
-    ReadItems(previous, FormatVersion());
+    putBack();
     CErrorService::Check(PlatformError::OutOfMemory);
   }
 }

@@ -56,6 +56,10 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   // nested more than 64 deep are damaged ("DBBadRecord").
   void Save(CDataBuffer& pBuffer) const;
   void Load(CDataBuffer& pBuffer);
+  // Load for a record made for this read, which its reader drops when the
+  // read fails: nothing of its content is kept to put back, which a read
+  // of thousands of nested blocks would feel.
+  void LoadNew(CDataBuffer& pBuffer);
 
   virtual std::shared_ptr<CRecordIndex> RecordID() const;
   // Takes over the content of a record of the same class; another class
@@ -99,6 +103,11 @@ class KVBASE_EXPORT CRecord : public CAutoObject {
   // same content. Such a record writes its revision instead of its content
   // into a buffer that only tells states apart (CDataBuffer::StateOnly).
   static uint64_t NewRevision();
+
+ private:
+  // Reads the block at the read position; on a failure the read position
+  // goes back, and the content too when pPrevious holds it.
+  void LoadBlock(CDataBuffer& pBuffer, CDataBuffer* pPrevious);
 };
 
 using CRecordRef = std::shared_ptr<CRecord>;
@@ -127,7 +136,7 @@ KVBASE_EXPORT std::shared_ptr<CRecord> KvReadAnyRecord(CDataBuffer& pBuffer);
 template <class T> std::shared_ptr<T> KvReadRecord(CDataBuffer& pBuffer) {
   auto record = std::dynamic_pointer_cast<T>(KvNewRecordAt(pBuffer));
   if (!record) KvFailRecordType();
-  record->Load(pBuffer);
+  record->LoadNew(pBuffer);
   return record;
 }
 // A record that may be missing: a presence flag and the block.

@@ -173,6 +173,14 @@ int KVGraph::AddCurve(const QString& pName) {
 void KVGraph::SetCurveData(int pCurve, const CVector& pX, const CVector& pY) { SetCurveData(pCurve, pX.Values(), pY.Values()); }
 
 void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<double> pY) {
+  // Without a picture to draw into (redraw off, say) the whole picture is
+  // made anew anyway: the ends, which walk every curve, need not be known,
+  // as thousands of curves shown at once would feel.
+  if (!CacheCurrent()) {
+    mData.SetCurveData(pCurve, std::move(pX), std::move(pY));
+    Changed();
+    return;
+  }
   const int before = mData.Curve(pCurve).Points();
   double x0, x1, y0, y1;
   mData.PresentEnds(1, x0, x1);
@@ -188,7 +196,7 @@ void KVGraph::SetCurveData(int pCurve, std::vector<double> pX, std::vector<doubl
   mData.PresentEnds(1, nx0, nx1);
   mData.PresentEnds(2, ny0, ny1);
   const bool sameEnds = x0 == nx0 && x1 == nx1 && y0 == ny0 && y1 == ny1;
-  if (grew && sameEnds && CacheCurrent()) {
+  if (grew && sameEnds) {
     // Only the new part: a growing measurement must not cost a whole
     // picture per batch of points.
     QPainter painter(&mCache);

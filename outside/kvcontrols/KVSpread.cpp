@@ -185,6 +185,9 @@ void KVSpread::SetNrCols(int pCols) { mModel->SetNrCols(pCols); }
 int KVSpread::AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
   return mModel->AddColumn(pDef, pWidthTwips);
 }
+int KVSpread::AddColumns(const std::vector<std::shared_ptr<CParamDef>>& pDefs, int pWidthTwips) {
+  return mModel->AddColumns(pDefs, pWidthTwips);
+}
 int KVSpread::InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
   const int col = mModel->InsertColumn(pPos, pDef, pWidthTwips > 0 ? pWidthTwips : (pDef ? pDef->Width() : 0));
   if (mSelectedCol >= col) ++mSelectedCol;

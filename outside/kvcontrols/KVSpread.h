@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 #include <QString>
 
 #include "KVControl.h"
@@ -51,6 +52,8 @@ class KVSpread : public CKVControl {
   int NrCols() const;
   void SetNrCols(int pCols);
   int AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  // See KVSpreadModel::AddColumns.
+  int AddColumns(const std::vector<std::shared_ptr<CParamDef>>& pDefs, int pWidthTwips);
   // See KVSpreadModel: positions outside the grid append.
   int InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips = 0);
   void RemoveColumn(int pCol);

@@ -94,16 +94,36 @@ int KVSpreadModel::AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthT
   return InsertColumn(NrCols() + 1, pDef, pWidthTwips);
 }
 
+int KVSpreadModel::AddColumns(const std::vector<std::shared_ptr<CParamDef>>& pDefs, int pWidthTwips) {
+  const int first = NrCols() + 1;
+  if (pDefs.empty()) return first;
+  std::vector<Column> added;
+  added.reserve(pDefs.size());
+  for (const std::shared_ptr<CParamDef>& def : pDefs) {
+    if (!def) CErrorService::Check(PlatformError::ObjectVariableNotSet);
+    added.push_back(NewColumn(*def, pWidthTwips));
+  }
+  SendChanges();
+  beginInsertColumns(QModelIndex(), first - 1, first - 1 + static_cast<int>(added.size()) - 1);
+  mColumns.insert(mColumns.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  endInsertColumns();
+  return first;
+}
+
 int KVSpreadModel::InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips) {
   if (!pDef) CErrorService::Check(PlatformError::ObjectVariableNotSet);
   const int col = pPos >= 1 && pPos <= NrCols() ? pPos - 1 : NrCols();
   if (mHighlightedCol > col) ++mHighlightedCol;
   SendChanges();
   beginInsertColumns(QModelIndex(), col, col);
-  mColumns.insert(mColumns.begin() + col,
-                  Column{pDef->Clone(), pWidthTwips, std::vector<Variant>(mRows), std::vector<char>(mRows)});
+  mColumns.insert(mColumns.begin() + col, NewColumn(*pDef, pWidthTwips));
   endInsertColumns();
   return col + 1;
+}
+
+KVSpreadModel::Column KVSpreadModel::NewColumn(const CParamDef& pDef, int pWidthTwips) const {
+  return Column{pDef.Clone(), pWidthTwips, std::vector<Variant>(static_cast<size_t>(mRows)),
+                std::vector<char>(static_cast<size_t>(mRows))};
 }
 
 void KVSpreadModel::RemoveColumn(int pCol) {

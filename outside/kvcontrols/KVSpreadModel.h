@@ -48,6 +48,11 @@ class KVSpreadModel : public QAbstractTableModel {
   void Clear();
 
   int AddColumn(const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
+  // A column of each definition after the last one, each pWidthTwips wide,
+  // in one step: a view then lays its header out once, not once a column,
+  // which a grid of thousands of columns would feel. Answers the first new
+  // column's number.
+  int AddColumns(const std::vector<std::shared_ptr<CParamDef>>& pDefs, int pWidthTwips);
   // The new column takes number pPos and the later ones move right; a
   // position outside 1..NrCols()+1 appends. Answers the column's number.
   int InsertColumn(int pPos, const std::shared_ptr<CParamDef>& pDef, int pWidthTwips);
@@ -187,6 +192,8 @@ class KVSpreadModel : public QAbstractTableModel {
   Variant& CellToStore(int pCol, int pRow);
   QString Text(int pCol, int pRow, bool pDisplay) const;
   static std::shared_ptr<CParamDef> NumberColumnDef();
+  // A column of a copy of pDef with a missing cell in every row.
+  Column NewColumn(const CParamDef& pDef, int pWidthTwips) const;
   // A cell's value or mark changed: told now, or kept for the batch's end.
   void CellChanged(int pCol, int pRow);
   // Tells the changes kept so far.

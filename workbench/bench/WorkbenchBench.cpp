@@ -25,6 +25,17 @@
 //                 and of a map, beside std::to_chars writing the same bytes
 //                 in shortest form into one buffer written once, the same
 //                 two ways
+//   SamplesHandOverBench  a result of a time drive of 96, 1000 and 3000
+//                 items on the Samples tab: Save Data right after an edit
+//                 there and leaving the tab after one, beside Save Data
+//                 with another tab shown (the difference is the hand-over),
+//                 per item too, which shows whether it grows linearly; and
+//                 what the tab shown adds to a save without an edit (the
+//                 item counts TAVRIX_BENCH_ITEMS lists instead: "96 500")
+//   LoadExperimentBench  Load Experiment of 100 results (wavelength scans
+//                 of 10 samples of 501 points, 20 MB) through the window,
+//                 and the store's load alone, beside a plain read of the
+//                 file with its SHA-256
 //   AddResult     a result added to the experiment's list, at 20, 500 and
 //                 2000 results, all of one name (each new one counted on)
 //                 and all of their own names, beside the add at 20
@@ -39,14 +50,17 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,19 +74,27 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CFileUtil.h"
+#include "kvbase/CGenericList.h"
+#include "kvbase/CInstInfo.h"
 #include "kvbase/CMethAcquis.h"
+#include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/CSpectrumFile.h"
 #include "kvbase/CVector.h"
 #include "kvbase/KvNoValue.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvbase/CRecord.h"
 #include "workbench/CrashCopy.h"
+#include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
+#include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/ExportAscii.h"
+#include "platform/ModalDialog.h"
+#include "services/ModInst.h"
 #include "services/ModMain.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 #include "kvbase/testsupport/BenchReport.h"
@@ -871,6 +893,221 @@ TEST_F(Bench, AddResult) {
       std::printf("  %-52s %7.3f ms (%.2f x the add at %d)\n", qPrintable(QStringLiteral("the add at %1 results").arg(size)),
                   at(size), at(size) / at(sizes[0]), sizes[0]);
   }
+}
+
+// The window with the suite's sample preparation and the time drive on the
+// simulated instrument: a result of pItems samples of a short time drive
+// (one measured through the window, the others its copies under their own
+// ids), loaded by Load Data and shown, the Samples tab open.
+class SamplesHandOverBench : public HostedModuleTest {
+ protected:
+  void SetUp() override {
+    HostedModuleTest::SetUp();
+    // A dialog the bench did not foresee ends at once instead of waiting.
+    mRunner = CModalDialog::SetRunner([](QDialog& pDialog) { pDialog.reject(); });
+  }
+  void TearDown() override {
+    CModalDialog::SetRunner(mRunner);
+    HostedModuleTest::TearDown();
+  }
+  void Open(int pItems) {
+    SetUpHosting(QStringLiteral("ZOLKTD"), QStringLiteral("ZOLKTimeDrive.UCTimeDrive"),
+                 QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+    mInstrument->Initialize({{QStringLiteral("SampleAcc"), Variant(QStringLiteral("{WPR}"))}});
+    CAppServices::Wait(30);
+    ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
+    mWindow = std::make_unique<frmMain>();
+    ModAppFct::State().MainWindow = mWindow.get();
+    mWindow->Load();
+    ModInst::InstrumentRef(1)->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("WPR")));
+    mWindow->OnInstConfigChanged();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetEntries(HostedModule("UCTimeDrive"), {{"KVEDuration", -1, 10}, {"KVEInterval", -1, 1}});
+    // One sample in well A1, typed for the run.
+    const auto method = std::dynamic_pointer_cast<CMethAcquis>(mWindow->WorkingProcess()->Entry(1)->Method());
+    ASSERT_TRUE(method);
+    method->SetParamValueOf(QStringLiteral("CalibType"), 4, Variant(QStringLiteral("None")));
+    method->SetParamValueOf(QStringLiteral("StartOn"), 4, Variant(QStringLiteral("Keyboard")));
+    CGenericList& table = *method->SampleTable();
+    table.Clear();
+    for (const char* id : {"SampleID", "SamplePos", "Required"})
+      table.AddColumn(CParamDef::Make(QLatin1String(id), CParamDef::TypeText, QLatin1String(id), QString(), 1, QString(),
+                                      QString(), QString(), true, 0, CParamDef::FlagEditable));
+    table.SetRowCount(1);
+    table.SetValue(1, 1, Variant(QStringLiteral("S1")));
+    table.SetValue(2, 1, Variant(QStringLiteral("A1")));
+    table.SetValue(3, 1, Variant(QStringLiteral("False")));
+    ASSERT_EQ(mWindow->SamplePrep().LoadMethod(method), 0);
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    const auto measured = mWindow->SelectedResult();
+    ASSERT_TRUE(measured && measured->AcqData(1)->SampleCount() == 1) << CAppServices::ErrorShown().toStdString();
+
+    const auto result = std::static_pointer_cast<CResults>(measured->CloneRecord());
+    const auto data = result->AcqData(1);
+    std::vector<CAcqRecord> points;
+    for (int32_t r = 1; r <= data->RecordCount(); ++r) points.push_back(data->Record(r));
+    for (int item = 2; item <= pItems; ++item) {
+      CParamSet info;
+      info.CopyFrom(*data->ItemInfo(CAcqData::ResSample, 1));
+      info.SetValueOf(CDataServices::SampleIDKey(), Variant(QStringLiteral("S%1").arg(item)));
+      const int32_t n = data->AddSample(info);
+      CVector values;
+      for (const CAcqRecord& point : points) {
+        values.SetValues(point.Values);
+        data->StoreValues(n, point.Point, CAcqData::ResSample, values, point.Extra);
+      }
+      data->SetMeasured(CAcqData::ResSample, n, true);
+    }
+    const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Items.res"));
+    ASSERT_EQ(CDataServices::SaveRecordFile(path, *result), 0);
+    mPrompt.AnswerOpenFile(path);
+    mWindow->OnMainToolbar(QStringLiteral("LoadData"), QString());
+    ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), pItems) << CAppServices::ErrorShown().toStdString();
+    mWindow->show();
+    ClickTab(0);
+  }
+  KVSpread& SampleGrid() const {
+    QWidget* module = mWindow->SamplePrep().Extender()->Control();
+    KVSpread* grid = module ? module->findChild<KVSpread*>(QStringLiteral("KVSSample")) : nullptr;
+    if (!grid) throw std::runtime_error("no sample grid");
+    return *grid;
+  }
+  // The user clicks the tab of that number: 0 the Samples tab, 1 the
+  // acquisition's.
+  void ClickTab(int pTab) const { mWindow->NavBar()->Strip()->SetCurrTab(pTab); }
+  // The user types a new id for the first sample and leaves the cell.
+  void EditFirstId() {
+    KVSpread& grid = SampleGrid();
+    const int id = grid.ColIndex(CDataServices::SampleIDKey());
+    TypeIntoCell(grid, id, 1, QStringLiteral("E%1").arg(++mEdits), true);
+  }
+  // Save Data as a result file, from the main toolbar.
+  void SaveData() {
+    mPrompt.AnswerSaveFile(QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res")));
+    mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+    if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+  }
+  QString SavedFirstId() const {
+    std::shared_ptr<CRecord> read;
+    if (CDataServices::LoadRecordFile(QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res")), read) != 0)
+      return QString();
+    return std::static_pointer_cast<CResults>(read)->AcqData(1)->SampleID(1);
+  }
+  int mEdits = 0;
+  CModalDialog::Runner mRunner;
+};
+
+TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
+  std::vector<int> sizes;
+  for (const QString& count : qEnvironmentVariable("TAVRIX_BENCH_ITEMS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    sizes.push_back(count.toInt());
+  if (sizes.empty()) sizes = {96, 1000, 3000};
+  constexpr int kRounds = 5;
+  std::printf("the Samples tab's edits handed to a result of a time drive (11 points an item), through the window;\n"
+              "median of %d rounds, wall time; goal: the hand-over under 200 ms at 3000 items, growing linearly\n",
+              kRounds);
+  for (const int items : sizes) {
+    TearDown();
+    SetUp();
+    Open(items);
+    if (HasFatalFailure()) return;
+    std::vector<double> editSave, leave, tabSave, otherSave;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+      // Save Data right after an edit on the tab.
+      EditFirstId();
+      timer.start();
+      SaveData();
+      editSave.push_back(timer.nsecsElapsed() / 1e6);
+      if (SavedFirstId() != QStringLiteral("E%1").arg(mEdits)) ADD_FAILURE() << "the save lacks the edit";
+      // Leaving the tab after an edit.
+      EditFirstId();
+      timer.start();
+      ClickTab(1);
+      leave.push_back(timer.nsecsElapsed() / 1e6);
+      // Save Data without an edit, with another tab shown and with the
+      // Samples tab shown.
+      timer.start();
+      SaveData();
+      otherSave.push_back(timer.nsecsElapsed() / 1e6);
+      ClickTab(0);
+      timer.start();
+      SaveData();
+      tabSave.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double handOver = Median(editSave) - Median(otherSave);
+    std::printf("  %d items\n", items);
+    std::printf("    %-58s %8.1f ms\n", "Save Data right after an edit on the Samples tab", Median(editSave));
+    std::printf("    %-58s %8.1f ms\n", "reference: Save Data with another tab shown, no edit", Median(otherSave));
+    std::printf("    %-58s %8.1f ms (%.1f us an item)\n", "the edit's hand-over (the difference)", handOver,
+                1000 * handOver / items);
+    std::printf("    %-58s %8.1f ms (%.1f us an item)\n", "leaving the tab after an edit", Median(leave),
+                1000 * Median(leave) / items);
+    std::printf("    %-58s %8.1f ms\n", "Save Data with the Samples tab shown, no edit, beyond the reference",
+                Median(tabSave) - Median(otherSave));
+  }
+}
+
+// Load Experiment through the window: an experiment of 100 results, each a
+// wavelength scan of 10 samples of 501 points measured through the window
+// (one run, its result copied under other names), beside a plain read of
+// the same file with its SHA-256, which a load cannot do without.
+class LoadExperimentBench : public HostedModuleTest {};
+
+TEST_F(LoadExperimentBench, HundredResults) {
+  constexpr int kResults = 100;
+  constexpr int kRounds = 15;
+  SetUpHosting(QStringLiteral("ZOLKWLScan"), QStringLiteral("ZOLKWLScan.UCWLScan"));
+  QWidget& module = OpenWindowWithModule("UCWLScan", 0, 10);
+  SetEntries(module, {{"KVEWLStart", -1, 300}, {"KVEWLEnd", -1, 550}, {"KVEWLSpeed", -1, 1500}});
+  mWindow->StartAcquisition();
+  const auto measured = mWindow->SelectedResult();
+  ASSERT_TRUE(measured && measured->AcqData(1)->RecordCount() == 10 * 501) << CAppServices::ErrorShown().toStdString();
+  auto experiment = std::make_shared<CExperiment>();
+  experiment->SetName(QStringLiteral("Bench"));
+  for (int r = 1; r <= kResults; ++r) {
+    const auto result = std::static_pointer_cast<CResults>(measured->CloneRecord());
+    result->SetName(QStringLiteral("Result %1").arg(r));
+    experiment->Add(result);
+  }
+  const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Bench.exp"));
+  ASSERT_EQ(ModAppFct::Store().ExportRecord(path, experiment), 0);
+
+  // Wall and the thread's CPU time of each.
+  STimes window, store, read;
+  // The reference reads into memory it holds already: fresh pages would
+  // cost it a fault each, more than the read itself on a virtual machine.
+  QByteArray buffer(QFileInfo(path).size(), '\0');
+  QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+  for (int round = 0; round < kRounds; ++round) {
+    mPrompt.AnswerOpenFile(path);
+    window.Add([&] { mWindow->OnResultsToolbar(QStringLiteral("LoadExp"), QString()); });
+    if (mWindow->ExpData()->Grid()->NrRows() != kResults || !CAppServices::ErrorShown().isEmpty())
+      ADD_FAILURE() << "the load gave " << mWindow->ExpData()->Grid()->NrRows()
+                    << " results: " << CAppServices::ErrorShown().toStdString();
+    auto loaded = std::make_shared<CExperiment>();
+    store.Add([&] {
+      if (ModAppFct::Store().ImportRecord(path, loaded) != 0) ADD_FAILURE() << "the store did not load the file";
+    });
+    read.Add([&] {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly) || file.read(buffer.data(), buffer.size()) != buffer.size())
+        ADD_FAILURE() << "the file cannot be read";
+      SHA256(reinterpret_cast<const unsigned char*>(buffer.constData()), static_cast<size_t>(buffer.size()),
+             reinterpret_cast<unsigned char*>(sum.data()));
+    });
+  }
+  std::printf("Load Experiment of %d results, %.1f MB, through the window (median of %d rounds; wall time, and the\n"
+              "thread's CPU time, which a busy machine disturbs less)\n",
+              kResults, QFileInfo(path).size() / 1e6, kRounds);
+  const auto row = [](const char* pWhat, const STimes& pTimes) {
+    std::printf("  %-58s %8.1f ms (CPU %6.1f)\n", pWhat, Median(pTimes.Wall), Median(pTimes.Cpu));
+  };
+  row("Load Experiment (results toolbar), the first result shown", window);
+  row("the store's load of the file alone (ImportRecord)", store);
+  row("reference: plain read of the file with its SHA-256", read);
+  std::printf("  %-58s %8.2f (CPU %4.2f; goal at most 3)\n", "Load Experiment / reference",
+              Median(window.Wall) / Median(read.Wall), Median(window.Cpu) / Median(read.Cpu));
 }
 
 // Notes, on the real clock, when a window is shown and when it or a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <QDateTime>
 
 #include "kvbase/CDataBuffer.h"
@@ -55,6 +56,31 @@ TEST(DataBuffer, EveryItemKindReadsBackAsWritten) {
   EXPECT_EQ(buffer.ReadVariant(), Variant(array));
   EXPECT_TRUE(buffer.ReadVariant().IsEmpty());
   EXPECT_EQ(buffer.ReadVariant().GetKind(), Variant::Kind::Date);
+  EXPECT_TRUE(buffer.AtEnd());
+}
+
+// A text read again is the text its bytes give, however often it comes,
+// among more different texts than the buffer keeps, long ones, and bytes
+// that are no UTF-8; in a copy of the buffer too.
+TEST(DataBuffer, TextsReadAgainAreTheTextsTheirBytesGive) {
+  std::vector<QByteArray> texts;
+  for (int i = 0; i < 1500; ++i) {
+    QByteArray text = QByteArray::number(i) + QByteArray(i % 71, 'x');
+    if (i % 7 == 0) text += "\xc3\xa9";  // é
+    if (i % 11 == 0) text += "\xff\xc3";  // no UTF-8
+    texts.push_back(text);
+  }
+  texts.push_back(QByteArray());
+  CDataBuffer buffer;
+  for (int round = 0; round < 3; ++round)
+    for (const QByteArray& text : texts) buffer.WriteBytes(text);
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      const CDataBuffer copy = buffer;
+      buffer = copy;
+    }
+    for (const QByteArray& text : texts) ASSERT_EQ(buffer.ReadString(), QString::fromUtf8(text)) << round;
+  }
   EXPECT_TRUE(buffer.AtEnd());
 }
 

@@ -586,6 +586,54 @@ TEST(AcqData, CurvesAndMapsOfAMissingItemOrChannelFailWith9) {
   EXPECT_EQ(y.Count(), 3);
 }
 
+// All curves of a kind at once are each item's own curve, over the axis
+// and without one (each curve then as long as its item's points run, its X
+// the point numbers), the points stored in any order.
+TEST(AcqData, AllCurvesOfAKindAreEachItemsCurve) {
+  constexpr double no = kNoValueNumber;
+  auto overAxis = MapMethod();
+  overAxis->SetAxisCount(1);
+  const struct {
+    const char* Meaning;
+    std::shared_ptr<CMethAcquis> Method;
+    std::vector<std::vector<double>> Samples;
+  } cases[] = {
+      {"over the axis", overAxis, {{11, 12, no}, {no, no, 23}, {no, no, no}}},
+      {"without an axis", std::dynamic_pointer_cast<CMethAcquis>(AxislessResult()->Process()->Entry(1)->Method()),
+       {{11, 12}, {no, no, 23}, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    ASSERT_TRUE(c.Method);
+    CAcqData data;
+    data.SetMethod(*c.Method);
+    data.SetupFromMethod();
+    data.AddStd(Info("Std1"));
+    for (const char* id : {"S1", "S2", "S3"}) data.AddSample(Info(id));
+    data.StoreValues(1, 2, 1, One(10), 0);
+    data.StoreValues(2, 3, 3, One(23), 0);
+    data.StoreValues(1, 2, 3, One(12), 0);
+    data.StoreValues(1, 1, 3, One(11), 0);
+    std::vector<CVector> ys;
+    data.Curves(3, 1, ys);
+    ASSERT_EQ(ys.size(), c.Samples.size());
+    for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i].Values(), c.Samples[i]) << "sample " << i + 1;
+    for (int32_t resType : {1, 3}) {
+      data.Curves(resType, 1, ys);
+      const int32_t items = resType == 1 ? data.StdCount() : data.SampleCount();
+      ASSERT_EQ(static_cast<int32_t>(ys.size()), items);
+      for (int32_t i = 1; i <= items; ++i) {
+        CVector x, y, curveX;
+        data.Curve(resType, i, 1, x, y);
+        data.CurveX(ys[i - 1].Count(), curveX);
+        EXPECT_EQ(curveX.Values(), x.Values()) << "kind " << resType << ", item " << i;
+        EXPECT_EQ(ys[i - 1].Values(), y.Values()) << "kind " << resType << ", item " << i;
+      }
+    }
+    EXPECT_EQ(ErrorOf([&] { data.Curves(3, 2, ys); }), PlatformError::SubscriptOutOfRange);
+  }
+}
+
 // Axis tables a few hundred kilobytes long can name billions of cells: such
 // a map is refused before anything is laid out for it.
 TEST(AcqData, AMapOfMoreCellsThanAScanMakesIsRefusedNotLaidOut) {

@@ -7,6 +7,7 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/CResultDef.h"
 #include "kvbase/CSetupDesc.h"
 #include "kvbase/CSignature.h"
 #include "kvbase/KvNoValue.h"
@@ -91,6 +92,24 @@ TEST(ParamSet, CloneTakeValuesAndInitFromDesc) {
   ASSERT_EQ(set.Count(), 2);
   EXPECT_EQ(set.Value(1), Variant(kNoValueNumber));
   EXPECT_EQ(set.Value(2), Variant(QString()));
+}
+
+// A definition's copy is of its class with every field, a result
+// definition's flag too, and a change to it stays in it.
+TEST(ParamDef, ACopyIsOfItsClassWithEveryField) {
+  auto def = CAppServices::NewParamDef("ExWl", 2, "Ex. WL", "nm", 3, "0.0", "[200;900]", "excitation", false, 1300,
+                                       CParamDef::FlagEditable | CParamDef::FlagLockInfo);
+  def->SetSaveMode("DontSave");
+  auto result = CAppServices::NewResultDef("Int", 2, "Int", "#", "0.0000");
+  result->SetFlag(7);
+  for (const CParamDefRef& original : {def, CParamDefRef(result)}) {
+    SCOPED_TRACE(original->ClassID().toStdString());
+    const CParamDefRef copy = original->Clone();
+    EXPECT_EQ(copy->ClassID(), original->ClassID());
+    EXPECT_EQ(SavedBytes(*copy), SavedBytes(*original));
+    copy->SetCaption("changed");
+    EXPECT_NE(original->Caption(), "changed");
+  }
 }
 
 TEST(ParamSet, RoundTripKeepsDefinitionsAndValuesExactly) {
@@ -216,6 +235,26 @@ TEST(Records, ForeignOrDamagedBlocksAreRefused) {
   badEnd.WriteLong(0);
   badEnd.WriteTag("\\CCurve");
   EXPECT_EQ(ExpectLoadFailsAndKeeps(target, badEnd.GetBytes()), RecordError::BadRecord());
+  // Tags near the right ones.
+  const struct {
+    const char* Opening;
+    const char* Closing;
+    int32_t Error;
+  } tags[] = {
+      {"CParamSetX#1", "\\CParamSet", invType}, {"CParamSe#1", "\\CParamSet", invType},
+      {"CParamSet", "\\CParamSet", invType},    {"CParamSet#", "\\CParamSet", invType},
+      {"CParamSet#1x", "\\CParamSet", invType}, {"CParamSet#0", "\\CParamSet", invType},
+      {"CParamSet#1", "CParamSet", RecordError::BadRecord()},
+      {"CParamSet#1", "\\CParamSetX", RecordError::BadRecord()},
+      {"CParamSet#1", "\\", RecordError::BadRecord()},
+  };
+  for (const auto& tag : tags) {
+    CDataBuffer block;
+    block.WriteTag(tag.Opening);
+    block.WriteLong(0);
+    block.WriteTag(tag.Closing);
+    EXPECT_EQ(ExpectLoadFailsAndKeeps(target, block.GetBytes()), tag.Error) << tag.Opening << " " << tag.Closing;
+  }
 
   // A curve vector count that claims more doubles than remain.
   QByteArray curveBytes = SavedBytes(SampleCurve());

@@ -176,6 +176,42 @@ TEST_F(Spread, ColumnTakesACopyOfTheDefinition) {
   EXPECT_DOUBLE_EQ(mGrid.Cell(3, 2).ToDouble(), 4.5) << "text written into a number column is read";
 }
 
+// Columns added in one step are those added one at a time: copies of
+// their definitions, each with its width and its hidden state in the view,
+// missing cells in every row; the view learns of them once.
+TEST_F(Spread, ColumnsAddedAtOnceAreThoseAddedOneByOne) {
+  auto hidden = Def("IntS3", 2, "Int(S3)", "", "");
+  hidden->SetVisible(false);
+  const std::vector<std::shared_ptr<CParamDef>> defs = {Def("IntS2", 2, "Int(S2)", "#", "0.00"), hidden,
+                                                        Def("Note", 4, "Note", "", "")};
+  KVSpread oneByOne;
+  oneByOne.AddColumn(Def("Time", 2, "Time", "s", "0.0"), 1300);
+  oneByOne.AddColumn(Def("IntS1", 2, "Int(S1)", "", ""), 1300);
+  oneByOne.SetNrRows(3);
+  for (const auto& def : defs) oneByOne.AddColumn(def, 900);
+
+  QSignalSpy inserted(&mGrid.Model(), &QAbstractItemModel::columnsInserted);
+  EXPECT_EQ(mGrid.AddColumns(defs, 900), 3);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(mGrid.AddColumns({}, 900), 6) << "nothing to add";
+  defs[0]->SetCaption("Changed later");
+  ASSERT_EQ(mGrid.NrCols(), oneByOne.NrCols());
+  for (int c = 3; c <= mGrid.NrCols(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(mGrid.Model().ColumnDef(c).IsEqual(oneByOne.Model().ColumnDef(c)));
+    EXPECT_EQ(mGrid.Model().ColWidth(c), 900);
+    EXPECT_EQ(mGrid.View()->columnWidth(c - 1), oneByOne.View()->columnWidth(c - 1));
+    EXPECT_EQ(mGrid.View()->isColumnHidden(c - 1), oneByOne.View()->isColumnHidden(c - 1));
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(mGrid.Model().CellText(c, r), oneByOne.Model().CellText(c, r));
+  }
+  EXPECT_TRUE(mGrid.View()->isColumnHidden(3));
+  EXPECT_EQ(mGrid.Model().HeaderText(3), "Int(S2) [#]");
+  EXPECT_EQ(mGrid.Cell(2, 1).ToDouble(), 10.25) << "the columns before keep their cells";
+  EXPECT_EQ(ErrorOf([&] { mGrid.AddColumns({Def("A", 2, "A", "", ""), nullptr}, 0); }),
+            PlatformError::ObjectVariableNotSet);
+  EXPECT_EQ(mGrid.NrCols(), 5) << "a list with a hole adds none of its columns";
+}
+
 TEST_F(Spread, ContentsGiveEveryColumnWithItsDefinitionAndValues) {
   auto table = mGrid.Call("Contents").ToObjectAs<CGenericList>();
   ASSERT_TRUE(table);
