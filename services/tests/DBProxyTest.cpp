@@ -31,19 +31,6 @@ std::shared_ptr<CConfig> ConfigWith(const QString& pKey, const QString& pValue) 
   return config;
 }
 
-// Every file below pFolder, relative to it.
-QStringList FilesBelow(const QString& pFolder) {
-  QStringList files;
-  QDir dir(pFolder);
-  for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    if (info.isDir())
-      for (const QString& inner : FilesBelow(info.filePath())) files << info.fileName() + QLatin1Char('/') + inner;
-    else
-      files << info.fileName();
-  }
-  return files;
-}
-
 }  // namespace
 
 TEST_F(StoreTest, TablesAreFoundByIdAndByClassWithoutRegardToCase) {
