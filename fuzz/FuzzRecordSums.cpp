@@ -8,8 +8,8 @@
 //
 // A file that reads must read the same way when it is opened to append to
 // it, and stay whole when an item is appended; every curve and map of
-// acquisition data it holds can be drawn, and the curves of all items at
-// once are each item's own.
+// acquisition data it holds can be drawn, and the curves and maps of all
+// items at once, and the curves of a map's y step, are each item's own.
 #include <cstring>
 #include <vector>
 #include <QCryptographicHash>
@@ -78,6 +78,24 @@ bool SameNumbers(const CVector& pA, const CVector& pB) {
          std::memcmp(pA.Values().data(), pB.Values().data(), pA.Values().size() * sizeof(double)) == 0;
 }
 
+// Item pItem's map pX, pMap as the maps of all items gave it (pAllX,
+// pFromAll), and its first and last y step as the curves of a step give
+// them.
+void SameMap(const CAcqData& pData, int32_t pResType, int32_t pItem, const CVector& pX, const CMatrix& pMap,
+             const CVector& pAllX, const CMatrix& pFromAll) {
+  bool same = SameNumbers(pAllX, pX) && pFromAll.ColCount() == pMap.ColCount();
+  for (int32_t c = 1; same && c <= pMap.ColCount(); ++c) same = SameNumbers(*pFromAll.Column(c), *pMap.Column(c));
+  FuzzExpect(same, "the maps of all items differ from an item's map");
+  for (const int32_t step : {1, pMap.ColCount()}) {
+    if (step < 1) continue;
+    CVector x;
+    std::vector<CVector> ys;
+    pData.StepCurves(pResType, 1, step, x, ys);
+    FuzzExpect(SameNumbers(x, pX) && SameNumbers(ys[static_cast<size_t>(pItem - 1)], *pMap.Column(step)),
+               "the curves of a y step differ from the items' maps");
+  }
+}
+
 void Draw(const CAcqData& pData) {
   // Bounded so that a large table in a small input costs the fuzzer little;
   // the points themselves are what is checked.
@@ -94,6 +112,16 @@ void Draw(const CAcqData& pData) {
     } catch (const KvError&) {
       all = false;
     }
+    // So are the maps of all items, and the curves of their first and
+    // last y step.
+    std::vector<CMatrix> maps;
+    CVector mapsX;
+    bool allMaps = map && items >= 1;
+    try {
+      if (allMaps) pData.Maps(resType, 1, mapsX, maps);
+    } catch (const KvError&) {
+      allMaps = false;
+    }
     for (int32_t item = 1; item <= items; ++item)
       for (int32_t channel = 1; channel <= channels; ++channel) {
         try {
@@ -109,6 +137,7 @@ void Draw(const CAcqData& pData) {
           if (map) {
             CMatrix matrix;
             pData.Map(resType, item, channel, x, matrix);
+            if (allMaps && channel == 1) SameMap(pData, resType, item, x, matrix, mapsX, maps[item - 1]);
           }
         } catch (const KvError&) {
         }

@@ -372,12 +372,42 @@ void CAcqModuleBase::GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo,
   const CAcqData& data = Data();
   CKeyedList& info = Required(pInfo);
   CKeyedList& curves = Required(pCurve);
+  const CSelectedCurves selected(mGraph, data);
   const auto exportItem = [&](const QString& pItemID, int32_t pResType, int32_t pIndex) {
     // A failing item ends for that item only; the others are still handed.
-    Quietly("ExportSelectedCurve", [&] { ExportSelectedCurve(pItemID, pResType, pIndex, info, curves); });
+    Quietly("ExportSelectedCurve", [&] { ExportSelectedCurve(pItemID, pResType, pIndex, selected, info, curves); });
   };
   for (int32_t i = 1; i <= data.StdCount(); ++i) exportItem(data.StdID(i), CAcqData::ResStandard, i);
   for (int32_t i = 1; i <= data.SampleCount(); ++i) exportItem(data.SampleID(i), CAcqData::ResSample, i);
+}
+
+CAcqModuleBase::CSelectedCurves::CSelectedCurves(const KVGraph* pGraph, const CAcqData& pData) : mData(pData) {
+  if (!pGraph) CErrorService::Check(PlatformError::ObjectRequired);
+  const auto selection = pGraph->CurrentSelection();
+  for (int32_t i = 1; i <= selection->Count(); ++i) {
+    const QString name = pGraph->CurveID(selection->CurveIndex(i));
+    mNames[name.toCaseFolded()].append(name);
+  }
+}
+
+bool CAcqModuleBase::CSelectedCurves::Holds(const QString& pName) const {
+  // The folded form finds the names to compare; the comparison decides.
+  const auto found = mNames.constFind(pName.toCaseFolded());
+  if (found == mNames.constEnd()) return false;
+  for (const QString& name : *found)
+    if (name.compare(pName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void CAcqModuleBase::CSelectedCurves::Curve(int32_t pResType, int32_t pIndex, CVector& pX, CVector& pY) const {
+  const size_t kind = pResType == CAcqData::ResStandard ? 0 : 1;
+  if (!mRead[kind]) {
+    mData.Curves(pResType, 1, mCurves[kind]);
+    mRead[kind] = true;
+  }
+  KvCheckIndex(pIndex, static_cast<int32_t>(mCurves[kind].size()));
+  pY.SetValues(mCurves[kind][static_cast<size_t>(pIndex - 1)].Values());
+  mData.CurveX(pY.Count(), pX);
 }
 
 QString CAcqModuleBase::CurveName(const QString& pItemID) const {
@@ -385,28 +415,19 @@ QString CAcqModuleBase::CurveName(const QString& pItemID) const {
   return Data().Name() + QLatin1Char('.') + pItemID;
 }
 
-void CAcqModuleBase::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
-                                         CKeyedList& pCurve) {
+void CAcqModuleBase::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex,
+                                         const CSelectedCurves& pSelected, CKeyedList& pInfo, CKeyedList& pCurve) {
   const CAcqData& data = Data();
-  if (!CurveSelected(CurveName(pItemID))) return;
+  if (!pSelected.Holds(CurveName(pItemID))) return;
 
   // Both are made before either list takes anything.
   const CParamSetRef itemInfo = data.ItemInfo(pResType, pIndex);
   const auto curve = NewExportCurve(pItemID);
-  data.Curve(pResType, pIndex, 1, *curve->X(), *curve->Y());
+  pSelected.Curve(pResType, pIndex, *curve->X(), *curve->Y());
 
   const QString key = CConvert::FormatLong(pIndex, QString());
   pInfo.Add(key, Variant(Variant::ObjectRef(itemInfo)));
   pCurve.Add(key, Variant(Variant::ObjectRef(curve)));
-}
-
-bool CAcqModuleBase::CurveSelected(const QString& pName) const {
-  if (!mGraph) CErrorService::Check(PlatformError::ObjectRequired);
-  const KVGraph& graph = *mGraph;
-  const auto selection = graph.CurrentSelection();
-  for (int32_t i = 1; i <= selection->Count(); ++i)
-    if (graph.CurveID(selection->CurveIndex(i)).compare(pName, Qt::CaseInsensitive) == 0) return true;
-  return false;
 }
 
 std::shared_ptr<CParamDef> CAcqModuleBase::ExportXDef() const {

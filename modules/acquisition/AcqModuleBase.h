@@ -152,12 +152,35 @@ class CAcqModuleBase : public CAxControl {
   void ClearAcqData();
   int32_t LoadAcqData(const std::shared_ptr<CAcqData>& pData);
   void GetSelectedCurves(const std::shared_ptr<CKeyedList>& pInfo, const std::shared_ptr<CKeyedList>& pCurve);
+  // What one hand-off of the selected curves reads once for all items: the
+  // names selected in the graph, and the curves of every item of a kind,
+  // in one walk over the points, once one of them is asked for. Thousands
+  // of items with their curves selected would otherwise walk the selection
+  // and the points once an item.
+  class CSelectedCurves {
+   public:
+    // Raises 424 without a graph.
+    CSelectedCurves(const KVGraph* pGraph, const CAcqData& pData);
+    // Whether the selection holds a curve of this name (letter case
+    // ignored).
+    bool Holds(const QString& pName) const;
+    // The curve of item pIndex of the kind, as CAcqData::Curve gives it.
+    void Curve(int32_t pResType, int32_t pIndex, CVector& pX, CVector& pY) const;
+
+   private:
+    const CAcqData& mData;
+    // The names selected, under their case-folded form.
+    QHash<QString, QStringList> mNames;
+    // Each kind's curves, once read.
+    mutable std::vector<CVector> mCurves[2];
+    mutable bool mRead[2] = {false, false};
+  };
   // Adds the item's information and curve to the lists when its curve is
   // selected in the graph: both or, on a failure, neither, so that the
   // host, which pairs the two lists by position, never pairs the wrong
   // ones. Raises the failure. Not part of the host contract.
-  virtual void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
-                                   CKeyedList& pCurve);
+  virtual void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex,
+                                   const CSelectedCurves& pSelected, CKeyedList& pInfo, CKeyedList& pCurve);
   void HandleMenuCommand(const QString& pType, QString& pCommand);
   int32_t Terminate();
   void ReleaseExtender();
@@ -249,9 +272,6 @@ class CAcqModuleBase : public CAxControl {
   virtual std::shared_ptr<CParamDef> ExportXDef() const;
   // The name of an item's curve in the graph.
   virtual QString CurveName(const QString& pItemID) const;
-  // Whether the graph's selection holds a curve of this name (letter case
-  // ignored); raises 424 without a graph.
-  bool CurveSelected(const QString& pName) const;
   // An empty exported curve: the id, the module's x axis and the first
   // result channel as y axis; raises 424 without result channels.
   std::shared_ptr<CCurve> NewExportCurve(const QString& pID) const;

@@ -151,9 +151,9 @@ int32_t UCScan3D::ShowMap(const CAcqData& pData, int32_t pResType, int32_t pInde
   }
 }
 
-void UCScan3D::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
-                                   CKeyedList& pCurve) {
-  CAcqModuleBase::ExportSelectedCurve(pItemID, pResType, pIndex, pInfo, pCurve);
+void UCScan3D::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex,
+                                   const CSelectedCurves& pSelected, CKeyedList& pInfo, CKeyedList& pCurve) {
+  CAcqModuleBase::ExportSelectedCurve(pItemID, pResType, pIndex, pSelected, pInfo, pCurve);
   const CAcqData& data = Data();
   CVector x;
   CMatrix map;
@@ -163,7 +163,7 @@ void UCScan3D::ExportSelectedCurve(const QString& pItemID, int32_t pResType, int
   std::vector<std::pair<CParamSetRef, CCurveRef>> pairs;
   for (int32_t i = 1; i <= data.PointCount(2); ++i) {
     const QString name = MapCurveName(pItemID, data.AxisValue(2, 1, i));
-    if (!CurveSelected(name)) continue;
+    if (!pSelected.Holds(name)) continue;
     if (!mapRead) {
       data.Map(pResType, pIndex, 1, x, map);
       mapRead = true;

@@ -78,8 +78,8 @@ class UCScan3D : public CAcqModuleBase {
   int32_t ShowAcqData() override;
   // Besides a curve named by the item's id, each selected map curve of the
   // item ("S1(410)") is handed out as that y step's curve, under its name.
-  void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, CKeyedList& pInfo,
-                           CKeyedList& pCurve) override;
+  void ExportSelectedCurve(const QString& pItemID, int32_t pResType, int32_t pIndex, const CSelectedCurves& pSelected,
+                           CKeyedList& pInfo, CKeyedList& pCurve) override;
   int32_t MeasureInit(CMethAcquis& pMethod, const std::shared_ptr<CAcqData>& pAcqData) override;
   int32_t MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSampleNo,
                       const std::shared_ptr<CParamSet>& pSampleInfo) override;

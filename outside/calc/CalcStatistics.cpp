@@ -4,7 +4,6 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
-#include "kvbase/CMatrix.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CVector.h"
 #include "kvbase/KvNoValue.h"
@@ -80,18 +79,23 @@ std::vector<double> Smooth(const std::vector<double>& pValues, int32_t pPoints) 
 
 bool HoldsMaps(const CAcqData& pData) { return pData.ScanDimCount() >= 2; }
 
-void ItemCurve(const CAcqData& pData, int32_t pResType, int32_t pItem, int32_t pChannel, int32_t pYStep, CVector& pX,
-               CVector& pY) {
-  if (!HoldsMaps(pData)) {
-    pData.Curve(pResType, pItem, pChannel, pX, pY);
+void ItemCurves(const CAcqData& pData, int32_t pResType, int32_t pChannel, int32_t pYStep, CVector& pX,
+                std::vector<CVector>& pY) {
+  if (HoldsMaps(pData)) {
+    // The curve of a map item over its first axis holds nothing: the
+    // points are stored per y step.
+    pData.StepCurves(pResType, pChannel, pYStep, pX, pY);
     return;
   }
-  // The curve of a map item over its first axis holds nothing: the points
-  // are stored per y step.
-  CMatrix map;
-  pData.Map(pResType, pItem, pChannel, pX, map);
-  KvCheckIndex(pYStep, map.ColCount());
-  pY.SetValues(map.Column(pYStep)->Values());
+  pData.Curves(pResType, pChannel, pY);
+  int32_t longest = 0;
+  for (const CVector& y : pY) longest = std::max(longest, y.Count());
+  pData.CurveX(longest, pX);
+}
+
+void ItemCurveX(const CVector& pX, const CVector& pY, CVector& pItemX) {
+  const auto& x = pX.Values();
+  pItemX.SetValues({x.begin(), x.begin() + std::min(pX.Count(), pY.Count())});
 }
 
 std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, int32_t pSmoothing, int32_t pYStep) {
@@ -111,10 +115,13 @@ std::shared_ptr<CResultSet> Calculate(const CAcqData& pData, int32_t pChannel, i
   } kinds[] = {{CAcqData::ResStandard, pData.StdCount(), "Standard"},
                {CAcqData::ResSample, pData.SampleCount(), "Sample"}};
   for (const auto& kind : kinds) {
+    if (kind.Count == 0) continue;
+    CVector x;
+    std::vector<CVector> curves;
+    ItemCurves(pData, kind.ResType, pChannel, pYStep, x, curves);
     for (int32_t item = 1; item <= kind.Count; ++item) {
-      CVector x;
-      CVector y;
-      ItemCurve(pData, kind.ResType, item, pChannel, pYStep, x, y);
+      // Each curve's X is the first points of x.
+      const CVector& y = curves[static_cast<size_t>(item - 1)];
       const SItemResults results = Evaluate(x.Values(), Smooth(y.Values(), pSmoothing));
       const int32_t row = table->AddRow();
       table->SetValue(ColType, row, Variant(QString::fromLatin1(kind.Name)));

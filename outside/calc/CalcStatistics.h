@@ -29,12 +29,16 @@ std::vector<double> Smooth(const std::vector<double>& pValues, int32_t pPoints);
 // curve over the first.
 bool HoldsMaps(const CAcqData& pData);
 
-// The curve of an item that its results come from, channel pChannel over
-// the scan axis: of a map, the curve of y step pYStep (1-based), else the
-// item's one curve. A channel or y step the data does not have fails
-// with 9.
-void ItemCurve(const CAcqData& pData, int32_t pResType, int32_t pItem, int32_t pChannel, int32_t pYStep, CVector& pX,
-               CVector& pY);
+// The curves of every item of the kind that its results come from,
+// channel pChannel over the scan axis: of maps, the curves of y step
+// pYStep (1-based), else the items' curves; pY[i] the Y of item i + 1, in
+// one walk over the points. pX is the X of the longest, whose first points
+// are the X of each (ItemCurveX). A channel or y step the data does not
+// have fails with 9.
+void ItemCurves(const CAcqData& pData, int32_t pResType, int32_t pChannel, int32_t pYStep, CVector& pX,
+                std::vector<CVector>& pY);
+// The X of the item curve pY of those, from their pX.
+void ItemCurveX(const CVector& pX, const CVector& pY, CVector& pItemX);
 
 // The results of every item of pData for channel pChannel and, of maps,
 // y step pYStep (both 1-based). A channel or y step the data does not

@@ -199,13 +199,24 @@ void UCDataCalc::ShowResults() {
   const int32_t channel = ParamOf(*mMethod, kChannelKey, 1);
   const int32_t smoothing = ParamOf(*mMethod, kSmoothingKey, 1);
   const int32_t yStep = ParamOf(*mMethod, kYStepKey, 1);
+  // Each kind's curves are read once, in one walk over the points.
+  struct SKindCurves {
+    bool Read = false;
+    CVector X;
+    std::vector<CVector> Y;
+  } kinds[2];
+  CVector x;
   for (int32_t row = 1; mData && row <= mResults->RowCount(); ++row) {
     const bool standard = mResults->Value(KVCalc::ColType, row).ToString() == QLatin1String("Standard");
     const int32_t resType = standard ? CAcqData::ResStandard : CAcqData::ResSample;
     const int32_t item = mResults->Value(KVCalc::ColItem, row).ToLong();
-    CVector x;
-    CVector y;
-    KVCalc::ItemCurve(*mData, resType, item, channel, yStep, x, y);
+    SKindCurves& curves = kinds[standard ? 0 : 1];
+    if (!curves.Read) KVCalc::ItemCurves(*mData, resType, channel, yStep, curves.X, curves.Y);
+    curves.Read = true;
+    KvCheckIndex(item, static_cast<int32_t>(curves.Y.size()));
+    const CVector& y = curves.Y[static_cast<size_t>(item - 1)];
+    // Curves of one length share their X.
+    if (x.Count() != y.Count()) KVCalc::ItemCurveX(curves.X, y, x);
     const int curve = mGraph->AddCurve(mResults->Value(KVCalc::ColSampleID, row).ToString());
     mGraph->SetCurveData(curve, x.Values(), KVCalc::Smooth(y.Values(), smoothing));
     mCurveItems.emplace_back(resType, item);

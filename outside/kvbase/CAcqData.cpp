@@ -430,7 +430,7 @@ void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pCh
 void CAcqData::Curve(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CVector& pY) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
   std::vector<std::vector<double>> y;
-  ItemCurves(pResType, pIndex, pIndex, pChannel, y);
+  ItemCurves(pResType, pIndex, pIndex, 0, 0, pChannel, y);
   CurveX(static_cast<int32_t>(y.front().size()), pX);
   pY.SetValues(std::move(y.front()));
 }
@@ -439,7 +439,7 @@ void CAcqData::Curves(int32_t pResType, int32_t pChannel, std::vector<CVector>& 
   CheckResType(pResType);
   KvCheckIndex(pChannel, ChannelCount());
   std::vector<std::vector<double>> y;
-  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), pChannel, y);
+  ItemCurves(pResType, 1, TableOf(pResType)->RowCount(), 0, 0, pChannel, y);
   pY.resize(y.size());
   for (size_t i = 0; i < y.size(); ++i) pY[i].SetValues(std::move(y[i]));
 }
@@ -457,29 +457,32 @@ void CAcqData::CurveX(int32_t pLength, CVector& pX) const {
   pX.SetValues(std::move(x));
 }
 
-void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
-                          std::vector<std::vector<double>>& pY) const {
+void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pFirstStep, int32_t pLastStep,
+                          int32_t pChannel, std::vector<std::vector<double>>& pY) const {
   const size_t items = pLast >= pFirst ? static_cast<size_t>(pLast - pFirst + 1) : 0;
+  const size_t steps = pLastStep >= pFirstStep ? static_cast<size_t>(pLastStep - pFirstStep + 1) : 0;
   const auto inRange = [&](const CAcqRecord& pRecord) {
     return pRecord.ResType == pResType && pRecord.Item >= pFirst && pRecord.Item <= pLast;
   };
   const auto slot = [&](const CAcqRecord& pRecord) { return static_cast<size_t>(pRecord.Item - pFirst); };
   // A curve runs over the points of axis 1, or without an axis over the
-  // point numbers up to the item's highest stored point.
-  std::vector<int32_t> lengths(items, CurvesByPoint() ? 0 : PointCount(1));
-  if (CurvesByPoint()) {
+  // point numbers up to the item's highest stored point; a map's column
+  // over the points of axis 1.
+  const bool byPoint = pFirstStep == 0 && CurvesByPoint();
+  std::vector<int32_t> lengths(items, byPoint ? 0 : PointCount(1));
+  if (byPoint) {
     for (const CAcqRecord& record : mRecords)
       if (inRange(record)) lengths[slot(record)] = std::max(lengths[slot(record)], record.Point);
   }
   try {
-    pY.assign(items, {});
-    for (size_t i = 0; i < items; ++i) pY[i].assign(static_cast<size_t>(lengths[i]), kNoValueNumber);
+    pY.assign(items * steps, {});
+    for (size_t i = 0; i < pY.size(); ++i) pY[i].assign(static_cast<size_t>(lengths[i / steps]), kNoValueNumber);
   } catch (const std::bad_alloc&) {
     CErrorService::Check(PlatformError::OutOfMemory);
   }
   for (const CAcqRecord& record : mRecords) {
-    if (!inRange(record) || record.Point2 != 0) continue;
-    std::vector<double>& values = pY[slot(record)];
+    if (!inRange(record) || record.Point2 < pFirstStep || record.Point2 > pLastStep) continue;
+    std::vector<double>& values = pY[slot(record) * steps + static_cast<size_t>(record.Point2 - pFirstStep)];
     if (record.Point < 1 || record.Point > static_cast<int32_t>(values.size()) ||
         pChannel > static_cast<int32_t>(record.Values.size()))
       continue;
@@ -489,18 +492,59 @@ void CAcqData::ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32
 
 void CAcqData::Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const {
   CheckItemAndChannel(pResType, pIndex, pChannel);
-  const int32_t rows = PointCount(1);
-  const int32_t cols = PointCount(2);
-  if (int64_t{rows} * cols > kMapCellLimit) CErrorService::Check(PlatformError::Overflow);
-  std::vector<double> x(static_cast<size_t>(rows));
-  for (int32_t p = 1; p <= rows; ++p) x[static_cast<size_t>(p - 1)] = AxisValue(1, 1, p);
-  pMatrix.Init(cols, rows);
-  for (const CAcqRecord& record : mRecords) {
-    if (record.ResType != pResType || record.Item != pIndex || record.Point2 < 1) continue;
-    if (record.Point > rows || record.Point2 > cols || pChannel > static_cast<int32_t>(record.Values.size())) continue;
-    pMatrix.SetItem(record.Point2, record.Point, record.Values[static_cast<size_t>(pChannel - 1)]);
+  std::vector<std::vector<double>> columns;
+  ItemMapColumns(pResType, pIndex, pIndex, 1, PointCount(2), pChannel, pX, columns);
+  ToMatrix(columns.begin(), columns.end(), pMatrix);
+}
+
+void CAcqData::Maps(int32_t pResType, int32_t pChannel, CVector& pX, std::vector<CMatrix>& pMaps) const {
+  CheckResType(pResType);
+  KvCheckIndex(pChannel, ChannelCount());
+  const int32_t steps = PointCount(2);
+  std::vector<std::vector<double>> columns;
+  ItemMapColumns(pResType, 1, TableOf(pResType)->RowCount(), 1, steps, pChannel, pX, columns);
+  pMaps.assign(static_cast<size_t>(TableOf(pResType)->RowCount()), CMatrix());
+  for (size_t i = 0; i < pMaps.size(); ++i) {
+    const auto first = columns.begin() + static_cast<std::ptrdiff_t>(i) * steps;
+    ToMatrix(first, first + steps, pMaps[i]);
   }
+}
+
+void CAcqData::StepCurves(int32_t pResType, int32_t pChannel, int32_t pYStep, CVector& pX,
+                          std::vector<CVector>& pY) const {
+  CheckResType(pResType);
+  KvCheckIndex(pChannel, ChannelCount());
+  CheckMapCells();
+  KvCheckIndex(pYStep, PointCount(2));
+  std::vector<std::vector<double>> y;
+  ItemMapColumns(pResType, 1, TableOf(pResType)->RowCount(), pYStep, pYStep, pChannel, pX, y);
+  pY.resize(y.size());
+  for (size_t i = 0; i < y.size(); ++i) pY[i].SetValues(std::move(y[i]));
+}
+
+void CAcqData::ItemMapColumns(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pFirstStep, int32_t pLastStep,
+                              int32_t pChannel, CVector& pX, std::vector<std::vector<double>>& pColumns) const {
+  CheckMapCells();
+  const int32_t rows = PointCount(1);
+  std::vector<double> x;
+  try {
+    x.resize(static_cast<size_t>(rows));
+  } catch (const std::bad_alloc&) {
+    CErrorService::Check(PlatformError::OutOfMemory);
+  }
+  for (int32_t p = 1; p <= rows; ++p) x[static_cast<size_t>(p - 1)] = AxisValue(1, 1, p);
+  ItemCurves(pResType, pFirst, pLast, pFirstStep, pLastStep, pChannel, pColumns);
   pX.SetValues(std::move(x));
+}
+
+void CAcqData::CheckMapCells() const {
+  if (int64_t{PointCount(1)} * PointCount(2) > kMapCellLimit) CErrorService::Check(PlatformError::Overflow);
+}
+
+void CAcqData::ToMatrix(std::vector<std::vector<double>>::iterator pFirst,
+                        std::vector<std::vector<double>>::iterator pLast, CMatrix& pMatrix) {
+  pMatrix.Init(static_cast<int32_t>(pLast - pFirst), 0);
+  for (int32_t c = 1; pFirst != pLast; ++c, ++pFirst) pMatrix.Column(c)->SetValues(std::move(*pFirst));
 }
 
 void CAcqData::SetCorrectionCount(int32_t pCount) {

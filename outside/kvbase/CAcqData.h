@@ -274,6 +274,15 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // The map of a two-axis item: X the values of axis 1, one matrix column
   // per point of axis 2 over the points of axis 1. Fails as Curve does.
   void Map(int32_t pResType, int32_t pIndex, int32_t pChannel, CVector& pX, CMatrix& pMatrix) const;
+  // The map of every item of the kind, as Map gives each (pMaps[i] that of
+  // item i + 1, pX the maps' X), in one walk over the points: an export of
+  // many maps would otherwise walk them once a map.
+  void Maps(int32_t pResType, int32_t pChannel, CVector& pX, std::vector<CMatrix>& pMaps) const;
+  // Column pYStep of the map of every item of the kind, as Map gives it
+  // (pY[i] that of item i + 1, pX the maps' X), in one walk over the
+  // points; a step the maps do not have fails with 9, after what Map
+  // checks.
+  void StepCurves(int32_t pResType, int32_t pChannel, int32_t pYStep, CVector& pX, std::vector<CVector>& pY) const;
 
   // Correction curves; a raised count appends empty curves.
   int32_t CorrectionCount() const { return static_cast<int32_t>(mCorrections.size()); }
@@ -330,9 +339,20 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   std::vector<Flags>& FlagsOf(int32_t pResType, int32_t pIndex);
   Flags FlagsAt(int32_t pResType, int32_t pIndex) const;
   // The Y of the curves of items pFirst to pLast (existing ones) of the
-  // kind, as Curve gives each, in one walk over the points.
-  void ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pChannel,
-                  std::vector<std::vector<double>>& pY) const;
+  // kind, in one walk over the points: of steps pFirstStep to pLastStep of
+  // axis 2, pY[(item - pFirst) * steps + step - pFirstStep]; steps 0 to 0
+  // are the curves Curve gives, steps from 1 the columns of Map.
+  void ItemCurves(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pFirstStep, int32_t pLastStep,
+                  int32_t pChannel, std::vector<std::vector<double>>& pY) const;
+  // A map of more than kMapCellLimit cells fails with 6.
+  void CheckMapCells() const;
+  // The columns of those maps as ItemCurves gives them, and pX the maps'
+  // X; fails as CheckMapCells does.
+  void ItemMapColumns(int32_t pResType, int32_t pFirst, int32_t pLast, int32_t pFirstStep, int32_t pLastStep,
+                      int32_t pChannel, CVector& pX, std::vector<std::vector<double>>& pColumns) const;
+  // A matrix of the columns pFirst to pLast, which it takes.
+  static void ToMatrix(std::vector<std::vector<double>>::iterator pFirst,
+                       std::vector<std::vector<double>>::iterator pLast, CMatrix& pMatrix);
   // Whether curves run over the stored point numbers (there is no axis).
   bool CurvesByPoint() const { return !(ScanDimCount() >= 1 && SubAxisCount(1) >= 1); }
   // An existing item of the kind and a channel of the method copy, else 9.

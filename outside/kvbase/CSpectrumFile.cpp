@@ -91,10 +91,14 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
       CErrorService::Check(PlatformError::InvalidCall);
     struct Series {
       QString Caption;
-      std::vector<double> Y;
+      const std::vector<double>* Y;
     };
     std::vector<Series> series;
     std::vector<double> x;
+    // Every item's curve or map comes from one walk over the points, each
+    // kind's kept here while the series point into them.
+    std::vector<CVector> curves[2];
+    std::vector<CMatrix> maps[2];
     // An excitation-emission map has no single curve per item: each of its
     // y steps becomes a column of its own, named by the item and the step's
     // wavelength ("S1(400)"), so that the file holds the map instead of
@@ -102,21 +106,30 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
     const bool map = pData.ScanDimCount() > 1;
     for (int32_t resType : {int32_t(CAcqData::ResStandard), int32_t(CAcqData::ResSample)}) {
       const int32_t count = resType == CAcqData::ResStandard ? pData.StdCount() : pData.SampleCount();
+      if (count == 0) continue;
+      const size_t kind = resType == CAcqData::ResStandard ? 0 : 1;
+      CVector cx;
+      if (!map) {
+        pData.Curves(resType, 1, curves[kind]);
+      } else {
+        pData.Maps(resType, 1, cx, maps[kind]);
+        if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
+      }
       for (int32_t i = 1; i <= count; ++i) {
         const QString id = resType == CAcqData::ResStandard ? pData.StdID(i) : pData.SampleID(i);
-        CVector cx, cy;
         if (!map) {
-          pData.Curve(resType, i, 1, cx, cy);
-          if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
-          series.push_back(Series{id, cy.Values()});
+          const CVector& cy = curves[kind][static_cast<size_t>(i - 1)];
+          if (cy.Count() > static_cast<int32_t>(x.size())) {
+            pData.CurveX(cy.Count(), cx);
+            x = cx.Values();
+          }
+          series.push_back(Series{id, &cy.Values()});
           continue;
         }
-        CMatrix steps;
-        pData.Map(resType, i, 1, cx, steps);
-        if (cx.Count() > static_cast<int32_t>(x.size())) x = cx.Values();
+        const CMatrix& steps = maps[kind][static_cast<size_t>(i - 1)];
         for (int32_t j = 1; j <= steps.ColCount(); ++j)
           series.push_back(Series{id + QLatin1Char('(') + FormatNumber(pData.AxisValue(2, 1, j)) + QLatin1Char(')'),
-                                  steps.Column(j)->Values()});
+                                  &steps.Column(j)->Values()});
       }
     }
     QString xCaption = QStringLiteral("X");
@@ -143,7 +156,7 @@ int32_t CSpectrumFile::ExportAcqData(const QString& pPath, const CAcqData& pData
       AppendNumber(text, x[p]);
       for (const Series& s : series) {
         text += '\t';
-        AppendNumber(text, p < s.Y.size() ? s.Y[p] : kNoValueNumber);
+        AppendNumber(text, p < s.Y->size() ? (*s.Y)[p] : kNoValueNumber);
       }
       text += "\r\n";
     }

@@ -32,6 +32,16 @@
 //                 per item too, which shows whether it grows linearly; and
 //                 what the tab shown adds to a save without an edit (the
 //                 item counts TAVRIX_BENCH_ITEMS lists instead: "96 500")
+//   LargeResultBench  a result of 96, 1000 and 3000 items of each
+//                 acquisition module (time drive, wavelength scan, 3D scan,
+//                 read) through the window with the calculation and
+//                 presentation modules: Load Data and what each module's
+//                 share of it costs (the result shown, the statistics, the
+//                 report's table), leaving the Samples tab after an edit,
+//                 Save Data in each format beside a plain write of its
+//                 bytes, Send Curves with one and with every curve
+//                 selected; each beside its figure at the first size scaled
+//                 to the last, which shows whether it grows linearly
 //   LoadExperimentBench  Load Experiment of 100 results (wavelength scans
 //                 of 10 samples of 501 points, 20 MB) through the window,
 //                 and the store's load alone, beside a plain read of the
@@ -54,6 +64,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -76,6 +87,7 @@
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
+#include "kvbase/CModuleInfo.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
@@ -86,6 +98,7 @@
 #include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVEntry.h"
+#include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvbase/CRecord.h"
 #include "workbench/CrashCopy.h"
@@ -94,6 +107,7 @@
 #include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/ExportAscii.h"
 #include "platform/ModalDialog.h"
+#include "quillet/testsupport/QuilletTestSupport.h"
 #include "services/ModInst.h"
 #include "services/ModMain.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -895,11 +909,35 @@ TEST_F(Bench, AddResult) {
   }
 }
 
-// The window with the suite's sample preparation and the time drive on the
-// simulated instrument: a result of pItems samples of a short time drive
-// (one measured through the window, the others its copies under their own
-// ids), loaded by Load Data and shown, the Samples tab open.
-class SamplesHandOverBench : public HostedModuleTest {
+// An acquisition module that shows a result of many items, and how one
+// item of it is measured through the window: the module's entries, and the
+// extension its spectrum export takes.
+struct SLargeRun {
+  const char* Name;
+  const char* ID;
+  const char* ProgID;
+  const char* ClassName;
+  std::vector<HostedModuleTest::SEntryValue> Entries;
+  const char* SpectrumExtension;
+};
+const SLargeRun kLargeRuns[] = {
+    {"a time drive (11 points an item)", "ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive",
+     {{"KVEDuration", -1, 10}, {"KVEInterval", -1, 1}}, "td"},
+    {"a wavelength scan (11 points an item)", "ZOLKWLScan", "ZOLKWLScan.UCWLScan", "UCWLScan",
+     {{"KVEWLStart", -1, 300}, {"KVEWLEnd", -1, 305}, {"KVEWLSpeed", -1, 1500}}, "sp"},
+    {"a 3D scan (a map of 3 x 3 points an item)", "ZOLKScan3D", "ZOLKScan3D.UCScan3D", "UCScan3D",
+     {{"KVEWLStart", 1, 300}, {"KVEWLEnd", 1, 301}, {"KVEWLStart", 2, 250}, {"KVEWLEnd", 2, 254}, {"KVEWLStep", -1, 2},
+      {"KVEWLSpeed", -1, 1200}},
+     "sp"},
+    {"a read (one reading an item)", "ZOLKRead", "ZOLKRead.UCRead", "UCRead", {}, "sp"},
+};
+
+// The window with the suite's sample preparation and an acquisition module
+// on the simulated instrument: a result of pItems samples (one measured
+// through the window, the others its copies under their own ids), loaded
+// by Load Data and shown, the Samples tab open; with pCalcAndReport the
+// installation's calculation and presentation modules show it too.
+class LargeResultFixture : public HostedModuleTest {
  protected:
   void SetUp() override {
     HostedModuleTest::SetUp();
@@ -910,9 +948,17 @@ class SamplesHandOverBench : public HostedModuleTest {
     CModalDialog::SetRunner(mRunner);
     HostedModuleTest::TearDown();
   }
-  void Open(int pItems) {
-    SetUpHosting(QStringLiteral("ZOLKTD"), QStringLiteral("ZOLKTimeDrive.UCTimeDrive"),
-                 QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+  void Open(const SLargeRun& pRun, int pItems, bool pCalcAndReport) {
+    SetUpHosting(QLatin1String(pRun.ID), QLatin1String(pRun.ProgID), QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+    if (pCalcAndReport) {
+      auto modules = std::make_shared<CModuleInfo>();
+      ASSERT_EQ(mProxy->LoadModuleInfo(modules), 0);
+      modules->AddModule(QStringLiteral("KVCalc"), QStringLiteral("ModCalc"), QStringLiteral("KVCalc.UCDataCalc"),
+                         QStringLiteral("KVCalc"), true, QString(), QString());
+      modules->AddModule(QStringLiteral("KVPresent"), QStringLiteral("ModPresent"),
+                         QStringLiteral("KVPresent.UCReport"), QStringLiteral("KVPresent"), true, QString(), QString());
+      ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);
+    }
     mInstrument->Initialize({{QStringLiteral("SampleAcc"), Variant(QStringLiteral("{WPR}"))}});
     CAppServices::Wait(30);
     ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
@@ -922,7 +968,11 @@ class SamplesHandOverBench : public HostedModuleTest {
     ModInst::InstrumentRef(1)->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("WPR")));
     mWindow->OnInstConfigChanged();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEntries(HostedModule("UCTimeDrive"), {{"KVEDuration", -1, 10}, {"KVEInterval", -1, 1}});
+    SetEntries(HostedModule(pRun.ClassName), pRun.Entries);
+    if (pCalcAndReport) {
+      ASSERT_EQ(mWindow->LoadCalcModule(QStringLiteral("KVCalc")), 0);
+      ASSERT_EQ(mWindow->LoadReportModule(QStringLiteral("KVPresent")), 0);
+    }
     // One sample in well A1, typed for the run.
     const auto method = std::dynamic_pointer_cast<CMethAcquis>(mWindow->WorkingProcess()->Entry(1)->Method());
     ASSERT_TRUE(method);
@@ -940,12 +990,15 @@ class SamplesHandOverBench : public HostedModuleTest {
     ASSERT_EQ(mWindow->SamplePrep().LoadMethod(method), 0);
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
     const auto measured = mWindow->SelectedResult();
-    ASSERT_TRUE(measured && measured->AcqData(1)->SampleCount() == 1) << CAppServices::ErrorShown().toStdString();
+    ASSERT_TRUE(measured && measured->AcqData(1)->SampleCount() == 1 && measured->AcqData(1)->RecordCount() > 0)
+        << CAppServices::ErrorShown().toStdString();
 
     const auto result = std::static_pointer_cast<CResults>(measured->CloneRecord());
     const auto data = result->AcqData(1);
     std::vector<CAcqRecord> points;
     for (int32_t r = 1; r <= data->RecordCount(); ++r) points.push_back(data->Record(r));
+    // A read numbers its records by the row it shows them in.
+    const bool byRow = data->ScanDimCount() < 1;
     for (int item = 2; item <= pItems; ++item) {
       CParamSet info;
       info.CopyFrom(*data->ItemInfo(CAcqData::ResSample, 1));
@@ -954,17 +1007,33 @@ class SamplesHandOverBench : public HostedModuleTest {
       CVector values;
       for (const CAcqRecord& point : points) {
         values.SetValues(point.Values);
-        data->StoreValues(n, point.Point, CAcqData::ResSample, values, point.Extra);
+        if (point.Point2 > 0)
+          data->StoreMapValues(n, point.Point, point.Point2, CAcqData::ResSample, values);
+        else
+          data->StoreValues(n, byRow ? data->RecordCount() + 1 : point.Point, CAcqData::ResSample, values, point.Extra);
       }
       data->SetMeasured(CAcqData::ResSample, n, true);
     }
-    const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Items.res"));
-    ASSERT_EQ(CDataServices::SaveRecordFile(path, *result), 0);
-    mPrompt.AnswerOpenFile(path);
-    mWindow->OnMainToolbar(QStringLiteral("LoadData"), QString());
+    mLoadPath = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Items.res"));
+    ASSERT_EQ(CDataServices::SaveRecordFile(mLoadPath, *result), 0);
+    LoadData();
     ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), pItems) << CAppServices::ErrorShown().toStdString();
     mWindow->show();
     ClickTab(0);
+  }
+  // The item counts to measure: 96, 1000 and 3000, or those
+  // TAVRIX_BENCH_ITEMS lists.
+  static std::vector<int> Sizes() {
+    std::vector<int> sizes;
+    for (const QString& count : qEnvironmentVariable("TAVRIX_BENCH_ITEMS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      sizes.push_back(count.toInt());
+    if (sizes.empty()) sizes = {96, 1000, 3000};
+    return sizes;
+  }
+  // Load Data of the result of many items, from the main toolbar.
+  void LoadData() {
+    mPrompt.AnswerOpenFile(mLoadPath);
+    mWindow->OnMainToolbar(QStringLiteral("LoadData"), QString());
   }
   KVSpread& SampleGrid() const {
     QWidget* module = mWindow->SamplePrep().Extender()->Control();
@@ -981,11 +1050,14 @@ class SamplesHandOverBench : public HostedModuleTest {
     const int id = grid.ColIndex(CDataServices::SampleIDKey());
     TypeIntoCell(grid, id, 1, QStringLiteral("E%1").arg(++mEdits), true);
   }
-  // Save Data as a result file, from the main toolbar.
-  void SaveData() {
-    mPrompt.AnswerSaveFile(QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.res")));
+  // Save Data from the main toolbar, as a file named Saved with that
+  // extension; answers the file's path.
+  QString SaveData(const char* pExtension = "res") {
+    const QString path = QDir(ModAppFct::ResultDirectory()).filePath(QStringLiteral("Saved.") + QLatin1String(pExtension));
+    mPrompt.AnswerSaveFile(path);
     mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
     if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+    return path;
   }
   QString SavedFirstId() const {
     std::shared_ptr<CRecord> read;
@@ -994,14 +1066,14 @@ class SamplesHandOverBench : public HostedModuleTest {
     return std::static_pointer_cast<CResults>(read)->AcqData(1)->SampleID(1);
   }
   int mEdits = 0;
+  QString mLoadPath;
   CModalDialog::Runner mRunner;
 };
 
+class SamplesHandOverBench : public LargeResultFixture {};
+
 TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
-  std::vector<int> sizes;
-  for (const QString& count : qEnvironmentVariable("TAVRIX_BENCH_ITEMS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    sizes.push_back(count.toInt());
-  if (sizes.empty()) sizes = {96, 1000, 3000};
+  const std::vector<int> sizes = Sizes();
   constexpr int kRounds = 5;
   std::printf("the Samples tab's edits handed to a result of a time drive (11 points an item), through the window;\n"
               "median of %d rounds, wall time; goal: the hand-over under 200 ms at 3000 items, growing linearly\n",
@@ -1009,7 +1081,7 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
   for (const int items : sizes) {
     TearDown();
     SetUp();
-    Open(items);
+    Open(kLargeRuns[0], items, false);
     if (HasFatalFailure()) return;
     std::vector<double> editSave, leave, tabSave, otherSave;
     QElapsedTimer timer;
@@ -1045,6 +1117,131 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
                 1000 * Median(leave) / items);
     std::printf("    %-58s %8.1f ms\n", "Save Data with the Samples tab shown, no edit, beyond the reference",
                 Median(tabSave) - Median(otherSave));
+  }
+}
+
+// The other commands a lab user gives on a result of many items, through
+// the window with each acquisition module, the installation's calculation
+// and presentation modules loaded: each at every size, beside its figure at
+// the first size scaled to the size (what it would cost growing linearly),
+// and each Save Data beside a plain write of the bytes it wrote.
+class LargeResultBench : public LargeResultFixture {
+ protected:
+  // The medians of one thing, one a size.
+  struct SRow {
+    std::string Name;
+    std::vector<double> Ms;
+  };
+  // The median of pRounds runs of pRun, wall time, as the next row's
+  // figure at this size.
+  template <class F> void Time(const std::string& pName, int pRounds, const F& pRun) {
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int round = 0; round < pRounds; ++round) {
+      timer.start();
+      pRun();
+      times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Figure(pName, Median(times));
+  }
+  void Figure(const std::string& pName, double pMs) {
+    if (mNext == mRows.size()) mRows.push_back({pName, {}});
+    mRows[mNext++].Ms.push_back(pMs);
+  }
+  void Print(const std::vector<int>& pSizes) const {
+    std::printf("  %-58s", "");
+    for (const int size : pSizes) std::printf(" %8d items", size);
+    std::printf("   last / first scaled\n");
+    for (const SRow& row : mRows) {
+      std::printf("  %-58s", row.Name.c_str());
+      for (const double ms : row.Ms) std::printf(" %11.1f ms", ms);
+      if (row.Ms.size() == pSizes.size() && pSizes.size() > 1 && row.Ms.front() > 0)
+        std::printf("   %6.2f", row.Ms.back() / (row.Ms.front() * pSizes.back() / pSizes.front()));
+      std::printf("\n");
+    }
+  }
+  // The acquisition module's result graph.
+  KVGraph* ResultGraph(const SLargeRun& pRun) const {
+    return HostedModule(pRun.ClassName).findChild<KVGraph*>(QStringLiteral("KVGResult"));
+  }
+  std::vector<SRow> mRows;
+  size_t mNext = 0;
+};
+
+TEST_F(LargeResultBench, OtherPathsOf96To3000Items) {
+  const std::vector<int> sizes = Sizes();
+  constexpr int kRounds = 3;
+  std::printf("a result of many items through the window, the calculation and presentation modules loaded; median of\n"
+              "%d rounds, wall time; last / first scaled: the figure at the last size over that at the first scaled\n"
+              "to it (1 grows linearly)\n",
+              kRounds);
+  for (const SLargeRun& run : kLargeRuns) {
+    mRows.clear();
+    for (const int items : sizes) {
+      TearDown();
+      SetUp();
+      Open(run, items, true);
+      if (HasFatalFailure()) return;
+      CRecordingCalculator calculator;
+      mNext = 0;
+      const auto result = [this] { return mWindow->SelectedResult(); };
+      // The acquisition tab shown, where the user sees the result.
+      ClickTab(1);
+      Time("Load Data: the result shown on every tab", kRounds, [&] { LoadData(); });
+      if (result()->AcqData(1)->SampleCount() != items) ADD_FAILURE() << "Load Data lost items";
+      Time("  the acquisition module shows it", kRounds, [&] {
+        if (mWindow->DataAcq().LoadAcqData(result()->AcqData(1)) != 0) ADD_FAILURE() << "the module did not show it";
+      });
+      const ICalcModule calc = mWindow->DataCalc();
+      const IPresentModule report = mWindow->Report();
+      Time("  the calculation's statistics of every item", kRounds, [&] {
+        if (calc.LoadAcqData(result()->AcqData(1)) != 0 || calc.ReCalculate() != 0) ADD_FAILURE() << "no statistics";
+      });
+      Time("  the report's table of the statistics", kRounds, [&] {
+        if (report.LoadResult(result()) != 0 || report.LoadCalcData(calc.DataRef()) != 0 || report.GenerateReport() != 0)
+          ADD_FAILURE() << "no report";
+      });
+      Time("  the report's table of the items, without a calculation", kRounds, [&] {
+        if (report.LoadCalcData(Variant()) != 0 || report.GenerateReport() != 0) ADD_FAILURE() << "no report";
+      });
+      Time("Samples tab: leaving it after an edit", kRounds, [&] {
+        ClickTab(0);
+        EditFirstId();
+        ClickTab(1);
+      });
+      Time("  reference: leaving it without an edit", kRounds, [&] {
+        ClickTab(0);
+        ClickTab(1);
+      });
+      for (const char* extension : {"txt", run.SpectrumExtension, "res"}) {
+        QString path;
+        Time(std::string("Save Data as .") + extension, kRounds, [&] { path = SaveData(extension); });
+        QFile saved(path);
+        saved.open(QIODevice::ReadOnly);
+        const QByteArray bytes = saved.readAll();
+        const QString plain = mDir.filePath(QStringLiteral("Plain.") + QLatin1String(extension));
+        Time("  reference: its bytes written plainly", kRounds, [&] { WriteReference(plain, bytes, EWrite::Plain); });
+      }
+      // Send Curves from the acquisition tab, with one curve selected and
+      // with every curve the graph lets the user select.
+      mWindow->ShowTab(QStringLiteral("TabSetup"));
+      KVGraph* graph = ResultGraph(run);
+      for (const bool all : {false, true}) {
+        const std::string name = all ? "Send Curves, every curve selected" : "Send Curves, one curve selected";
+        if (!graph || graph->CurveCount() == 0) {
+          Figure(name, std::nan(""));
+          continue;
+        }
+        graph->SelectCurve(1);
+        for (int c = 2; all && c <= graph->CurveCount(); ++c) graph->SelectCurve(c, true);
+        const size_t sent = calculator.Sent().size();
+        Time(name, kRounds, [&] { mWindow->SendCurvesToCalculator(); });
+        if (calculator.Sent().size() != sent + kRounds || !CAppServices::ErrorShown().isEmpty())
+          ADD_FAILURE() << "the curves were not sent: " << CAppServices::ErrorShown().toStdString();
+      }
+    }
+    std::printf("%s\n", run.Name);
+    Print(sizes);
   }
 }
 

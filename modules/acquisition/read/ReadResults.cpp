@@ -3,6 +3,8 @@
 // around it.
 #include "UCRead.h"
 
+#include <utility>
+#include <vector>
 #include <QFrame>
 
 #include "kvbase/CAcqData.h"
@@ -13,6 +15,7 @@
 #include "kvbase/CParamDef.h"
 #include "kvcontrols/KVPicButton.h"
 #include "kvcontrols/KVSpread.h"
+#include "kvcontrols/KVSpreadModel.h"
 #include "panel/PanelLook.h"
 #include "platform/Desktop.h"
 
@@ -98,26 +101,39 @@ void UCRead::LayoutResultTable() {
 void UCRead::ClearResultViews() { Spread()->SetNrRows(0); }
 
 int32_t UCRead::ShowAcqData() {
+  KVSpread& table = *Spread();
+  // The rows read go into the table in one step and their cells reach the
+  // view as one change: a read of thousands of items would otherwise lay
+  // the table out anew for every row.
+  std::vector<std::pair<QString, const CAcqRecord*>> rows;
+  int32_t failure = 0;
   try {
-    KVSpread& table = *Spread();
     table.SetNrRows(0);
     const CAcqData& data = Data();
-    int row = 0;
-    const int shown = mReadMode > ModeIntensity ? 4 : 2;
     // In the order of the records; their point index plays no part.
     for (int32_t i = 1; i <= data.RecordCount(); ++i) {
       const CAcqRecord& record = data.Record(i);
       if (record.Item <= 0) continue;
       const QString id = record.ResType == CAcqData::ResStandard ? data.StdID(record.Item) : data.SampleID(record.Item);
-      ++row;
-      table.SetNrRows(row);
-      table.SetCell(1, row, Variant(CurveName(id)));
-      // A record with fewer values than the mode shows leaves the rest empty.
-      for (int v = 1; v <= shown && v <= static_cast<int>(record.Values.size()); ++v)
-        table.SetCell(v + 1, row, Variant(record.Values[v - 1]));
+      rows.emplace_back(CurveName(id), &record);
     }
-    return 0;
+  } catch (const KvError& error) {
+    // The rows read before the failure are shown.
+    failure = error.Number();
+  }
+  try {
+    const int shown = mReadMode > ModeIntensity ? 4 : 2;
+    table.SetNrRows(static_cast<int>(rows.size()));
+    const KVSpreadModel::CBatch batch(table.Model());
+    for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
+      const auto& [name, record] = rows[static_cast<size_t>(row - 1)];
+      table.SetCell(1, row, Variant(name));
+      // A record with fewer values than the mode shows leaves the rest empty.
+      for (int v = 1; v <= shown && v <= static_cast<int>(record->Values.size()); ++v)
+        table.SetCell(v + 1, row, Variant(record->Values[v - 1]));
+    }
   } catch (const KvError& error) {
     return error.Number();
   }
+  return failure;
 }

@@ -327,6 +327,8 @@ TEST_F(AcqFrameTest, SelectedCurvesAreHandedAsPairsOfInformationAndCurve) {
   ASSERT_EQ(module.UpdateMethod(method), 0);
   auto data = MeasuredData(*method, {QStringLiteral("R1"), QStringLiteral("R2")},
                            {QStringLiteral("S1"), QStringLiteral("S2")});
+  // Standard 1 reads otherwise than sample 1 at its first point.
+  data->StoreValues(1, 1, CAcqData::ResStandard, CVector(std::vector<double>{1.5}), 0);
   ASSERT_EQ(module.LoadAcqData(data), 0);
   KVGraph& graph = *module.Graph();
   ASSERT_EQ(graph.CurveCount(), 4);
@@ -357,6 +359,7 @@ TEST_F(AcqFrameTest, SelectedCurvesAreHandedAsPairsOfInformationAndCurve) {
   EXPECT_EQ(s1->YDef()->ID(), QStringLiteral("Int"));
   EXPECT_EQ(s1->X()->Values(), std::vector<double>({0, 1, 2}));
   EXPECT_EQ(s1->Y()->Values(), std::vector<double>({11, 12, 13}));
+  EXPECT_EQ(r1->Y()->Values(), std::vector<double>({1.5, 12, 13}));
 
   // A curve name in another letter case still matches.
   mModule.reset();

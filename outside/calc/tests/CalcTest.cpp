@@ -282,6 +282,44 @@ TEST_F(CalcModuleTest, AMapResultOffersItsYStepsAndCalculatesTheChosenOne) {
   EXPECT_EQ(results()->RowCount(), 3);
 }
 
+// Without an axis (a read) each item's curve runs over the point numbers up
+// to its own highest point: its results and its curve in the graph stop
+// there, however far the other items' curves run.
+TEST_F(CalcModuleTest, CurvesWithoutAnAxisEndAtTheirItemsHighestPoint) {
+  auto* calc = static_cast<UCDataCalc*>(mControl.get());
+  CMethAcquis method;
+  auto data = DataOf(method, {"R1"}, {"S1", "S2"});
+  data->StoreValues(2, 3, CAcqData::ResSample, CVector({4}), 0);
+  data->StoreValues(1, 2, CAcqData::ResStandard, CVector({5}), 0);
+  data->StoreValues(1, 1, CAcqData::ResSample, CVector({2}), 0);
+  data->StoreValues(2, 1, CAcqData::ResSample, CVector({6}), 0);
+  mControl->Call("LoadAcqData", {Obj(data)});
+  ASSERT_EQ(Status("ReCalculate"), 0);
+  const auto results = mControl->Get("DataRef").ToObjectAs<CGenericList>();
+  ASSERT_EQ(results->RowCount(), 3);
+  const struct {
+    const char* ID;
+    int32_t Points;
+    double XAtMax, Area;
+    std::vector<double> X, Y;
+  } items[] = {
+      {"R1", 1, 2, kNo, {1, 2}, {kNo, 5}},
+      {"S1", 1, 1, kNo, {1}, {2}},
+      {"S2", 2, 1, 2 * (6 + 4) / 2.0, {1, 2, 3}, {6, kNo, 4}},
+  };
+  ASSERT_EQ(calc->Graph()->CurveCount(), 3);
+  for (int32_t r = 1; r <= 3; ++r) {
+    const auto& item = items[r - 1];
+    SCOPED_TRACE(item.ID);
+    EXPECT_EQ(results->Value(KVCalc::ColSampleID, r).ToString(), item.ID);
+    EXPECT_EQ(results->Value(KVCalc::ColPoints, r).ToLong(), item.Points);
+    EXPECT_DOUBLE_EQ(results->Value(KVCalc::ColXAtMax, r).ToDouble(), item.XAtMax);
+    EXPECT_DOUBLE_EQ(results->Value(KVCalc::ColArea, r).ToDouble(), item.Area);
+    EXPECT_EQ(calc->Graph()->Data().Curve(r).X, item.X);
+    EXPECT_EQ(calc->Graph()->Data().Curve(r).Y, item.Y);
+  }
+}
+
 // What the user sees: captions in full, and room above the highest curve.
 TEST_F(CalcModuleTest, CaptionsShowInFullAndTheCurvesStayOffTheFrame) {
   auto* calc = static_cast<UCDataCalc*>(mControl.get());

@@ -634,8 +634,55 @@ TEST(AcqData, AllCurvesOfAKindAreEachItemsCurve) {
   }
 }
 
+// The maps of all items of a kind at once are each item's own map, and the
+// curves of one y step its column, the points stored in any order; a step
+// or channel the maps lack fails with 9.
+TEST(AcqData, AllMapsOfAKindAndTheCurvesOfAStepAreEachItemsMap) {
+  CAcqData data;
+  data.SetMethod(*MapMethod());
+  data.AddStd(Info("Std1"));
+  for (const char* id : {"S1", "S2", "S3"}) data.AddSample(Info(id));
+  data.StoreMapValues(2, 3, 2, 3, One(232));
+  data.StoreMapValues(1, 1, 1, 1, One(111));
+  data.StoreMapValues(1, 2, 1, 3, One(121));
+  data.StoreValues(1, 2, 3, One(5), 0);  // a curve's point takes no part
+  data.StoreMapValues(1, 1, 2, 3, One(112));
+  for (int32_t resType : {1, 3}) {
+    std::vector<CMatrix> maps;
+    CVector mapsX;
+    data.Maps(resType, 1, mapsX, maps);
+    const int32_t items = resType == 1 ? data.StdCount() : data.SampleCount();
+    ASSERT_EQ(static_cast<int32_t>(maps.size()), items);
+    for (int32_t i = 1; i <= items; ++i) {
+      SCOPED_TRACE(QStringLiteral("kind %1, item %2").arg(resType).arg(i).toStdString());
+      CVector x;
+      CMatrix map;
+      data.Map(resType, i, 1, x, map);
+      EXPECT_EQ(mapsX.Values(), x.Values());
+      ASSERT_EQ(maps[i - 1].ColCount(), map.ColCount());
+      for (int32_t step = 1; step <= map.ColCount(); ++step) {
+        EXPECT_EQ(maps[i - 1].Column(step)->Values(), map.Column(step)->Values()) << "step " << step;
+        CVector stepX;
+        std::vector<CVector> ys;
+        data.StepCurves(resType, 1, step, stepX, ys);
+        EXPECT_EQ(stepX.Values(), x.Values());
+        EXPECT_EQ(ys[i - 1].Values(), map.Column(step)->Values()) << "step " << step;
+      }
+    }
+  }
+  std::vector<CMatrix> maps;
+  CVector x;
+  data.Maps(3, 1, x, maps);
+  EXPECT_EQ(maps[0].Column(2)->Values(), (std::vector<double>{112, kNoValueNumber, kNoValueNumber}));
+  std::vector<CVector> ys;
+  EXPECT_EQ(ErrorOf([&] { data.StepCurves(3, 1, 3, x, ys); }), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { data.StepCurves(3, 2, 1, x, ys); }), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { data.Maps(3, 2, x, maps); }), PlatformError::SubscriptOutOfRange);
+}
+
 // Axis tables a few hundred kilobytes long can name billions of cells: such
-// a map is refused before anything is laid out for it.
+// a map is refused before anything is laid out for it, also as one of the
+// maps of all items, and before a y step of it is looked for.
 TEST(AcqData, AMapOfMoreCellsThanAScanMakesIsRefusedNotLaidOut) {
   auto m = MapMethod();
   m->SetPointCount(1, 5000);
@@ -647,6 +694,11 @@ TEST(AcqData, AMapOfMoreCellsThanAScanMakesIsRefusedNotLaidOut) {
   CMatrix matrix;
   EXPECT_EQ(ErrorOf([&] { data.Map(3, 1, 1, x, matrix); }), PlatformError::Overflow);
   EXPECT_EQ(matrix.RowCount(), 0);
+  std::vector<CMatrix> maps;
+  std::vector<CVector> ys;
+  EXPECT_EQ(ErrorOf([&] { data.Maps(3, 1, x, maps); }), PlatformError::Overflow);
+  EXPECT_EQ(ErrorOf([&] { data.StepCurves(3, 1, 5001, x, ys); }), PlatformError::Overflow);
+  EXPECT_TRUE(maps.empty() && ys.empty());
 }
 
 TEST(AcqData, AnswersTheExportAndSampleListMembersByName) {

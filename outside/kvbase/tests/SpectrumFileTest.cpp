@@ -187,6 +187,67 @@ TEST(SpectrumFile, AMapWritesOneColumnPerStepOfEachItem) {
       << ReadText(path).toStdString();
 }
 
+// Standards and then samples, each item's own curve or map, whatever the
+// order its points were stored in: without an axis every curve runs to its
+// item's highest point and the rows to the longest; a map gives a column
+// per y step of every item, an unmeasured step missing.
+TEST(SpectrumFile, SeveralItemsGiveEachItsOwnColumns) {
+  const auto axis = [](CMethAcquis& pMethod, int32_t pAxis, const char* pID, std::vector<double> pPoints) {
+    pMethod.SetSubAxisCount(pAxis, 1);
+    pMethod.SetAxisDef(pAxis, 1, CAppServices::NewParamDef(pID, 2, "", "nm", 1, "0.0", "", "", true, 0, 0));
+    pMethod.SetPointCount(pAxis, static_cast<int32_t>(pPoints.size()));
+    for (size_t p = 0; p < pPoints.size(); ++p) pMethod.SetPointValue(pAxis, 1, static_cast<int32_t>(p) + 1, pPoints[p]);
+  };
+  CMethAcquis read;
+  CMethAcquis map;
+  map.SetAxisCount(2);
+  axis(map, 1, "EmWl", {450, 450.5});
+  axis(map, 2, "ExWl", {400, 410});
+  struct SPoint {
+    int32_t ResType, Item, Point, Step;
+    double Value;
+  };
+  const struct {
+    const char* Meaning;
+    CMethAcquis& Method;
+    std::vector<SPoint> Points;
+    const char* Data;
+  } cases[] = {
+      {"without an axis",
+       read,
+       {{3, 2, 3, 0, 23}, {1, 1, 2, 0, 12}, {3, 1, 1, 0, 31}, {3, 2, 1, 0, 21}},
+       "X\tR1\tS1\tS2\r\n1\t~\t31\t21\r\n2\t12\t~\t~\r\n3\t~\t~\t23\r\n"},
+      {"maps",
+       map,
+       {{3, 2, 2, 2, 222}, {1, 1, 1, 1, 111}, {3, 1, 1, 2, 312}, {1, 1, 2, 2, 122}, {3, 2, 1, 1, 211}},
+       "EmWl\tR1(400)\tR1(410)\tS1(400)\tS1(410)\tS2(400)\tS2(410)\r\n"
+       "450\t111\t~\t~\t312\t211\t~\r\n450.5\t~\t122\t~\t~\t~\t222\r\n"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    c.Method.SetResultDefCount(1);
+    c.Method.SetResultDef(1, CAppServices::NewResultDef("Int", 2, "Int", "#", ""));
+    CAcqData data;
+    data.SetMethod(c.Method);
+    for (const char* id : {"R1", "S1", "S2"}) {
+      CParamSet info;
+      info.Add(CAppServices::NewParamDef("SampleID", 4, "", "", 1, "", "", "", true, 0, 0), Variant(id));
+      id[0] == 'R' ? data.AddStd(info) : data.AddSample(info);
+    }
+    for (const SPoint& p : c.Points) {
+      if (p.Step > 0)
+        data.StoreMapValues(p.Item, p.Point, p.Step, p.ResType, CVector({p.Value}));
+      else
+        data.StoreValues(p.Item, p.Point, p.ResType, CVector({p.Value}), 0);
+    }
+    const QString path = dir.filePath("items.sp");
+    int32_t error = -1;
+    ASSERT_EQ(CSpectrumFile::ExportAcqData(path, data, "ZQAscii", error), 0);
+    EXPECT_TRUE(ReadText(path).endsWith(QByteArray("[Data]\r\n").append(c.Data))) << ReadText(path).toStdString();
+  }
+}
+
 TEST(SpectrumFile, PlainCorrectionTablesAndDamagedFiles) {
   QTemporaryDir dir;
   const QString plain = dir.filePath("lamp.cor");
