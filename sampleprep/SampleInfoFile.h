@@ -157,9 +157,9 @@ int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pR
 // A file on disk holds the record's item with points now: the journal
 // keeps it no longer. 0 or the error number of a journal that could be
 // neither replaced nor overwritten in place (HeldRecords.h), with the
-// journal as the error context; the record is out of
-// the journal in memory all the same, and the journal is written without it
-// at the next change or the next ItemHolds.
+// journal as the error context; the record is out of the journal in
+// memory all the same, and the journal is written without it at the next
+// change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
 
 // Gives back what the programs that ended while they held records of the

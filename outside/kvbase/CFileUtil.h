@@ -29,10 +29,10 @@ class KVBASE_EXPORT CFileUtil {
   // True for an existing file (not a folder).
   static bool FileExists(const QString& pPath);
   // The full paths (the folder as FullPath gives it) of the entries that
-  // match a wildcard pattern such as "Data/Methods/*.mth", sorted by name. The wildcard part is matched
-  // without regard to case, so a store copied from another system is still
-  // listed. With pFilesOnly folders are left out. A folder that does not
-  // exist lists nothing.
+  // match a wildcard pattern such as "Data/Methods/*.mth", sorted by name.
+  // The wildcard part is matched without regard to case, so a store copied
+  // from another system is still listed. With pFilesOnly folders are left
+  // out. A folder that does not exist lists nothing.
   static QStringList ListFiles(const QString& pPattern, bool pFilesOnly = true);
   // Replaces pLines by the lines of an existing text file, CR LF, CR or LF
   // ended, each without the blanks at both ends: a line that is valid UTF-8
