@@ -85,8 +85,10 @@ class COtherAccount {
       ::alarm(kBoundSeconds);
       qint64 answered = -1;
       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      if (BecomeOther() && fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          ::write(fd, pBytes.constData(), static_cast<size_t>(pBytes.size())) == pBytes.size()) {
+      if (BecomeOther() && fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // A server that closes the connection first makes the send fail,
+        // which is no answer either.
+        (void)::send(fd, pBytes.constData(), static_cast<size_t>(pBytes.size()), MSG_NOSIGNAL);
         char buffer[4096];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         answered = got < 0 ? 0 : got;
