@@ -1,5 +1,8 @@
 #include "LocalService.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -108,6 +111,22 @@ bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause) {
   return false;
 }
 
+bool SPeer::OwnAccount() const { return Known && Uid == ::geteuid(); }
+
+SPeer PeerOf(const QLocalSocket& pSocket) {
+  SPeer peer;
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  const auto descriptor = static_cast<int>(pSocket.socketDescriptor());
+  if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      size != sizeof credentials || credentials.pid <= 0)
+    return peer;
+  peer.Known = true;
+  peer.Pid = credentials.pid;
+  peer.Uid = credentials.uid;
+  return peer;
+}
+
 // The program reports on a one-off socket of ours once it listens, so no
 // guessing how long a start takes.
 bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
@@ -132,8 +151,11 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
                                QString(), &pPid)) {
     return false;
   }
-  return Await([&](int pSliceMs) { return ready.hasPendingConnections() || ready.waitForNewConnection(pSliceMs); },
-               pPause);
+  // Only the program started, which runs under this account, reports.
+  return Await([&](int pSliceMs) {
+    if (!ready.hasPendingConnections()) ready.waitForNewConnection(pSliceMs);
+    return NextOwnConnection(ready) != nullptr;
+  }, pPause);
 }
 
 namespace {
@@ -174,6 +196,15 @@ bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
     return false;
   }
   return true;
+}
+
+QLocalSocket* NextOwnConnection(QLocalServer& pServer) {
+  while (QLocalSocket* socket = pServer.nextPendingConnection()) {
+    if (PeerOf(*socket).OwnAccount()) return socket;
+    socket->abort();
+    delete socket;
+  }
+  return nullptr;
 }
 
 void RemoveServer(const QString& pName) {

@@ -49,8 +49,23 @@ constexpr int kSliceMs = 50;
 // Looks until pLook answers true: pLook waits in real time for at most the
 // slice it is given; pPause runs between looks. False once pPause gives up.
 bool Await(const std::function<bool(int pSliceMs)>& pLook, const Pause& pPause);
-// Connects pSocket to pName; false when nobody listens there.
+// Connects pSocket to whoever listens at pName; false when nobody does. A
+// client takes only a server of its own account: KvLocalService::Connect.
 bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause);
+
+// Who is at the other end of a connected socket, as the kernel recorded it
+// when the connection was made (SO_PEERCRED). A socket's file mode keeps
+// out only the accounts the file system holds to it, and a name in a
+// folder other accounts may write can be taken by any of them: so each
+// side of a connection asks the other which account it runs under.
+struct SPeer {
+  bool Known = false;  // the kernel told; false for a socket without a peer
+  qint64 Pid = 0;
+  uint Uid = 0;
+  // Known, and running under this process's effective user id.
+  bool OwnAccount() const;
+};
+SPeer PeerOf(const QLocalSocket& pSocket);
 
 // Starts pProgram with "--ready <socket>" followed by pArgs and waits until
 // it reports that it listens (or that another instance already does).
@@ -64,6 +79,10 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
 // a live server answers under gives false with pOtherRunning set; a name a
 // crashed server left behind is taken over.
 bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning);
+// The next connection waiting at pServer that a process of this account
+// made, nullptr when none waits. Each connection of another account (or
+// of one the kernel does not tell) on the way is closed unread.
+QLocalSocket* NextOwnConnection(QLocalServer& pServer);
 // Removes what a server killed under pName left behind: its socket file and
 // its lock, unless a live server still holds that lock.
 void RemoveServer(const QString& pName);

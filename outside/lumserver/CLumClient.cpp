@@ -1,7 +1,5 @@
 #include "CLumClient.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,15 +31,6 @@ int gConnectRound = 0;
 // again, and a server that took its place (started by whoever) waits for
 // the next ConnectAnew.
 qint64 gRoundServer = 0;
-
-// The process id of the server at the other end of pSocket, 0 when it
-// cannot be told.
-qint64 PeerPid(const QLocalSocket& pSocket) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(static_cast<int>(pSocket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
-  return peer.pid;
-}
 }  // namespace
 
 // The connection, shared by the object and every call that waits on it.
@@ -115,12 +104,13 @@ void CLumClient::ConnectAnew() {
   gRoundServer = 0;
 }
 
+// Every way to the server comes here: the creation, a start, a connection
+// made anew. Only a server of this account is taken.
 bool CLumClient::Connect() {
   mLink = std::make_shared<SLink>();
-  mLink->Socket->connectToServer(SocketName());
   mLink->Heard.start();
-  if (!mLink->Socket->waitForConnected(kConnectTimeoutMs)) return false;
-  mLink->Server = PeerPid(*mLink->Socket);
+  if (!KvLocalService::Connect(*mLink->Socket, SocketName(), AppClockPause(kConnectTimeoutMs))) return false;
+  mLink->Server = LocalService::PeerOf(*mLink->Socket).Pid;
   return true;
 }
 

@@ -28,7 +28,9 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
   // Raises KvError: CannotCreateObject when no server can be reached (its
   // context names the server program and whether it is missing or did not
-  // start), the
+  // start), KvLocalService::ServerOfAnotherAccount when the server at the
+  // socket's name runs under another account (nothing is sent to it, and
+  // none is started in its place), the
   // message "LumSimSetting" (with the knob as its context) when the
   // server refuses a knob of this program's environment.
   CLumClient();

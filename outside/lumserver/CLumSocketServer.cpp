@@ -31,7 +31,9 @@ struct CLumSocketServer::SConnection {
 CLumSocketServer::CLumSocketServer(std::shared_ptr<CLumInstrument> pInstrument, QObject* pParent)
     : QObject(pParent), mInstrument(std::move(pInstrument)), mServer(new QLocalServer(this)),
       mPendingTimer(new CAppTimer(this)), mGraceTimer(new CAppTimer(this)) {
-  // Only this user's programs may drive the instrument.
+  // Only this user's programs may drive the instrument: the socket's mode
+  // keeps others out, and each connection is asked its account
+  // (LocalService::NextOwnConnection).
   mServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(mServer, &QLocalServer::newConnection, this, &CLumSocketServer::OnNewConnection);
   mPendingTimer->SetSingleShot(true);
@@ -67,7 +69,7 @@ void CLumSocketServer::WaitForFirstClient() {
 }
 
 void CLumSocketServer::OnNewConnection() {
-  while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+  while (QLocalSocket* socket = LocalService::NextOwnConnection(*mServer)) {
     auto connection = std::make_unique<SConnection>();
     connection->Socket = socket;
     connection->Object = std::make_unique<CLumServerObject>(mInstrument);

@@ -42,18 +42,18 @@ void CQuilletCalc::SetStartTimeoutMs(int64_t pMs) { gStartMs = pMs > 0 ? pMs : k
 
 namespace {
 // Connects to the running program, or starts the configured one and then
-// connects.
+// connects; a program of another account at the name is refused.
 void ConnectOrStart(QLocalSocket& pSocket) {
   const QString name = CQuilletCalc::SocketName();
   KvLocalService::CheckSocketName(name);
-  if (LocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) return;
+  if (KvLocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) return;
   const QString program = CQuilletCalc::Program();
   if (!QFileInfo(program).isFile()) CErrorService::Check(QuilletError::NotFound());
   qint64 pid = 0;
   const bool started =
       LocalService::StartAndAwaitReady(program, name, {QStringLiteral("--name"), name}, AppClockPause(gStartMs), pid);
   if (pid > 0) gStartedPid = pid;
-  if (!started || !LocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) {
+  if (!started || !KvLocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) {
     CErrorService::Check(QuilletError::NotAvailable());
   }
 }

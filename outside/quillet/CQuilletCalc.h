@@ -13,6 +13,9 @@
 // program is missing ("NotFound"), cannot be started or reached or does not
 // answer in time ("NotAvailable"), refuses the data ("Refused"), or the
 // buffer is empty or larger than a hand-off may be ("BadData", "TooLarge").
+// The socket's own failures are the base library's (KvLocalService): no
+// runtime folder, a path too long, a program of another account at the
+// name, which is refused with nothing sent to it.
 // Every wait goes through the application clock and has a limit.
 class QUILLET_EXPORT CQuilletCalc : public ICalculatorLink {
  public:

@@ -35,8 +35,10 @@
 #include "lumserver/testsupport/EndableServer.h"
 #include "lumserver/testsupport/ServerProcess.h"
 #include "platform/AutoObject.h"
+#include "platform/LocalService.h"
 #include "platform/ModalDialog.h"
 #include "platform/PlatformErrors.h"
+#include "platform/testsupport/OtherAccount.h"
 #include "workbench/controls/UCResults.h"
 #include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -155,9 +157,18 @@ class ServerRestartTest : public WindowInstrumentTest {
   }
   QLabel& ManualStatusLabel() { return *HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus")); }
   int ResultCount() const { return mWindow->ExpData()->Grid()->NrRows(); }
+  // A run over one standard and one sample into a result of its own (each
+  // run's time drive one second longer), as the user starts it: the
+  // toolbar's Start.
+  void Start() {
+    SetEntry(HostedModule("UCTimeDrive"), "KVEDuration", -1, 2 + mRuns++);
+    CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  }
 
   CScopedEnv mEnv;
   qint64 mOutside = 0;
+  int mRuns = 0;
 };
 
 // The program's own server, or one another program started, ended and
@@ -169,16 +180,6 @@ enum class EReconnectRoute { EditConfiguration, Start };
 class WindowServerRestartTest : public ServerRestartTest,
                                 public ::testing::WithParamInterface<std::tuple<EServerKind, EReconnectRoute>> {
  protected:
-  // A run over one standard and one sample into a result of its own (each
-  // run's time drive one second longer), as the user starts it: the
-  // toolbar's Start.
-  void Start() {
-    SetEntry(HostedModule("UCTimeDrive"), "KVEDuration", -1, 2 + mRuns++);
-    CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
-    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-  }
-
-  int mRuns = 0;
 };
 
 // The server ends while the window runs: the manual control's status read
@@ -248,6 +249,39 @@ TEST_F(ServerRestartTest, AServerThatEndsAfterARunStaysEndedForTheStatusRead) {
   ASSERT_NO_FATAL_FAILURE(KillOwnServer());
   EXPECT_EQ(ManualStatusLabel().text(), "Instrument offline...");
   EXPECT_EQ(CLumClient::StartedServerPid(), reached) << "none started";
+}
+
+// The server ends and another account's process takes its name, in a
+// folder every account may write: the user's Start refuses it, the error
+// panel says why, and nothing is measured or sent to it. Once it has gone,
+// the next Start reaches a server of this account and measures.
+TEST_F(ServerRestartTest, StartRefusesAServerOfAnotherAccount) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "only root runs a process as another account";
+  COtherAccount other;
+  const QString name = other.Path(QStringLiteral("lumserver"));
+  mEnv.Set("TAVRIX_LUMSERVER_NAME", QFile::encodeName(name));
+  SetEntries(OpenWith("ZOLKTD", "ZOLKTimeDrive.UCTimeDrive", "UCTimeDrive"), {{"KVEInterval", -1, 1}});
+  Start();
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  ASSERT_EQ(ResultCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+  LocalService::RemoveServer(name);
+  ASSERT_TRUE(other.Listen(name));
+
+  Start();
+  EXPECT_EQ(mWindow->StatusPanel(2)->text().toStdString(),
+            QStringLiteral("Refused a server of another account (the server at \"%1\" belongs to another account, "
+                           "uid 65534; name a socket in a folder only this account may write)")
+                .arg(name)
+                .toStdString());
+  EXPECT_EQ(ResultCount(), 1);
+  EXPECT_EQ(other.EndListener(), 0) << "nothing sent to it";
+
+  Start();
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), QString());
+  EXPECT_EQ(ResultCount(), 2);
+  // Ended before its folder goes with the test.
+  ASSERT_TRUE(ServerProcess::Kill(CLumClient::StartedServerPid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowServerRestartTest,

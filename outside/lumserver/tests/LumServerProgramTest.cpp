@@ -19,7 +19,9 @@
 #include "kvbase/KvLocalService.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/ScopedEnv.h"
+#include "platform/LocalService.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/testsupport/OtherAccount.h"
 #include "LumTestBench.h"
 #include "lumserver/testsupport/ServerProcess.h"
 
@@ -387,5 +389,59 @@ TEST_F(LumServerProgram, ADeepRuntimeFolderServesUntilTheSocketNoLongerFits) {
   EXPECT_TRUE(text.endsWith(QStringLiteral("set XDG_RUNTIME_DIR to a shorter folder)"))) << text.toStdString();
   CErrorService::SetContext(QString());
   EXPECT_EQ(CLumClient::StartedServerPid(), startedBefore) << "no server is started under a name that cannot be used";
+}
+// Another account's process listens at the socket's name, in a folder
+// every account may write. The client refuses it on each way it connects
+// (an object's creation, and a call after the program asks to connect
+// anew), says why, sends it nothing and starts no server in its place.
+// Once it has gone, the client reaches a server of its own there, and that
+// server answers no process of another account, even one the socket's
+// file lets in.
+TEST_F(LumServerProgram, OnlyAServerOfThisAccountIsSpokenTo) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "only root runs a process as another account";
+  COtherAccount other;
+  const QString name = other.Path(QStringLiteral("lumserver"));
+  qputenv("TAVRIX_LUMSERVER_NAME", QFile::encodeName(name));
+  const QString why = QStringLiteral("Refused a server of another account (the server at \"%1\" belongs to another account, "
+                                     "uid 65534; name a socket in a folder only this account may write)")
+                          .arg(name);
+  std::unique_ptr<IInstrumentServer> object;
+  for (const bool creation : {true, false}) {
+    SCOPED_TRACE(creation ? "creation" : "a call after the ask to connect anew");
+    if (!creation) {
+      object = CInstrumentServerFactory::Create();
+      ASSERT_TRUE(ServerProcess::Kill(CLumClient::StartedServerPid()));
+      LocalService::RemoveServer(name);
+      CInstrumentServerFactory::ConnectAnew();
+    }
+    ASSERT_TRUE(other.Listen(name));
+    const qint64 startedBefore = CLumClient::StartedServerPid();
+    const int32_t error = ErrorOf([&object, creation] {
+      if (creation) {
+        CInstrumentServerFactory::Create();
+      } else {
+        int32_t status = 0;
+        double intensity = 0;
+        double temp = 0;
+        object->GetStatus(status, intensity, temp);
+      }
+    });
+    EXPECT_EQ(error, KvLocalService::ServerOfAnotherAccount());
+    EXPECT_EQ(CErrorService::ErrorText(error).toStdString(), why.toStdString());
+    CErrorService::SetContext(QString());
+    EXPECT_EQ(CLumClient::StartedServerPid(), startedBefore) << "none started in its place";
+    EXPECT_EQ(other.EndListener(), 0) << "nothing sent to it";
+  }
+
+  CInstrumentServerFactory::ConnectAnew();
+  object->Initialize(LumTestBench::Config({}));
+  EXPECT_EQ(Status(*object), 2);
+  ASSERT_NE(CLumClient::StartedServerPid(), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0777), 0);
+  LumProtocol::SRequest request;
+  request.Op = LumProtocol::EOp::GetStatus;
+  EXPECT_EQ(COtherAccount::Exchange(name, LumProtocol::Frame(request)), 0)
+      << "a request of another account is not answered";
+  EXPECT_EQ(Status(*object), 2) << "the server still serves this account";
 }
 }  // namespace

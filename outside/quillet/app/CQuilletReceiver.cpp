@@ -29,7 +29,8 @@ bool CQuilletReceiver::Listen(const QString& pName, bool& pOtherRunning) {
 }
 
 void CQuilletReceiver::OnNewConnection() {
-  while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+  // Only this user's programs hand curves over.
+  while (QLocalSocket* socket = LocalService::NextOwnConnection(*mServer)) {
     auto connection = std::make_unique<SConnection>();
     connection->Socket = socket;
     SConnection* raw = connection.get();

@@ -16,6 +16,7 @@
 #include "quillet/CQuilletCalc.h"
 #include "CQuilletReceiver.h"
 #include "CQuilletWindow.h"
+#include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/KvLocalService.h"
 #include "platform/GuiApplication.h"
@@ -25,8 +26,12 @@ namespace {
 // A second start hands over to the first: that one comes to the front.
 void ShowFirstInstance(const QString& pName) {
   QLocalSocket socket;
-  socket.connectToServer(pName);
-  if (!socket.waitForConnected(1000)) return;
+  try {
+    if (!KvLocalService::Connect(socket, pName, AppClockPause(1000))) return;
+  } catch (const KvError& error) {
+    std::fprintf(stderr, "Quillet: %s\n", qPrintable(CErrorService::ErrorText(error.Number())));
+    return;
+  }
   socket.write(LocalService::Frame(QByteArray()));
   socket.waitForBytesWritten(1000);
   socket.disconnectFromServer();

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include "kvbase/CErrorService.h"
+#include "kvbase/KvLocalService.h"
 #include "quillet/CQuilletCalc.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "platform/LocalService.h"
 #include "platform/testsupport/EndSignals.h"
+#include "platform/testsupport/OtherAccount.h"
 #include "quillet/QuilletHandOff.h"
 #include "QuilletTestData.h"
 #include "quillet/testsupport/QuilletTestSupport.h"
@@ -108,6 +110,42 @@ TEST_F(QuilletProgram, StartBringsUpTheProgramOnceWithoutData) {
   QFile dump(DumpPath());
   ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
   EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t3\r\n"));
+}
+
+// Another account's process listens at the program's name, in a folder
+// every account may write: Send and Start refuse it, say why, hand it
+// nothing and start no program in its place. Once it has gone, this
+// account's program is started there and takes the curve, and it takes
+// none from a process of another account, even one the socket's file lets
+// in.
+TEST_F(QuilletProgram, OnlyAProgramOfThisAccountIsSpokenTo) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "only root runs a process as another account";
+  COtherAccount other;
+  const QString name = other.Path(QStringLiteral("quillet"));
+  qputenv("TAVRIX_QUILLET_NAME", QFile::encodeName(name));
+  ASSERT_TRUE(other.Listen(name));
+  const qint64 before = CQuilletCalc::StartedPid();
+  EXPECT_EQ(ErrorOf([] { Send(OneCurve()); }), KvLocalService::ServerOfAnotherAccount());
+  EXPECT_EQ(ErrorOf([] { CCalculatorLinkFactory::Create()->Start(); }), KvLocalService::ServerOfAnotherAccount());
+  EXPECT_EQ(CErrorService::ErrorText(KvLocalService::ServerOfAnotherAccount()).toStdString(),
+            QStringLiteral("Refused a server of another account (the server at \"%1\" belongs to another account, uid 65534; "
+                           "name a socket in a folder only this account may write)")
+                .arg(name)
+                .toStdString());
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(CQuilletCalc::StartedPid(), before) << "none started in its place";
+  EXPECT_EQ(other.EndListener(), 0) << "nothing handed to it";
+
+  Send(OneCurve(QStringLiteral("Raman"), 5));
+  ASSERT_NE(CQuilletCalc::StartedPid(), before);
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0777), 0);
+  EXPECT_EQ(COtherAccount::Exchange(name, LocalService::Frame(OneCurve(QStringLiteral("Scatter 2"), 7))), 0)
+      << "a hand-off of another account is not answered";
+  Send(OneCurve(QStringLiteral("Scatter 1"), 3));
+  QFile dump(DumpPath());
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"
+                                       "Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tScatter 1\t3\r\n"));
 }
 
 TEST_F(QuilletProgram, AMissingProgramFailsAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalServer>
 
 #include "kvbase/CAppServices.h"
@@ -14,6 +15,8 @@
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
 #include "lumserver/testsupport/ServerProcess.h"
+#include "platform/LocalService.h"
+#include "platform/testsupport/OtherAccount.h"
 #include "services/ModAppFct.h"
 #include "validation/PnlResults.h"
 #include "validation/core/ValidParams.h"
@@ -151,6 +154,44 @@ TEST_F(WindowOptions, PortChangeReachesTheServerThatRunsAgain) {
       if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
     QLocalServer::removeServer(LumProtocol::SocketName());
   }
+}
+
+// The server ends and another account's process takes its name, in a
+// folder every account may write: the port change refuses it, the status
+// bar says why and Start stays off. Once it has gone, the next port change
+// reaches a server of this account again.
+TEST_F(WindowOptions, PortChangeRefusesAServerOfAnotherAccount) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "only root runs a process as another account";
+  COtherAccount other;
+  const QString name = other.Path(QStringLiteral("lumserver"));
+  CScopedEnv env;
+  env.Set("TAVRIX_LUMSERVER_NAME", QFile::encodeName(name));
+  env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+  env.Set("LUMSIM_TIME_SCALE", "0.000001");
+  StartProgram();
+  CInstrumentServerFactory::SetFactory({});
+  frmMain& window = OpenWindow();
+  ASSERT_TRUE(CanStart());
+  ASSERT_TRUE(ServerProcess::Kill(CLumClient::StartedServerPid()));
+  LocalService::RemoveServer(name);
+  ASSERT_TRUE(other.Listen(name));
+
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_EQ(StatusPanel().toStdString(),
+            QStringLiteral("Refused a server of another account (the server at \"%1\" belongs to another account, "
+                           "uid 65534; name a socket in a folder only this account may write)")
+                .arg(name)
+                .toStdString());
+  EXPECT_FALSE(CanStart());
+  EXPECT_EQ(other.EndListener(), 0) << "nothing sent to it";
+
+  AnswerPort("Simulation");
+  window.SetComPort();
+  EXPECT_TRUE(CanStart());
+  EXPECT_EQ(StatusPanel(), "");
+  mWindow.reset();
+  ::kill(static_cast<pid_t>(CLumClient::StartedServerPid()), SIGKILL);
 }
 
 TEST_F(WindowOptions, PortChangeAppliesTheDefaultsOfTheInstrumentsModel) {
