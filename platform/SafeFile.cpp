@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -657,31 +658,40 @@ int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
   return Locate(pFolder, ELast::Folder, place) == 0 ? RemoveStaleTemporariesIn(place.Folder.Get()) : 0;
 }
 
-int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes) {
+int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes, qsizetype pMaxBytes) {
   // Read straight into a buffer of the file's size, and one byte more so
   // that the read that finds the end needs no room; a file that grows
-  // meanwhile is read on into a larger one.
+  // meanwhile is read on into a larger one. A file larger than pMaxBytes
+  // is refused by its size, and one that grows past them while it is read
+  // is read no further than the byte past them.
+  const qsizetype limit = pMaxBytes < std::numeric_limits<qsizetype>::max() ? pMaxBytes + 1 : pMaxBytes;
   struct stat info {};
   qsizetype room = 65536;
-  if (::fstat(pFd, &info) == 0 && info.st_size > 0 && info.st_size < (qint64(1) << 31))
-    room = static_cast<qsizetype>(info.st_size) + 1;
+  const bool known = ::fstat(pFd, &info) == 0;
+  if (known && info.st_size > pMaxBytes) return PlatformError::Overflow;
+  if (known && info.st_size > 0 && info.st_size < (qint64(1) << 31)) room = static_cast<qsizetype>(info.st_size) + 1;
+  room = std::clamp<qsizetype>(room, 1, limit);
   QByteArray bytes(room, Qt::Uninitialized);
   MapAtOnce(bytes.data(), bytes.size());
   qsizetype size = 0;
   for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (size == bytes.size()) {
+      if (size >= limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit));
+    }
     const ssize_t got = ::read(pFd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return PlatformError::DeviceIO;
     if (got == 0) break;
     size += got;
   }
+  if (size > pMaxBytes) return PlatformError::Overflow;
   bytes.truncate(size);
   pBytes = bytes;
   return 0;
 }
 
-int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
+int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes, qsizetype pMaxBytes) {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   const QByteArray path = QFile::encodeName(pPath);
   struct stat link {};
@@ -709,9 +719,11 @@ int32_t SafeFile::ReadRegular(const QString& pPath, QByteArray& pBytes) {
     return refused(NotRegular(info));
   }
   QByteArray bytes;
-  if (ReadToEnd(fd, bytes) != 0) {
+  if (const int32_t error = ReadToEnd(fd, bytes, pMaxBytes)) {
     const QString reason = PlatformError::SystemReason(errno);
     ::close(fd);
+    if (error == PlatformError::Overflow)
+      return PlatformError::FileFailure(error, pPath, QStringLiteral("larger than %1 bytes").arg(pMaxBytes));
     return refused(reason);
   }
   ::close(fd);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <QByteArray>
 #include <QString>
 
@@ -127,11 +128,15 @@ int32_t Append(const QString& pPath, const QByteArray& pBytes);
 // The whole content of the regular file pPath (a symbolic link to one is
 // followed): 53 when nothing is at the path, 75 for a folder, a device, a
 // dangling link or a file that cannot be read, with the error context
-// "<path>: <reason>".
-int32_t ReadRegular(const QString& pPath, QByteArray& pBytes);
+// "<path>: <reason>"; 6 (Overflow) for a file of more than pMaxBytes, of
+// which no more is read than the byte past them.
+int32_t ReadRegular(const QString& pPath, QByteArray& pBytes,
+                    qsizetype pMaxBytes = std::numeric_limits<qsizetype>::max());
 
-// Reads an open descriptor from its current offset to the end: 0, or 57.
-int32_t ReadToEnd(int pFd, QByteArray& pBytes);
+// Reads an open descriptor from its current offset to the end: 0, 57, or
+// 6 (Overflow) when more than pMaxBytes follow, of which no more is read
+// than the byte past them.
+int32_t ReadToEnd(int pFd, QByteArray& pBytes, qsizetype pMaxBytes = std::numeric_limits<qsizetype>::max());
 
 // open(2) of a regular file without following a symbolic link in its last
 // name, and one in a folder before it only as the rule above allows;

@@ -624,7 +624,7 @@ void frmMain::AutoSaveResult() {
     }
     if (binary) {
       name = result->Name();
-      ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + data->Identity() +
+      ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + result->Identity() +
                           QStringLiteral(") => ") + base);
     }
     if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);

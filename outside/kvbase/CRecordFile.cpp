@@ -387,9 +387,9 @@ void CRecordFile::SaveNew(const QString& pPath, const CRecord& pRecord, SafeFile
   CErrorService::Check(SafeFile::Create(pPath, Bytes(pRecord), pAccess));
 }
 
-void CRecordFile::Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord) {
+void CRecordFile::Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord, qsizetype pMaxBytes) {
   QByteArray bytes;
-  CErrorService::Check(SafeFile::ReadRegular(pPath, bytes));
+  CErrorService::Check(SafeFile::ReadRegular(pPath, bytes, pMaxBytes));
   FromBytes(bytes, pRecord);
 }
 

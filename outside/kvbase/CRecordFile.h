@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <memory>
 #include <QByteArray>
 #include <QString>
@@ -52,8 +53,10 @@ class KVBASE_EXPORT CRecordFile {
   // SafeFile::Create): a name that is taken fails with FileExists (58).
   static void SaveNew(const QString& pPath, const CRecord& pRecord, SafeFile::EAccess pAccess);
   // Reads a regular file (a symbolic link to one is followed): 53 when
-  // nothing is at the path, 75 for a folder, a device or a dangling link.
-  static void Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord);
+  // nothing is at the path, 75 for a folder, a device or a dangling link,
+  // Overflow (6) for a file of more than pMaxBytes, which is not read.
+  static void Load(const QString& pPath, std::shared_ptr<CRecord>& pRecord,
+                   qsizetype pMaxBytes = std::numeric_limits<qsizetype>::max());
 
   // A version 2 record file opened to append items: its record and its
   // last appended item checked on opening (the cost of an append does not

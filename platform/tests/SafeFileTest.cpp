@@ -114,6 +114,35 @@ TEST_F(SafeFileTest, ReadsAFileWholeWhateverItsSize) {
   EXPECT_TRUE(read == piped);
 }
 
+// A reader that bounds what it takes in (a log any member may have made
+// huge) gets Overflow for more, and nothing past the byte after the bound
+// is read, even from a file whose size says nothing.
+TEST_F(SafeFileTest, AReadStopsAtItsBound) {
+  const QString path = Path("bounded");
+  PutFile(path, QByteArray(1000, 'b'));
+  QByteArray read("left over");
+  EXPECT_EQ(SafeFile::ReadRegular(path, read, 1000), 0);
+  EXPECT_EQ(read.size(), 1000);
+  read = "left over";
+  EXPECT_EQ(SafeFile::ReadRegular(path, read, 999), PlatformError::Overflow);
+  EXPECT_EQ(read, "left over");
+  EXPECT_EQ(PlatformError::Context(), path + ": larger than 999 bytes");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const QByteArray piped(300000, 'p');
+  std::thread writer([&] {
+    (void)!::write(ends[1], piped.constData(), static_cast<size_t>(piped.size()));
+    ::close(ends[1]);
+  });
+  EXPECT_EQ(SafeFile::ReadToEnd(ends[0], read, 1000), PlatformError::Overflow);
+  QByteArray rest;
+  EXPECT_EQ(SafeFile::ReadToEnd(ends[0], rest), 0);
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(rest.size(), piped.size() - 1001);
+}
+
 TEST_F(SafeFileTest, CreateNeverTakesANameSomethingHas) {
   const QString outside = Path("outside.txt");
   PutFile(outside, "not the store's");

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Checks scripts/run's own decisions (options, program, ini file, store)
-# on a copy of it whose build step and programs are stand-ins: no build, no
-# display, no real store.
+# Checks the decisions of scripts/run and scripts/start (options, program,
+# ini file, store, whether to build) on copies of them whose build step and
+# programs are stand-ins: no build, no display, no real store.
 set -uo pipefail
 SRC="$(cd "$(dirname "$0")/../.." && pwd)"
 T="$(mktemp -d)"
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$T/root/scripts" "$T/root/build/bin" "$T/data"
-cp "$SRC/scripts/run" "$T/root/scripts/run"
+cp "$SRC/scripts/run" "$SRC/scripts/start" "$T/root/scripts/"
 printf '#!/bin/sh\necho built >>"%s/built"\n' "$T" >"$T/root/scripts/build"
 # The stand-in programs print what they were started with.
 for p in KVAcquisition KVValidation; do
-  printf '#!/bin/sh\necho "%s cfg=$TAVRIX_CFG args=$*"\n' "$p" >"$T/root/build/bin/$p"
+  printf '#!/bin/sh\necho "%s cfg=$TAVRIX_CFG scale=$LUMSIM_TIME_SCALE args=$*"\n' "$p" >"$T/root/build/bin/$p"
 done
 cat >"$T/root/build/bin/tavrix-setup" <<'SETUP'
 #!/bin/sh
@@ -38,6 +38,8 @@ check() {
   fi
 }
 RUN="$T/root/scripts/run"
+START="$T/root/scripts/start"
+builds() { cat "$T/built" 2>/dev/null | wc -l; }
 
 # Mistakes are refused before anything is built or started.
 check 2 'unknown option --frsh' "$RUN" --frsh
@@ -62,8 +64,37 @@ fi
 [[ ! -e "$T/built" && ! -e "$STORE" ]] || { echo "FAILED: a refused start built or made a store"; failures=$((failures + 1)); }
 
 # The first run makes the store; arguments after -- reach the program.
-check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg args=--odd a.res" "$RUN" -- --odd a.res
+check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg scale=0.05 args=--odd a.res" "$RUN" -- --odd a.res
 check 0 'KVValidation cfg=' env TAVRIX_PROGRAM=KVValidation "$RUN"
+check 0 'KVAcquisition .* scale=1 ' env LUMSIM_TIME_SCALE=1 "$RUN"
+
+# The start command starts what is built, on the simulated instrument as
+# the run command sets it up, and builds nothing.
+before=$(builds)
+check 0 "KVValidation cfg=$STORE/Tavrix.Cfg scale=0.05 args=a.res" env TAVRIX_PROGRAM=KVValidation "$START" a.res
+check 2 'unknown option --frsh' "$START" --frsh
+mv "$T/root/build/bin/KVValidation" "$T/KVValidation.built"
+check 1 "$T/root/build/bin/KVValidation is not built; scripts/run builds it" env TAVRIX_PROGRAM=KVValidation "$START"
+mv "$T/KVValidation.built" "$T/root/build/bin/KVValidation"
+[[ $(builds) -eq $before ]] || { echo "FAILED: scripts/start built"; failures=$((failures + 1)); }
+
+# An account that cannot write the build folder (a member of a shared
+# store; the programs built by another account) is started on the programs
+# built there, without a build it cannot do, and told so. Root writes every
+# folder, so as root the run is another account.
+chmod 755 "$T" "$T/data" "$T/data/tavrix"
+chmod -R a+rX "$STORE"
+chmod a-w "$T/root/build"
+as_member=()
+[[ $(id -u) -eq 0 ]] && as_member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+check 0 "cannot write $T/root/build: starting the programs built there without building them" \
+  "${as_member[@]}" env TAVRIX_CFG="$STORE/Tavrix.Cfg" "$RUN"
+check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg scale=0.05 args=$" "${as_member[@]}" env TAVRIX_CFG="$STORE/Tavrix.Cfg" "$RUN"
+check 0 "KVValidation cfg=$STORE/Tavrix.Cfg scale=0.05 args=$" \
+  "${as_member[@]}" env TAVRIX_PROGRAM=KVValidation TAVRIX_CFG="$STORE/Tavrix.Cfg" "$START"
+chmod u+w "$T/root/build"
+chmod 700 "$T"
+[[ $(builds) -eq $before ]] || { echo "FAILED: the run built where the account cannot write"; failures=$((failures + 1)); }
 
 # An ini file that names no store starts nothing, whoever made it.
 printf 'garbage\n' >"$T/other.cfg"

@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "kvbase/CEventEntry.h"
+#include "kvbase/CSignature.h"
 #include "kvbase/testsupport/PastALink.h"
+#include "platform/Variant.h"
+#include "services/CDBProxy.h"
 
 namespace {
 
@@ -21,15 +25,17 @@ struct SToolRun {
   QString Out;
 };
 
-// pAccount: the account the tool runs as (root only can switch), -1 this one.
+// pAccount: the account the tool runs as (root only can switch), -1 this
+// one; pGroup its group, -1 the one of the account's number.
 SToolRun RunTool(const QString& pProgram, const QStringList& pArgs, const QByteArray& pInput,
-                 const QString& pFolder, int pAccount = -1) {
+                 const QString& pFolder, int pAccount = -1, int pGroup = -1) {
   QProcess process;
   process.setWorkingDirectory(pFolder);
   if (pAccount >= 0)
-    process.setChildProcessModifier([pAccount] {
+    process.setChildProcessModifier([pAccount, pGroup] {
       const auto id = static_cast<uid_t>(pAccount);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
+      const auto group = static_cast<gid_t>(pGroup >= 0 ? pGroup : pAccount);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(id) != 0) ::_exit(127);
     });
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("TAVRIX_CFG"));
@@ -433,4 +439,105 @@ TEST(StoreToolsTest, SetupMakesAStoreTheAccountsOfAGroupShare) {
   ASSERT_EQ(RunTool(TAVRIX_USERS_BIN, {"--cfg", cfg, "add", "bob"}, "", dir.path()).Status, 0);
   EXPECT_EQ(Stat(list).st_mode & 07777, 0640u);
   EXPECT_EQ(Stat(list).st_gid, gid);
+}
+
+// The events tool as a lab reads the store's event log: each event a line,
+// oldest first, with its time, user, program and text; from a date on, the
+// last n; a field that could pass for another event or reach the terminal
+// shown escaped; a damaged or a huge log named with the reason while the
+// others are printed; the log read by the accounts of the store's group
+// and by no other.
+TEST(StoreToolsTest, EventsToolPrintsTheStoresEvents) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const group* lab = SharingGroup();
+  ASSERT_NE(lab, nullptr);
+  const QString store = dir.filePath("store");
+  const QString cfg = store + "/Tavrix.Cfg";
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"store", cfg, "--group", QString::fromLocal8Bit(lab->gr_name)}, "", dir.path())
+                .Status,
+            0);
+  CDBProxy proxy(cfg);
+  proxy.Setup(QString());
+  const auto record = [&proxy](const QDateTime& pTime, const QString& pUser, const QString& pProgram,
+                               const QString& pText) {
+    auto event = std::make_shared<CEventEntry>();
+    event->SetText(pText);
+    event->SetApplication(pProgram);
+    event->SetCreated(std::make_shared<CSignature>(pUser, "Created", Variant::SerialFromDateTime(pTime)));
+    ASSERT_EQ(proxy.SaveEvent(event), 0);
+  };
+  record({QDate(2026, 11, 30), QTime(23, 59, 59)}, "alice", "KVAcquisition", "Logged in");
+  record({QDate(2026, 12, 1), QTime(8, 0)}, "bob", "KVValidation", "Started Validation");
+  record({QDate(2026, 12, 14), QTime(9, 31, 2)}, "bob", "KVAcquisition",
+         QString("id\tA\nKept unsaved result X\x1b[2J") + QChar(0x202E) + "cba \\ end");
+  const QString november = "2026-11-30 23:59:59\talice\tKVAcquisition\tLogged in\n";
+  const QString december = "2026-12-01 08:00:00\tbob\tKVValidation\tStarted Validation\n";
+  const QString escaped = "2026-12-14 09:31:02\tbob\tKVAcquisition\tid\\x09A\\x0AKept unsaved result X\\x1B[2J\\u202Ecba \\\\ end\n";
+
+  const struct {
+    QStringList Args;
+    QString Out;
+  } reads[] = {
+      {{}, november + december + escaped},
+      {{"--last", "2"}, december + escaped},
+      {{"--last", "5"}, november + december + escaped},
+      {{"--since", "2026-12-01"}, december + escaped},
+      {{"--since", "2026-12-01 08:00:01"}, escaped},
+      {{"--last", "1", "--since", "2026-11-01"}, escaped},
+      {{"--since", "2027-01-01"}, ""},
+  };
+  for (const auto& r : reads) {
+    const SToolRun run = RunTool(TAVRIX_EVENTS_BIN, QStringList{"--cfg", cfg} + r.Args, "", dir.path());
+    EXPECT_EQ(run.Status, 0) << qPrintable(r.Args.join(' ') + run.Err);
+    EXPECT_EQ(run.Out, r.Out) << qPrintable(r.Args.join(' '));
+  }
+  for (const QStringList& wrong : {QStringList{"--last", "0"}, QStringList{"--last"}, QStringList{"--since", "14.12.2026"},
+                                   QStringList{"--since", "2026-13-01"}, QStringList{"--all"}}) {
+    const SToolRun run = RunTool(TAVRIX_EVENTS_BIN, QStringList{"--cfg", cfg} + wrong, "", dir.path());
+    EXPECT_EQ(run.Status, 2) << qPrintable(wrong.join(' '));
+    EXPECT_EQ(run.Out, "") << qPrintable(wrong.join(' '));
+  }
+
+  // A log whose bytes were changed, and one too large to read (a sparse
+  // file: nothing of it is read): named with the reason, the rest printed.
+  const QString protocol = store + "/Data/Protocol/";
+  QFile changed(protocol + "Events_2026-11.evt");
+  ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+  QByteArray bytes = changed.readAll();
+  bytes[bytes.size() - 40] = static_cast<char>(bytes[bytes.size() - 40] ^ 1);
+  changed.seek(0);
+  changed.write(bytes);
+  changed.close();
+  QFile huge(protocol + "Events_2026-10.evt");
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(qint64(1) << 32));
+  huge.close();
+  const SToolRun damaged = RunTool(TAVRIX_EVENTS_BIN, {"--cfg", cfg}, "", dir.path());
+  EXPECT_EQ(damaged.Status, 1);
+  EXPECT_EQ(damaged.Out, december + escaped);
+  const QStringList told = damaged.Err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(told.size(), 2) << qPrintable(damaged.Err);
+  EXPECT_TRUE(told[0].startsWith("tavrix-events: ") && told[0].contains(protocol + "Events_2026-10.evt: larger than"))
+      << qPrintable(told[0]);
+  EXPECT_TRUE(told[1].startsWith("tavrix-events: ") && told[1].contains(protocol + "Events_2026-11.evt") &&
+              !told[1].contains("Events_2026-10"))
+      << qPrintable(told[1]);
+  const SToolRun recent = RunTool(TAVRIX_EVENTS_BIN, {"--cfg", cfg, "--since", "2026-12-01"}, "", dir.path());
+  EXPECT_EQ(recent.Status, 0) << "the logs before are not read";
+  EXPECT_EQ(recent.Out, december + escaped);
+
+  // Another account reads the events as a member of the store's group, and
+  // is told why it cannot outside it. Only root can switch accounts.
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const int nobody = 65534;
+  const SToolRun member = RunTool(TAVRIX_EVENTS_BIN, {"--cfg", cfg, "--last", "1"}, "", dir.path(), nobody,
+                                  static_cast<int>(lab->gr_gid));
+  EXPECT_EQ(member.Status, 0) << qPrintable(member.Err);
+  EXPECT_EQ(member.Out, escaped);
+  const SToolRun outsider = RunTool(TAVRIX_EVENTS_BIN, {"--cfg", cfg}, "", dir.path(), nobody);
+  EXPECT_EQ(outsider.Status, 1);
+  EXPECT_EQ(outsider.Out, "");
+  EXPECT_TRUE(outsider.Err.contains(cfg) && outsider.Err.contains("Permission denied")) << qPrintable(outsider.Err);
 }

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <memory>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
@@ -28,6 +27,7 @@
 #include "services/CUserInfo.h"
 #include "platform/PlatformErrors.h"
 #include "services/PasswordInput.h"
+#include "services/StoreTool.h"
 #include "services/UserListAdmin.h"
 
 namespace {
@@ -43,10 +43,7 @@ constexpr const char* kUsage =
                "  groups <login> <right group>...\n";
 
 // pAsked: the user asked for it (--help), else the command line was wrong.
-int Usage(bool pAsked = false) {
-  std::fputs(kUsage, pAsked ? stdout : stderr);
-  return pAsked ? 0 : 2;
-}
+int Usage(bool pAsked = false) { return ToolUsage(kUsage, pAsked); }
 
 int Say(const QString& pText) {
   std::fprintf(stderr, "tavrix-users: %s\n", qPrintable(pText));
@@ -100,19 +97,11 @@ int main(int argc, char** argv) {
                              QStringLiteral("mode"),     QStringLiteral("groups")};
   if (!commands.contains(command)) return Usage();
 
-  auto proxy = std::make_shared<CDBProxy>(cfg);
-  try {
-    proxy->Setup(QString());
-  } catch (const KvError& error) {
-    return Fail(error.Number());
-  }
   // A mistyped ini file name must not make a user list in the current
   // folder, nor a folder that holds no store get one.
-  if (!QFileInfo(proxy->CfgFile()).isFile())
-    return Say(QStringLiteral("the ini file ") + proxy->CfgFile() + QStringLiteral(" does not exist"));
-  if (!QFileInfo(proxy->Directory(QStringLiteral("UserInfo"))).isDir())
-    return Say(proxy->BaseDir() + QStringLiteral(" (named by ") + proxy->CfgFile() +
-               QStringLiteral(") holds no record store"));
+  QString unusable;
+  const auto proxy = OpenToolStore(cfg, unusable);
+  if (!proxy) return Say(unusable);
   CUserListAdmin admin(proxy);
   if (const int32_t error = admin.Load()) return Fail(error);
   CUserInfo& info = admin.UserInfo();

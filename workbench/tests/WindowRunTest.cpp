@@ -18,6 +18,7 @@
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
+#include "kvbase/CEventEntry.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/CParamSet.h"
@@ -26,6 +27,7 @@
 #include "kvbase/CVector.h"
 #include "kvcontrols/KVSpread.h"
 #include "services/CDBProxy.h"
+#include "services/StoreEvents.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/controls/UCResults.h"
 
@@ -120,7 +122,7 @@ TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) 
   EXPECT_EQ(EventsFrom("Started acquisition New "),
             (QStringList{"Started acquisition New ", "Measured standard Std1", "Measured standard Std2",
                          "Measured sample Sample1", "Measured sample Sample2",
-                         "Saved result Result(14.05.09_13.12.2026) (" + SelectedData()->Identity() + ") => " + base,
+                         "Saved result Result(14.05.09_13.12.2026) (" + result->Identity() + ") => " + base,
                          "Finished acquisiton"}));
   // The result keeps the method it was measured with, not the window's.
   EXPECT_NE(result->Process(), window.WorkingProcess());
@@ -151,6 +153,35 @@ TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) 
   window.StartAcquisition();
   EXPECT_EQ(window.StatusPanel(2)->text(), CErrorService::ErrorText(PlatformError::DeviceIO));
   EXPECT_EQ(EventTexts().last(), "Finished acquisiton");
+}
+
+// The event log names a result by the identity its file holds, whichever
+// event names it: the automatic save of a run as the load of that file
+// with "Load Data", as the events tool prints them.
+TEST_F(WindowRunTest, TheEventsNameAnAutomaticallySavedResultByTheIdentityInItsFile) {
+  frmMain& window = StartRunWindow(1, 1);
+  window.StartAcquisition();
+  const QString name = window.SelectedResult()->Name();
+  const QString base = QDir(ModAppFct::ResultDirectory()).filePath(name);
+  std::shared_ptr<CRecord> file;
+  ASSERT_NO_THROW(CRecordFile::Load(base + ".res", file));
+  const QString identity = std::dynamic_pointer_cast<CResults>(file)->Identity();
+  ASSERT_FALSE(identity.isEmpty());
+  mPrompt.AnswerOpenFile(base + ".res");
+  window.LoadResultFile();
+  const QString loaded = window.SelectedResult()->Name();
+  ASSERT_NE(loaded, name) << "a second result of the list";
+
+  QStringList lines;
+  QStringList failures;
+  CStoreEvents(*mProxy).Read({}, [&lines](const CEventEntry& pEvent) { lines << CStoreEvents::Line(pEvent); },
+                             failures);
+  EXPECT_EQ(failures, QStringList());
+  const QString by = "2026-12-13 14:05:09\t" + ModAppFct::State().CurrentUser->LoginName() + "\tKVAcquisition\t";
+  const QStringList named = lines.filter(identity);
+  EXPECT_EQ(named, (QStringList{by + "Saved result " + name + " (" + identity + ") => " + base,
+                                by + "Loaded result " + loaded + " (" + identity + ") <= " + base + ".res"}))
+      << qPrintable(lines.join('\n'));
 }
 
 TEST_F(WindowRunTest, StopAndAbort) {
