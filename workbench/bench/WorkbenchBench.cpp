@@ -1037,7 +1037,7 @@ class LargeResultFixture : public HostedModuleTest {
     return *grid;
   }
   // The user clicks the tab of that number: 0 the Samples tab, 1 the
-  // acquisition's.
+  // acquisition's, 3 the report's.
   void ClickTab(int pTab) const { mWindow->NavBar()->Strip()->SetCurrTab(pTab); }
   // The user types a new id for the first sample and leaves the cell.
   void EditFirstId() {
@@ -1109,9 +1109,9 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
   constexpr int kRounds = 5;
   std::printf("the Samples tab's edits handed to a result of many items through the window, with each acquisition\n"
               "module alone and with the installation's calculation and presentation modules loaded (the method names\n"
-              "them, the report's page not shown); median of %d rounds, wall time; last / first scaled: the figure at\n"
-              "the last size over that at the first scaled to it (1 grows linearly); goal: the hand-over under 200 ms\n"
-              "at 3000 items, growing linearly\n",
+              "them; the report's tab seen once, then left); median of %d rounds, wall time; last / first scaled: the\n"
+              "figure at the last size over that at the first scaled to it (1 grows linearly); goal: the hand-over\n"
+              "under 200 ms at 3000 items, growing linearly\n",
               kRounds);
   static const char* const kWith[] = {"", " (calc., report)"};
   for (const SLargeRun& run : kLargeRuns) {
@@ -1125,6 +1125,11 @@ TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
         SetUp();
         Open(run, items, modules);
         if (HasFatalFailure()) return;
+        // The user has looked at the report once: its page has its size.
+        if (modules) {
+          ClickTab(3);
+          ClickTab(0);
+        }
         std::vector<double> editSave, leave, tabSave, otherSave;
         QElapsedTimer timer;
         for (int round = 0; round < kRounds; ++round) {
@@ -1212,6 +1217,11 @@ TEST_F(LargeResultBench, OtherPathsOf96To3000Items) {
       Time("  the report's table of the statistics", kRounds, [&] {
         if (report.LoadResult(result()) != 0 || report.LoadCalcData(calc.DataRef()) != 0 || report.GenerateReport() != 0)
           ADD_FAILURE() << "no report";
+      });
+      // Its tab makes the report anew and lays out its page.
+      Time("  the report's tab shown and left", kRounds, [&] {
+        ClickTab(3);
+        ClickTab(1);
       });
       Time("  the report's table of the items, without a calculation", kRounds, [&] {
         if (report.LoadCalcData(Variant()) != 0 || report.GenerateReport() != 0) ADD_FAILURE() << "no report";
