@@ -1,5 +1,6 @@
 #include "UCReport.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -61,6 +62,7 @@ UCReport::UCReport(QWidget* pParent)
   mTemplate->setObjectName(QStringLiteral("TxtTemplate"));
   mReport->setObjectName(QStringLiteral("TxtReport"));
   mReport->setOpenLinks(false);
+  mReport->installEventFilter(this);
   mPages->addWidget(mTemplate);
   mPages->addWidget(mReport);
   column->addWidget(mPages);
@@ -82,8 +84,10 @@ UCReport::~UCReport() = default;
 int32_t UCReport::ShownPage() const { return mPages->currentIndex() + 1; }
 
 void UCReport::ShowPage(int32_t pPage) {
-  if (pPage == 1 || pPage == 2) mPages->setCurrentIndex(pPage - 1);
-  if (ShownPage() == 2) Generate();
+  const int32_t page = pPage == 1 || pPage == 2 ? pPage : ShownPage();
+  // The report is made before its page appears, which lays it out once.
+  if (page == 2) Generate();
+  mPages->setCurrentIndex(page - 1);
   RaiseEvent(QStringLiteral("ReportSelected"), Args{Variant(ShownPage() == 1 ? kTemplateMenuCode : kReportMenuCode)});
   RaiseFont();
   RaiseEvent(QStringLiteral("ZoomChanged"), Args{Variant(double(mZoom))});
@@ -127,11 +131,25 @@ KVPresent::SReportData UCReport::ReportData() const {
 int32_t UCReport::Generate() {
   try {
     mReportHtml = KVPresent::RenderReport(mTemplate->toPlainText(), ReportData());
-    mReport->setHtml(mReportHtml);
+    // Laying out a report of thousands of rows costs far more than making
+    // its text: a page nobody sees is laid out when it appears.
+    mViewStale = true;
+    if (mReport->isVisible()) LayOutReport();
     return 0;
   } catch (const KvError& error) {
     return error.Number();
   }
+}
+
+void UCReport::LayOutReport() {
+  if (!mViewStale) return;
+  mViewStale = false;
+  mReport->setHtml(mReportHtml);
+}
+
+bool UCReport::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pWatched == mReport && pEvent->type() == QEvent::Show) LayOutReport();
+  return CAxControl::eventFilter(pWatched, pEvent);
 }
 
 QString UCReport::OutputName() const {
@@ -191,6 +209,7 @@ void UCReport::HandleReportCommand(const QString& pCommand) {
     if (!CPrinting::ChoosePrinter(this, CFileUtil::SafeFileName(OutputName()) + QStringLiteral(".pdf"), mResultDir))
       return;
     CErrorService::Check(Generate());
+    LayOutReport();
     CErrorService::Check(CPrinting::Print(CPrinting::CurrentPrinter(), *mReport->document()));
     return;
   } else {

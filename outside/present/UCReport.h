@@ -47,12 +47,19 @@ class UCReport : public CAxControl {
   QTextBrowser* ReportView() const { return mReport; }
   int32_t Zoom() const { return mZoom; }
 
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
  private:
   void DefineMembers();
   void ShowPage(int32_t pPage);
   void ShowMethod();
   KVPresent::SReportData ReportData() const;
+  // Makes the report's HTML; the page shows it now if it is seen, else
+  // when it appears (LayOutReport).
   int32_t Generate();
+  // The page shows the HTML made last.
+  void LayOutReport();
   // The name the exported or printed report is proposed under.
   QString OutputName() const;
   void HandleReportCommand(const QString& pCommand);
@@ -74,4 +81,6 @@ class UCReport : public CAxControl {
   int32_t mZoom = 100;
   bool mMayEdit = true;
   bool mShowing = false;
+  // The page does not show mReportHtml yet.
+  bool mViewStale = false;
 };

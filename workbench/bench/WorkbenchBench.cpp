@@ -87,7 +87,6 @@
 #include "kvbase/CFileUtil.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
-#include "kvbase/CModuleInfo.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CProcess.h"
@@ -950,15 +949,8 @@ class LargeResultFixture : public HostedModuleTest {
   }
   void Open(const SLargeRun& pRun, int pItems, bool pCalcAndReport) {
     SetUpHosting(QLatin1String(pRun.ID), QLatin1String(pRun.ProgID), QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
-    if (pCalcAndReport) {
-      auto modules = std::make_shared<CModuleInfo>();
-      ASSERT_EQ(mProxy->LoadModuleInfo(modules), 0);
-      modules->AddModule(QStringLiteral("KVCalc"), QStringLiteral("ModCalc"), QStringLiteral("KVCalc.UCDataCalc"),
-                         QStringLiteral("KVCalc"), true, QString(), QString());
-      modules->AddModule(QStringLiteral("KVPresent"), QStringLiteral("ModPresent"),
-                         QStringLiteral("KVPresent.UCReport"), QStringLiteral("KVPresent"), true, QString(), QString());
-      ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);
-    }
+    if (pCalcAndReport) AddCalcAndReportModules();
+    if (HasFatalFailure()) return;
     mInstrument->Initialize({{QStringLiteral("SampleAcc"), Variant(QStringLiteral("{WPR}"))}});
     CAppServices::Wait(30);
     ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
@@ -1018,6 +1010,9 @@ class LargeResultFixture : public HostedModuleTest {
     ASSERT_EQ(CDataServices::SaveRecordFile(mLoadPath, *result), 0);
     LoadData();
     ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), pItems) << CAppServices::ErrorShown().toStdString();
+    // The result's method names the modules, which show it.
+    ASSERT_EQ(mWindow->DataCalc().Loaded(), pCalcAndReport);
+    ASSERT_EQ(mWindow->Report().Loaded(), pCalcAndReport);
     mWindow->show();
     ClickTab(0);
   }
@@ -1042,7 +1037,7 @@ class LargeResultFixture : public HostedModuleTest {
     return *grid;
   }
   // The user clicks the tab of that number: 0 the Samples tab, 1 the
-  // acquisition's.
+  // acquisition's, 3 the report's.
   void ClickTab(int pTab) const { mWindow->NavBar()->Strip()->SetCurrTab(pTab); }
   // The user types a new id for the first sample and leaves the cell.
   void EditFirstId() {
@@ -1065,68 +1060,6 @@ class LargeResultFixture : public HostedModuleTest {
       return QString();
     return std::static_pointer_cast<CResults>(read)->AcqData(1)->SampleID(1);
   }
-  int mEdits = 0;
-  QString mLoadPath;
-  CModalDialog::Runner mRunner;
-};
-
-class SamplesHandOverBench : public LargeResultFixture {};
-
-TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
-  const std::vector<int> sizes = Sizes();
-  constexpr int kRounds = 5;
-  std::printf("the Samples tab's edits handed to a result of a time drive (11 points an item), through the window;\n"
-              "median of %d rounds, wall time; goal: the hand-over under 200 ms at 3000 items, growing linearly\n",
-              kRounds);
-  for (const int items : sizes) {
-    TearDown();
-    SetUp();
-    Open(kLargeRuns[0], items, false);
-    if (HasFatalFailure()) return;
-    std::vector<double> editSave, leave, tabSave, otherSave;
-    QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
-      // Save Data right after an edit on the tab.
-      EditFirstId();
-      timer.start();
-      SaveData();
-      editSave.push_back(timer.nsecsElapsed() / 1e6);
-      if (SavedFirstId() != QStringLiteral("E%1").arg(mEdits)) ADD_FAILURE() << "the save lacks the edit";
-      // Leaving the tab after an edit.
-      EditFirstId();
-      timer.start();
-      ClickTab(1);
-      leave.push_back(timer.nsecsElapsed() / 1e6);
-      // Save Data without an edit, with another tab shown and with the
-      // Samples tab shown.
-      timer.start();
-      SaveData();
-      otherSave.push_back(timer.nsecsElapsed() / 1e6);
-      ClickTab(0);
-      timer.start();
-      SaveData();
-      tabSave.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    const double handOver = Median(editSave) - Median(otherSave);
-    std::printf("  %d items\n", items);
-    std::printf("    %-58s %8.1f ms\n", "Save Data right after an edit on the Samples tab", Median(editSave));
-    std::printf("    %-58s %8.1f ms\n", "reference: Save Data with another tab shown, no edit", Median(otherSave));
-    std::printf("    %-58s %8.1f ms (%.1f us an item)\n", "the edit's hand-over (the difference)", handOver,
-                1000 * handOver / items);
-    std::printf("    %-58s %8.1f ms (%.1f us an item)\n", "leaving the tab after an edit", Median(leave),
-                1000 * Median(leave) / items);
-    std::printf("    %-58s %8.1f ms\n", "Save Data with the Samples tab shown, no edit, beyond the reference",
-                Median(tabSave) - Median(otherSave));
-  }
-}
-
-// The other commands a lab user gives on a result of many items, through
-// the window with each acquisition module, the installation's calculation
-// and presentation modules loaded: each at every size, beside its figure at
-// the first size scaled to the size (what it would cost growing linearly),
-// and each Save Data beside a plain write of the bytes it wrote.
-class LargeResultBench : public LargeResultFixture {
- protected:
   // The medians of one thing, one a size.
   struct SRow {
     std::string Name;
@@ -1149,23 +1082,107 @@ class LargeResultBench : public LargeResultFixture {
     mRows[mNext++].Ms.push_back(pMs);
   }
   void Print(const std::vector<int>& pSizes) const {
-    std::printf("  %-58s", "");
+    int width = 58;
+    for (const SRow& row : mRows) width = std::max(width, static_cast<int>(row.Name.size()));
+    std::printf("  %-*s", width, "");
     for (const int size : pSizes) std::printf(" %8d items", size);
     std::printf("   last / first scaled\n");
     for (const SRow& row : mRows) {
-      std::printf("  %-58s", row.Name.c_str());
+      std::printf("  %-*s", width, row.Name.c_str());
       for (const double ms : row.Ms) std::printf(" %11.1f ms", ms);
       if (row.Ms.size() == pSizes.size() && pSizes.size() > 1 && row.Ms.front() > 0)
         std::printf("   %6.2f", row.Ms.back() / (row.Ms.front() * pSizes.back() / pSizes.front()));
       std::printf("\n");
     }
   }
+  int mEdits = 0;
+  QString mLoadPath;
+  CModalDialog::Runner mRunner;
+  std::vector<SRow> mRows;
+  size_t mNext = 0;
+};
+
+class SamplesHandOverBench : public LargeResultFixture {};
+
+TEST_F(SamplesHandOverBench, ResultsOf96To3000Items) {
+  const std::vector<int> sizes = Sizes();
+  constexpr int kRounds = 5;
+  std::printf("the Samples tab's edits handed to a result of many items through the window, with each acquisition\n"
+              "module alone and with the installation's calculation and presentation modules loaded (the method names\n"
+              "them; the report's tab seen once, then left); median of %d rounds, wall time; last / first scaled: the\n"
+              "figure at the last size over that at the first scaled to it (1 grows linearly); goal: the hand-over\n"
+              "under 200 ms at 3000 items, growing linearly\n",
+              kRounds);
+  static const char* const kWith[] = {"", " (calc., report)"};
+  for (const SLargeRun& run : kLargeRuns) {
+    mRows.clear();
+    for (const int items : sizes) {
+      mNext = 0;
+      // Each figure alone and with the modules, one beside the other.
+      std::vector<std::pair<std::string, double>> figures[2];
+      for (const bool modules : {false, true}) {
+        TearDown();
+        SetUp();
+        Open(run, items, modules);
+        if (HasFatalFailure()) return;
+        // The user has looked at the report once: its page has its size.
+        if (modules) {
+          ClickTab(3);
+          ClickTab(0);
+        }
+        std::vector<double> editSave, leave, tabSave, otherSave;
+        QElapsedTimer timer;
+        for (int round = 0; round < kRounds; ++round) {
+          // Save Data right after an edit on the tab.
+          EditFirstId();
+          timer.start();
+          SaveData();
+          editSave.push_back(timer.nsecsElapsed() / 1e6);
+          if (SavedFirstId() != QStringLiteral("E%1").arg(mEdits)) ADD_FAILURE() << "the save lacks the edit";
+          // Leaving the tab after an edit.
+          EditFirstId();
+          timer.start();
+          ClickTab(1);
+          leave.push_back(timer.nsecsElapsed() / 1e6);
+          // Save Data without an edit, with another tab shown and with the
+          // Samples tab shown.
+          timer.start();
+          SaveData();
+          otherSave.push_back(timer.nsecsElapsed() / 1e6);
+          ClickTab(0);
+          timer.start();
+          SaveData();
+          tabSave.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const std::string with = kWith[modules];
+        figures[modules] = {
+            {"Save Data right after an edit on the Samples tab" + with, Median(editSave)},
+            {"  reference: Save Data, another tab shown, no edit" + with, Median(otherSave)},
+            {"  the edit's hand-over (the difference)" + with, Median(editSave) - Median(otherSave)},
+            {"leaving the Samples tab after an edit" + with, Median(leave)},
+            {"Save Data, Samples tab shown, no edit, less the reference" + with,
+             Median(tabSave) - Median(otherSave)},
+        };
+      }
+      for (size_t row = 0; row < figures[0].size(); ++row)
+        for (const auto& alone : figures) Figure(alone[row].first, alone[row].second);
+    }
+    std::printf("%s\n", run.Name);
+    Print(sizes);
+  }
+}
+
+// The other commands a lab user gives on a result of many items, through
+// the window with each acquisition module, the installation's calculation
+// and presentation modules loaded: each at every size, beside its figure at
+// the first size scaled to the size (what it would cost growing linearly),
+// and each Save Data beside a plain write of the bytes it wrote.
+class LargeResultBench : public LargeResultFixture {
+ protected:
   // The acquisition module's result graph.
   KVGraph* ResultGraph(const SLargeRun& pRun) const {
     return HostedModule(pRun.ClassName).findChild<KVGraph*>(QStringLiteral("KVGResult"));
   }
-  std::vector<SRow> mRows;
-  size_t mNext = 0;
 };
 
 TEST_F(LargeResultBench, OtherPathsOf96To3000Items) {
@@ -1200,6 +1217,11 @@ TEST_F(LargeResultBench, OtherPathsOf96To3000Items) {
       Time("  the report's table of the statistics", kRounds, [&] {
         if (report.LoadResult(result()) != 0 || report.LoadCalcData(calc.DataRef()) != 0 || report.GenerateReport() != 0)
           ADD_FAILURE() << "no report";
+      });
+      // Its tab makes the report anew and lays out its page.
+      Time("  the report's tab shown and left", kRounds, [&] {
+        ClickTab(3);
+        ClickTab(1);
       });
       Time("  the report's table of the items, without a calculation", kRounds, [&] {
         if (report.LoadCalcData(Variant()) != 0 || report.GenerateReport() != 0) ADD_FAILURE() << "no report";

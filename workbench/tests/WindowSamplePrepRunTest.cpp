@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QTest>
 
 #include "kvbase/AppClock.h"
@@ -31,6 +32,7 @@
 #include "kvbase/CProcess.h"
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "kvcontrols/C1Tab.h"
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
@@ -42,6 +44,7 @@
 #include "services/ModInst.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/DlgLoadModule.h"
+#include "workbench/controls/UCNavBar.h"
 #include "workbench/controls/UCResults.h"
 #include "workbench/controls/testsupport/GridTyping.h"
 #include "workbench/testsupport/HostedModuleTest.h"
@@ -133,9 +136,13 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
   // the instrument with the sample accessory pSampleAcc (the simulator's
   // and the workbench's configuration alike), and the window on it. Every
   // instrument command goes into mCommands, and mEnding may end an item.
-  void Open(const QString& pSampleAcc, const SAcqModule& pModule = kRead) {
+  // With pCalcAndReport the installation's calculation and presentation
+  // modules are loaded too.
+  void Open(const QString& pSampleAcc, const SAcqModule& pModule = kRead, bool pCalcAndReport = false) {
     SetUpHosting(QLatin1String(pModule.ID), QLatin1String(pModule.ProgID),
                  QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+    if (pCalcAndReport) AddCalcAndReportModules();
+    if (HasFatalFailure()) return;
     const auto instrument = mInstrument;
     const auto commands = mCommands;
     const auto ending = mEnding;
@@ -154,6 +161,10 @@ class WindowSamplePrepRunTest : public HostedModuleTest {
     // The sampler of the configuration before goes once the events run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetEntries(HostedModule(pModule.ClassName), pModule.Entries);
+    if (pCalcAndReport) {
+      ASSERT_EQ(mWindow->LoadCalcModule(QStringLiteral("KVCalc")), 0);
+      ASSERT_EQ(mWindow->LoadReportModule(QStringLiteral("KVPresent")), 0);
+    }
   }
   // What the user types on the Samples tab: no standards, the samples with
   // their ids and positions (rows typed for a run, not kept by the method:
@@ -1576,6 +1587,66 @@ TEST_F(WindowSamplesEditSaveTest, SaveMethodHoldsTheCellStillBeingTyped) {
   ASSERT_GT(stds.IndexOf(CDataServices::SampleIDKey()), 0);
   ASSERT_EQ(stds.RowCount(), 2);
   EXPECT_EQ(stds.Value(stds.IndexOf(CDataServices::SampleIDKey()), 1).ToString(), "T1");
+}
+
+// With the calculation and presentation modules, a hand-over from the
+// Samples tab makes the report anew but leaves its page, which nobody sees
+// then, as it was: laying out a report of thousands of rows costs most of
+// a hand-over. The page shows the tab's last edit as it appears; an export
+// holds it too.
+TEST_F(WindowSamplesEditSaveTest, TheReportPageShowsTheLastEditOnlyAsItAppears) {
+  Open(QStringLiteral("WPR"), kTimeDrive, true);
+  TypeSamples({{"X1", "A3"}, {"X2", "A4"}}, QStringLiteral("Keyboard"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(Items(CAcqData::ResSample), (QStringList{"X1", "X2"}));
+  mWindow->show();
+  const IPresentModule report = mWindow->Report();
+  QWidget* module = report.Extender()->Control();
+  const auto* page = module ? module->findChild<QTextBrowser*>(QStringLiteral("TxtReport")) : nullptr;
+  ASSERT_NE(page, nullptr);
+  // The user clicks a tab.
+  const auto click = [this](const char* pTab) {
+    const QStringList tabs = {"TabSamples", "TabSetup", "TabCalc", "TabReport", "TabManual"};
+    mWindow->NavBar()->Strip()->SetCurrTab(static_cast<int>(tabs.indexOf(QLatin1String(pTab))));
+  };
+  click("TabReport");
+  const QString seen = page->toPlainText();
+  ASSERT_TRUE(seen.contains(QStringLiteral("X1"))) << qPrintable(seen);
+
+  const struct {
+    const char* Meaning;
+    std::function<void()> HandOver;
+  } handOvers[] = {
+      {"leaving the tab", [&] { click("TabSetup"); }},
+      {"Save Data on the tab",
+       [this] {
+         mPrompt.AnswerSaveFile(ResultFile("Saved.res"));
+         mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+       }},
+  };
+  QString typed;
+  for (const auto& handOver : handOvers) {
+    SCOPED_TRACE(handOver.Meaning);
+    click("TabSamples");
+    KVSpread* grid = SampleGrid();
+    ASSERT_NE(grid, nullptr);
+    typed = QStringLiteral("Y%1").arg(&handOver - handOvers + 1);
+    TypeIntoCell(*grid, grid->ColIndex(CDataServices::SampleIDKey()), 1, typed, true);
+    handOver.HandOver();
+    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{typed, "X2"}));
+    const QString html = report.Object().Get(QStringLiteral("ReportHtml")).ToString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>") + typed + QStringLiteral("</td>"))) << qPrintable(html);
+    EXPECT_EQ(page->toPlainText(), seen) << "the page nobody sees was laid out anew";
+  }
+
+  click("TabReport");
+  EXPECT_TRUE(page->toPlainText().contains(typed)) << qPrintable(page->toPlainText());
+  EXPECT_FALSE(page->toPlainText().contains(QStringLiteral("X1"))) << qPrintable(page->toPlainText());
+  mPrompt.AnswerSaveFile(ResultFile("Report.html"));
+  mWindow->OnContextToolbar(QStringLiteral("Report"), QStringLiteral("Export"), QString());
+  QFile exported(ResultFile("Report.html"));
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(exported.readAll()).contains(QStringLiteral("<td>") + typed + QStringLiteral("</td>")));
 }
 
 class WindowCrashCopyLoadTest : public WindowSamplePrepRunTest, public ::testing::WithParamInterface<const SAcqModule*> {};

@@ -61,6 +61,17 @@ class HostedModuleTest : public StartupTest {
         [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
     CAppServices::Wait(30);  // the instrument gets ready
   }
+  // The store's module list holds the installation's calculation
+  // ("KVCalc") and presentation ("KVPresent") modules as well.
+  void AddCalcAndReportModules() {
+    auto modules = std::make_shared<CModuleInfo>();
+    ASSERT_EQ(mProxy->LoadModuleInfo(modules), 0);
+    modules->AddModule(QStringLiteral("KVCalc"), QStringLiteral("ModCalc"), QStringLiteral("KVCalc.UCDataCalc"),
+                       QStringLiteral("KVCalc"), true, QString(), QString());
+    modules->AddModule(QStringLiteral("KVPresent"), QStringLiteral("ModPresent"), QStringLiteral("KVPresent.UCReport"),
+                       QStringLiteral("KVPresent"), true, QString(), QString());
+    ASSERT_EQ(mProxy->SaveModuleInfo(modules), 0);
+  }
   void TearDown() override {
     mWindow.reset();
     CTestModule::ResetScripts();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 #include "kvbase/AppClock.h"
@@ -250,6 +251,9 @@ TEST_F(ReportModuleTest, PagesToolbarCommandsAndTheirEvents) {
   EXPECT_EQ(proposed, "Run(10.30.00_04.03.2026).pdf");
   EXPECT_EQ(proposedFile, dir.path() + "/Run(10.30.00_04.03.2026).pdf");
   EXPECT_TRUE(QFileInfo(dir.path() + "/report.pdf").size() > 0);
+  // What was printed is the report, though its page was never shown.
+  EXPECT_TRUE(Report().ReportView()->toPlainText().startsWith(QString::fromUtf8("5 \xc2\xb5l, K\xc3\xbcvette")))
+      << qPrintable(Report().ReportView()->toPlainText());
 
   // A print the disk has no room for is reported, and the PDF printed
   // before stays as it was.
