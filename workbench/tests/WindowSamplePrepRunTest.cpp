@@ -878,30 +878,36 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
 
 // No file can hold the run's items: a link stands in the crash copy's
 // place, and the result is not saved automatically. The journal keeps the
-// measured samples' records while the program runs (a kill now loses the
-// points, not the records); neither a new method nor the close gives them
-// back to the file, and after the close no journal holds them.
+// measured standards' or samples' records while the program runs (a kill
+// now loses the points, not the records); neither a new method nor the
+// close gives them back to the file, and after the close no journal holds
+// them.
 TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesBack) {
-  for (const bool newMethod : {false, true}) {
-    SCOPED_TRACE(newMethod ? "New Method, then the close" : "the close");
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
-    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
-    const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
-    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
-    EXPECT_NE(HeldJournals(), QStringList());
+  for (const int32_t kind : {CAcqData::ResSample, CAcqData::ResStandard}) {
+    const bool standards = kind == CAcqData::ResStandard;
+    const QString left = QString::fromUtf8(FileSection(standards) + "F3\r\n[EOF]\r\n");
+    for (const bool newMethod : {false, true}) {
+      SCOPED_TRACE(std::string(standards ? "standards, " : "samples, ") +
+                   (newMethod ? "New Method, then the close" : "the close"));
+      ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+      ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+      const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+      QFile::remove(copy);
+      ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
+      mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+      EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+      EXPECT_EQ(Items(kind), (QStringList{"F1", "F2"}));
+      EXPECT_NE(HeldJournals(), QStringList());
 
-    if (newMethod) {
-      NewMethod();
-      EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+      if (newMethod) {
+        NewMethod();
+        EXPECT_EQ(SampleInfoText(), left);
+      }
+      mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+      ASSERT_TRUE(mWindow->close());
+      EXPECT_EQ(SampleInfoText(), left);
+      EXPECT_EQ(HeldJournals(), QStringList());
     }
-    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
-    ASSERT_TRUE(mWindow->close());
-    EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
-    EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
 
