@@ -917,7 +917,9 @@ TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesB
 // save is, once, and the record stays the item's. The journal is mended
 // while the item is measured, and lets go at the next batch: the run ends
 // well. Or it stays as it is: the second sample cannot take its record,
-// which stays in the file, and the run ends showing why the journal failed.
+// which stays in the file, and the run ends showing why the journal failed;
+// so it does when the instrument goes offline in the first sample, whose
+// points the crash copy holds although the item is not measured to its end.
 // Once the program has closed, no journal holds a record, and the first
 // sample's record never went back.
 TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeasuredRecordComesBack) {
@@ -926,9 +928,11 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
     bool MendedInTheRun;
     QStringList Measured;
     const char* Left;
+    bool EndsInTheItem = false;  // the instrument goes offline in the first sample
   } cases[] = {
       {"mended while the item is measured", true, {"F1", "F2"}, "F3\r\n[EOF]\r\n"},
       {"mended after the run", false, {"F1"}, "F2\r\nF3\r\n[EOF]\r\n"},
+      {"the run ends in the item, mended after it", false, {"F1 not measured"}, "F2\r\nF3\r\n[EOF]\r\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
@@ -945,6 +949,8 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
       ASSERT_TRUE(QFile::remove(journal));
       ASSERT_TRUE(QDir().mkdir(journal));
       if (c.MendedInTheRun) TestClock().Schedule(3000, [&journal] { QDir().rmdir(journal); });
+      if (c.EndsInTheItem)
+        TestClock().Schedule(3000, [this] { mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); });
     };
     const int events = EventTexts().size();
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
@@ -959,6 +965,7 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
     EXPECT_EQ(mWindow->StatusPanel(2)->text(), c.MendedInTheRun ? QString() : failure);
     EXPECT_EQ(Items(CAcqData::ResSample), c.Measured);
 
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
     QDir().rmdir(journal);
     mPrompt.AnswerMessageBox(MsgAnswer::Yes);
     ASSERT_TRUE(mWindow->close());
