@@ -1501,6 +1501,15 @@ TEST_F(WindowSamplesEditSaveTest, ASignalKeepsEachResultWithChangesNoFileHas) {
          save("Saved.exp", 10);
        },
        {}},
+      // A command no menu offers: the result as a record of the store.
+      {"an edit saved by Save Result",
+       true,
+       [&] {
+         edit(false);
+         mPrompt.AnswerSaveFile(mProxy->Directory(QStringLiteral("Results")) + QStringLiteral("/Stored.res"));
+         mWindow->SaveResultToDatabase();
+       },
+       {}},
       {"an experiment loaded",
        true,
        [&] {
