@@ -393,6 +393,31 @@ TEST_F(WindowSamplePrepRunTest, StartRefusesAListLongerThanThePlateNamingTheFirs
   }
 }
 
+// Six samples measured on the plate, their result loaded once the changer
+// of four cells has taken the plate's place: the last two rows have no
+// cell left, but they are measured and never brought again. Start finds
+// nothing left to measure instead of refusing them.
+TEST_F(WindowSamplePrepRunTest, AMeasuredRowWithoutAPositionIsNotRefused) {
+  Open(QStringLiteral("WPR"));
+  TypeSamples({{"X1", "A1"}, {"X2", "A2"}, {"X3", "A3"}, {"X4", "A4"}, {"X5", "A5"}, {"X6", "A6"}},
+              QStringLiteral("Keyboard"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const QString saved = NewestResultFile(QStringLiteral("*.res"));
+  ASSERT_FALSE(saved.isEmpty());
+
+  ModInst::InstrumentRef(1)->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("CellChanger4")));
+  mWindow->OnInstConfigChanged();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  mPrompt.AnswerOpenFile(saved);
+  mWindow->LoadResultFile();
+  ASSERT_EQ(Items(CAcqData::ResSample), (QStringList{"X1", "X2", "X3", "X4", "X5", "X6"}));
+  ASSERT_EQ(Samples().mid(4), (QStringList{"X5@", "X6@"}));
+
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "Nothing left to measure");
+}
+
 TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThePeltierStaysSet) {
   Open(QStringLiteral("CellHolder;Peltier"));
   TypeSamples({}, QStringLiteral("Keyboard"), {{QStringLiteral("TempSet"), Variant(37.0)}});
