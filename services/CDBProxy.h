@@ -128,6 +128,9 @@ class CDBProxy {
   // pFileName may be a full path or a name with extension: only the record
   // name counts, and the file in the table folder is deleted.
   int32_t DeleteRecord(const QString& pFileName, const CRecordRef& pRecord);
+  // The path of a record name in the table of a class; raises 9 for a class
+  // without table and "DBInvRecID" for a name that could leave the folder.
+  QString RecordPath(const QString& pClassID, const QString& pFileName) const;
 
   // Record dialogs: 0 when a file was chosen, -1 otherwise. The save
   // dialogs check the rights a save over an existing record file needs
@@ -198,9 +201,6 @@ class CDBProxy {
   // pClassID: the text of the first right a save over it lacks ("Create",
   // then "Modify"), naming the file; "" when the user holds both.
   QString ReplaceRefusal(const QString& pClassID, const QString& pPath) const;
-  // The path of a record name in the table of a class; raises 9 for a class
-  // without table and "DBInvRecID" for a name that could leave the folder.
-  QString RecordPath(const QString& pClassID, const QString& pFileName) const;
   // Opens the counter file with an exclusive lock; the descriptor or -1.
   static int OpenLockedFile(const QString& pPath, int32_t& pError);
 

@@ -422,7 +422,7 @@ class frmMain : public QMainWindow {
   // event log names, so that the next session can load it.
   void KeepUnsavedResults();
   void Unload();
-  // The file pPath ("" for a record of the store) holds pResult as it is
+  // The file pPath (a record's of the store as well) holds pResult as it is
   // now: it was loaded from it or saved to it. NoteExperimentInFile: every
   // result of the list, the experiment file pPath holds them.
   void NoteResultInFile(const std::shared_ptr<CResults>& pResult, const QString& pPath);

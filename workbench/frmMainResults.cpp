@@ -116,7 +116,7 @@ void frmMain::SaveResultToDatabase() {
     result->SetName(name);
     result->SetIdentity(CAppServices::NewIdentity());
     CErrorService::Check(ModAppFct::Store().SaveRecord(name, result));
-    NoteResultInFile(result, QString());
+    NoteResultInFile(result, ModAppFct::Store().RecordPath(QStringLiteral("CResults"), name));
     mExpData->DisplayTable();
     CAppServices::ShowStatus(Text("Result saved successfully"));
     ModAppFct::LogEvent(QStringLiteral("Saved result ") + RecordLine(*result) + QStringLiteral(" => ") + name);

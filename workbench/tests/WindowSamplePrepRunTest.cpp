@@ -404,6 +404,31 @@ TEST_F(WindowSamplePrepRunTest, StartRefusesAListLongerThanThePlateNamingTheFirs
   }
 }
 
+// Six samples measured on the plate, their result loaded once the changer
+// of four cells has taken the plate's place: the last two rows have no
+// cell left, but they are measured and never brought again. Start finds
+// nothing left to measure instead of refusing them.
+TEST_F(WindowSamplePrepRunTest, AMeasuredRowWithoutAPositionIsNotRefused) {
+  Open(QStringLiteral("WPR"));
+  TypeSamples({{"X1", "A1"}, {"X2", "A2"}, {"X3", "A3"}, {"X4", "A4"}, {"X5", "A5"}, {"X6", "A6"}},
+              QStringLiteral("Keyboard"));
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(mWindow->StatusPanel(2)->text(), "");
+  const QString saved = NewestResultFile(QStringLiteral("*.res"));
+  ASSERT_FALSE(saved.isEmpty());
+
+  ModInst::InstrumentRef(1)->SetProp(QStringLiteral("SampleAcc"), Variant(QStringLiteral("CellChanger4")));
+  mWindow->OnInstConfigChanged();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  mPrompt.AnswerOpenFile(saved);
+  mWindow->LoadResultFile();
+  ASSERT_EQ(Items(CAcqData::ResSample), (QStringList{"X1", "X2", "X3", "X4", "X5", "X6"}));
+  ASSERT_EQ(Samples().mid(4), (QStringList{"X5@", "X6@"}));
+
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), "Nothing left to measure");
+}
+
 TEST_F(WindowSamplePrepRunTest, EscAtTheTemperatureWaitKeepsTheSamplesAndSaysThePeltierStaysSet) {
   Open(QStringLiteral("CellHolder;Peltier"));
   TypeSamples({}, QStringLiteral("Keyboard"), {{QStringLiteral("TempSet"), Variant(37.0)}});
@@ -889,30 +914,36 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
 
 // No file can hold the run's items: a link stands in the crash copy's
 // place, and the result is not saved automatically. The journal keeps the
-// measured samples' records while the program runs (a kill now loses the
-// points, not the records); neither a new method nor the close gives them
-// back to the file, and after the close no journal holds them.
+// measured standards' or samples' records while the program runs (a kill
+// now loses the points, not the records); neither a new method nor the
+// close gives them back to the file, and after the close no journal holds
+// them.
 TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesBack) {
-  for (const bool newMethod : {false, true}) {
-    SCOPED_TRACE(newMethod ? "New Method, then the close" : "the close");
-    ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(false, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
-    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
-    const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
-    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
-    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
-    EXPECT_EQ(Items(CAcqData::ResSample), (QStringList{"F1", "F2"}));
-    EXPECT_NE(HeldJournals(), QStringList());
+  for (const int32_t kind : {CAcqData::ResSample, CAcqData::ResStandard}) {
+    const bool standards = kind == CAcqData::ResStandard;
+    const QString left = QString::fromUtf8(FileSection(standards) + "F3\r\n[EOF]\r\n");
+    for (const bool newMethod : {false, true}) {
+      SCOPED_TRACE(std::string(standards ? "standards, " : "samples, ") +
+                   (newMethod ? "New Method, then the close" : "the close"));
+      ASSERT_NO_FATAL_FAILURE(OpenWithFileRows(standards, QStringLiteral("X"), "F1\r\nF2\r\nF3\r\n[EOF]\r\n"));
+      ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+      const QString copy = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+      QFile::remove(copy);
+      ASSERT_TRUE(QFile::link(mDir.filePath(QStringLiteral("elsewhere.res")), copy));
+      mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+      EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+      EXPECT_EQ(Items(kind), (QStringList{"F1", "F2"}));
+      EXPECT_NE(HeldJournals(), QStringList());
 
-    if (newMethod) {
-      NewMethod();
-      EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
+      if (newMethod) {
+        NewMethod();
+        EXPECT_EQ(SampleInfoText(), left);
+      }
+      mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+      ASSERT_TRUE(mWindow->close());
+      EXPECT_EQ(SampleInfoText(), left);
+      EXPECT_EQ(HeldJournals(), QStringList());
     }
-    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
-    ASSERT_TRUE(mWindow->close());
-    EXPECT_EQ(SampleInfoText(), SamplesFile("F3\r\n[EOF]\r\n"));
-    EXPECT_EQ(HeldJournals(), QStringList());
   }
 }
 
@@ -922,7 +953,9 @@ TEST_F(WindowSamplePrepRunTest, ARecordMeasuredWhileNoFileHoldsItsItemNeverGoesB
 // save is, once, and the record stays the item's. The journal is mended
 // while the item is measured, and lets go at the next batch: the run ends
 // well. Or it stays as it is: the second sample cannot take its record,
-// which stays in the file, and the run ends showing why the journal failed.
+// which stays in the file, and the run ends showing why the journal failed;
+// so it does when the instrument goes offline in the first sample, whose
+// points the crash copy holds although the item is not measured to its end.
 // Once the program has closed, no journal holds a record, and the first
 // sample's record never went back.
 TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeasuredRecordComesBack) {
@@ -931,9 +964,11 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
     bool MendedInTheRun;
     QStringList Measured;
     const char* Left;
+    bool EndsInTheItem = false;  // the instrument goes offline in the first sample
   } cases[] = {
       {"mended while the item is measured", true, {"F1", "F2"}, "F3\r\n[EOF]\r\n"},
       {"mended after the run", false, {"F1"}, "F2\r\nF3\r\n[EOF]\r\n"},
+      {"the run ends in the item, mended after it", false, {"F1 not measured"}, "F2\r\nF3\r\n[EOF]\r\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
@@ -950,6 +985,8 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
       ASSERT_TRUE(QFile::remove(journal));
       ASSERT_TRUE(QDir().mkdir(journal));
       if (c.MendedInTheRun) TestClock().Schedule(3000, [&journal] { QDir().rmdir(journal); });
+      if (c.EndsInTheItem)
+        TestClock().Schedule(3000, [this] { mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); });
     };
     const int events = EventTexts().size();
     mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
@@ -964,6 +1001,7 @@ TEST_F(WindowSamplePrepRunTest, AJournalThatCannotLetGoIsShownAndLoggedAndNoMeas
     EXPECT_EQ(mWindow->StatusPanel(2)->text(), c.MendedInTheRun ? QString() : failure);
     EXPECT_EQ(Items(CAcqData::ResSample), c.Measured);
 
+    ASSERT_EQ(mInstrument->ApplyEnvironment({QStringLiteral("Offline=0")}), QString());
     QDir().rmdir(journal);
     mPrompt.AnswerMessageBox(MsgAnswer::Yes);
     ASSERT_TRUE(mWindow->close());
@@ -1497,6 +1535,15 @@ TEST_F(WindowSamplesEditSaveTest, ASignalKeepsEachResultWithChangesNoFileHas) {
        [&] {
          edit(false);
          save("Saved.exp", 10);
+       },
+       {}},
+      // A command no menu offers: the result as a record of the store.
+      {"an edit saved by Save Result",
+       true,
+       [&] {
+         edit(false);
+         mPrompt.AnswerSaveFile(mProxy->Directory(QStringLiteral("Results")) + QStringLiteral("/Stored.res"));
+         mWindow->SaveResultToDatabase();
        },
        {}},
       {"an experiment loaded",

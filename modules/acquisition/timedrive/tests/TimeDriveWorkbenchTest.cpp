@@ -14,6 +14,8 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVGraph.h"
 #include "kvcontrols/KVSpread.h"
+#include "quillet/QuilletHandOff.h"
+#include "quillet/testsupport/QuilletTestSupport.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 #include "TimeDriveTestSupport.h"
 
@@ -62,6 +64,37 @@ TEST_F(TimeDriveWorkbenchTest, ARunMeasuresEveryStandardAndSampleContinuouslyOrB
     EXPECT_EQ(module.findChild<KVSpread*>(QStringLiteral("KVSResult"))->NrCols(), 5);
     mWindow.reset();
     ModMain::ExitApplication();
+  }
+}
+
+// Every curve of the run selected on the graph and sent by Actions/Send
+// Curves: the calculator gets each standard and each sample with the
+// points that item read, the second of each kind as well as the first.
+TEST_F(TimeDriveWorkbenchTest, SendCurvesHandsEveryItemItsOwnPoints) {
+  QWidget& module = OpenWithTimeDrive(false);
+  mWindow->StartAcquisition();
+  const auto data = Result();
+  ASSERT_NE(data, nullptr);
+  KVGraph* graph = module.findChild<KVGraph*>(QStringLiteral("KVGResult"));
+  ASSERT_EQ(graph->CurveCount(), 4);
+  for (int curve = 1; curve <= graph->CurveCount(); ++curve) graph->SelectCurve(curve, curve > 1);
+
+  CRecordingCalculator calculator;
+  mWindow->ShowTab(QStringLiteral("TabSetup"));
+  mWindow->MenuEntry(QStringLiteral("mnuActions"), 1)->trigger();
+  ASSERT_EQ(calculator.Sent().size(), 1u) << CAppServices::ErrorShown().toStdString();
+  const auto handed = QuilletHandOff::Read(calculator.Sent().front());
+  ASSERT_EQ(handed.size(), 4u);
+  size_t next = 0;
+  for (int32_t resType : {CAcqData::ResStandard, CAcqData::ResSample}) {
+    for (int32_t item = 1; item <= 2; ++item) {
+      SCOPED_TRACE(item);
+      const QuilletHandOff::SItem& pair = handed[next++];
+      EXPECT_EQ(pair.SampleID, data->ItemInfo(resType, item)->ValueOf(QStringLiteral("SampleID")).ToString());
+      EXPECT_EQ(pair.Curve->Y()->Values(), StoredValues(*data, resType, item));
+    }
+    // Each item read points of its own, so a curve of another item shows.
+    EXPECT_NE(StoredValues(*data, resType, 1), StoredValues(*data, resType, 2));
   }
 }
 
