@@ -78,7 +78,7 @@ class UCSamplePrep : public CAxControl {
 
   // --- the run ---
   int32_t SelectNextStd();
-  // pTakenBack: the listed item was started by an earlier run that ended
+  // pTakenBack: the listed item holds points of an earlier run that ended
   // it early and is measured again; it keeps the information it took then
   // (in the file start mode no further record is taken for it).
   int32_t PerformStdPrep(int32_t pStdNr, bool pTakenBack = false);

@@ -238,16 +238,6 @@ int32_t UCSamplePrep::PerformSamplePrep(int32_t& pSampleNr, bool pTakenBack) {
 namespace {
 const char* const kInfoMembers[] = {"StdInfo", "SampleInfo"};
 const int32_t kResTypes[] = {CAcqData::ResStandard, CAcqData::ResSample};
-
-// Whether item pItem of pResType holds a point in pData. The items measured
-// last are looked at first: the one under way holds the newest points.
-bool HoldsPoints(const CAcqData& pData, int32_t pResType, int32_t pItem) {
-  for (int32_t r = pData.RecordCount(); r >= 1; --r) {
-    const CAcqRecord& record = pData.Record(r);
-    if (record.ResType == pResType && record.Item == pItem) return true;
-  }
-  return false;
-}
 }  // namespace
 
 void UCSamplePrep::KeepRecord(EKind pKind, int32_t pNr, const SampleInfoFile::STakenRecord& pTaken) {
@@ -275,7 +265,7 @@ int32_t UCSamplePrep::ResultSaved(const CAcqData& pData) {
   int32_t failed = 0;
   for (qsizetype i = 0; i < mKept.size();) {
     SKeptRecord& kept = mKept[i];
-    if (!HoldsPoints(pData, kResTypes[static_cast<int>(kept.Kind)], kept.Row)) {
+    if (!pData.HoldsPoints(kResTypes[static_cast<int>(kept.Kind)], kept.Row)) {
       ++i;
       continue;
     }

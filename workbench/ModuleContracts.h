@@ -122,7 +122,7 @@ class ISamplePrepModule : public IModuleControl {
   int32_t InitalizeSampler() const;
   int32_t PerformCorrectionPrep() const;
   int32_t SelectNextStd() const;
-  // pTakenBack: the row's item was started by an earlier run that ended
+  // pTakenBack: the row's item holds points of an earlier run that ended
   // it early, and is measured again. The row keeps the information it
   // took then (a record of the sample-information file is never taken a
   // second time); only then is a second argument, True, passed.

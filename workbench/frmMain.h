@@ -250,6 +250,9 @@ class frmMain : public QMainWindow {
   // Whether list row pRow is measured again into its own item, which an
   // earlier run started and ended early.
   static bool TakesBackItem(const CAcqData& pData, int32_t pResType, int32_t pRow);
+  // Whether the item row pRow takes back holds points, measured with the
+  // information the row keeps.
+  static bool TakesBackItemWithPoints(const CAcqData& pData, int32_t pResType, int32_t pRow);
   // The item of list row pRow in pData: the row's own when an earlier run
   // ended it early (its points go), else a new one.
   static int32_t ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo);

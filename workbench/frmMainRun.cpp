@@ -420,9 +420,10 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       EndIfAborted();
       StopIfRequested();
       underWay = true;
-      // A row whose item is taken back keeps the information it took for
-      // it: the sample-information file's record is measured, not lost.
-      CErrorService::Check(sampler.PerformStdPrep(n, TakesBackItem(*data(), kResStandard, n)));
+      // A row whose item is taken back with points keeps the information
+      // it took for it: the sample-information file's record is measured,
+      // not lost.
+      CErrorService::Check(sampler.PerformStdPrep(n, TakesBackItemWithPoints(*data(), kResStandard, n)));
       measure(kResStandard, n, sampler.StdInfo(n));
       release();
     }
@@ -432,7 +433,7 @@ int32_t frmMain::MeasureAllItems(const std::shared_ptr<CMethAcquis>& pMethod) {
       if (n < 1) break;
       EndIfAborted();
       underWay = true;
-      const int32_t prepared = sampler.PerformSamplePrep(n, TakesBackItem(*data(), kResSample, n));
+      const int32_t prepared = sampler.PerformSamplePrep(n, TakesBackItemWithPoints(*data(), kResSample, n));
       if (n < 1) {
         // No further sample: the operator declined the one offered beyond
         // the list (which the status bar says as it says every declined
@@ -492,6 +493,15 @@ bool frmMain::TakesBackItem(const CAcqData& pData, int32_t pResType, int32_t pRo
   // again was not measured to its end: its item is taken back.
   const int32_t items = pResType == kResStandard ? pData.StdCount() : pData.SampleCount();
   return pRow >= 1 && pRow <= items && !pData.Measured(pResType, pRow);
+}
+
+bool frmMain::TakesBackItemWithPoints(const CAcqData& pData, int32_t pResType, int32_t pRow) {
+  // Only points make a record the item's for good. An item without a point
+  // holds none: a record this program still keeps for the row, sample
+  // preparation knows of; one an item loaded from a file was saved with
+  // went back to the sample-information file when its program closed, and
+  // the row takes a record again.
+  return TakesBackItem(pData, pResType, pRow) && pData.HoldsPoints(pResType, pRow);
 }
 
 int32_t frmMain::ItemOfRow(CAcqData& pData, int32_t pResType, int32_t pRow, const CParamSet& pInfo) {

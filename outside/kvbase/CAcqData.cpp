@@ -422,6 +422,13 @@ const CAcqRecord& CAcqData::Record(int32_t pIndex) const {
   return mRecords[static_cast<size_t>(pIndex - 1)];
 }
 
+bool CAcqData::HoldsPoints(int32_t pResType, int32_t pIndex) const {
+  // The items measured last are looked at first: the one under way holds
+  // the newest points.
+  return std::any_of(mRecords.rbegin(), mRecords.rend(),
+                     [&](const CAcqRecord& pRecord) { return pRecord.ResType == pResType && pRecord.Item == pIndex; });
+}
+
 void CAcqData::CheckItemAndChannel(int32_t pResType, int32_t pIndex, int32_t pChannel) const {
   KvCheckIndex(pIndex, TableOf(pResType)->RowCount());
   KvCheckIndex(pChannel, ChannelCount());

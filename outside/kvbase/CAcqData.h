@@ -257,6 +257,8 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // point on axis 1, Point2 that on axis 2 of a map.
   const CAcqRecord& Record(int32_t pIndex) const;
   const CAcqRecord& MapRecord(int32_t pIndex) const { return Record(pIndex); }
+  // Whether item pIndex of kind pResType holds a stored point.
+  bool HoldsPoints(int32_t pResType, int32_t pIndex) const;
   // The curve of an item on axis 1: X the axis values, Y the item's values
   // of channel pChannel. Y has as many points as the axis; points that were
   // not stored are the missing-value marker. Without an axis the curve runs

@@ -912,6 +912,103 @@ TEST_F(WindowSamplePrepRunTest, ARecordWhoseItemGetsNoPointStaysWithItsRowOrGoes
   }
 }
 
+// The instrument goes offline as the run starts on an item that took its
+// record from the file: on the cell holder the first sample past the list,
+// on the plate the second sample or standard. The automatic save holds that
+// item without a point, and the close gives its record back to the file.
+// As after a lost server, the next session loads the save and starts it:
+// the row takes a record again, the one at the head of the file (the one
+// given back, or the next when another workbench took that meanwhile),
+// which the row and its item show. The next run takes what is left: each
+// record is measured once, and the event log says so once.
+TEST_F(WindowSamplePrepRunTest, ASavedItemWithoutAPointTakesARecordAgain) {
+  const struct {
+    const char* Meaning;
+    const char* SampleAcc;
+    int32_t Kind;
+    int Run;                // the instrument run that finds it offline
+    const char* Meanwhile;  // the records another workbench leaves in the file after the close
+    QStringList Saved;      // the items of the automatic save
+    QStringList Loaded;     // the loaded save's items, once measured
+    QStringList Shown;      // the samples the Samples tab shows then
+    QStringList Measured;   // what the event log says was measured
+  } cases[] = {
+      {"the cell holder", "CellHolder", CAcqData::ResSample, 3, nullptr, {"F1", "F2", "F3 not measured"},
+       {"F1", "F2", "F3"}, {"F1@1", "F2@2", "F3@3"}, {"sample F1", "sample F2", "sample F3"}},
+      {"the plate", "WPR", CAcqData::ResSample, 2, nullptr, {"F1", "F2 not measured"}, {"F1", "F2"},
+       {"F1@A3", "F2@A4"}, {"sample F1", "sample F2", "sample F3"}},
+      {"the plate, another workbench takes the record given back", "WPR", CAcqData::ResSample, 2, "F3\r\n",
+       {"F1", "F2 not measured"}, {"F1", "F3"}, {"F1@A3", "F3@A4"}, {"sample F1", "sample F3"}},
+      // A standard without a record left keeps its listed information.
+      {"the plate, a standard", "WPR", CAcqData::ResStandard, 2, nullptr, {"F1", "F2 not measured"}, {"F1", "F2"},
+       {}, {"standard F1", "standard F2", "standard F3", "standard X2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const bool standards = c.Kind == CAcqData::ResStandard;
+    // A record of the other section keeps the file once these are taken:
+    // the rows find their section empty instead of waiting for a file.
+    const auto fileHolds = [standards](const char* pRecords) {
+      return QString::fromUtf8(FileSection(standards) + pRecords + FileSection(!standards) + "Y9\r\n");
+    };
+    const auto typeRows = [&] {
+      if (QLatin1String(c.SampleAcc) == QLatin1String("CellHolder"))
+        TypeSamples({{"X1", "1"}, {"X2", "1"}}, QStringLiteral("File"));
+      else
+        TypeFileRows(standards, QStringLiteral("X"));
+    };
+    TearDown();
+    SetUp();
+    SetRecordEvents(QStringLiteral("True"));
+    Open(QLatin1String(c.SampleAcc), kTimeDrive);
+    ModAppFct::State().AppConfig->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
+    typeRows();
+    {
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(fileHolds("F1\r\nF2\r\nF3\r\n").toUtf8());
+    }
+    *mEnding = SItemEnding{};
+    mEnding->Run = c.Run;
+    mEnding->AtRead = 0;
+    mEnding->Action = [this] { mInstrument->ApplyEnvironment({QStringLiteral("Offline=1")}); };
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    ASSERT_EQ(mEnding->Action, nullptr) << "the run never came where it is to end";
+    const QString ended = mWindow->StatusPanel(2)->text();
+    EXPECT_TRUE(ended.endsWith(QLatin1String("(Run TD)"))) << qPrintable(ended);
+    const QString saved = NewestResultFile(QStringLiteral("*.res"));
+    ASSERT_NE(saved, QString()) << "no automatic save";
+    mPrompt.AnswerMessageBox(MsgAnswer::Yes);
+    ASSERT_TRUE(mWindow->close());
+    mWindow.reset();
+    ASSERT_EQ(SampleInfoText(), fileHolds(c.Run == 3 ? "F3\r\n" : "F2\r\nF3\r\n")) << "the close gives the record back";
+    if (c.Meanwhile) {
+      QFile file(SampleInfoPath());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(fileHolds(c.Meanwhile).toUtf8());
+    }
+
+    Open(QLatin1String(c.SampleAcc), kTimeDrive);
+    mPrompt.AnswerOpenFile(saved);
+    mWindow->LoadResultFile();
+    ASSERT_EQ(CAppServices::ErrorShown(), QString());
+    EXPECT_EQ(Items(c.Kind), c.Saved);
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    EXPECT_EQ(Items(c.Kind), c.Loaded);
+    if (!standards) EXPECT_EQ(Samples(), c.Shown);
+
+    typeRows();
+    mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+    EXPECT_EQ(mWindow->StatusPanel(2)->text(), "");
+    EXPECT_EQ(SampleInfoText(), fileHolds(""));
+    QStringList measured;
+    for (const QString& text : EventTexts().filter(QStringLiteral("Measured ")))
+      measured << text.section(QLatin1Char(' '), 1);
+    EXPECT_EQ(measured, c.Measured);
+  }
+}
+
 // No file can hold the run's items: a link stands in the crash copy's
 // place, and the result is not saved automatically. The journal keeps the
 // measured standards' or samples' records while the program runs (a kill
