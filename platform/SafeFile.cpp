@@ -404,6 +404,30 @@ int OpenTemporary(int pFolder, mode_t pMode, QByteArray& pTemporary, struct stat
   return -1;
 }
 
+// Gives the entry pFrom of the open folder pFromFolder the name pTo in the
+// open folder pToFolder in one step, never in place of anything, and
+// follows a symbolic link at neither name: the rename that never replaces,
+// or on a file system without it a hard link to the new name (which never
+// replaces either) and the old name's removal. 0, or -1 with errno: EEXIST
+// for a name taken, EXDEV for another file system, nothing moved.
+int RenameNew(int pFromFolder, const char* pFrom, int pToFolder, const char* pTo) {
+  if (::renameat2(pFromFolder, pFrom, pToFolder, pTo, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  struct stat linked {};
+  if (::linkat(pFromFolder, pFrom, pToFolder, pTo, 0) != 0 ||
+      ::fstatat(pToFolder, pTo, &linked, AT_SYMLINK_NOFOLLOW) != 0)
+    return -1;
+  if (::unlinkat(pFromFolder, pFrom, 0) == 0) return 0;
+  // The old name stays: the file does not stay under two names.
+  const int why = errno;
+  struct stat now {};
+  if (::fstatat(pToFolder, pTo, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == linked.st_dev &&
+      now.st_ino == linked.st_ino)
+    ::unlinkat(pToFolder, pTo, 0);
+  errno = why;
+  return -1;
+}
+
 // How a written temporary takes the target's name.
 enum class EPublish { Replace, NewOnly };
 
@@ -472,15 +496,8 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (produced != 0) return fail(produced);
   if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
   if (pPublish == EPublish::NewOnly) {
-    int published = ::renameat2(folder, temporary.constData(), folder, finalName, RENAME_NOREPLACE);
-    if (published != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-      // A file system without the rename that never replaces: a hard link
-      // never replaces either.
-      published = ::linkat(folder, temporary.constData(), folder, finalName, 0);
-      if (published == 0) ::unlinkat(folder, temporary.constData(), 0);
-    }
-    if (published != 0 && errno == EEXIST) return fail(PlatformError::FileExists);
-    if (published != 0) return refusedWith(errno);
+    if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
+      return errno == EEXIST ? fail(PlatformError::FileExists) : refusedWith(errno);
     return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
   }
   // A link planted since the caller's check is refused too; one planted
@@ -641,6 +658,29 @@ int32_t SafeFile::Create(const QString& pPath, const QByteArray& pBytes, EAccess
   if (::fstatat(place.Folder.Get(), place.Name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
     return PlatformError::FileExists;
   return WriteAndPublish(pPath, place, WholeBytes(pBytes), pAccess, nullptr, ELinks::Refuse, EPublish::NewOnly);
+}
+
+int32_t SafeFile::Move(const QString& pFrom, const QString& pTo) {
+  if (pFrom.trimmed().isEmpty() || pTo.trimmed().isEmpty()) return PlatformError::BadFileName;
+  SPlace from;
+  if (const int32_t error = Locate(pFrom, ELast::Name, from)) return error;
+  SPlace to;
+  if (const int32_t error = Locate(pTo, ELast::Name, to)) return error;
+  if (RenameNew(from.Folder.Get(), from.Name.constData(), to.Folder.Get(), to.Name.constData()) == 0) return 0;
+  const int why = errno;
+  switch (why) {
+    case EEXIST:
+      return PlatformError::FileFailure(PlatformError::FileExists, pTo, PlatformError::SystemReason(why));
+    case ENOENT:
+      return PlatformError::FileFailure(PlatformError::FileNotFound, pFrom, PlatformError::SystemReason(why));
+    case EXDEV:
+      return PlatformError::FileFailure(
+          PlatformError::PathFileAccess, pTo,
+          QStringLiteral("on another file system than %1, where a file is never moved to (it would be copied)")
+              .arg(pFrom));
+    default:
+      return PlatformError::SystemFailure(pFrom, why);
+  }
 }
 
 int32_t SafeFile::CheckReplace(const QString& pPath, ELinks pLinks) {

@@ -5,15 +5,16 @@
 #include <QByteArray>
 #include <QString>
 
-// File writes that a crash, a second process or a planted link cannot turn
-// into a half-written file or a write somewhere else. Every call answers 0
-// or a classic file error number: 52 no name, a folder named or a name too
-// long, 76 a folder of the path is missing (or a file in its place), 75 no
-// access or a symbolic link that is refused, 57 a failed write or a full
-// disk, 58 a name that Create finds taken; a failure the system answered
-// is numbered as PlatformError::OfErrno says. A failure names the file and
-// why in the error context: "<file>: <reason>", or "<file>: <name>:
-// <reason>" for a folder or link on the path that failed.
+// File writes and moves that a crash, a second process or a planted link
+// cannot turn into a half-written file or a write somewhere else. Every
+// call answers 0 or a classic file error number: 52 no name, a folder
+// named or a name too long, 76 a folder of the path is missing (or a file
+// in its place), 75 no access or a symbolic link that is refused, 57 a
+// failed write or a full disk, 58 a name that Create or Move finds taken;
+// a failure the system answered is numbered as PlatformError::OfErrno
+// says. A failure names the file and why in the error context: "<file>:
+// <reason>", or "<file>: <name>: <reason>" for a folder or link on the
+// path that failed.
 //
 // A write follows a symbolic link on its path, in place of a folder before
 // the file's name too, only when no other account can have planted it: one
@@ -115,6 +116,18 @@ int32_t CheckReplace(const QString& pPath, ELinks pLinks);
 // one that leads nowhere), which then stays as it is. Two processes that
 // create the same name at once: one gets it, the other 58.
 int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
+
+// Gives the file at pFrom the name pTo, never in place of anything, in one
+// step of the file system or not at all: never by a copy, so that no file
+// is moved to another file system. A symbolic link at either name is not
+// followed: one at pFrom moves as the link it is, and one at pTo, also one
+// that leads nowhere or was made the moment before the move, is a taken
+// name. A folder on the way to either is walked as a write walks it (a
+// link in its place followed only as the rule above allows). 0; 58 when
+// pTo is taken (a file, a folder or a link), 53 when nothing is at pFrom,
+// 75 for a pTo on another file system, else as a write fails; the context
+// names the file and why. pFrom stays where it is unless the move is made.
+int32_t Move(const QString& pFrom, const QString& pTo);
 
 // Removes from pFolder the temporaries of whole-file writes that ended
 // without finishing (a killed save). A temporary a live writer holds, and

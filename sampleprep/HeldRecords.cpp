@@ -167,8 +167,7 @@ void SetAside(const QString& pPath, const QString& pStem) {
   while (taken(to) || taken(to + QLatin1String(kOwnerSuffix)))
     to = DamagedPrefix(pPath) + pStem + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36);
   for (const QLatin1String suffix : {QLatin1String(""), QLatin1String(kOwnerSuffix)})
-    ::renameat2(AT_FDCWD, QFile::encodeName(from + suffix).constData(), AT_FDCWD,
-                QFile::encodeName(to + suffix).constData(), RENAME_NOREPLACE);
+    SafeFile::Move(from + suffix, to + suffix);
 }
 
 // This program's journal beside one file.

@@ -1,11 +1,10 @@
 #include "LangResource.h"
 
-#include <QSaveFile>
-
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CGuiResource.h"
 #include "kvbase/CStringList.h"
+#include "platform/SafeFile.h"
 
 QByteArray CLangResource::FileBytes(const CStringList& pMsg, const CStringList& pErrMsg, const CGuiResource& pTable) {
   auto block = std::make_shared<CDataBuffer>();
@@ -23,12 +22,7 @@ QByteArray CLangResource::FileBytes(const CStringList& pMsg, const CStringList& 
 
 void CLangResource::WriteFile(const QString& pPath, const CStringList& pMsg, const CStringList& pErrMsg,
                               const CGuiResource& pTable) {
-  const QByteArray bytes = FileBytes(pMsg, pErrMsg, pTable);
-  QSaveFile out(pPath);
-  if (!out.open(QIODevice::WriteOnly)) CErrorService::Check(PlatformError::PathFileAccess);
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    CErrorService::Check(PlatformError::DeviceIO);
-  }
-  if (!out.commit()) CErrorService::Check(PlatformError::PathFileAccess);
+  // A resource file lies in the store: a link in its place is refused.
+  CErrorService::Check(SafeFile::Replace(pPath, FileBytes(pMsg, pErrMsg, pTable), SafeFile::ELinks::Refuse,
+                                         SafeFile::EAccess::Shared));
 }

@@ -81,15 +81,15 @@ void CCrashCopy::KeepLeftCopy() {
   const QFileInfo left(mPath);
   // A link in its place is no copy of ours; the write refuses it anyway.
   if (!left.exists() || left.isSymLink() || !left.isFile()) return;
-  // Its time: when the session that left it last wrote to it. A rename
-  // never replaces a file that took the name meanwhile.
+  // Its time: when the session that left it last wrote to it. The move
+  // never replaces what took the name meanwhile, a link another account put
+  // there among them, which it never follows, nor copies the file.
   PutKept(left.lastModified(), [this](const QString& pKept) {
-    if (QFile::rename(mPath, pKept)) return true;
-    if (NameTaken(pKept)) return false;
+    const int32_t error = SafeFile::Move(mPath, pKept);
+    if (error == PlatformError::FileExists) return false;
     // Not kept: this session writes no copy over it.
-    CErrorService::SetContext(mPath);
-    CErrorService::Check(PlatformError::PathFileAccess);
-    return false;
+    CErrorService::Check(error);
+    return true;
   });
 }
 

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include "kvbase/testsupport/FullDisk.h"
+#include "kvbase/testsupport/PrivateMount.h"
+#include "kvbase/testsupport/RenameRace.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
@@ -164,6 +166,108 @@ TEST_F(SafeFileTest, CreateNeverTakesANameSomethingHas) {
   EXPECT_EQ(SafeFile::Create(Path("free.res"), "second", SafeFile::EAccess::Shared), PlatformError::FileExists);
   EXPECT_EQ(FileBytes(Path("free.res")), "new");
   EXPECT_EQ(SafeFile::Create(Path("missing/x.res"), "new", SafeFile::EAccess::Shared), PlatformError::PathNotFound);
+}
+
+// A move gives the file itself the new name or fails, whatever took the
+// name in the very moment before the move, after every look a caller could
+// take (a file, a folder, a link that leads nowhere or to a file elsewhere,
+// another account's among them), on a file system with the rename that
+// never replaces a name and on one without it: the taken name and what a
+// link there leads to stay as they are, no file is made where it leads,
+// and the file stays where it was. A link at the name moved goes as the
+// link it is; nothing at it is told as a missing file.
+TEST_F(SafeFileTest, AMoveNeverTakesANameSomethingHasNorFollowsALinkThere) {
+  const CSharedFolder shared(mDir.path());
+  const QString from = shared.Path("left.res");
+  const QString to = shared.Path("kept.res");
+  const QString outside = Path("outside.txt");
+  const QString nowhere = Path("nowhere.txt");
+  enum class ETaken { No, File, Folder, LinkToNowhere, LinkToAFile, ForeignLink };
+  const struct {
+    const char* Meaning;
+    ETaken Taken;
+  } cases[] = {
+      {"a free name", ETaken::No},
+      {"a file", ETaken::File},
+      {"a folder", ETaken::Folder},
+      {"a link that leads nowhere", ETaken::LinkToNowhere},
+      {"a link to a file elsewhere", ETaken::LinkToAFile},
+      {"another account's link", ETaken::ForeignLink},
+  };
+  for (const bool withoutNoReplace : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Meaning) + (withoutNoReplace ? ", without the rename that never replaces" : ""));
+      QFile::remove(to);
+      QDir().rmdir(to);
+      PutFile(from, "left copy");
+      PutFile(outside, "not the store's");
+      const ino_t file = LinkStat(from).st_ino;
+      bool planted = true;
+      const CRenameRace race(
+          QStringLiteral("kept.res"),
+          [&] {
+            switch (c.Taken) {
+              case ETaken::No: break;
+              case ETaken::File: PutFile(to, "taken"); break;
+              case ETaken::Folder: planted = QDir().mkdir(to); break;
+              case ETaken::LinkToNowhere: planted = QFile::link(nowhere, to); break;
+              case ETaken::LinkToAFile: planted = QFile::link(outside, to); break;
+              case ETaken::ForeignLink: planted = CSharedFolder::PlantForeignLink(nowhere, to); break;
+            }
+          },
+          withoutNoReplace);
+      PlatformError::SetContext(QString());
+      const int32_t error = SafeFile::Move(from, to);
+      EXPECT_TRUE(race.Acted());
+      // This account cannot make a link another account owns.
+      if (!planted) continue;
+      EXPECT_EQ(FileBytes(outside), "not the store's");
+      EXPECT_FALSE(QFileInfo::exists(nowhere));
+      if (c.Taken == ETaken::No) {
+        EXPECT_EQ(error, 0);
+        EXPECT_FALSE(QFileInfo::exists(from));
+        EXPECT_EQ(LinkStat(to).st_ino, file) << "the file itself, not a copy";
+        EXPECT_EQ(FileBytes(to), "left copy");
+      } else {
+        EXPECT_EQ(error, PlatformError::FileExists);
+        EXPECT_TRUE(PlatformError::Context().startsWith(to + ": ")) << qPrintable(PlatformError::Context());
+        EXPECT_EQ(LinkStat(from).st_ino, file);
+        EXPECT_EQ(FileBytes(from), "left copy");
+        const bool link = c.Taken != ETaken::File && c.Taken != ETaken::Folder;
+        EXPECT_EQ(QFileInfo(to).isSymLink(), link);
+        if (c.Taken == ETaken::File) EXPECT_EQ(FileBytes(to), "taken");
+        if (c.Taken == ETaken::Folder) EXPECT_EQ(FolderEntries(to), QStringList());
+      }
+    }
+  }
+  QFile::remove(to);
+  QFile::remove(from);
+  ASSERT_TRUE(QFile::link(outside, from));
+  EXPECT_EQ(SafeFile::Move(from, to), 0);
+  EXPECT_EQ(QFileInfo(to).symLinkTarget(), outside);
+  EXPECT_FALSE(QFileInfo(from).isSymLink());
+  PlatformError::SetContext(QString());
+  EXPECT_EQ(SafeFile::Move(from, shared.Path("other.res")), PlatformError::FileNotFound);
+  EXPECT_TRUE(PlatformError::Context().startsWith(from + ": ")) << qPrintable(PlatformError::Context());
+}
+
+// A move to another file system fails, and says so, where the system's
+// rename cannot make it: a copy in its place could be written through a
+// link put at the name. The file stays where it was, and nothing is made
+// at the other name.
+TEST_F(SafeFileTest, AMoveToAnotherFileSystemFailsInsteadOfCopying) {
+  const QString from = Path("left.res");
+  const QString away = Path("away");
+  ASSERT_TRUE(QDir().mkdir(away));
+  PutFile(from, "left copy");
+  const COtherFileSystem other(away);
+  if (!other.Holds()) GTEST_SKIP() << "this account cannot mount a file system";
+  PlatformError::SetContext(QString());
+  EXPECT_EQ(SafeFile::Move(from, away + "/kept.res"), PlatformError::PathFileAccess);
+  EXPECT_TRUE(PlatformError::Context().startsWith(away + "/kept.res: on another file system than " + from))
+      << qPrintable(PlatformError::Context());
+  EXPECT_EQ(FileBytes(from), "left copy");
+  EXPECT_EQ(FolderEntries(away), QStringList());
 }
 
 // Writers that save into one folder at the same moment, each taking the
@@ -683,11 +787,18 @@ TEST_F(SafeFileTest, EveryWriteHoldsALinkInAFoldersPlaceToTheSameRule) {
        [](const QString& pPath) { return SafeFile::Create(pPath, "written", EAccess::Shared); }, "written"},
       {"Append", "notes.txt", [](const QString& pPath) { return SafeFile::Append(pPath, " written"); },
        "private notes written"},
+      {"Move, the link a folder further up", "deeper/moved.txt",
+       [this](const QString& pPath) {
+         PutFile(Path("moved.txt"), "written");
+         return SafeFile::Move(Path("moved.txt"), pPath);
+       },
+       "written"},
   };
   for (const auto& link : links) {
     for (const auto& write : writes) {
       SCOPED_TRACE(std::string(link.Meaning) + ", " + write.Write);
       QFile::remove(home + "/deeper/new.txt");
+      QFile::remove(home + "/deeper/moved.txt");
       PutFile(home + "/notes.txt", "private notes");
       QFile::remove(link.Link);
       if (link.Foreign) {

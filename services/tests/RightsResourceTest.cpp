@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QFileInfo>
 
 #include "kvbase/CConfig.h"
@@ -6,6 +7,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CUser.h"
 #include "kvbase/CUserGroups.h"
+#include "kvbase/testsupport/ErrorOf.h"
 #include "services/LangResource.h"
 #include "services/testsupport/StoreTestSupport.h"
 
@@ -165,6 +167,23 @@ TEST_F(ResourceTest, ResourceFileFillsTheThreeLists) {
   // The block is exactly n + 1 bytes: bytes after the trailer are not read.
   WriteAll(ResPath(), GoodBytes() + QByteArray(16, '\x7F'));
   EXPECT_EQ(Load(), 0);
+}
+
+// A resource file is written whole in the store, never through a link in
+// its place: the link stays, and the file it leads to is not written.
+TEST_F(ResourceTest, AResourceFileIsNeverWrittenThroughALinkInItsPlace) {
+  const CStringList msg(QStringList{"MsgEscape\tMessung abbrechen?"});
+  const QString elsewhere = Path("elsewhere.res");
+  WriteAll(elsewhere, "not a resource");
+  ASSERT_TRUE(QFile::link(elsewhere, ResPath()));
+  EXPECT_EQ(ErrorOf([&] { CLangResource::WriteFile(ResPath(), msg, CStringList(), CGuiResource()); }),
+            PlatformError::PathFileAccess);
+  EXPECT_TRUE(QFileInfo(ResPath()).isSymLink());
+  EXPECT_EQ(ReadAll(elsewhere), "not a resource");
+  ASSERT_TRUE(QFile::remove(ResPath()));
+  CLangResource::WriteFile(ResPath(), msg, CStringList(), CGuiResource());
+  ASSERT_EQ(Load(), 0);
+  EXPECT_EQ(mMsg.ToStringList(), msg.ToStringList());
 }
 
 TEST_F(ResourceTest, DamagedResourceFilesGiveErrorsAndLoadNothing) {

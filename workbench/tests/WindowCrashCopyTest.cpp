@@ -13,6 +13,7 @@
 #include "kvbase/CConvert.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CResults.h"
+#include "kvbase/testsupport/RenameRace.h"
 #include "workbench/CrashCopy.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
@@ -181,5 +182,45 @@ TEST_F(WindowCrashCopySessionTest, ACopyLeftBySessionThatDidNotEndIsKeptBesideTh
   EXPECT_EQ(Copies(), (QStringList{kept, base + QStringLiteral(".res")}));
   EXPECT_EQ(ReadCopy(CopyPath())->AcqData(1)->Identity(), after->Identity());
 }
+
+// A member of the store's group who saw when the left copy was last
+// written puts a link that leads nowhere at the name it is to be kept
+// under, in the very moment between the next session's look at that name
+// and its move, on a file system with the rename that never replaces a
+// name and on one without it: the copy never goes where the link leads,
+// the link stays as it is, and the copy is kept under the next free name.
+class WindowCrashCopyRaceTest : public WindowCrashCopySessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowCrashCopyRaceTest, ALinkPutAtTheKeptNameMeanwhileIsNeverFollowed) {
+  const auto killed = RunSession();
+  const QDir temporary(mProxy->Directory("Temporary"));
+  const QString kept =
+      QFileInfo(CopyPath()).completeBaseName() +
+      CConvert::FormatDate(QFileInfo(CopyPath()).lastModified(), QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
+  mWindow.reset();
+  ModMain::ExitApplication();
+
+  const QString chosen = mDir.filePath(QStringLiteral("chosen"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  const QString planted = temporary.filePath(kept + QStringLiteral(".res"));
+  const CRenameRace race(
+      kept + QStringLiteral(".res"), [&] { QFile::link(chosen + QStringLiteral("/stolen.res"), planted); }, GetParam());
+  const auto next = RunSession();
+  EXPECT_TRUE(race.Acted());
+  EXPECT_TRUE(QFileInfo(planted).isSymLink());
+  EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+  EXPECT_EQ(Copies(), (QStringList{kept + QStringLiteral("_2.res"), QFileInfo(CopyPath()).fileName()}));
+  const auto keptCopy = ReadCopy(temporary.filePath(kept + QStringLiteral("_2.res")));
+  ASSERT_TRUE(keptCopy);
+  EXPECT_EQ(keptCopy->AcqData(1)->Identity(), killed->Identity());
+  EXPECT_EQ(keptCopy->AcqData(1)->RecordCount(), killed->RecordCount());
+  EXPECT_EQ(ReadCopy(CopyPath())->AcqData(1)->Identity(), next->Identity());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, WindowCrashCopyRaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& pInfo) {
+                           return std::string(pInfo.param ? "WithoutNoReplace" : "WithNoReplace");
+                         });
 
 }  // namespace

@@ -73,3 +73,15 @@ class CFullMount : public CPrivateMount {
           return pMounted;
         }) {}
 };
+
+// A file system of its own in the folder's place, empty, with room for a
+// few small files: a file moved there from elsewhere crosses from one file
+// system to another. What the folder held is out of sight meanwhile.
+class COtherFileSystem : public CPrivateMount {
+ public:
+  explicit COtherFileSystem(const QString& pFolder)
+      : CPrivateMount(pFolder, [](const char* pAt, bool& pMounted) {
+          pMounted = ::mount("tmpfs", pAt, "tmpfs", 0, "size=64k") == 0;
+          return pMounted;
+        }) {}
+};
