@@ -575,7 +575,8 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   struct stat old {};
   const bool there = ::fstatat(place.Folder.Get(), place.Name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (there && S_ISLNK(old.st_mode)) return LinkRefused(pPath);
-  if (there && S_ISDIR(old.st_mode)) return PlatformError::BadFileName;
+  if (there && S_ISDIR(old.st_mode))
+    return PlatformError::FileFailure(PlatformError::BadFileName, pPath, PlatformError::SystemReason(EISDIR));
   const bool replacing = there && S_ISREG(old.st_mode);
   return WriteAndPublish(pPath, place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace,
                          pStill, &pReplaced, pWritten);
