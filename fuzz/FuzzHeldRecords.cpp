@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize) {
   WriteFile(journal + QStringLiteral(".Owner"), QByteArray());
   SampleInfoFile::GiveBackAbandoned(path);
   if (!HeldRecords::ReadJournal(text, entries) || text.size() > HeldRecords::kJournalLimit) {
-    QFile aside(QDir(folder.path()).filePath(QStringLiteral(".SampleInfo.Damaged.fuzz-1-a")));
+    QFile aside(QDir(folder.path()).filePath(QStringLiteral(".SampleInfo.Damaged/.SampleInfo.Held.fuzz-1-a")));
     FuzzExpect(aside.open(QIODevice::ReadOnly) && aside.readAll() == text, "what no program wrote is set aside");
   }
   for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
     QFile::remove(QDir(folder.path()).filePath(name));
+  QDir(QDir(folder.path()).filePath(QStringLiteral(".SampleInfo.Damaged"))).removeRecursively();
   return 0;
 }

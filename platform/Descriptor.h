@@ -17,6 +17,8 @@ class CDescriptor {
   CDescriptor(const CDescriptor&) = delete;
   CDescriptor& operator=(const CDescriptor&) = delete;
   int Get() const { return mFd; }
+  // Hands the descriptor over: it is no longer closed here.
+  int Release() { return std::exchange(mFd, -1); }
 
  private:
   void Reset(int pFd) {

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include "Descriptor.h"
@@ -389,8 +390,9 @@ int OpenTemporary(int pFolder, mode_t pMode, QByteArray& pTemporary, struct stat
   for (int attempt = 0; attempt < 16; ++attempt) {
     pTemporary = kTemporaryPrefix +
                  QByteArray::number(static_cast<qulonglong>(QRandomGenerator::global()->generate64()), 36);
+    // Read and write: a publish watch reads the tail back.
     const int fd =
-        ::openat(pFolder, pTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, pMode);
+        ::openat(pFolder, pTemporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, pMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -495,6 +497,10 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (!written) return failWith(PlatformError::DeviceIO, lost);
   if (produced != 0) return fail(produced);
   if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
+  struct stat whole {};
+  if (::fstat(fd, &whole) != 0) return failWith(PlatformError::DeviceIO, errno);
+  // The file holds every byte now: a watch notes it before it has the name.
+  SafeFile::Publishing(pFile, fd, whole.st_size, QByteArray());
   if (pPublish == EPublish::NewOnly) {
     if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
       return errno == EEXIST ? fail(PlatformError::FileExists) : refusedWith(errno);
@@ -586,7 +592,8 @@ int32_t ReplaceProduced(const QString& pPath, const SafeFile::FProduce& pProduce
   struct stat old {};
   const bool there = ::fstatat(place.Folder.Get(), place.Name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (there && S_ISLNK(old.st_mode)) return LinkRefused(pPath);
-  if (there && S_ISDIR(old.st_mode)) return PlatformError::BadFileName;
+  if (there && S_ISDIR(old.st_mode))
+    return PlatformError::FileFailure(PlatformError::BadFileName, pPath, PlatformError::SystemReason(EISDIR));
   const bool replacing = there && S_ISREG(old.st_mode);
   return WriteAndPublish(pPath, place, pProduce, pAccess, replacing ? &old : nullptr, pLinks, EPublish::Replace,
                          pStill, &pReplaced, pWritten);
@@ -612,7 +619,7 @@ int32_t SafeFile::Replace(const QString& pPath, const QByteArray& pBytes, ELinks
   return ReplaceProduced(pPath, WholeBytes(pBytes), pLinks, pAccess, FStill(), replaced, &pWritten);
 }
 
-int32_t SafeFile::Overwrite(const QString& pPath, const QByteArray& pBytes, const SFileId& pFile) {
+int32_t SafeFile::WriteInPlace(const QString& pPath, qint64 pOffset, const QByteArray& pBytes, const SFileId& pFile) {
   int32_t error = 0;
   const CDescriptor fd(OpenRegular(pPath, O_WRONLY, error));
   if (fd.Get() < 0) return error;
@@ -625,17 +632,156 @@ int32_t SafeFile::Overwrite(const QString& pPath, const QByteArray& pBytes, cons
   if (static_cast<quint64>(info.st_dev) != pFile.Device || static_cast<quint64>(info.st_ino) != pFile.Inode)
     return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
                                       QStringLiteral("another file in the place of the one written"));
-  const auto putAt = [file](off_t pAt, const char* pData, qsizetype pSize) {
-    return ::lseek(file, pAt, SEEK_SET) == pAt && WriteWhole(file, pData, pSize);
+  if (pOffset < 0 || pOffset + pBytes.size() > info.st_size)
+    return PlatformError::FileFailure(PlatformError::PathFileAccess, pPath,
+                                      QStringLiteral("the file is shorter than the one written"));
+  const ssize_t written = ::pwrite(file, pBytes.constData(), static_cast<size_t>(pBytes.size()), pOffset);
+  if (written != pBytes.size()) return failure(written < 0 ? errno : ENOSPC);
+  return ::fdatasync(file) == 0 ? 0 : failure(errno);
+}
+
+namespace {
+// The innermost publish watch of this thread.
+thread_local SafeFile::CPublishWatch* tWatch = nullptr;
+thread_local const SafeFile::FWatch* tWatchFunction = nullptr;
+
+QByteArray Sha256(const QByteArray& pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
+
+bool Number(const QByteArray& pText, quint64& pNumber) {
+  bool ok = false;
+  pNumber = pText.toULongLong(&ok);
+  return ok && !pText.isEmpty() && pText.front() >= '0' && pText.front() <= '9';
+}
+}  // namespace
+
+SafeFile::CPublishWatch::CPublishWatch(FWatch pWatch) : mWatch(std::move(pWatch)), mOuter(tWatch) {
+  tWatch = this;
+  tWatchFunction = &mWatch;
+}
+
+SafeFile::CPublishWatch::~CPublishWatch() {
+  tWatch = mOuter;
+  tWatchFunction = mOuter ? &mOuter->mWatch : nullptr;
+}
+
+void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& pTail) {
+  if (!tWatchFunction || !*tWatchFunction) return;
+  struct stat info {};
+  if (::fstat(pFd, &info) != 0) return;
+  SPublished published;
+  published.Path = pPath;
+  published.File = {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+  published.Size = pSize;
+  // The tail's bytes before the ones given are in the file already.
+  const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(kTailBytes, pSize));
+  const qsizetype given = std::min(tail, pTail.size());
+  QByteArray bytes(tail - given, Qt::Uninitialized);
+  if (!bytes.isEmpty() &&
+      ::pread(pFd, bytes.data(), static_cast<size_t>(bytes.size()), pSize - tail) != static_cast<ssize_t>(bytes.size()))
+    return;
+  published.Tail = Sha256(bytes + pTail.right(given));
+  // The watch may write files itself: not into its own watch.
+  const FWatch watch = *tWatchFunction;
+  const FWatch* const saved = std::exchange(tWatchFunction, nullptr);
+  try {
+    watch(published);
+  } catch (...) {
+    tWatchFunction = saved;
+    throw;
+  }
+  tWatchFunction = saved;
+}
+
+QByteArray SafeFile::SPublished::Text() const {
+  return QByteArray::number(File.Device) + ' ' + QByteArray::number(File.Inode) + ' ' + QByteArray::number(Size) +
+         ' ' + Tail.toHex() + ' ' + Path.toUtf8().toHex();
+}
+
+bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublished) {
+  const QList<QByteArray> words = pText.split(' ');
+  SPublished read;
+  quint64 size = 0;
+  if (words.size() != 5 || !Number(words[0], read.File.Device) || !Number(words[1], read.File.Inode) ||
+      !Number(words[2], size) || size > quint64(1) << 50)
+    return false;
+  read.Size = static_cast<qint64>(size);
+  read.Tail = QByteArray::fromHex(words[3]);
+  const QByteArray path = QByteArray::fromHex(words[4]);
+  read.Path = QString::fromUtf8(path);
+  if (read.Tail.size() != 32 || read.Tail.toHex() != words[3] || path.toHex() != words[4] || path.isEmpty() ||
+      read.Path.toUtf8() != path || path.contains('\0'))
+    return false;
+  pPublished = read;
+  return true;
+}
+
+SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished) {
+  // The names looked at beside the path, at most: a folder of kept copies
+  // is looked through, one that others filled is not walked to its end.
+  constexpr int kNamesLooked = 256;
+  const QByteArray path = QFile::encodeName(pPublished.Path);
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray own = path.mid(slash + 1);
+  int32_t error = 0;
+  const CDescriptor folder(OpenFolder(slash < 0 ? QStringLiteral(".") : QFile::decodeName(path.left(std::max<qsizetype>(slash, 1))), error));
+  if (folder.Get() < 0) return error == PlatformError::PathNotFound ? EHolds::No : EHolds::Unknown;
+  bool unknown = false;
+  // Whether the name holds the file noted, as noted.
+  const auto holds = [&](const char* pName) {
+    const CDescriptor fd(::openat(folder.Get(), pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+      if (errno == EACCES) unknown = true;
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<quint64>(info.st_dev) != pPublished.File.Device ||
+        static_cast<quint64>(info.st_ino) != pPublished.File.Inode || info.st_size < pPublished.Size)
+      return false;
+    const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(kTailBytes, pPublished.Size));
+    QByteArray bytes(tail, Qt::Uninitialized);
+    if (::pread(fd.Get(), bytes.data(), static_cast<size_t>(tail), pPublished.Size - tail) != tail) {
+      unknown = true;
+      return false;
+    }
+    return Sha256(bytes) == pPublished.Tail;
   };
-  // The first byte is a NUL until the rest has reached the disk.
-  const qsizetype size = pBytes.size();
-  const bool written = size == 0 ? ::ftruncate(file, 0) == 0 && ::fsync(file) == 0
-                                 : putAt(0, "", 1) && ::fdatasync(file) == 0 &&
-                                       WriteWhole(file, pBytes.constData() + 1, size - 1) &&
-                                       ::ftruncate(file, size) == 0 && ::fdatasync(file) == 0 &&
-                                       putAt(0, pBytes.constData(), 1) && ::fsync(file) == 0;
-  return written ? 0 : failure(errno);
+  if (holds(own.constData())) return EHolds::Yes;
+  const qsizetype dot = own.lastIndexOf('.');
+  const QByteArray stem = dot > 0 ? own.left(dot) : own;
+  const int list = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
+  if (!dir) {
+    if (list >= 0) ::close(list);
+    return EHolds::Unknown;
+  }
+  int looked = 0;
+  EHolds answer = EHolds::No;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, stem.constData(), static_cast<size_t>(stem.size())) != 0 || own == entry->d_name)
+      continue;
+    if (++looked > kNamesLooked) {
+      unknown = true;
+      break;
+    }
+    if (holds(entry->d_name)) {
+      answer = EHolds::Yes;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (answer == EHolds::Yes) return answer;
+  return unknown ? EHolds::Unknown : EHolds::No;
+}
+
+int SafeFile::OpenFolder(const QString& pPath, int32_t& pError) {
+  pError = 0;
+  SPlace place;
+  if (const int32_t error = Locate(pPath, ELast::Folder, place)) {
+    pError = error;
+    return -1;
+  }
+  return place.Folder.Release();
 }
 
 int32_t SafeFile::ReplaceInPieces(const QString& pPath, const FProduce& pProduce, ELinks pLinks, EAccess pAccess) {

@@ -58,24 +58,69 @@ int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, E
 struct SFileId {
   quint64 Device = 0;
   quint64 Inode = 0;
+  bool operator==(const SFileId&) const = default;
 };
 // Replace, and pWritten learns which file the path names once it is
-// replaced, for a later Overwrite.
+// replaced, for a later WriteInPlace.
 int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, EAccess pAccess, SFileId& pWritten);
 
-// Writes pBytes over the content of the file at pPath, in place, for where
-// no file can be made beside it to replace it (a folder the account may no
-// longer write, a full disk): no new file or folder entry is needed, nor,
-// on most file systems, room for a write that does not make the file
-// longer. Only into the regular file pFile names, opened as OpenRegular
-// opens it (no symbolic link followed in its place); another there fails
-// with 75 and stays as it is. The file is written from its start, cut to
-// pBytes' size and flushed to the disk. It is no whole-or-nothing write:
-// until the rest of it has reached the disk the file's first byte is a NUL,
-// so that one a crash or a failed write leaves half-written starts with a
-// byte no text file starts with. 0, or the error number (57 for a write
-// that failed), the context naming the file and why.
-int32_t Overwrite(const QString& pPath, const QByteArray& pBytes, const SFileId& pFile);
+// Writes pBytes at pOffset into the file at pPath, in place, and makes
+// them reach the disk: for a change that one small write makes whole (a
+// few bytes inside one block, which a crash either made or did not), where
+// no file can be made beside the file to replace it (a folder the account
+// may no longer write, a full disk). Only into the regular file pFile
+// names, opened as OpenRegular opens it (no symbolic link followed in its
+// place); another there fails with 75 and stays as it is. 0, or the error
+// number (57 for a write that failed), the context naming the file and
+// why.
+int32_t WriteInPlace(const QString& pPath, qint64 pOffset, const QByteArray& pBytes, const SFileId& pFile);
+
+// What a write is about to make visible under a name: the file File, which
+// will then hold Size bytes at Path, the last of them (kTailBytes, or all
+// of a shorter file) hashing to Tail (SHA-256). A note of it, made before
+// the write, tells after a crash whether the write happened (StillHolds).
+struct SPublished {
+  QString Path;
+  SFileId File;
+  qint64 Size = 0;
+  QByteArray Tail;
+  // One line of text, and back: false for a text no SPublished gave.
+  QByteArray Text() const;
+  static bool FromText(const QByteArray& pText, SPublished& pPublished);
+  bool operator==(const SPublished&) const = default;
+};
+constexpr qsizetype kTailBytes = 4096;
+
+// While one lives, every whole-file write of this thread (Replace, Create
+// and the others) tells its watch, right before the written file takes its
+// name, what it publishes; so does every append a writer reports through
+// Publishing. The watch is for a caller that must note where its data goes
+// before it is there, as a database notes its intent in a journal first.
+// Watches nest: the innermost one is told.
+using FWatch = std::function<void(const SPublished& pPublished)>;
+class CPublishWatch {
+ public:
+  explicit CPublishWatch(FWatch pWatch);
+  ~CPublishWatch();
+  CPublishWatch(const CPublishWatch&) = delete;
+  CPublishWatch& operator=(const CPublishWatch&) = delete;
+
+ private:
+  FWatch mWatch;
+  CPublishWatch* mOuter;
+};
+// Tells the watch (when one lives) that the file open as pFd, named pPath,
+// is about to hold pSize bytes, the last pTail of them given here (they are
+// not yet written: the rest of the tail is read from the file).
+void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& pTail);
+
+// Whether a file holds what pPublished noted: the file it names, at its
+// path or, where the file was kept under another name beside it (a copy
+// kept under its time), under a name in the same folder that begins with
+// the path's own name without its extension; with at least the noted size
+// and the noted tail. Unknown where a file or the folder cannot be read.
+enum class EHolds { Yes, No, Unknown };
+EHolds StillHolds(const SPublished& pPublished);
 
 // The bytes of a whole-file write given piece by piece, so that a large
 // text need not be held whole in memory: the producer hands each piece to
@@ -150,6 +195,11 @@ int32_t ReadRegular(const QString& pPath, QByteArray& pBytes,
 // 6 (Overflow) when more than pMaxBytes follow, of which no more is read
 // than the byte past them.
 int32_t ReadToEnd(int pFd, QByteArray& pBytes, qsizetype pMaxBytes = std::numeric_limits<qsizetype>::max());
+
+// The folder pPath names, walked as a write walks it (the rule above),
+// open as O_PATH for the system's *at calls: its descriptor, or -1 with
+// pError set.
+int OpenFolder(const QString& pPath, int32_t& pError);
 
 // open(2) of a regular file without following a symbolic link in its last
 // name, and one in a folder before it only as the rule above allows;

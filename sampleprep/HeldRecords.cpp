@@ -36,8 +36,20 @@ using HeldRecords::SFileState;
 
 const QByteArray kJournalMark = "Tavrix held records 1";
 constexpr char kOwnerSuffix[] = ".Owner";
+// What an entry's first word is, and what a let-go that cannot replace the
+// journal makes of it in place: as long, so that nothing else moves.
+const QByteArray kEntryWord = "entry";
+const QByteArray kEndedWord = "ended";
+// What the lock file holds while it names a journal.
+const QByteArray kChangeWord = "change ";
 // Milliseconds between two looks at a lock another program holds.
 constexpr int64_t kLockPauseMs = 10;
+// The names beside the file one look examines at most, beyond the journal
+// the lock file names: each costs a few calls of the system, and what
+// another account plants there must not make a take slow.
+constexpr int kNamesALook = 64;
+// The longest journal name after its prefix that a program makes.
+constexpr qsizetype kStemLimit = 200;
 
 // The names beside the file, after its base name: ".SampleInfo.Lock".
 QString Beside(const QString& pPath, const QString& pSuffix) {
@@ -45,29 +57,42 @@ QString Beside(const QString& pPath, const QString& pSuffix) {
   return file.dir().filePath(QLatin1Char('.') + file.completeBaseName() + pSuffix);
 }
 QString JournalPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Held.")); }
-QString DamagedPrefix(const QString& pPath) { return Beside(pPath, QStringLiteral(".Damaged.")); }
+QString DamagedFolder(const QString& pPath) { return Beside(pPath, QStringLiteral(".Damaged")); }
 
-// The names in the file's folder that start as journals' names do and
-// end in pEnd, folders left out, in name order: one pass over the folder
-// that looks at nothing but the names.
-QStringList JournalNames(const QString& pPath, const QByteArray& pEnd = QByteArray()) {
-  const QFileInfo prefix(JournalPrefix(pPath));
-  const QByteArray start = QFile::encodeName(prefix.fileName());
-  QStringList names;
-  DIR* folder = ::opendir(QFile::encodeName(prefix.path()).constData());
-  if (!folder) return names;
-  while (const dirent* entry = ::readdir(folder)) {
-    const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-    if (entry->d_type != DT_DIR && name.startsWith(start) && name.endsWith(pEnd))
-      names.append(QFile::decodeName(name));
+// Whether pStem is a journal's name after its prefix as a program makes
+// it: host, process and a random part, of letters, digits, "_" and "-".
+bool ValidStem(const QByteArray& pStem) {
+  if (pStem.isEmpty() || pStem.size() > kStemLimit) return false;
+  return std::all_of(pStem.begin(), pStem.end(), [](char pChar) {
+    return (pChar >= 'a' && pChar <= 'z') || (pChar >= 'A' && pChar <= 'Z') || (pChar >= '0' && pChar <= '9') ||
+           pChar == '_' || pChar == '-';
+  });
+}
+
+// The names in the open folder pFolder that start with pStart, folders left
+// out, as the folder lists them: one pass that looks at nothing but names.
+QList<QByteArray> NamesStarting(int pFolder, const QByteArray& pStart) {
+  QList<QByteArray> names;
+  const int list = ::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
+  if (!dir) {
+    if (list >= 0) ::close(list);
+    return names;
   }
-  ::closedir(folder);
-  std::sort(names.begin(), names.end());
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_type != DT_DIR && std::strncmp(entry->d_name, pStart.constData(), size_t(pStart.size())) == 0)
+      names.append(QByteArray(entry->d_name));
+  ::closedir(dir);
   return names;
 }
 
 HeldRecords::FOwnerHook& OwnerHook() {
   static HeldRecords::FOwnerHook hook;
+  return hook;
+}
+
+HeldRecords::FJournalHook& JournalHook() {
+  static HeldRecords::FJournalHook hook;
   return hook;
 }
 
@@ -100,6 +125,24 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
 // A line of the journal holds no line end of its own.
 bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
 
+// The offsets of the entries' first lines in a journal's text, in order,
+// each with its entry's id (the text read as ReadJournal reads it).
+QList<std::pair<quint64, qsizetype>> EntryOffsets(const QByteArray& pText) {
+  QList<std::pair<quint64, qsizetype>> offsets;
+  qsizetype at = pText.indexOf('\n') + 1;
+  for (qsizetype line = 0; at > 0 && at < pText.size(); ++line) {
+    const qsizetype end = pText.indexOf('\n', at);
+    if (end < 0) break;
+    if (line % 4 == 0) {
+      quint64 id = 0;
+      const QList<QByteArray> words = pText.mid(at, end - at).split(' ');
+      if (words.size() >= 2 && Number(words[1], id)) offsets.append({id, at});
+    }
+    at = end + 1;
+  }
+  return offsets;
+}
+
 // Removes the file at pPath, whatever it is, without following a link in
 // its place: 0 also when it is gone already.
 int32_t Remove(const QString& pPath) {
@@ -110,12 +153,13 @@ int32_t Remove(const QString& pPath) {
 // Writes pEntries as the journal pJournal, or removes it and its owner
 // file once none is left. A journal past the limit is never written, so
 // that one that large is known as no program's. pWritten, when given,
-// learns which file the journal is once written.
+// learns which file the journal is once written, and pText what it holds.
 int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries,
-                     SafeFile::SFileId* pWritten = nullptr) {
+                     SafeFile::SFileId* pWritten = nullptr, QByteArray* pText = nullptr) {
   if (pEntries.isEmpty()) {
     // The journal goes first: an owner file without a journal holds nothing.
     const int32_t error = Remove(pJournal);
+    if (error == 0 && pText) pText->clear();
     return error != 0 ? error : Remove(pOwner);
   }
   const QByteArray text = HeldRecords::JournalText(pEntries);
@@ -125,6 +169,7 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
   SafeFile::SFileId written;
   const int32_t error = SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, written);
   if (error == 0 && pWritten) *pWritten = written;
+  if (error == 0 && pText) *pText = text;
   return error;
 }
 
@@ -133,41 +178,49 @@ bool DropEntry(QList<SEntry>& pEntries, quint64 pId) {
   return pEntries.removeIf([pId](const SEntry& pEntry) { return pEntry.Id == pId; }) > 0;
 }
 
+// The entry pId of pEntries (null: none).
+SEntry* EntryOf(QList<SEntry>& pEntries, quint64 pId) {
+  for (SEntry& entry : pEntries)
+    if (entry.Id == pId) return &entry;
+  return nullptr;
+}
+
 // Sets the phase of the entry pId in pEntries: whether that changed it
 // (an entry that is so already needs no write).
 bool SetPhase(QList<SEntry>& pEntries, quint64 pId, EPhase pPhase, const SFileState& pBefore) {
-  for (SEntry& entry : pEntries) {
-    if (entry.Id != pId) continue;
-    const SFileState before = pPhase == EPhase::Held ? SFileState() : pBefore;
-    if (entry.Phase == pPhase && entry.Before == before) return false;
-    entry.Phase = pPhase;
-    entry.Before = before;
-    return true;
-  }
-  return false;
+  SEntry* entry = EntryOf(pEntries, pId);
+  if (!entry) return false;
+  const SFileState before = pPhase == EPhase::Held ? SFileState() : pBefore;
+  if (entry->Phase == pPhase && entry->Before == before) return false;
+  entry->Phase = pPhase;
+  entry->Before = before;
+  return true;
 }
 
-// Whether something is at pPath that is no regular file (a link, a
-// folder, a pipe), which no program made as a journal or owner file.
-bool NoRegularFile(const QString& pPath) {
-  struct stat info {};
-  return ::lstat(QFile::encodeName(pPath).constData(), &info) == 0 && !S_ISREG(info.st_mode);
-}
+bool OnItsWay(const SEntry& pEntry) { return pEntry.Phase != EPhase::Held; }
 
-// Sets aside the journal named pStem beside pPath and its owner file,
-// whichever of them is there, under the names of damaged ones, never in
-// place of one set aside before. What cannot be moved stays.
-void SetAside(const QString& pPath, const QString& pStem) {
-  const QString from = JournalPrefix(pPath) + pStem;
-  QString to = DamagedPrefix(pPath) + pStem;
-  const auto taken = [](const QString& pName) {
+// Moves the journal pJournal (a name in the open folder pFolder) and its
+// owner file, whichever of them is there, into the folder of damaged ones
+// beside the file, never in place of one set aside before; pLook learns
+// where each went. What cannot be moved stays.
+void SetAside(const QString& pPath, int pFolder, const QByteArray& pJournal, HeldRecords::SLook& pLook) {
+  const QString damaged = DamagedFolder(pPath);
+  const QByteArray folderName = QFile::encodeName(QFileInfo(damaged).fileName());
+  // Made as every file beside the journals is: shared as its folder says.
+  ::mkdirat(pFolder, folderName.constData(), 0777);
+  const CDescriptor aside(::openat(pFolder, folderName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (aside.Get() < 0) return;
+  const auto taken = [&aside](const QByteArray& pName) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(pName).constData(), &info) == 0;
+    return ::fstatat(aside.Get(), pName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   };
-  while (taken(to) || taken(to + QLatin1String(kOwnerSuffix)))
-    to = DamagedPrefix(pPath) + pStem + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36);
+  QByteArray to = pJournal;
+  while (taken(to) || taken(QByteArray(to + kOwnerSuffix)))
+    to = pJournal + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+  const QString from = QFileInfo(JournalPrefix(pPath)).dir().filePath(QFile::decodeName(pJournal));
+  const QString into = QDir(damaged).filePath(QFile::decodeName(to));
   for (const QLatin1String suffix : {QLatin1String(""), QLatin1String(kOwnerSuffix)})
-    SafeFile::Move(from + suffix, to + suffix);
+    if (SafeFile::Move(from + suffix, into + suffix) == 0) pLook.SetAside.append(into + suffix);
 }
 
 // This program's journal beside one file.
@@ -175,12 +228,15 @@ class COwnJournal : public HeldRecords::IJournal {
  public:
   explicit COwnJournal(QString pPath) : mPath(std::move(pPath)) {}
 
-  int32_t Add(const SEntry& pEntry, quint64& pId) {
+  int32_t Add(const HeldRecords::CLock& pLock, const SEntry& pEntry, quint64& pId) {
     const std::lock_guard<std::mutex> guard(mMutex);
     if (mOwnerFd.Get() < 0) {
       const int32_t error = MakeOwner();
       if (error != 0) return error;
     }
+    // A record on its way is noted only once the lock file names this
+    // journal.
+    if (const int32_t error = pLock.NoteChange(mStem)) return error;
     SEntry entry = pEntry;
     entry.Id = mNextId++;
     mEntries.append(entry);
@@ -193,9 +249,14 @@ class COwnJournal : public HeldRecords::IJournal {
     return 0;
   }
 
-  int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override {
+  int32_t Mark(const HeldRecords::CLock& pLock, quint64 pId, EPhase pPhase, const SFileState& pBefore) override {
     const std::lock_guard<std::mutex> guard(mMutex);
-    return SetPhase(mEntries, pId, pPhase, pBefore) ? WriteLocked(EChange::Other) : 0;
+    QList<SEntry> entries = mEntries;
+    if (!SetPhase(entries, pId, pPhase, pBefore)) return 0;
+    if (pPhase != EPhase::Held)
+      if (const int32_t error = pLock.NoteChange(mStem)) return error;
+    mEntries = entries;
+    return WriteLocked(EChange::Other);
   }
 
   int32_t Drop(quint64 pId) override {
@@ -207,22 +268,38 @@ class COwnJournal : public HeldRecords::IJournal {
     return WriteLocked(EChange::LetGo);
   }
 
+  int32_t Into(const QList<quint64>& pIds, const SafeFile::SPublished& pInto) {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    bool changed = false;
+    for (const quint64 id : pIds) {
+      SEntry* entry = EntryOf(mEntries, id);
+      if (!entry || entry->Into == pInto) continue;
+      entry->Into = pInto;
+      changed = true;
+    }
+    return changed || mUnwritten ? WriteLocked(EChange::Other) : 0;
+  }
+
  private:
   // The owner file is made and locked while the program holds the file's
   // lock (every Add does), so no recovery finds it unlocked.
   int32_t MakeOwner() {
     QString host = QSysInfo::machineHostName();
     host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    const QString stem = JournalPrefix(mPath) + host + QLatin1Char('-') +
+    // A name as long as a host may have is cut: the lock file names no
+    // journal longer than a program makes.
+    const QString stem = host.left(kStemLimit - 48) + QLatin1Char('-') +
                          QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
                          QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString journal = JournalPrefix(mPath) + stem;
     int32_t error = 0;
-    CDescriptor owner(SafeFile::OpenRegular(stem + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
+    CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
     if (owner.Get() < 0) return error;
     if (OwnerHook()) OwnerHook()();
     if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)
-      return PlatformError::SystemFailure(stem + QLatin1String(kOwnerSuffix), errno);
-    mJournal = stem;
+      return PlatformError::SystemFailure(journal + QLatin1String(kOwnerSuffix), errno);
+    mJournal = journal;
+    mStem = stem;
     mOwnerFd = std::move(owner);
     return 0;
   }
@@ -231,47 +308,58 @@ class COwnJournal : public HeldRecords::IJournal {
   enum class EChange { LetGo, Other };
 
   int32_t WriteLocked(EChange pChange) {
+    if (JournalHook()) JournalHook()(false);
     const QString context = PlatformError::Context();
-    int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten);
-    if (error != 0 && pChange == EChange::LetGo && OverwrittenInPlace()) {
+    int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten, &mDisk);
+    bool inPlace = false;
+    if (error != 0 && pChange == EChange::LetGo && EndedInPlace()) {
       PlatformError::SetContext(context);
       error = 0;
+      inPlace = true;
     }
-    mUnwritten = error != 0;
+    // Ended in place, the journal holds no other change made meanwhile.
+    QList<SEntry> onDisk;
+    mUnwritten = error != 0 || (inPlace && !(HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries));
     // With nothing held the owner file has gone, or stays beside a journal
     // without entries, which a recovery removes once this program has let
     // go of it; the next record makes a journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
+    if (JournalHook()) JournalHook()(true);
     return error;
   }
 
   // A let-go the journal could not be replaced (or removed) for, where no
   // file can be made or removed in its folder (one made read-only for the
-  // account, a full disk): the file this program wrote as its journal is
-  // overwritten in place with what the journal now holds, so that no
-  // measured record stays in it to be given back, and measured again, after
-  // the program ends. A crash in the middle of that write leaves a journal
-  // that starts with a NUL: the recovery cannot read it, sets it aside as
-  // damaged, and gives none of its records back; they stay in the damaged
-  // journal for the store's administrator. Where the journal cannot be
-  // overwritten either, the replace's failure stays the one named.
-  bool OverwrittenInPlace() {
+  // account, a full disk): each entry that goes is marked as ended in the
+  // file this program wrote as its journal, in place, a word at a time, so
+  // that no measured record stays in it to be given back, and measured
+  // again, after the program ends, while every other entry stays readable
+  // whenever the program is killed. Where the journal cannot be written in
+  // place either, the replace's failure stays the one named.
+  bool EndedInPlace() {
     const QString why = PlatformError::Context();
-    const QByteArray text = HeldRecords::JournalText(mEntries);
-    if (text.size() <= HeldRecords::kJournalLimit && SafeFile::Overwrite(mJournal, text, mWritten) == 0) return true;
-    PlatformError::SetContext(why);
-    return false;
+    for (const auto& [id, offset] : EntryOffsets(mDisk)) {
+      if (EntryOf(mEntries, id) || mDisk.mid(offset, kEntryWord.size()) != kEntryWord) continue;
+      if (SafeFile::WriteInPlace(mJournal, offset, kEndedWord, mWritten) != 0) {
+        PlatformError::SetContext(why);
+        return false;
+      }
+      mDisk.replace(offset, kEndedWord.size(), kEndedWord);
+    }
+    return true;
   }
 
   std::mutex mMutex;
   QString mPath;
   QString mJournal;
+  QString mStem;
   CDescriptor mOwnerFd;
   QList<SEntry> mEntries;
   // The journal on disk is not what mEntries says: its last write failed.
   bool mUnwritten = false;
-  // The file the journal's last replace wrote.
+  // The file the journal's last replace wrote, and what it holds now.
   SafeFile::SFileId mWritten;
+  QByteArray mDisk;
   quint64 mNextId = 1;
 };
 
@@ -286,6 +374,99 @@ COwnJournal& OwnJournal(const QString& pPath) {
   if (!journal) journal = std::make_unique<COwnJournal>(key);
   return *journal;
 }
+
+// Reads the regular file pName of the open folder pFolder, no larger than
+// a journal: false for one that is no journal (set it aside), pReadable
+// false for one this account cannot open (it stays).
+bool ReadJournalFile(int pFolder, const QByteArray& pName, QList<SEntry>& pEntries, bool& pReadable) {
+  pReadable = true;
+  const CDescriptor fd(::openat(pFolder, pName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+    pReadable = fd.Get() < 0 && errno != ELOOP;
+    return false;
+  }
+  // One larger than a program writes is not read.
+  if (!S_ISREG(info.st_mode) || info.st_size > HeldRecords::kJournalLimit) return false;
+  QByteArray text;
+  if (SafeFile::ReadToEnd(fd.Get(), text) != 0) {
+    pReadable = false;
+    return false;
+  }
+  return text.size() <= HeldRecords::kJournalLimit && HeldRecords::ReadJournal(text, pEntries);
+}
+
+// What one look does with the journal named pStem beside the file.
+class CLook {
+ public:
+  CLook(const QString& pPath, int pFolder, const std::function<int32_t(HeldRecords::CAbandoned&)>& pEach,
+        HeldRecords::SLook& pFound)
+      : mPath(pPath),
+        mFolder(pFolder),
+        mFolderPath(QFileInfo(JournalPrefix(pPath)).path()),
+        mPrefix(QFile::encodeName(QFileInfo(JournalPrefix(pPath)).fileName())),
+        mEach(pEach),
+        mFound(pFound) {}
+
+  const QByteArray& Prefix() const { return mPrefix; }
+
+  // pNoted: the journal the lock file names, whose record on its way, its
+  // program not yet ended, holds the file back.
+  int32_t Journal(const QByteArray& pStem, bool pNoted) {
+    const QByteArray journal = mPrefix + pStem;
+    const QByteArray owner = journal + kOwnerSuffix;
+    struct stat info {};
+    // A journal without its owner file is none a program keeps (its
+    // program made the owner file first and removes it last).
+    if (::fstatat(mFolder, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    // Only a regular file is opened: a device or a pipe in its place is
+    // no owner file, and opening it could wait or do more.
+    if (!S_ISREG(info.st_mode)) return Aside(journal);
+    CDescriptor ownerFd(::openat(mFolder, owner.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (ownerFd.Get() < 0 || ::fstat(ownerFd.Get(), &opened) != 0) return 0;
+    if (!S_ISREG(opened.st_mode)) return Aside(journal);
+    QList<SEntry> entries;
+    bool readable = true;
+    if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      // Its program lives, or is ending.
+      if (pNoted && ReadJournalFile(mFolder, journal, entries, readable) &&
+          std::any_of(entries.begin(), entries.end(), OnItsWay))
+        mFound.Unfinished = Path(journal);
+      return 0;
+    }
+    if (opened.st_size > 0) return Aside(journal);
+    if (::fstatat(mFolder, journal.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) Remove(Path(owner));
+      return 0;
+    }
+    if (!ReadJournalFile(mFolder, journal, entries, readable)) {
+      // A journal this account may not read stays for its own account.
+      return readable ? Aside(journal) : 0;
+    }
+    if (entries.isEmpty()) {
+      WriteJournal(Path(journal), Path(owner), {});
+      return 0;
+    }
+    HeldRecords::CAbandoned abandoned(Path(journal), Path(owner), QString::fromLatin1(pStem), std::move(ownerFd),
+                                      entries);
+    return mEach(abandoned);
+  }
+
+ private:
+  QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
+  int32_t Aside(const QByteArray& pJournal) {
+    SetAside(mPath, mFolder, pJournal, mFound);
+    return 0;
+  }
+
+  const QString& mPath;
+  int mFolder;
+  QString mFolderPath;
+  QByteArray mPrefix;
+  const std::function<int32_t(HeldRecords::CAbandoned&)>& mEach;
+  HeldRecords::SLook& mFound;
+};
 }  // namespace
 
 HeldRecords::SFileState HeldRecords::StateOf(const QString& pPath, const QByteArray& pBytes, bool pExists) {
@@ -317,11 +498,12 @@ QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
   QByteArray text = kJournalMark + '\n';
   for (const SEntry& entry : pEntries) {
     const SFileState& before = entry.Before;
-    text += "entry " + QByteArray::number(entry.Id) + ' ' + PhaseWord(entry.Phase) + ' ' +
+    text += kEntryWord + ' ' + QByteArray::number(entry.Id) + ' ' + PhaseWord(entry.Phase) + ' ' +
             (before.Exists ? "1 " : "0 ") + QByteArray::number(before.Device) + ' ' +
             QByteArray::number(before.Inode) + ' ' + QByteArray::number(before.Size) + ' ' +
-            (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex()) + '\n';
-    text += entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
+            (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex());
+    if (!entry.Into.Path.isEmpty()) text += " into " + entry.Into.Text();
+    text += '\n' + entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
   }
   return text;
 }
@@ -332,15 +514,17 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   const QList<QByteArray> lines = pText.left(pText.size() - 1).split('\n');
   if (lines.value(0) != kJournalMark || (lines.size() - 1) % 4 != 0) return false;
   QList<SEntry> entries;
+  QSet<quint64> ids;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
     const QList<QByteArray> words = lines[i].split(' ');
     SEntry entry;
     SFileState& before = entry.Before;
     quint64 exists = 0;
     quint64 size = 0;
-    if (words.size() != 8 || words[0] != "entry" || !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) ||
-        !Number(words[3], exists) || exists > 1 || !Number(words[4], before.Device) ||
-        !Number(words[5], before.Inode) || !Number(words[6], size) || size > quint64(1) << 40)
+    if ((words.size() != 8 && words.size() != 14) || (words[0] != kEntryWord && words[0] != kEndedWord) ||
+        !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) || !Number(words[3], exists) ||
+        exists > 1 || !Number(words[4], before.Device) || !Number(words[5], before.Inode) || !Number(words[6], size) ||
+        size > quint64(1) << 40)
       return false;
     before.Exists = exists == 1;
     before.Size = static_cast<qint64>(size);
@@ -353,6 +537,13 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     if (before.Exists == before.Hash.isEmpty()) return false;
     if (!before.Exists && !(before == SFileState())) return false;
     if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
+    // The file about to hold its item: a held record's only.
+    if (words.size() == 14) {
+      const qsizetype at = lines[i].indexOf(" into ");
+      if (words[8] != "into" || entry.Phase != EPhase::Held ||
+          !SafeFile::SPublished::FromText(lines[i].mid(at + 6), entry.Into))
+        return false;
+    }
     const QString header = QString::fromUtf8(lines[i + 1]);
     if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
       return false;
@@ -361,27 +552,36 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     entry.Line = lines[i + 3];
     for (const QByteArray& part : {lines[i + 1], entry.Captions, entry.Line})
       if (!OneLine(part)) return false;
-    entries.append(entry);
+    if (ids.contains(entry.Id)) return false;
+    ids.insert(entry.Id);
+    // An entry ended in place has gone.
+    if (words[0] == kEntryWord) entries.append(entry);
   }
   pEntries = entries;
   return true;
 }
 
-int32_t HeldRecords::Add(const QString& pPath, const SEntry& pEntry, quint64& pId) {
-  return OwnJournal(pPath).Add(pEntry, pId);
+int32_t HeldRecords::Add(const CLock& pLock, const QString& pPath, const SEntry& pEntry, quint64& pId) {
+  return OwnJournal(pPath).Add(pLock, pEntry, pId);
 }
 
 HeldRecords::IJournal& HeldRecords::Own(const QString& pPath) { return OwnJournal(pPath); }
 
+int32_t HeldRecords::NoteInto(const QString& pPath, const QList<quint64>& pIds, const SafeFile::SPublished& pInto) {
+  return OwnJournal(pPath).Into(pIds, pInto);
+}
+
 int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
   mHeld = false;
+  mNoted.clear();
+  mReadOnly.clear();
   mPath = Beside(pPath, QStringLiteral(".Lock"));
   const QString& path = mPath;
   int32_t error = 0;
   // Made by one account, opened by every other of the store's group; the
   // lock needs no write access. When it cannot be opened for reading
   // either, the first failure says why (no lock file where the account
-  // may not make one is no missing file).
+  // may not make it is no missing file).
   const QString before = PlatformError::Context();
   mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDWR | O_CREAT, error));
   if (mFd.Get() < 0 && error == PlatformError::PathFileAccess) {
@@ -389,6 +589,7 @@ int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
     int32_t readOnly = 0;
     mFd = CDescriptor(SafeFile::OpenRegular(path, O_RDONLY, readOnly));
     PlatformError::SetContext(mFd.Get() < 0 ? why : before);
+    mReadOnly = why;
   }
   if (mFd.Get() < 0) return error;
   IAppClock& clock = CAppClock::Instance();
@@ -403,11 +604,50 @@ int32_t HeldRecords::CLock::Acquire(const QString& pPath, int pTries) {
   return 0;
 }
 
-bool HeldRecords::AnyOwnerFile(const QString& pPath) { return !JournalNames(pPath, kOwnerSuffix).isEmpty(); }
+int32_t HeldRecords::CLock::NoteChange(const QString& pStem) const {
+  if (!mHeld) return PlatformError::SystemFailure(mPath, ENOLCK);
+  if (mNoted == pStem) return 0;
+  const QByteArray text = kChangeWord + pStem.toUtf8() + '\n';
+  if (NotedChange() == pStem) {
+    mNoted = pStem;
+    return 0;
+  }
+  // An account that may only read the lock file takes no record: the
+  // next holder of the lock could not find what it has on its way.
+  if (!mReadOnly.isEmpty()) return PlatformError::FileFailure(PlatformError::PathFileAccess, mPath,
+                                                              mReadOnly.mid(mReadOnly.lastIndexOf(QStringLiteral(": ")) + 2));
+  const int fd = mFd.Get();
+  if (::pwrite(fd, text.constData(), size_t(text.size()), 0) != text.size() || ::ftruncate(fd, text.size()) != 0 ||
+      ::fdatasync(fd) != 0)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, mPath, PlatformError::SystemReason(errno));
+  mNoted = pStem;
+  return 0;
+}
 
-HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries)
+QString HeldRecords::CLock::NotedChange() const {
+  QByteArray text(kChangeWord.size() + kStemLimit + 2, Qt::Uninitialized);
+  const ssize_t got = ::pread(mFd.Get(), text.data(), size_t(text.size()), 0);
+  if (got <= 0) return QString();
+  text.truncate(got);
+  if (!text.startsWith(kChangeWord) || !text.endsWith('\n')) return QString();
+  const QByteArray stem = text.mid(kChangeWord.size(), text.size() - kChangeWord.size() - 1);
+  return ValidStem(stem) ? QString::fromLatin1(stem) : QString();
+}
+
+bool HeldRecords::AnyOwnerFile(const QString& pPath) {
+  const QFileInfo prefix(JournalPrefix(pPath));
+  int32_t error = 0;
+  const CDescriptor folder(SafeFile::OpenFolder(prefix.path(), error));
+  if (folder.Get() < 0) return false;
+  const QList<QByteArray> names = NamesStarting(folder.Get(), QFile::encodeName(prefix.fileName()));
+  return std::any_of(names.begin(), names.end(), [](const QByteArray& pName) { return pName.endsWith(kOwnerSuffix); });
+}
+
+HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, QString pStem, CDescriptor pOwnerFd,
+                                    QList<SEntry> pEntries)
     : mJournal(std::move(pJournal)),
       mOwner(std::move(pOwner)),
+      mStem(std::move(pStem)),
       mOwnerFd(std::move(pOwnerFd)),
       mEntries(std::move(pEntries)),
       mWritten(mEntries) {}
@@ -419,8 +659,13 @@ bool HeldRecords::CAbandoned::OnItsWay(quint64 pId) const {
   return false;
 }
 
-int32_t HeldRecords::CAbandoned::Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) {
-  return SetPhase(mEntries, pId, pPhase, pBefore) ? Write() : 0;
+int32_t HeldRecords::CAbandoned::Mark(const CLock& pLock, quint64 pId, EPhase pPhase, const SFileState& pBefore) {
+  QList<SEntry> entries = mEntries;
+  if (!SetPhase(entries, pId, pPhase, pBefore)) return 0;
+  if (pPhase != EPhase::Held)
+    if (const int32_t error = pLock.NoteChange(mStem)) return error;
+  mEntries = entries;
+  return Write();
 }
 
 int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
@@ -435,77 +680,43 @@ int32_t HeldRecords::CAbandoned::Write() {
 }
 
 int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
-                                      const std::function<int32_t(CAbandoned&)>& pEach) {
+                                      const std::function<int32_t(CAbandoned&)>& pEach, SLook& pLook) {
   if (!pLock.Held()) return PlatformError::PathFileAccess;
-  const QFileInfo prefix(JournalPrefix(pPath));
-  const QDir folder = prefix.dir();
-  const QStringList names = JournalNames(pPath);
-  // What lies beside the file costs a look at its name only, unless it is
-  // a journal with its owner file, or an owner file.
-  const QSet<QString> present(names.cbegin(), names.cend());
-  const QString suffix = QLatin1String(kOwnerSuffix);
+  int32_t error = 0;
+  const CDescriptor folder(SafeFile::OpenFolder(QFileInfo(JournalPrefix(pPath)).path(), error));
+  if (folder.Get() < 0) return 0;
+  CLook look(pPath, folder.Get(), pEach, pLook);
   // A file the walk could not open, or a record that stays held, leaves
   // no reason behind for a later failure to name.
   const QString context = PlatformError::Context();
-  for (const QString& name : names) {
+  // The journal whose change of the file came last first: only it may
+  // have a record on its way.
+  const QByteArray noted = pLock.NotedChange().toLatin1();
+  if (!noted.isEmpty()) {
+    error = look.Journal(noted, true);
     PlatformError::SetContext(context);
-    const bool ownerFile = name.endsWith(suffix);
-    const QString journalName = ownerFile ? name.chopped(suffix.size()) : name;
-    // An owner file with its journal is looked at with the journal; a
-    // journal without its owner file is none a program keeps (its program
-    // made the owner file first and removes it last).
-    if (ownerFile ? present.contains(journalName) : !present.contains(name + suffix)) continue;
-    const QString journal = folder.filePath(journalName);
-    const QString owner = journal + suffix;
-    const QString stem = journalName.mid(prefix.fileName().size());
-    int32_t error = 0;
-    CDescriptor ownerFd(SafeFile::OpenRegular(owner, O_RDONLY, error));
-    if (ownerFd.Get() < 0) {
-      if (NoRegularFile(owner)) SetAside(pPath, stem);
-      continue;
-    }
-    // Its program lives.
-    if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-    struct stat info {};
-    if (::fstat(ownerFd.Get(), &info) != 0) continue;
-    if (info.st_size > 0) {
-      SetAside(pPath, stem);
-      continue;
-    }
-    if (ownerFile) {
-      Remove(owner);
-      continue;
-    }
-    CDescriptor journalFd(SafeFile::OpenRegular(journal, O_RDONLY, error));
-    if (journalFd.Get() < 0) {
-      if (error == PlatformError::FileNotFound)
-        Remove(owner);
-      else if (NoRegularFile(journal))
-        SetAside(pPath, stem);
-      // A journal this account may not read stays for its own account.
-      continue;
-    }
-    // One larger than a program writes is not read.
-    if (::fstat(journalFd.Get(), &info) != 0) continue;
-    QByteArray text;
-    if (info.st_size <= kJournalLimit && SafeFile::ReadToEnd(journalFd.Get(), text) != 0) continue;
-    QList<SEntry> entries;
-    if (info.st_size > kJournalLimit || text.size() > kJournalLimit || !ReadJournal(text, entries)) {
-      SetAside(pPath, stem);
-      continue;
-    }
-    if (entries.isEmpty()) {
-      WriteJournal(journal, owner, {});
-      continue;
-    }
-    CAbandoned abandoned(journal, owner, std::move(ownerFd), entries);
-    error = pEach(abandoned);
+    if (error != 0 || !pLook.Unfinished.isEmpty()) return error;
+  }
+  const QList<QByteArray> names = NamesStarting(folder.Get(), look.Prefix());
+  QSet<QByteArray> looked{noted};
+  const qsizetype count = names.size();
+  const qsizetype start = count > 0 ? qsizetype(QRandomGenerator::global()->bounded(quint64(count))) : 0;
+  for (qsizetype i = 0; i < count && looked.size() <= kNamesALook; ++i) {
+    QByteArray stem = names[(start + i) % count].mid(look.Prefix().size());
+    if (stem.endsWith(kOwnerSuffix)) stem.chop(qsizetype(sizeof kOwnerSuffix - 1));
+    if (looked.contains(stem)) continue;
+    looked.insert(stem);
+    error = look.Journal(stem, false);
+    PlatformError::SetContext(context);
     if (error != 0) return error;
   }
-  PlatformError::SetContext(context);
   return 0;
 }
 
 HeldRecords::FOwnerHook HeldRecords::SetOwnerHook(FOwnerHook pHook) {
   return std::exchange(OwnerHook(), std::move(pHook));
+}
+
+HeldRecords::FJournalHook HeldRecords::SetJournalHook(FJournalHook pHook) {
+  return std::exchange(JournalHook(), std::move(pHook));
 }

@@ -3,23 +3,26 @@
 #include <functional>
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include "platform/Descriptor.h"
+#include "platform/SafeFile.h"
 
-// What the programs that take from one "SampleInfo.Txt" share beside it in
-// the exchange folder: the lock every take and give-back holds while it
+// What the programs that take from one "SampleInfo.Txt" share beside it
+// in the exchange folder: the lock every take and give-back holds while it
 // reads, checks and replaces the file, and the records each program holds
-// that have left the file while no item holds them yet.
+// that have left the file while no file on disk holds their items yet.
 //
 // The lock is ".SampleInfo.Lock", an advisory whole-file lock (flock) that
-// the system drops when its holder ends, killed or not.
+// the system drops when its holder ends, killed or not. The lock file also
+// names the journal whose change of the file came last (NoteChange): a
+// program that changes the file notes its journal there before the change,
+// so that the next holder of the lock finds what may be on its way in or
+// out of the file without reading every journal beside it.
 //
 // Each program that holds records keeps them in a journal of its own,
-// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change
-// (a let-go that cannot replace it, where no file can be made in the
-// folder, overwrites it in place: a crash in the middle of that leaves a
-// journal that is set aside as damaged, its records not given back),
+// ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change,
 // beside an empty owner file of the same name and ".Owner" that the
 // program holds locked as long as it lives: a journal whose owner file can
 // be locked belongs to a program that ended. Both are made while the
@@ -27,20 +30,35 @@
 // and owner files it finds only while it holds that lock, so that nobody
 // finds an owner file unlocked before its program locked it. A living
 // program lets go of its own records without the file's lock: its owner
-// file's lock keeps every other program away from its journal.
+// file's lock keeps every other program away from its journal. A let-go
+// that cannot replace the journal, where no file can be made in the folder,
+// marks the entries it drops as ended in place, a word each ("entry" becomes
+// "ended"), so that every other entry stays readable at every instant.
 //
 // A journal is never larger than kJournalLimit, and an owner file holds
 // nothing: one that is larger, or no regular file, or no journal, is no
 // file a program wrote. The first program that finds it after its owner
-// ended sets it aside, without reading more of it, under the name
-// ".SampleInfo.Damaged.<host>-<pid>-<random>" (its owner file beside it),
-// for the store's administrator to look at; no later take looks at it
-// again. A journal this account may not read stays where it is.
+// ended moves it aside, without reading more of it, into the folder
+// ".SampleInfo.Damaged" beside the file (its owner file with it), for the
+// store's administrator to look at; no later take lists it again. A
+// journal this account may not read stays where it is.
 //
 // A journal entry's phase says what the file held when its record was last
 // on its way in or out: a take or give-back notes the file as it found it
 // before it changes the file, so that after a crash at any step the file
-// tells whether that change was made.
+// tells whether that change was made. Only a program that holds the lock
+// notes a record on its way, and it names its journal in the lock file
+// first; a holder of the lock that finds the journal the lock file names
+// with a record on its way, its owner file still locked, waits: the
+// program that noted it has ended or is ending (the system may free its
+// lock on the file before the one on its owner file), and the file tells
+// whether its change was made only until another change is made.
+//
+// A held entry may also name the file that is about to hold its record's
+// item with points (Into): the program notes it before it writes that file
+// and lets go of the entry once the file is written, so that after a crash
+// between the two the file says whether the item is there, and a record
+// whose item a file holds is not given back.
 namespace HeldRecords {
 // The file as a change found it: whether it was there, which file it was,
 // and its size and SHA-256. Another program only ever appends to the file
@@ -64,7 +82,9 @@ enum class EPhase { Taking, Held, Returning };
 
 // A record held: its section's header, caption line and record line as the
 // file held them, and what was last on its way (Taking: the file noted
-// before the record left it; Returning: before it went back).
+// before the record left it; Returning: before it went back). Into: the
+// file noted as about to hold the record's item with points (a Held
+// entry's; no path: none).
 struct SEntry {
   quint64 Id = 0;
   EPhase Phase = EPhase::Held;
@@ -72,6 +92,7 @@ struct SEntry {
   QString Header;
   QByteArray Captions;
   QByteArray Line;
+  SafeFile::SPublished Into = {};
   bool operator==(const SEntry&) const = default;
 };
 
@@ -79,25 +100,9 @@ struct SEntry {
 constexpr qint64 kJournalLimit = qint64(1) << 20;
 
 // A journal's content, and the journal read back: false for what no
-// program wrote.
+// program wrote. Entries ended in place are read as gone.
 QByteArray JournalText(const QList<SEntry>& pEntries);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
-
-// Where a journal's changes go.
-class IJournal {
- public:
-  virtual ~IJournal() = default;
-  // The entry pId in phase pPhase (pBefore for Taking and Returning): 0 or
-  // the error number.
-  virtual int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) = 0;
-  // The entry pId goes: its record is in an item, or back in the file.
-  virtual int32_t Drop(quint64 pId) = 0;
-};
-
-// This program's journal beside pPath (one for each file it takes from).
-// Add notes a record about to leave the file in phase Taking, as pId.
-int32_t Add(const QString& pPath, const SEntry& pEntry, quint64& pId);
-IJournal& Own(const QString& pPath);
 
 // The lock of the file at pPath, held from a successful Acquire until it
 // goes.
@@ -113,12 +118,44 @@ class CLock {
   bool Held() const { return mHeld; }
   // The lock file's path (after Acquire).
   const QString& Path() const { return mPath; }
+  // Names the journal pStem (its name after ".SampleInfo.Held.") in the
+  // lock file as the one whose change of the file comes now, on the disk
+  // before the change is noted: 0, or the error number naming the lock
+  // file (one this account may only read cannot name it).
+  int32_t NoteChange(const QString& pStem) const;
+  // The journal the lock file names (empty: none, or no name a program
+  // wrote).
+  QString NotedChange() const;
 
  private:
   QString mPath;
   CDescriptor mFd;
   bool mHeld = false;
+  // Why the lock file could not be opened for writing (empty: it was).
+  QString mReadOnly;
+  mutable QString mNoted;
 };
+
+// Where a journal's changes go.
+class IJournal {
+ public:
+  virtual ~IJournal() = default;
+  // The entry pId in phase pPhase (pBefore for Taking and Returning),
+  // while this program holds pLock: 0 or the error number.
+  virtual int32_t Mark(const CLock& pLock, quint64 pId, EPhase pPhase, const SFileState& pBefore) = 0;
+  // The entry pId goes: its record is in an item, or back in the file.
+  virtual int32_t Drop(quint64 pId) = 0;
+};
+
+// This program's journal beside pPath (one for each file it takes from).
+// Add notes a record about to leave the file in phase Taking, as pId,
+// while this program holds pLock.
+int32_t Add(const CLock& pLock, const QString& pPath, const SEntry& pEntry, quint64& pId);
+IJournal& Own(const QString& pPath);
+// Notes pInto as the file about to hold the items of the entries pIds of
+// this program's journal beside pPath, before that file is written: 0 or
+// the error number of a journal that could not be written.
+int32_t NoteInto(const QString& pPath, const QList<quint64>& pIds, const SafeFile::SPublished& pInto);
 
 // Whether any owner file lies beside pPath: a look that changes nothing,
 // for a program that gives back only when there may be something to give.
@@ -130,36 +167,55 @@ bool AnyOwnerFile(const QString& pPath);
 // last entry has.
 class CAbandoned : public IJournal {
  public:
-  CAbandoned(QString pJournal, QString pOwner, CDescriptor pOwnerFd, QList<SEntry> pEntries);
+  // pStem: the journal's name after its prefix.
+  CAbandoned(QString pJournal, QString pOwner, QString pStem, CDescriptor pOwnerFd, QList<SEntry> pEntries);
   const QString& Name() const { return mJournal; }
   const QList<SEntry>& Entries() const { return mEntries; }
   // Whether the journal on disk may note the entry pId on its way in or
   // out of the file: its last change did, or could not be written.
   bool OnItsWay(quint64 pId) const;
-  int32_t Mark(quint64 pId, EPhase pPhase, const SFileState& pBefore) override;
+  int32_t Mark(const CLock& pLock, quint64 pId, EPhase pPhase, const SFileState& pBefore) override;
   int32_t Drop(quint64 pId) override;
 
  private:
   int32_t Write();
   QString mJournal;
   QString mOwner;
+  QString mStem;
   CDescriptor mOwnerFd;
   QList<SEntry> mEntries;
   // The entries as the journal on disk holds them, as far as known.
   QList<SEntry> mWritten;
   bool mWriteFailed = false;
 };
-// Calls pEach for every abandoned journal beside pPath, while this
-// program holds pLock, the file's lock (75 when it does not): owner files
-// left without a journal go, journals without entries go, and what no
-// program wrote is set aside. pEach's error ends the walk and is the
-// answer.
-int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath,
-                         const std::function<int32_t(CAbandoned&)>& pEach);
+
+// What one look at the journals beside the file found.
+struct SLook {
+  // The journal the lock file names notes a record on its way while its
+  // program still holds its owner file: the file may not change yet.
+  QString Unfinished;
+  // The files moved aside, where they went.
+  QStringList SetAside;
+};
+// Calls pEach for abandoned journals beside pPath, while this program
+// holds pLock, the file's lock (75 when it does not): first the journal the
+// lock file names, then at most a few dozen of the other names beside the
+// file, from a place chosen at random, so that what lies beside the file
+// costs one look little whatever its number, and each look goes on where
+// chance puts it. Owner files left without a journal go, journals without
+// entries go, and what no program wrote is set aside. pEach's error ends
+// the walk and is the answer.
+int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach,
+                         SLook& pLook);
 
 // Called while a program makes its owner file, between making it and
 // locking it, for tests that let another program look in between.
 // Installs pHook (empty: none) and gives back the one it replaces.
 using FOwnerHook = std::function<void()>;
 FOwnerHook SetOwnerHook(FOwnerHook pHook);
+
+// Called right before and right after each write of this program's own
+// journals (pAfter), for tests that end a program between two writes.
+using FJournalHook = std::function<void(bool pAfter)>;
+FJournalHook SetJournalHook(FJournalHook pHook);
 }  // namespace HeldRecords

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "SamplePrepFct.h"
+#include "kvbase/AppClock.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
@@ -253,7 +254,7 @@ enum class EBack { Back, NoPlace, Unsteady, Failed };
 // on its way back with the file as found before the file changes, dropped
 // once it is back, and held again when it cannot go. pError learns a
 // failure's number.
-EBack GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& pRecord,
+EBack GiveBackLocked(const HeldRecords::CLock& pLock, const QString& pPath, const SampleInfoFile::STakenRecord& pRecord,
                      HeldRecords::IJournal* pJournal, quint64 pId, EWork pWork, int32_t& pError) {
   pError = 0;
   const auto stays = [&](EBack pHow) {
@@ -261,7 +262,7 @@ EBack GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& p
       // Why the record stays is the answer, not a journal that could not
       // note so.
       const QString why = PlatformError::Context();
-      pJournal->Mark(pId, EPhase::Held, {});
+      pJournal->Mark(pLock, pId, EPhase::Held, {});
       PlatformError::SetContext(why);
     }
     return pHow;
@@ -292,7 +293,7 @@ EBack GiveBackLocked(const QString& pPath, const SampleInfoFile::STakenRecord& p
     }
     Step(pWork, EStep::Read);
     if (pJournal) {
-      error = pJournal->Mark(pId, EPhase::Returning, HeldRecords::StateOf(pPath, bytes, !absent));
+      error = pJournal->Mark(pLock, pId, EPhase::Returning, HeldRecords::StateOf(pPath, bytes, !absent));
       if (error != 0) return failed(error);
     }
     Step(pWork, EStep::Kept);
@@ -332,39 +333,72 @@ bool ChangeMade(const QString& pPath, const HeldRecords::SEntry& pEntry) {
   return SafeFile::ReadRegular(pPath, bytes) == 0 && bytes.startsWith(FreshFile(record));
 }
 
-// Names a record of a program that ended which the file has no place for,
-// once in this program's life: it stays in its journal, and goes back
-// once the file has its place again.
-void NameNotReturned(const QString& pPath, const HeldRecords::CAbandoned& pJournal, const HeldRecords::SEntry& pEntry) {
+// Names a record of a program that ended which stays in its journal (the
+// file has no place for it, or the file it noted as about to hold its item
+// cannot be read), once in this program's life: it goes back once the file
+// has its place again, or once what holds its item can be told.
+void NameNotReturned(const QString& pPath, const HeldRecords::CAbandoned& pJournal, const HeldRecords::SEntry& pEntry,
+                     const QString& pWhy = QString()) {
   static QSet<QString> named;
   const QString key = pJournal.Name() + QLatin1Char(' ') + QString::number(pEntry.Id);
   if (named.contains(key)) return;
   named.insert(key);
-  SamplePrepFct::ReportNotReturned(TrimmedLines(pEntry.Line).value(0), pPath, 0);
+  SamplePrepFct::ReportNotReturned(TrimmedLines(pEntry.Line).value(0), pWhy.isEmpty() ? pPath : pWhy, 0);
+}
+
+// How often, 10 ms apart, a holder of the lock looks again at a journal
+// that notes a record on its way while its program still holds its owner
+// file: a program that was killed lets go of its owner file a moment after
+// the lock, and one that lives holds the file back only while its journal
+// cannot be written.
+constexpr int kUnfinishedLooks = 50;
+constexpr int64_t kUnfinishedPauseMs = 10;
+
+// The failure of a give-back that found another program's change not
+// finished.
+int32_t Unfinished(const QString& pJournal) {
+  return PlatformError::FileFailure(PlatformError::PathFileAccess, pJournal,
+                                    QStringLiteral("another program's change of the file is not finished"));
 }
 
 // While this program holds pLock: what the programs that ended still held
 // goes back, the last taken first so that each section gives its records
 // in the order they were taken. A record on its way when its program ended
 // goes back only when it had left the file, and not again when it was
-// back. One the file has no place for stays held, and is named. Fails when
-// an entry on its way could not be settled, before anything else changes
-// the file; pUnsteady learns that another program kept changing the file
-// meanwhile, when what is left stays for the next look.
-int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, bool& pUnsteady) {
+// back; one whose item a file it noted holds does not go back. One the
+// file has no place for stays held, and is named. Fails when an entry on
+// its way could not be settled, before anything else changes the file;
+// pUnsteady learns that another program kept changing the file meanwhile,
+// when what is left stays for the next look; pUnfinished names the journal
+// of a program that has not finished its change of the file (then nothing
+// may change the file yet). What was set aside is named to the user.
+int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, bool& pUnsteady,
+                        QString& pUnfinished) {
   pUnsteady = false;
-  return HeldRecords::ForEachAbandoned(pLock, pPath, [&](HeldRecords::CAbandoned& pJournal) {
+  pUnfinished.clear();
+  const auto settle = [&](HeldRecords::CAbandoned& pJournal) {
     const QList<HeldRecords::SEntry> entries = pJournal.Entries();
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
       const bool made = entry->Phase != EPhase::Held && ChangeMade(pPath, *entry);
-      if ((entry->Phase == EPhase::Taking && !made) || (entry->Phase == EPhase::Returning && made)) {
+      bool goes = (entry->Phase == EPhase::Taking && !made) || (entry->Phase == EPhase::Returning && made);
+      if (entry->Phase == EPhase::Held && !entry->Into.Path.isEmpty()) {
+        switch (SafeFile::StillHolds(entry->Into)) {
+          case SafeFile::EHolds::Yes: goes = true; break;
+          case SafeFile::EHolds::No: break;
+          case SafeFile::EHolds::Unknown:
+            // Neither given back nor let go while its file cannot be read.
+            NameNotReturned(pPath, pJournal, *entry, entry->Into.Path);
+            continue;
+        }
+      }
+      if (goes) {
         const int32_t error = pJournal.Drop(entry->Id);
         if (error != 0) return error;
         continue;
       }
       const SampleInfoFile::STakenRecord record{entry->Header, entry->Captions, entry->Line, QString(), entry->Id};
       int32_t error = 0;
-      const EBack back = GiveBackLocked(pPath, record, &pJournal, entry->Id, EWork::Recovery, error);
+      const EBack back = GiveBackLocked(pLock, pPath, record, &pJournal, entry->Id, EWork::Recovery, error);
       if (back == EBack::Back) continue;
       if (pJournal.OnItsWay(entry->Id)) return error != 0 ? error : PlatformError::PathFileAccess;
       if (back == EBack::Unsteady) {
@@ -375,7 +409,19 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
       if (back == EBack::NoPlace) NameNotReturned(pPath, pJournal, *entry);
     }
     return 0;
-  });
+  };
+  IAppClock& clock = CAppClock::Instance();
+  for (int look = 1;; ++look) {
+    HeldRecords::SLook found;
+    const int32_t error = HeldRecords::ForEachAbandoned(pLock, pPath, settle, found);
+    if (!found.SetAside.isEmpty()) SamplePrepFct::ReportSetAside(found.SetAside);
+    if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
+    if (look == kUnfinishedLooks) {
+      pUnfinished = found.Unfinished;
+      return 0;
+    }
+    clock.WaitUntilMs(clock.NowMs() + kUnfinishedPauseMs);
+  }
 }
 }  // namespace
 
@@ -408,9 +454,11 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
     // Another program takes or gives back: none yet.
     if (!lock.Held()) return 0;
     bool unsteady = false;
-    error = SettleAbandoned(lock, pPath, unsteady);
+    QString unfinished;
+    error = SettleAbandoned(lock, pPath, unsteady, unfinished);
     if (error != 0) return fail(error);
-    if (unsteady) return 0;
+    // Another program's change comes first: none yet, as for a held lock.
+    if (unsteady || !unfinished.isEmpty()) return 0;
     // The line of the record the caller accepted: once it is accepted, the
     // take goes on only with that record at the top.
     std::optional<QString> accepted;
@@ -450,9 +498,9 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       // as it was, which tells after a crash whether it left.
       if (taking && pTaken) {
         const HeldRecords::SFileState before = HeldRecords::StateOf(pPath, bytes, true);
-        error = kept != 0 ? HeldRecords::Own(pPath).Mark(kept, EPhase::Taking, before)
-                          : HeldRecords::Add(pPath, {0, EPhase::Taking, before, pHeader, take.CaptionBytes,
-                                                     take.LineBytes},
+        error = kept != 0 ? HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Taking, before)
+                          : HeldRecords::Add(lock, pPath,
+                                             {0, EPhase::Taking, before, pHeader, take.CaptionBytes, take.LineBytes},
                                              kept);
         if (error != 0) return fail(error);
       }
@@ -482,7 +530,7 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       Step(EWork::Take, EStep::Changed);
       // An entry left Taking (its journal not written) notes a file the
       // record has left: it is known as held.
-      if (kept != 0) HeldRecords::Own(pPath).Mark(kept, EPhase::Held, {});
+      if (kept != 0) HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {});
       pRecord = take.Record;
       if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;
@@ -504,10 +552,12 @@ int32_t SampleInfoFile::ReturnRecord(const QString& pPath, const STakenRecord& p
     int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
     if (error == 0 && !lock.Held()) error = PlatformError::SystemFailure(lock.Path(), EWOULDBLOCK);
     bool unsteady = false;
-    if (error == 0) error = SettleAbandoned(lock, pPath, unsteady);
+    QString unfinished;
+    if (error == 0) error = SettleAbandoned(lock, pPath, unsteady, unfinished);
     if (error == 0 && unsteady) error = Unsteady(pPath);
+    if (error == 0 && !unfinished.isEmpty()) error = Unfinished(unfinished);
     if (error != 0) return context.Failed(error);
-    switch (GiveBackLocked(pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
+    switch (GiveBackLocked(lock, pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
                            EWork::GiveBack, error)) {
       case EBack::Back: pReturned = true; return 0;
       case EBack::NoPlace: return 0;
@@ -524,6 +574,14 @@ int32_t SampleInfoFile::ItemHolds(const QString& pPath, const STakenRecord& pRec
   return pRecord.Kept != 0 ? HeldRecords::Own(pPath).Drop(pRecord.Kept) : 0;
 }
 
+int32_t SampleInfoFile::ItemsGoInto(const QString& pPath, const QList<STakenRecord>& pRecords,
+                                    const SafeFile::SPublished& pInto) {
+  QList<quint64> ids;
+  for (const STakenRecord& record : pRecords)
+    if (record.Kept != 0) ids.append(record.Kept);
+  return ids.isEmpty() ? 0 : HeldRecords::NoteInto(pPath, ids, pInto);
+}
+
 int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
   // Nothing abandoned, nothing to lock: a look at the names only, which
   // changes nothing, since a program may be making its owner file.
@@ -535,8 +593,10 @@ int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
     // A program that holds the lock gives them back itself.
     if (error != 0 || !lock.Held()) return context.Failed(error);
     bool unsteady = false;
-    error = SettleAbandoned(lock, pPath, unsteady);
+    QString unfinished;
+    error = SettleAbandoned(lock, pPath, unsteady, unfinished);
     if (error == 0 && unsteady) error = Unsteady(pPath);
+    if (error == 0 && !unfinished.isEmpty()) error = Unfinished(unfinished);
     return context.Failed(error);
   } catch (const KvError& error) {
     return context.Failed(error.Number());

@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include "platform/SafeFile.h"
 
 class CParamSet;
 class CStringList;
@@ -161,6 +164,13 @@ int32_t ReturnRecord(const QString& pPath, const STakenRecord& pRecord, bool& pR
 // memory all the same, and the journal is written without it at the next
 // change or the next ItemHolds.
 int32_t ItemHolds(const QString& pPath, const STakenRecord& pRecord);
+
+// A file that pInto names is about to be written and will then hold the
+// items of pRecords with points: the journal notes it first, so that after
+// a crash before ItemHolds the file tells whether the items are there; a
+// record whose item the file then holds is not given back. 0 or the error
+// number of a journal that could not be written.
+int32_t ItemsGoInto(const QString& pPath, const QList<STakenRecord>& pRecords, const SafeFile::SPublished& pInto);
 
 // Gives back what the programs that ended while they held records of the
 // file at pPath still held, each record once, as the first of its section

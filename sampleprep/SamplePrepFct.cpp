@@ -136,6 +136,11 @@ void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPa
   ReportFailure(text);
 }
 
+void SamplePrepFct::ReportSetAside(const QStringList& pFiles) {
+  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file were set aside: ") +
+                pFiles.join(QStringLiteral(", ")));
+}
+
 void SamplePrepFct::ReportFailure(const QString& pText) {
   CAppServices::ShowError(pText);
   ModAppFct::LogError(QStringLiteral("Error in sample preparation"), pText);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "kvbase/CFirstTurns.h"
 
@@ -40,6 +41,10 @@ class SamplePrepFct {
   // Tells the user of a failure that no command answers for (the module
   // meets it as it goes), in the error panel and the event log.
   static void ReportFailure(const QString& pText);
+  // Names files that lay beside the sample-information file under a
+  // journal's name, which no program wrote, and were set aside: pFiles,
+  // where each went.
+  static void ReportSetAside(const QStringList& pFiles);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

@@ -907,4 +907,13 @@ void UCSamplePrep::DefineMembers() {
     const auto data = ArgAt(a, 0).ToObjectAs<CAcqData>();
     return status(data ? ResultSaved(*data) : PlatformError::ObjectRequired);
   });
+  // The host's word that it is about to write a file that will hold the
+  // run's data: the file as a published write describes it.
+  DefineMethod("ResultSaving", [=, this](Args& a) {
+    const auto data = ArgAt(a, 0).ToObjectAs<CAcqData>();
+    SafeFile::SPublished into;
+    if (!data || !SafeFile::SPublished::FromText(KvTextArg(a, 1).toUtf8(), into))
+      return status(PlatformError::ObjectRequired);
+    return status(ResultSaving(*data, into));
+  });
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "SampleInfoFile.h"
+#include "platform/SafeFile.h"
 #include "SamplePrepLayout.h"
 #include "platform/AxControl.h"
 
@@ -216,6 +217,12 @@ class UCSamplePrep : public CAxControl {
   // could not let go, with the file as the error context; such a record
   // is let go again at the next call, and when the module ends.
   int32_t ResultSaved(const CAcqData& pData);
+  // The host is about to write the file pInto names, which will hold
+  // pData: each kept record whose item holds a point there notes that file
+  // in its journal first, so that a crash before ResultSaved leaves the
+  // file to tell whether the item is there. 0, or the error of a journal
+  // that could not note it.
+  int32_t ResultSaving(const CAcqData& pData, const SafeFile::SPublished& pInto);
   // A kept record whose row no longer shows it (the list was loaded anew
   // or cleared, the user changed the row) goes back to the file; so does
   // every kept record no item was measured with when the module ends,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 #include <QFileInfo>
+#include <QMap>
 
 #include "ModMain.h"
 #include "SampleInfoFile.h"
@@ -281,6 +282,20 @@ int32_t UCSamplePrep::ResultSaved(const CAcqData& pData) {
       }
     }
     ++i;
+  }
+  return failed;
+}
+
+int32_t UCSamplePrep::ResultSaving(const CAcqData& pData, const SafeFile::SPublished& pInto) {
+  // One note for each journal: the records of the items the file will hold
+  // with points.
+  QMap<QString, QList<SampleInfoFile::STakenRecord>> holding;
+  for (const SKeptRecord& kept : std::as_const(mKept))
+    if (HoldsPoints(pData, kResTypes[static_cast<int>(kept.Kind)], kept.Row)) holding[kept.Path].append(kept.Taken);
+  int32_t failed = 0;
+  for (auto records = holding.cbegin(); records != holding.cend(); ++records) {
+    const int32_t error = SampleInfoFile::ItemsGoInto(records.key(), records.value(), pInto);
+    if (failed == 0) failed = error;
   }
   return failed;
 }

@@ -35,17 +35,18 @@ QString CCrashCopy::PathFor(const QString& pFolder, const QString& pAccount) {
                                 QStringLiteral(".res"));
 }
 
-void CCrashCopy::Start(const std::shared_ptr<CResults>& pResult) {
+void CCrashCopy::Start(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch) {
   if (!pResult) CErrorService::Check(PlatformError::ObjectRequired);
-  Write(pResult);
+  Write(pResult, pWatch);
 }
 
-void CCrashCopy::Update(const std::shared_ptr<CResults>& pResult) {
+void CCrashCopy::Update(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch) {
   if (!pResult) CErrorService::Check(PlatformError::ObjectRequired);
   if (mAppender.IsOpen() && mResult.lock() == pResult) {
     try {
       if (const auto growth = pResult->GrowthSince(mMark)) {
         if (growth->Empty()) return;
+        const SafeFile::CPublishWatch watch(pWatch);
         mAppender.Append(*growth);
         mAppender.Sync();
         return;
@@ -57,13 +58,14 @@ void CCrashCopy::Update(const std::shared_ptr<CResults>& pResult) {
       throw;
     }
   }
-  Write(pResult);
+  Write(pResult, pWatch);
 }
 
-void CCrashCopy::Write(const std::shared_ptr<CResults>& pResult) {
+void CCrashCopy::Write(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch) {
   mAppender.Close();
   mResult.reset();
   Claim();
+  const SafeFile::CPublishWatch watch(pWatch);
   mAppender.Create(mPath, *pResult, SafeFile::EAccess::Shared);
   mResult = pResult;
   mMark = pResult->Mark();
@@ -93,9 +95,10 @@ void CCrashCopy::KeepLeftCopy() {
   });
 }
 
-QString CCrashCopy::Keep(const CResults& pResult) {
-  return PutKept(CWallClock::Now(), [&pResult](const QString& pKept) {
+QString CCrashCopy::Keep(const CResults& pResult, const SafeFile::FWatch& pWatch) {
+  return PutKept(CWallClock::Now(), [&pResult, &pWatch](const QString& pKept) {
     try {
+      const SafeFile::CPublishWatch watch(pWatch);
       CRecordFile::SaveNew(pKept, pResult, SafeFile::EAccess::Shared);
       return true;
     } catch (const KvError& error) {

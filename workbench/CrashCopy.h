@@ -38,23 +38,25 @@ class CCrashCopy {
   static QString PathFor(const QString& pFolder, const QString& pAccount);
   QString Path() const { return mPath; }
 
-  // Writes the copy of pResult anew: a run starts.
-  void Start(const std::shared_ptr<CResults>& pResult);
+  // Writes the copy of pResult anew: a run starts. pWatch, when given, is
+  // told right before the copy's new bytes are there (SafeFile's publish
+  // watch), and only of them.
+  void Start(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch = {});
   // Brings the copy up to pResult: what it gained is appended, any other
   // change writes it whole. A failure of either is raised, and the next
   // update writes the copy whole again. A copy left by a session that did
   // not end is kept before this session first writes; when it cannot be
   // kept, nothing is written.
-  void Update(const std::shared_ptr<CResults>& pResult);
+  void Update(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch = {});
   // Writes pResult whole as a copy kept beside the others, under the time
   // now, as a copy left by a session that did not end is kept; answers its
   // path. Nothing is written over; a failure is raised.
-  QString Keep(const CResults& pResult);
+  QString Keep(const CResults& pResult, const SafeFile::FWatch& pWatch = {});
   // The session ends normally: the next session may write over its copy.
   void EndSession();
 
  private:
-  void Write(const std::shared_ptr<CResults>& pResult);
+  void Write(const std::shared_ptr<CResults>& pResult, const SafeFile::FWatch& pWatch);
   // Marks the copy as this session's, first keeping one that a session
   // which did not end left.
   void Claim();

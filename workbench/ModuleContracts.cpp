@@ -240,6 +240,12 @@ int32_t ISamplePrepModule::ResultSaved(const std::shared_ptr<CAcqData>& pData) c
   return Object().HasMember(member) ? Status(member, Args{Obj(pData)}) : 0;
 }
 
+int32_t ISamplePrepModule::ResultSaving(const std::shared_ptr<CAcqData>& pData,
+                                        const SafeFile::SPublished& pInto) const {
+  const QString member = QStringLiteral("ResultSaving");
+  return Object().HasMember(member) ? Status(member, Args{Obj(pData), Variant(QString::fromUtf8(pInto.Text()))}) : 0;
+}
+
 QString ISamplePrepModule::BatchName() const { return Call(QStringLiteral("BatchName")).ToString(); }
 
 QString ISamplePrepModule::SampleID(int32_t pSampleNr) const {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/AxControl.h"
+#include "platform/SafeFile.h"
 
 class CAcqData;
 class CConfig;
@@ -142,6 +143,8 @@ class ISamplePrepModule : public IModuleControl {
   // items with points there hold. 0 when the module keeps no such records
   // (also when it has no such member), else the module's status.
   int32_t ResultSaved(const std::shared_ptr<CAcqData>& pData) const;
+  // 0 for a module that does not ask.
+  int32_t ResultSaving(const std::shared_ptr<CAcqData>& pData, const SafeFile::SPublished& pInto) const;
   QString BatchName() const;
   QString SampleID(int32_t pSampleNr) const;
 

@@ -657,7 +657,7 @@ void frmMain::KeepUnsavedResults() {
     PlatformError::CFileContext context;
     try {
       MakeCrashCopy(*store);
-      const QString kept = mCrashCopy->Keep(*result);
+      const QString kept = mCrashCopy->Keep(*result, SavingWatch(result));
       ModAppFct::LogEvent(QStringLiteral("Kept unsaved result ") + WorkbenchText::RecordLine(*result) +
                           QStringLiteral(" => ") + kept);
       // A file on disk now holds the run's items with their points: their

@@ -458,13 +458,22 @@ class frmMain : public QMainWindow {
   // --- frmMainRun.cpp ---
   // The crash copy's pWrite with the selected result; its failure is
   // passed over.
-  void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&));
+  void WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&, const SafeFile::FWatch&));
+  // What a write of pResult into a file (its crash copy, its automatic
+  // save, the copy kept at a signal) tells right before the file holds it:
+  // sample preparation notes that file in the journal of each record whose
+  // item holds points there, so that a crash between the write and
+  // TellResultSaved leaves the file to say whether the item is there.
+  SafeFile::FWatch SavingWatch(const std::shared_ptr<CResults>& pResult);
   // A file on disk now holds pResult as it is (its crash copy, its
   // automatic save): sample preparation lets go of the records of the
   // sample-information file whose items hold points there. A journal that
   // cannot let go is a failed save: shown and logged once, and in front of
   // the user when the run ends, unless a later file let go after all.
   void TellResultSaved(const std::shared_ptr<CResults>& pResult);
+  // The answer of sample preparation's journal to SavingWatch or
+  // TellResultSaved, reported as that says.
+  void HeldRecordsAnswer(int32_t pError);
 
   // --- frmMainSync.cpp ---
   // The selected result (nullptr for none) as the window shows it: the

@@ -527,7 +527,7 @@ void frmMain::StartTempResult() {
   WriteCrashCopy(&CCrashCopy::Start);
 }
 
-void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&)) {
+void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CResults>&, const SafeFile::FWatch&)) {
   // The copy's failure is not the run's, nor may its file name turn up in
   // the message of a failure the run reports.
   const CErrorContextKeeper keep;
@@ -541,7 +541,7 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     // refused, never written through (CCrashCopy writes and appends to the
     // regular file only).
     MakeCrashCopy(*store);
-    ((*mCrashCopy).*pWrite)(result);
+    ((*mCrashCopy).*pWrite)(result, SavingWatch(result));
     written = result;
   } catch (const KvError& error) {
     // A crash copy that cannot be written does not stop the run, but the
@@ -552,6 +552,20 @@ void frmMain::WriteCrashCopy(void (CCrashCopy::*pWrite)(const std::shared_ptr<CR
     LogCrashCopyFailure(error.Number(), context);
   }
   if (written) TellResultSaved(written);
+}
+
+SafeFile::FWatch frmMain::SavingWatch(const std::shared_ptr<CResults>& pResult) {
+  return [this, pResult](const SafeFile::SPublished& pPublished) {
+    // Told in the middle of a write, which goes on whatever the journal
+    // answers. A journal that cannot note the file cannot let go either,
+    // unless only its folder is read-only (a let-go then ends its entries in
+    // place): the let-go after the write reports what stays wrong.
+    const CErrorContextKeeper keep;
+    Untested([&] {
+      const ISamplePrepModule sampler = SamplePrep();
+      if (sampler.Loaded()) sampler.ResultSaving(pResult->AcqData(1), pPublished);
+    });
+  };
 }
 
 void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
@@ -566,7 +580,11 @@ void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
   } catch (const KvError& failure) {
     error = failure.Number();
   }
-  if (error == 0) {
+  HeldRecordsAnswer(error);
+}
+
+void frmMain::HeldRecordsAnswer(int32_t pError) {
+  if (pError == 0) {
     if (!mHeldRecordsError.isEmpty() && mSaveError == mHeldRecordsError) mSaveError.clear();
     mHeldRecordsError.clear();
     return;
@@ -574,7 +592,7 @@ void frmMain::TellResultSaved(const std::shared_ptr<CResults>& pResult) {
   if (!mHeldRecordsError.isEmpty()) return;
   // A record whose journal keeps it would be given back to be measured
   // again after a crash: the user learns it as of any save that failed.
-  mHeldRecordsError = CErrorService::ErrorText(error);
+  mHeldRecordsError = CErrorService::ErrorText(pError);
   if (mSaveError.isEmpty()) mSaveError = mHeldRecordsError;
   CAppServices::ShowError(mHeldRecordsError);
   ModAppFct::LogError(QStringLiteral("Error saving sample information records"), mHeldRecordsError);
@@ -616,12 +634,16 @@ void frmMain::AutoSaveResult() {
       const QString record = candidate + QStringLiteral(".res");
       if (binary) {
         result->SetName(CFileUtil::StripDirectory(candidate));
+        const SafeFile::CPublishWatch watch(SavingWatch(result));
         const int32_t error = store->ExportNewRecord(record, result);
         if (error == PlatformError::FileExists) continue;
         CErrorService::Check(error);
         NoteResultInFile(result, record);
       }
       if (ascii && textError == 0) {
+        // The text holds the items where no record does: the record's note
+        // must not give way to a file that may never be written.
+        const SafeFile::CPublishWatch watch(binary ? SafeFile::FWatch() : SavingWatch(result));
         textWrite = SafeFile::Create(candidate + QStringLiteral(".txt"), text, SafeFile::EAccess::Shared);
         if (textWrite == PlatformError::FileExists) {
           // The text's name was taken meanwhile: the record just made

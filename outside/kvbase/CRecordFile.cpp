@@ -493,6 +493,8 @@ void CRecordFile::CAppender::Append(const CRecord& pItem) {
   if (mCutShort && ::ftruncate(mFd, end) != 0) Lost(errno);
   mCutShort = false;
   const QByteArray appended = AppendedBlock(block.GetBytes());
+  // A writer that notes where its data goes notes it now, before the write.
+  SafeFile::Publishing(mPath, mFd, end + appended.size(), appended);
   // One write and no flush to the disk: a log line's worth, as any log is
   // kept. The caller holds a lock other writers wait for, and a flush
   // inside it would have them wait most of the time.

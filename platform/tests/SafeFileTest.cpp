@@ -331,22 +331,23 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporariesOfKilledSavesOnly) {
   EXPECT_EQ(SafeFile::RemoveStaleTemporaries(mDir.path()), 0) << "a finished save leaves no temporary";
 }
 
-// A file overwritten in place, where no file can be made beside it: only
-// the one a replace wrote there, never what a link leads to nor another
-// file put in its place. A write that fails half-way leaves a file that
-// starts with a NUL, which no reader takes for a whole text.
-TEST_F(SafeFileTest, AnOverwriteWritesOnlyTheFileItWasGiven) {
-  enum class EPlace { TheFile, ALink, AnotherFile, AFullDisk };
+// A few bytes written in place, where no file can be made beside the file:
+// only into the one a replace wrote there, never what a link leads to nor
+// another file put in its place, and never past its end. A write that
+// fails leaves the file as it was.
+TEST_F(SafeFileTest, AWriteInPlaceGoesOnlyIntoTheFileItWasGiven) {
+  enum class EPlace { TheFile, ALink, AnotherFile, PastItsEnd, AFullDisk };
   const struct {
     const char* Meaning;
     EPlace Place;
     int32_t Answer;
     QByteArray After;  // what the path holds afterwards
   } cases[] = {
-      {"the file written", EPlace::TheFile, 0, "short"},
+      {"the file written", EPlace::TheFile, 0, "the endedr content"},
       {"a link in its place", EPlace::ALink, PlatformError::PathFileAccess, "the link's target"},
       {"another file in its place", EPlace::AnotherFile, PlatformError::PathFileAccess, "another file"},
-      {"a disk that fills up", EPlace::AFullDisk, PlatformError::DeviceIO, QByteArray(1, '\0')},
+      {"a write past its end", EPlace::PastItsEnd, PlatformError::PathFileAccess, "the longer content"},
+      {"a disk that fills up", EPlace::AFullDisk, PlatformError::DeviceIO, "the longer content"},
   };
   const QString path = Path("journal");
   const QString elsewhere = Path("elsewhere");
@@ -364,11 +365,10 @@ TEST_F(SafeFileTest, AnOverwriteWritesOnlyTheFileItWasGiven) {
     }
     std::optional<CFullDisk> full;
     if (c.Place == EPlace::AFullDisk) full.emplace(3);
-    const int32_t answer = SafeFile::Overwrite(path, full ? "new and longer content" : "short", written);
+    const int32_t answer = SafeFile::WriteInPlace(path, c.Place == EPlace::PastItsEnd ? 15 : 4, "ended", written);
     full.reset();
     EXPECT_EQ(answer, c.Answer);
-    const QByteArray after = FileBytes(path);
-    EXPECT_EQ(c.Place == EPlace::AFullDisk ? after.left(1) : after, c.After);
+    EXPECT_EQ(FileBytes(path), c.After);
     if (c.Place == EPlace::ALink) EXPECT_TRUE(QFileInfo(path).isSymLink());
     QFile::remove(path);
     QFile::remove(elsewhere);

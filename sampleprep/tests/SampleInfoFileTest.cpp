@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CStringList.h"
@@ -638,9 +639,10 @@ TEST_F(SampleInfoFileTest, AStartThatLooksWhileAProgramMakesItsOwnerFileLeavesIt
 // wrote, costs a take nothing once its owner file is free: a journal that
 // is no journal, one larger than a program writes (a sparse one of 5 GB
 // among them) and an owner file that holds something are set aside
-// unread, as they are, for the store's administrator; a journal without
-// an owner file stays unread where it is. What an ended program held
-// beside them comes back.
+// unread, as they are, into a folder of their own for the store's
+// administrator, each named in the error panel; a journal without an owner
+// file stays unread where it is. What an ended program held beside them
+// comes back.
 TEST_F(SampleInfoFileTest, WhatNoProgramWroteBesideTheFileIsSetAsideUnread) {
   Write("[Samples]\r\nSample ID\r\nA\r\nB\r\n");
   ASSERT_NO_FATAL_FAILURE(KilledHolding());
@@ -673,18 +675,24 @@ TEST_F(SampleInfoFileTest, WhatNoProgramWroteBesideTheFileIsSetAsideUnread) {
     ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
     owner.write(d.Owner);
   }
+  const int64_t mark = CAppServices::PanelMark();
   EXPECT_EQ(Take(), "7|A||10");
   EXPECT_EQ(mError, 0);
   SampleInfoFile::ItemHolds(Path(), mTaken);
   EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n") << "Z is no program's record";
+  const QString aside = Beside(QStringLiteral(".SampleInfo.Damaged"));
+  const QString named = CAppServices::ErrorsSince(mark).join(QLatin1Char('\n'));
   for (const auto& d : damaged) {
     SCOPED_TRACE(d.Stem);
-    const QString journal = Beside(QStringLiteral(".SampleInfo.") + (d.HasOwner ? "Damaged." : "Held.") + d.Stem);
+    const QString name = QStringLiteral(".SampleInfo.Held.") + QLatin1String(d.Stem);
+    const QString journal = d.HasOwner ? QDir(aside).filePath(name) : Beside(name);
     const QFileInfo kept(journal);
     EXPECT_EQ(kept.size(), d.Sparse > 0 ? d.Sparse : d.Journal.size());
     QFile file(journal);
     if (d.Sparse == 0 && file.open(QIODevice::ReadOnly)) EXPECT_EQ(file.readAll(), d.Journal);
     EXPECT_EQ(QFileInfo::exists(journal + QStringLiteral(".Owner")), d.HasOwner);
+    EXPECT_EQ(named.contains(journal), d.HasOwner) << qPrintable(named);
+    EXPECT_EQ(named.contains(journal + QStringLiteral(".Owner")), d.HasOwner);
   }
   EXPECT_EQ(Journals(), QStringList({".SampleInfo.Held.without-owner"}));
 }

@@ -1,5 +1,5 @@
-// A journal of held records that no program wrote is set aside under the
-// name of a damaged one by a move that never takes a name something has.
+// A journal of held records that no program wrote is set aside into the
+// folder of damaged ones by a move that never takes a name something has.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,7 +32,7 @@ TEST(SetAsideTest, AJournalIsSetAsideNeverThroughALinkPutAtItsName) {
     QTemporaryDir dir;
     const QString path = SampleInfoFile::Path(dir.path());
     const QString held = dir.filePath(QStringLiteral(".SampleInfo.Held.bogus"));
-    const QString damaged = dir.filePath(QStringLiteral(".SampleInfo.Damaged.bogus"));
+    const QString damaged = dir.filePath(QStringLiteral(".SampleInfo.Damaged/.SampleInfo.Held.bogus"));
     const QString nowhere = dir.filePath(QStringLiteral("chosen/stolen"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("chosen"))));
     for (const QString& name : {held, QString(held + QStringLiteral(".Owner"))}) {
@@ -41,7 +41,7 @@ TEST(SetAsideTest, AJournalIsSetAsideNeverThroughALinkPutAtItsName) {
       file.write(name == held ? "no journal of held records\n" : "");
     }
     const CRenameRace race(
-        QStringLiteral(".SampleInfo.Damaged.bogus"),
+        QStringLiteral(".SampleInfo.Held.bogus"),
         [&] {
           if (c.Planted) QFile::link(nowhere, damaged);
         },

@@ -755,7 +755,7 @@ TEST_F(WindowRunTest, ACrashCopyThatCannotBeWrittenIsLoggedOnceARunAndTheRunGoes
     QString Named;  // what the error text names after the message
   } blocks[] = {
       {"a folder in the copy's place", [&] { ASSERT_TRUE(QDir().mkpath(copy)); },
-       [&] { ASSERT_TRUE(QDir(copy).removeRecursively()); }, copy},
+       [&] { ASSERT_TRUE(QDir(copy).removeRecursively()); }, copy + ": " + QString::fromLocal8Bit(std::strerror(EISDIR))},
       {"the temporary folder is a file",
        [&] {
          ASSERT_TRUE(QDir(folder).removeRecursively());
