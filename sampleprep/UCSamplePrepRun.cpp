@@ -291,7 +291,7 @@ int32_t UCSamplePrep::ResultSaving(const CAcqData& pData, const SafeFile::SPubli
   // with points.
   QMap<QString, QList<SampleInfoFile::STakenRecord>> holding;
   for (const SKeptRecord& kept : std::as_const(mKept))
-    if (HoldsPoints(pData, kResTypes[static_cast<int>(kept.Kind)], kept.Row)) holding[kept.Path].append(kept.Taken);
+    if (pData.HoldsPoints(kResTypes[static_cast<int>(kept.Kind)], kept.Row)) holding[kept.Path].append(kept.Taken);
   int32_t failed = 0;
   for (auto records = holding.cbegin(); records != holding.cend(); ++records) {
     const int32_t error = SampleInfoFile::ItemsGoInto(records.key(), records.value(), pInto);
