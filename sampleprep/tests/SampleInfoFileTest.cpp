@@ -635,6 +635,148 @@ TEST_F(SampleInfoFileTest, AStartThatLooksWhileAProgramMakesItsOwnerFileLeavesIt
   EXPECT_EQ(Journals(), QStringList());
 }
 
+// A program the system ends while its journal notes a record on its way
+// in or out of the file lets go of its lock on the file a moment before
+// its owner file. Another program that takes in that moment finds the
+// change unfinished and waits, changing nothing; once the program has
+// ended, the file still tells whether its change was made, and the record
+// is taken once: neither twice (a take noted, the file as it was) nor
+// never (a give-back noted, the file as it was, then changed by the take).
+TEST_F(SampleInfoFileTest, AChangeOfAProgramThatIsEndingIsSettledBeforeTheFileChangesAgain) {
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n";
+  const struct {
+    const char* Meaning;
+    QStringList Killed;  // a program killed before, holding the first record
+    QStringList Dying;   // work and step of the program that is ending
+  } cases[] = {
+      {"a take noted, the file as it was", {}, {"take", "kept"}},
+      {"a take whose record left the file, the journal not told", {}, {"take", "changed"}},
+      {"a give-back noted, the file as it was", {}, {"giveback", "kept"}},
+      {"a give-back whose record is back, the journal not told", {}, {"giveback", "changed"}},
+      {"a start giving back what a killed program held, noted", {"take", "held"}, {"recover", "kept"}},
+      {"a start that gave it back, the journal not told", {"take", "held"}, {"recover", "changed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    Write(records);
+    if (!c.Killed.isEmpty()) ASSERT_NO_FATAL_FAILURE(KilledHolding(c.Killed));
+    const auto dying = Helper(QStringList{"dying", Path()} + c.Dying);
+    ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*dying));
+    const QByteArray during = Content();
+    EXPECT_EQ(Take(), "-");
+    EXPECT_EQ(mError, 0);
+    EXPECT_EQ(mRecord, ERecord::NoneYet);
+    EXPECT_EQ(Content(), during) << "nothing changes while the change is not finished";
+    dying->kill();
+    ASSERT_TRUE(dying->waitForFinished(30000));
+    EXPECT_EQ(Take(), "7|A||10");
+    SampleInfoFile::ItemHolds(Path(), mTaken);
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\nC\r\n") << "A is taken once, and only once";
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
+  }
+}
+
+// Takers ended by the system one after the other, each at another step of
+// a take or a give-back and each freeing its lock on the file before its
+// owner file, while another one takes in that moment, beside a writer that
+// keeps adding records and takers that keep some: every record the writer
+// wrote is held by one program or in the file, never in both and never in
+// neither.
+TEST_F(SampleInfoFileTest, TakersEndedInQuickSuccessionNeitherDoubleNorLoseARecord) {
+  QByteArray first = "[Samples]\r\nSample ID\r\n";
+  for (int i = 1; i <= 20; ++i) first += "R" + QByteArray::number(i).rightJustified(5, '0') + "\r\n";
+  Write(first);
+  auto writer = Helper({"write", Path(), "21", "4"});
+  const QList<QStringList> stops = {{"take", "read"},       {"take", "kept"},      {"take", "changed"},
+                                    {"giveback", "read"},   {"giveback", "kept"},  {"giveback", "changed"},
+                                    {"take", "held", "2"},  {"recover", "kept"},   {"take", "kept", "3"},
+                                    {"recover", "changed"}, {"giveback", "kept"},  {"take", "changed", "2"}};
+  QStringList kept;
+  const auto keep = [&kept](QProcess& pTaker) {
+    for (const QByteArray& line : pTaker.readAllStandardOutput().split('\n'))
+      if (line.startsWith("kept ")) kept << QString::fromLatin1(line.mid(5));
+  };
+  // Killed, unless it has ended already (nothing left to give back).
+  const auto end = [](std::unique_ptr<QProcess>& pProgram) {
+    pProgram->kill();
+    pProgram->waitForFinished(30000);
+    ASSERT_EQ(pProgram->state(), QProcess::NotRunning);
+    pProgram.reset();
+  };
+  for (int round = 0; round < 36; ++round) {
+    SCOPED_TRACE(round);
+    auto ending = Helper(QStringList{"dying", Path()} + stops[round % stops.size()]);
+    if (ending->waitForReadyRead(30000)) {
+      ASSERT_EQ(ending->readLine().trimmed(), "at");
+    } else {
+      ending->waitForFinished(30000);
+      ASSERT_EQ(ending->state(), QProcess::NotRunning);
+      ASSERT_EQ(ending->exitCode(), 3) << ending->readAllStandardError().constData();
+    }
+    // A take in the moment the lock is free and the owner file not yet.
+    if (Take() != "-") {
+      kept << mTaken.Text;
+      SampleInfoFile::ItemHolds(Path(), mTaken);
+    }
+    ASSERT_EQ(mError, 0);
+    ASSERT_NO_FATAL_FAILURE(end(ending));
+    if (round % 3 == 2) {
+      const auto taker = Helper({"take", Path(), "2", "3"});
+      ASSERT_TRUE(taker->waitForFinished(60000));
+      EXPECT_EQ(taker->exitCode(), 0) << taker->readAllStandardError().constData();
+      keep(*taker);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(end(writer));
+  for (int look = 0; look < 10 && !Journals().isEmpty(); ++look)
+    ASSERT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+  EXPECT_EQ(Journals(), QStringList());
+  QStringList all = kept;
+  for (const QString& line : QString::fromLatin1(Content()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    if (line.startsWith(QLatin1Char('R'))) all << line;
+  all.sort();
+  ASSERT_FALSE(all.isEmpty());
+  const int last = all.last().mid(1).toInt();
+  QStringList expected;
+  for (int i = 1; i <= last; ++i) expected << QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
+  EXPECT_EQ(all, expected) << "each record once, up to the last one written";
+  EXPECT_GT(kept.size(), 10);
+}
+
+// A let-go that cannot replace the journal (no file can be made beside
+// it) ends the entries it drops in place, a word each; a program killed at
+// any flush of that change leaves the journal readable, and every record
+// no item holds comes back once, the others never.
+TEST_F(SampleInfoFileTest, AKillDuringALetGoInPlaceLosesNoOtherRecord) {
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\nD\r\n";
+  const struct {
+    const char* Meaning;
+    int StopAtFlush;
+    const char* Left;
+  } cases[] = {
+      {"killed once the first entry has ended, before the second let-go", 1, "B\r\nC\r\nD\r\n"},
+      {"killed once the second entry has ended", 2, "C\r\nD\r\n"},
+      {"killed once both let-gos are made", 0, "C\r\nD\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    Write(records);
+    const auto helper = Helper({"letgo", Path(), QString::number(c.StopAtFlush)});
+    ASSERT_TRUE(helper->waitForReadyRead(30000)) << helper->readAllStandardError().constData();
+    ASSERT_EQ(helper->readLine().trimmed(), c.StopAtFlush > 0 ? "at" : "done");
+    helper->kill();
+    ASSERT_TRUE(helper->waitForFinished(30000));
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\n" + QByteArray(c.Left))
+        << "what no item holds comes back once; what one holds, never";
+    EXPECT_EQ(Journals(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(Beside(QStringLiteral(".SampleInfo.Damaged")))) << "nothing was set aside";
+    QFile::remove(Path());
+  }
+}
+
 // What lies beside the file under a journal's name, which no program
 // wrote, costs a take nothing once its owner file is free: a journal that
 // is no journal, one larger than a program writes (a sparse one of 5 GB

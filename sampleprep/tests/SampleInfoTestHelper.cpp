@@ -1,8 +1,16 @@
 // A second program on the sample-information file, for the tests that
 // need one:
-//   take <file> <n>         takes records until none is left, giving every
-//                           n-th back; prints "kept <line>" for each record
-//                           it keeps, which an item then holds
+//   take <file> <n> [<most>]
+//                           takes records until none is left (or <most>
+//                           are taken), giving every n-th back; prints
+//                           "kept <line>" for each record it keeps, which
+//                           an item then holds
+//   write <file> <first> <batch>
+//                           a writer that loses nothing: writes records
+//                           "R<number>" from <first> on, <batch> at a time,
+//                           each batch into a file of its own that takes
+//                           the name only while no file has it, until it
+//                           is killed
 //   hold <file> <work> <step> [<n>]
 //                           stops at a step of a take ("take"), of a
 //                           give-back of the record it took ("giveback"),
@@ -15,9 +23,30 @@
 //                           owner file and locking it (prints "at", goes on
 //                           at a line on its input), and then stops as
 //                           "hold <file> take held" does.
+//   dying <file> <work> <step> [<n>]
+//                           stops as "hold" does, but lets go of the file's
+//                           lock first and keeps its owner file locked, as
+//                           a program the system ends frees one before the
+//                           other: the moment another program may find the
+//                           lock free while this one's journal notes its
+//                           change.
+//   letgo <file> <k>        takes three records, then can make no new file
+//                           (every temporary answers "No space left on
+//                           device") and lets go of the first two as items
+//                           hold them, which ends their entries in the
+//                           journal in place; stops (prints "at") at the
+//                           k-th flush of its journal, after that write,
+//                           or says "done" once both let-gos are made, and
+//                           waits there until it is killed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <QCoreApplication>
 #include <QFile>
@@ -49,6 +78,36 @@ void SayAt() {
   for (;;) ::pause();
 }
 
+// The descriptors this program holds open on a file whose path ends in
+// pEnd (or holds pPart), by what the system says they name.
+bool Names(int pFd, const char* pPart) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", pFd);
+  char target[4096];
+  const ssize_t length = ::readlink(link, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  return std::strstr(target, pPart) != nullptr;
+}
+
+// Closes this program's descriptor of the file's lock: the lock goes, the
+// owner file's stays.
+void FreeTheLock() {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd > 2 && fd != ::dirfd(fds) && Names(fd, "/.SampleInfo.Lock")) ::close(fd);
+  }
+  ::closedir(fds);
+}
+
+// For "letgo": no temporary can be made, and the journal's flushes are
+// counted, the k-th one stopped at.
+bool gNoNewFiles = false;
+int gStopAtFlush = 0;
+int gFlushes = 0;
+
 // Waits for a line on the input.
 void PauseHere() {
   SayAt();
@@ -56,10 +115,10 @@ void PauseHere() {
   if (!std::fgets(line, sizeof line, stdin)) std::exit(4);
 }
 
-int Take(const QString& pPath, int pEvery) {
+int Take(const QString& pPath, int pEvery, int pMost) {
   const CParamSet info = Template();
   int taken = 0;
-  for (;;) {
+  while (taken < pMost) {
     CParamSet record;
     ERecord found = ERecord::NoneYet;
     SampleInfoFile::STakenRecord held;
@@ -72,7 +131,10 @@ int Take(const QString& pPath, int pEvery) {
     if (found != ERecord::Taken) return 0;
     if (++taken % pEvery == 0) {
       bool returned = false;
-      const int32_t error = SampleInfoFile::ReturnRecord(pPath, held, returned);
+      // A change of an ending program holds the give-back back a moment.
+      int32_t error = 0;
+      for (int attempt = 0; attempt < 20; ++attempt)
+        if ((error = SampleInfoFile::ReturnRecord(pPath, held, returned)) == 0) break;
       if (error != 0 || !returned) {
         std::fprintf(stderr, "give-back failed: %d %s\n", error, qPrintable(held.Text));
         return 1;
@@ -80,15 +142,36 @@ int Take(const QString& pPath, int pEvery) {
       continue;
     }
     std::printf("kept %s\n", qPrintable(held.Text));
+    std::fflush(stdout);
     SampleInfoFile::ItemHolds(pPath, held);
+  }
+  return 0;
+}
+
+[[noreturn]] void Write(const QString& pPath, int pFirst, int pBatch) {
+  const QByteArray path = QFile::encodeName(pPath);
+  const QByteArray own = path + ".writer-" + QByteArray::number(::getpid());
+  for (int next = pFirst;; next += pBatch) {
+    QByteArray text = "[Samples]\r\nSample ID\r\n";
+    for (int i = next; i < next + pBatch; ++i) text += "R" + QByteArray::number(i).rightJustified(5, '0') + "\r\n";
+    const int fd = ::open(own.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size() || ::fsync(fd) != 0) std::exit(5);
+    ::close(fd);
+    while (::link(own.constData(), path.constData()) != 0) {
+      if (errno != EEXIST) std::exit(5);
+      ::usleep(1000);
+    }
+    ::unlink(own.constData());
   }
 }
 
-int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes) {
+int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes, bool pDying = false) {
   const QStringList steps{"read", "kept", "changed"};
   const auto stopAt = [&](EWork pAt) {
-    SampleInfoFile::SetStepHook([pAt, step = EStep(steps.indexOf(pStep))](EWork pDoing, EStep pReached) {
-      if (pDoing == pAt && pReached == step) StopHere();
+    SampleInfoFile::SetStepHook([pAt, pDying, step = EStep(steps.indexOf(pStep))](EWork pDoing, EStep pReached) {
+      if (pDoing != pAt || pReached != step) return;
+      if (pDying) FreeTheLock();
+      StopHere();
     });
   };
   if (pWork == "recover") {
@@ -99,27 +182,73 @@ int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int p
   if (pWork == "take" && pStep != "held") stopAt(EWork::Take);
   if (pWork == "owner") HeldRecords::SetOwnerHook(PauseHere);
   SampleInfoFile::STakenRecord held;
-  for (int take = 0; take < pTakes; ++take) {
+  for (int take = 0; take < pTakes;) {
     CParamSet record;
     ERecord found = ERecord::NoneYet;
-    if (SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), record, found, {}, &held) != 0 ||
-        found != ERecord::Taken)
-      return 1;
+    if (SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), record, found, {}, &held) != 0) return 1;
+    // A writer brings the next records, or another program's change is
+    // not finished yet.
+    if (found == ERecord::Taken) ++take;
   }
   if (pWork == "take" || pWork == "owner") StopHere();
   stopAt(EWork::GiveBack);
   bool returned = false;
-  SampleInfoFile::ReturnRecord(pPath, held, returned);
+  for (int attempt = 0; attempt < 20; ++attempt)
+    if (SampleInfoFile::ReturnRecord(pPath, held, returned) == 0) break;
   return 3;
 }
+int LetGo(const QString& pPath, int pStopAt) {
+  SampleInfoFile::STakenRecord held[3];
+  for (SampleInfoFile::STakenRecord& record : held) {
+    CParamSet info;
+    ERecord found = ERecord::NoneYet;
+    if (SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), info, found, {}, &record) != 0 ||
+        found != ERecord::Taken)
+      return 1;
+  }
+  gNoNewFiles = true;
+  gStopAtFlush = pStopAt;
+  for (int i = 0; i < 2; ++i)
+    if (SampleInfoFile::ItemHolds(pPath, held[i]) != 0) return 1;
+  std::printf("done\n");
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
 }  // namespace
+
+// This program's own openat and fdatasync stand in for the C library's,
+// for the libraries it loads too, and ask the system as those do.
+extern "C" int openat(int pFolder, const char* pName, int pFlags, ...) {
+  mode_t mode = 0;
+  if (pFlags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, pFlags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (gNoNewFiles && std::strncmp(pName, ".tavrix-save-", 13) == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_openat, pFolder, pName, pFlags, mode));
+}
+
+extern "C" int fdatasync(int pFd) {
+  if (gStopAtFlush > 0 && Names(pFd, "/.SampleInfo.Held.") && ++gFlushes == gStopAtFlush) StopHere();
+  return static_cast<int>(::syscall(SYS_fdatasync, pFd));
+}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 4 && args[1] == "take") return Take(args[2], args[3].toInt());
+  if ((args.size() == 4 || args.size() == 5) && args[1] == "take")
+    return Take(args[2], args[3].toInt(), args.value(4, QStringLiteral("1000000")).toInt());
+  if (args.size() == 5 && args[1] == "write") Write(args[2], args[3].toInt(), args[4].toInt());
   if ((args.size() == 5 || args.size() == 6) && args[1] == "hold")
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt());
   if (args.size() == 3 && args[1] == "owner") return Hold(args[2], QStringLiteral("owner"), QString(), 1);
+  if ((args.size() == 5 || args.size() == 6) && args[1] == "dying")
+    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true);
+  if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
   return 2;
 }
