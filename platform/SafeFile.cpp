@@ -497,10 +497,8 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (!written) return failWith(PlatformError::DeviceIO, lost);
   if (produced != 0) return fail(produced);
   if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
-  struct stat whole {};
-  if (::fstat(fd, &whole) != 0) return failWith(PlatformError::DeviceIO, errno);
   // The file holds every byte now: a watch notes it before it has the name.
-  SafeFile::Publishing(pFile, fd, whole.st_size, QByteArray());
+  SafeFile::Publishing(pFile, fd, -1, QByteArray());
   if (pPublish == EPublish::NewOnly) {
     if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
       return errno == EEXIST ? fail(PlatformError::FileExists) : refusedWith(errno);
@@ -671,7 +669,8 @@ void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QBy
   SPublished published;
   published.Path = pPath;
   published.File = {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
-  published.Size = pSize;
+  published.Size = pSize < 0 ? info.st_size : pSize;
+  pSize = published.Size;
   // The tail's bytes before the ones given are in the file already.
   const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(kTailBytes, pSize));
   const qsizetype given = std::min(tail, pTail.size());

@@ -110,8 +110,9 @@ class CPublishWatch {
   CPublishWatch* mOuter;
 };
 // Tells the watch (when one lives) that the file open as pFd, named pPath,
-// is about to hold pSize bytes, the last pTail of them given here (they are
-// not yet written: the rest of the tail is read from the file).
+// is about to hold pSize bytes (-1: as many as it holds now), the last
+// pTail of them given here (they are not yet written: the rest of the tail
+// is read from the file).
 void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& pTail);
 
 // Whether a file holds what pPublished noted: the file it names, at its
