@@ -375,6 +375,55 @@ TEST_F(SafeFileTest, AWriteInPlaceGoesOnlyIntoTheFileItWasGiven) {
   }
 }
 
+// A publish watch is told, right before each write of its thread becomes
+// visible under its name, which file that will be and what it will hold;
+// a write the watch makes itself is not told to it. What it was told then
+// says whether the write happened: at the name, or under a name beside it
+// that begins as the name does (a copy kept under its time); not for
+// another file at the name, a file cut short, or a write that never came.
+TEST_F(SafeFileTest, APublishWatchKnowsTheFileAboutToHoldAWriteAndLaterWhetherItDoes) {
+  const QString path = Path("Copy.res");
+  QList<SafeFile::SPublished> told;
+  {
+    const SafeFile::CPublishWatch watch([&](const SafeFile::SPublished& pPublished) {
+      told << pPublished;
+      EXPECT_EQ(SafeFile::StillHolds(pPublished), SafeFile::EHolds::No) << "not yet there";
+      EXPECT_EQ(SafeFile::Replace(Path("note"), "a note", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+    });
+    ASSERT_EQ(SafeFile::Replace(path, QByteArray(5000, 'x') + "end", SafeFile::ELinks::Refuse,
+                                SafeFile::EAccess::Shared),
+              0);
+    ASSERT_EQ(SafeFile::Create(Path("New.res"), "new", SafeFile::EAccess::Shared), 0);
+  }
+  ASSERT_EQ(SafeFile::Replace(Path("unwatched"), "x", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+  ASSERT_EQ(told.size(), 2) << "the watch's own note and the write after it are not told";
+  const SafeFile::SPublished& copy = told[0];
+  EXPECT_EQ(copy.Path, path);
+  EXPECT_EQ(copy.Size, 5003);
+  SafeFile::SPublished read;
+  ASSERT_TRUE(SafeFile::SPublished::FromText(copy.Text(), read));
+  EXPECT_EQ(read, copy);
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::Yes);
+  EXPECT_EQ(SafeFile::StillHolds(told[1]), SafeFile::EHolds::Yes);
+
+  const QString kept = Path("Copy(12.00.00_16.12.2026).res");
+  ASSERT_EQ(SafeFile::Move(path, kept), 0);
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::Yes) << "kept under its time beside the name";
+  PutFile(path, QByteArray(5000, 'x') + "end");
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::Yes) << "another file at the name is passed over";
+  ASSERT_TRUE(QFile::remove(kept));
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::No) << "the same bytes in another file";
+  SafeFile::SPublished longer = told[1];
+  longer.Size += 1;
+  EXPECT_EQ(SafeFile::StillHolds(longer), SafeFile::EHolds::No) << "a write cut short";
+  SafeFile::SPublished other = told[1];
+  other.Tail[0] = char(other.Tail[0] ^ 1);
+  EXPECT_EQ(SafeFile::StillHolds(other), SafeFile::EHolds::No) << "other bytes at its end";
+  for (const QByteArray& text : {QByteArray(), QByteArray("1 2 3 ab cd"), QByteArray(copy.Text() + " more"),
+                                 copy.Text().replace(" ", "  ")})
+    EXPECT_FALSE(SafeFile::SPublished::FromText(text, read)) << text.constData();
+}
+
 // A name of the full 255 bytes has room: the temporary's name does not
 // grow with it.
 TEST_F(SafeFileTest, ANameOfTheFullLengthIsWritten) {
