@@ -800,6 +800,23 @@ void CAcqData::WriteItems(CDataBuffer& pBuffer) const {
   mResults->Save(pBuffer);
 }
 
+void CAcqData::OneReadingAtPointOne() {
+  if (ScanDimCount() != 0) return;
+  // Which items of each kind hold a point already.
+  std::vector<bool> held[2];
+  for (size_t kind = 0; kind < 2; ++kind)
+    held[kind].assign(static_cast<size_t>(kind == 0 ? StdCount() : SampleCount()) + 1, false);
+  for (const CAcqRecord& record : mRecords) {
+    // Read already: every record is an item's, of its kind.
+    std::vector<bool>& items = held[record.ResType == ResStandard ? 0 : 1];
+    if (record.Point2 != 0 || items[static_cast<size_t>(record.Item)]) return;
+    items[static_cast<size_t>(record.Item)] = true;
+  }
+  for (CAcqRecord& record : mRecords) record.Point = 1;
+  // The keys changed: the index is made anew when a point is stored next.
+  mRecordSlots.clear();
+}
+
 void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   CAcqData read;
   read.mName = pBuffer.ReadString();
@@ -854,6 +871,7 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
     read.ReserveIndex(static_cast<size_t>(records));
     read.Store(std::move(unordered));
   }
+  read.OneReadingAtPointOne();
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);
 

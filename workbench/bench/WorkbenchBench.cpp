@@ -997,8 +997,6 @@ class LargeResultFixture : public HostedModuleTest {
     const auto data = result->AcqData(1);
     std::vector<CAcqRecord> points;
     for (int32_t r = 1; r <= data->RecordCount(); ++r) points.push_back(data->Record(r));
-    // A read numbers its records by the row it shows them in.
-    const bool byRow = data->ScanDimCount() < 1;
     for (int item = 2; item <= pItems; ++item) {
       CParamSet info;
       info.CopyFrom(*data->ItemInfo(CAcqData::ResSample, 1));
@@ -1010,7 +1008,7 @@ class LargeResultFixture : public HostedModuleTest {
         if (point.Point2 > 0)
           data->StoreMapValues(n, point.Point, point.Point2, CAcqData::ResSample, values);
         else
-          data->StoreValues(n, byRow ? data->RecordCount() + 1 : point.Point, CAcqData::ResSample, values, point.Extra);
+          data->StoreValues(n, point.Point, CAcqData::ResSample, values, point.Extra);
       }
       data->SetMeasured(CAcqData::ResSample, n, true);
     }
