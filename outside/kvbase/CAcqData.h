@@ -302,6 +302,8 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
     int32_t Rows = 0;
     std::vector<QByteArray> RowBytes;  // each row's values, column by column
     std::vector<uint8_t> Flags;  // bit 0 measured, bit 1 excluded
+    // Whether the rows of the mark this one was made from are as they were.
+    bool Kept = false;
   };
   struct SMark {
     QByteArray Frame;

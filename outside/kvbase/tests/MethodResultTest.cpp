@@ -1153,6 +1153,9 @@ TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
        }},
       // The data's item tables.
       {"a value of a table", [&](CResults& r) { dataOf(r)->SampleTable()->SetValue(1, 1, Variant("S9")); }},
+      {"a value of the last row",
+       [&](CResults& r) { dataOf(r)->SampleTable()->SetValue(1, dataOf(r)->SampleCount(), Variant("S9")); }},
+      {"the last row removed", [&](CResults& r) { dataOf(r)->SampleTable()->RemoveRow(dataOf(r)->SampleCount()); }},
       {"a column added to a table", [&](CResults& r) { dataOf(r)->SampleTable()->AddColumn(MethodDef("Conc", 2)); }},
       {"a column put first", [&](CResults& r) { dataOf(r)->StdTable()->InsertColumn(1, MethodDef("Pos", 4)); }},
       {"a column removed", [&](CResults& r) { dataOf(r)->SampleTable()->RemoveColumn(1); }},
@@ -1219,25 +1222,37 @@ TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
       changes.push_back({std::string(setter.Name) + " of " + place.Name,
                          [&](CResults& r) { setter.Set(*place.Of(r)); }});
 
-  for (const SChange& c : changes) {
-    SCOPED_TRACE(c.Name);
-    const auto result = measured();
-    const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
-    CResults::SMark mark = result->Mark();
-    const QByteArray before = SavedBytes(*result);
-    c.Apply(*result);
-    if (SavedBytes(*result) == before) {
-      ADD_FAILURE() << "the change changed nothing";
-      continue;
+  // Each change also after the copy grew by a sample, whose row the change
+  // may touch: a copy follows a run batch by batch.
+  for (const bool grown : {false, true}) {
+    for (const SChange& c : changes) {
+      SCOPED_TRACE(c.Name + (grown ? ", after a growth" : ""));
+      const auto result = measured();
+      const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
+      CResults::SMark mark = result->Mark();
+      if (grown) {
+        const auto data = dataOf(*result);
+        data->StoreMapValues(data->AddSample(Info("S2")), 1, 1, 3, One(4));
+        data->SetMeasured(3, 2, true);
+        CDataBuffer block;
+        result->GrowthSince(mark)->Save(block);
+        copy->ReadAppendedItem(block);
+      }
+      const QByteArray before = SavedBytes(*result);
+      c.Apply(*result);
+      if (SavedBytes(*result) == before) {
+        ADD_FAILURE() << "the change changed nothing";
+        continue;
+      }
+      const auto growth = result->GrowthSince(mark);
+      // Without a growth the copy is written whole, as the result is.
+      if (!growth) continue;
+      // Through its bytes, as the copy's file holds it.
+      CDataBuffer block;
+      growth->Save(block);
+      copy->ReadAppendedItem(block);
+      EXPECT_TRUE(SavedBytes(*copy) == SavedBytes(*result)) << "the grown copy is stale";
     }
-    const auto growth = result->GrowthSince(mark);
-    // Without a growth the copy is written whole, as the result is.
-    if (!growth) continue;
-    // Through its bytes, as the copy's file holds it.
-    CDataBuffer block;
-    growth->Save(block);
-    copy->ReadAppendedItem(block);
-    EXPECT_TRUE(SavedBytes(*copy) == SavedBytes(*result)) << "the grown copy is stale";
   }
 }
 
