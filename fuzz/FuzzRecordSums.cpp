@@ -72,10 +72,12 @@ QByteArray WithSums(const QByteArray& pBytes, QByteArray& pLastBlock) {
   return out + pBytes.mid(at);
 }
 
-// The same numbers bit for bit: a damaged file may hold NaNs.
+// The same numbers bit for bit: a damaged file may hold NaNs. An empty
+// vector may have no storage, which memcmp must not be given.
 bool SameNumbers(const CVector& pA, const CVector& pB) {
   return pA.Count() == pB.Count() &&
-         std::memcmp(pA.Values().data(), pB.Values().data(), pA.Values().size() * sizeof(double)) == 0;
+         (pA.Count() == 0 ||
+          std::memcmp(pA.Values().data(), pB.Values().data(), pA.Values().size() * sizeof(double)) == 0);
 }
 
 // Item pItem's map pX, pMap as the maps of all items gave it (pAllX,

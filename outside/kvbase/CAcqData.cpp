@@ -607,20 +607,22 @@ CAcqData::STableMark CAcqData::TableMark(int32_t pResType, const STableMark* pBe
   mark.Columns = table.ColCount();
   mark.ColumnBytes = ColumnBytes(table);
   mark.Rows = table.RowCount();
-  // A table whose revision is the same holds the same values: a batch that
-  // added no item costs what the columns' definitions hold, however many
-  // items there are.
+  // A table whose revision is the same holds the same values, and one that
+  // only gained rows since holds the rows it had: a batch costs what the
+  // columns' definitions and the items it added hold, however many items
+  // there are.
   const bool same = pBefore && pBefore->Revision == mark.Revision;
-  if (same)
-    mark.RowBytes = pBefore->RowBytes;
-  else
-    mark.RowBytes.resize(static_cast<size_t>(mark.Rows));
+  mark.Kept = same || (pBefore && table.RowsKeptSince(pBefore->Revision) && pBefore->Rows <= mark.Rows);
+  const int32_t kept = mark.Kept ? pBefore->Rows : 0;
+  if (mark.Kept) mark.RowBytes = pBefore->RowBytes;
+  mark.RowBytes.resize(static_cast<size_t>(mark.Rows));
+  for (int32_t row = kept + 1; row <= mark.Rows; ++row)
+    mark.RowBytes[static_cast<size_t>(row - 1)] = RowBytes(table, row);
+  table.NoteRows();
   mark.Flags.resize(static_cast<size_t>(mark.Rows));
-  for (int32_t row = 1; row <= mark.Rows; ++row) {
-    if (!same) mark.RowBytes[static_cast<size_t>(row - 1)] = RowBytes(table, row);
-    const Flags flags = FlagsAt(pResType, row);
-    mark.Flags[static_cast<size_t>(row - 1)] = PackFlags(flags.Measured, flags.Excluded);
-  }
+  const std::vector<Flags>& flags = pResType == ResStandard ? mStdFlags : mSampleFlags;
+  const size_t flagged = std::min(flags.size(), mark.Flags.size());
+  for (size_t i = 0; i < flagged; ++i) mark.Flags[i] = PackFlags(flags[i].Measured, flags[i].Excluded);
   return mark;
 }
 
@@ -665,7 +667,7 @@ std::shared_ptr<CAcqDataGrowth> CAcqData::GrowthSince(SMark& pMark) const {
     // those the table holds. This costs what the items' information holds,
     // whatever the data measured.
     const QByteArray added = BlankBytes(now->Columns - then->Columns);
-    for (size_t row = 0; row < static_cast<size_t>(then->Rows); ++row) {
+    for (size_t row = 0; !now->Kept && row < static_cast<size_t>(then->Rows); ++row) {
       const QByteArray& held = now->RowBytes[row];
       const QByteArray& written = then->RowBytes[row];
       if (held.size() != written.size() + added.size() || !held.startsWith(written) || !held.endsWith(added))
@@ -807,6 +809,23 @@ void CAcqData::WriteItems(CDataBuffer& pBuffer) const {
   mResults->Save(pBuffer);
 }
 
+void CAcqData::OneReadingAtPointOne() {
+  if (ScanDimCount() != 0) return;
+  // Which items of each kind hold a point already.
+  std::vector<bool> held[2];
+  for (size_t kind = 0; kind < 2; ++kind)
+    held[kind].assign(static_cast<size_t>(kind == 0 ? StdCount() : SampleCount()) + 1, false);
+  for (const CAcqRecord& record : mRecords) {
+    // Read already: every record is an item's, of its kind.
+    std::vector<bool>& items = held[record.ResType == ResStandard ? 0 : 1];
+    if (record.Point2 != 0 || items[static_cast<size_t>(record.Item)]) return;
+    items[static_cast<size_t>(record.Item)] = true;
+  }
+  for (CAcqRecord& record : mRecords) record.Point = 1;
+  // The keys changed: the index is made anew when a point is stored next.
+  mRecordSlots.clear();
+}
+
 void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
   CAcqData read;
   read.mName = pBuffer.ReadString();
@@ -861,6 +880,7 @@ void CAcqData::ReadItems(CDataBuffer& pBuffer, int32_t) {
     read.ReserveIndex(static_cast<size_t>(records));
     read.Store(std::move(unordered));
   }
+  read.OneReadingAtPointOne();
   read.mCorrections = KvReadRecords<CCurve>(pBuffer);
   read.mResults->Load(pBuffer);
 

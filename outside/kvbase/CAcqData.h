@@ -304,6 +304,8 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
     int32_t Rows = 0;
     std::vector<QByteArray> RowBytes;  // each row's values, column by column
     std::vector<uint8_t> Flags;  // bit 0 measured, bit 1 excluded
+    // Whether the rows of the mark this one was made from are as they were.
+    bool Kept = false;
   };
   struct SMark {
     QByteArray Frame;
@@ -379,6 +381,12 @@ class KVBASE_EXPORT CAcqData : public CStampedRecord {
   // by their revisions.
   QByteArray FrameState() const;
   void IndexRecords();
+  // Data without an axis whose items hold a point each are readings, each
+  // item's at point 1. Files written before numbered the reading by the
+  // table row it was shown in, so that the curve of the nth item ran over
+  // n points and a result's curves together over n(n + 1) / 2: those points
+  // become 1.
+  void OneReadingAtPointOne();
 
   // Where the record of an item's point is in mRecords: an open-addressed
   // table of record positions plus one (0 for a free slot), at most half

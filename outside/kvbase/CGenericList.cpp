@@ -34,7 +34,19 @@ bool CTableColumn::Dispatch(const QString& pName, CallKind pKind, Args& pArgs, c
          CAutoObject::Dispatch(pName, pKind, pArgs, pValue, pResult);
 }
 
-void CGenericList::Changed() { mRevision = NewRevision(); }
+void CGenericList::Changed(int32_t pFirstRow) {
+  mRevision = NewRevision();
+  if (pFirstRow < 1 || pFirstRow <= mNotedRows) mNotedRevision = 0;
+}
+
+void CGenericList::NoteRows() const {
+  mNotedRevision = mRevision;
+  mNotedRows = mRows;
+}
+
+bool CGenericList::RowsKeptSince(uint64_t pRevision) const {
+  return !mHoldsObjects && mNotedRevision != 0 && mNotedRevision == pRevision;
+}
 
 void CGenericList::SetColCount(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
@@ -45,7 +57,7 @@ void CGenericList::SetColCount(int32_t pCount) {
 
 void CGenericList::SetRowCount(int32_t pCount) {
   if (pCount < 0) CErrorService::Check(PlatformError::InvalidCall);
-  Changed();
+  Changed(std::min(pCount, mRows) + 1);
   for (Column& column : mColumns) column.Values.resize(static_cast<size_t>(pCount));
   mRows = pCount;
 }
@@ -71,7 +83,7 @@ const Variant& CGenericList::ValueRef(int32_t pCol, int32_t pRow) const {
 void CGenericList::SetValue(int32_t pCol, int32_t pRow, const Variant& pValue) {
   KvCheckIndex(pCol, ColCount());
   KvCheckIndex(pRow, mRows);
-  Changed();
+  Changed(pRow);
   if (pValue.IsObject()) mHoldsObjects = true;
   mColumns[static_cast<size_t>(pCol - 1)].Values[static_cast<size_t>(pRow - 1)] = pValue;
 }
@@ -101,7 +113,7 @@ int32_t CGenericList::AddRow() {
 
 void CGenericList::RemoveRow(int32_t pRow) {
   KvCheckIndex(pRow, mRows);
-  Changed();
+  Changed(pRow);
   for (Column& column : mColumns) column.Values.erase(column.Values.begin() + (pRow - 1));
   --mRows;
 }

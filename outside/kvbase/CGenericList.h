@@ -67,6 +67,14 @@ class KVBASE_EXPORT CGenericList : public CRecord {
   // two moments, with the same revision hold the same columns and values.
   // The column definitions are records of their own and change without it.
   uint64_t Revision() const { return mRevision; }
+  // Notes the rows the table has now, for RowsKeptSince.
+  void NoteRows() const;
+  // Whether the table, since it was noted at revision pRevision, changed
+  // only by rows added after the rows it had then and by values set in
+  // those: its columns and the rows noted are as they were. Only the last
+  // note answers; a table whose cells hold objects, which may change
+  // without it, answers false.
+  bool RowsKeptSince(uint64_t pRevision) const;
 
  protected:
   void WriteItems(CDataBuffer& pBuffer) const override;
@@ -78,10 +86,16 @@ class KVBASE_EXPORT CGenericList : public CRecord {
     CParamDefRef Def;
     std::vector<Variant> Values;  // RowCount() items
   };
-  void Changed();
+  // pFirstRow: the first row the change touched; 0 for the columns or the
+  // whole table.
+  void Changed(int32_t pFirstRow = 0);
   std::vector<Column> mColumns;
   int32_t mRows = 0;
   uint64_t mRevision = NewRevision();
+  // The revision and the row count the last note saw; 0 once a change
+  // touched those rows or the columns.
+  mutable uint64_t mNotedRevision = 0;
+  mutable int32_t mNotedRows = 0;
   // Whether a cell was given an object, which may change without the table.
   bool mHoldsObjects = false;
 };

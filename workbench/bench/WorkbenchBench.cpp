@@ -42,6 +42,14 @@
 //                 bytes, Send Curves with one and with every curve
 //                 selected; each beside its figure at the first size scaled
 //                 to the last, which shows whether it grows linearly
+//   ReadResultBench  a read result of 100, 1000 and 10000 items measured
+//                 item by item through the window, Save Data as a result
+//                 file, as text and as a spectrum file, each beside a plain
+//                 write of its bytes, Load Data beside a plain read of the
+//                 file with its SHA-256: microseconds an item at each size
+//                 beside those at the first, and bytes an item of each
+//                 file (the item counts TAVRIX_BENCH_READ_ITEMS lists
+//                 instead)
 //   LoadExperimentBench  Load Experiment of 100 results (wavelength scans
 //                 of 10 samples of 501 points, 20 MB) through the window,
 //                 and the store's load alone, beside a plain read of the
@@ -551,6 +559,17 @@ void WriteReference(const QString& pPath, const QByteArray& pBytes, EWrite pWrit
 }
 const char* const kWriteNames[] = {"reference (written plainly)", "reference written durably"};
 
+// A load's reference: the file at pPath read plainly into pBuffer, as
+// large as the file, and its SHA-256 into pSum (SHA256_DIGEST_LENGTH
+// bytes), which a load cannot do without.
+void ReadReference(const QString& pPath, QByteArray& pBuffer, QByteArray& pSum) {
+  QFile file(pPath);
+  if (!file.open(QIODevice::ReadOnly) || file.read(pBuffer.data(), pBuffer.size()) != pBuffer.size())
+    ADD_FAILURE() << "the file cannot be read";
+  SHA256(reinterpret_cast<const unsigned char*>(pBuffer.constData()), static_cast<size_t>(pBuffer.size()),
+         reinterpret_cast<unsigned char*>(pSum.data()));
+}
+
 // An export's text with its number cells written again by std::to_chars,
 // each with the decimals the export shows in that cell: the same bytes, for
 // the least a text export can cost. Made from one export's text (its lines
@@ -989,8 +1008,6 @@ class LargeResultFixture : public HostedModuleTest {
     const auto data = result->AcqData(1);
     std::vector<CAcqRecord> points;
     for (int32_t r = 1; r <= data->RecordCount(); ++r) points.push_back(data->Record(r));
-    // A read numbers its records by the row it shows them in.
-    const bool byRow = data->ScanDimCount() < 1;
     for (int item = 2; item <= pItems; ++item) {
       CParamSet info;
       info.CopyFrom(*data->ItemInfo(CAcqData::ResSample, 1));
@@ -1002,7 +1019,7 @@ class LargeResultFixture : public HostedModuleTest {
         if (point.Point2 > 0)
           data->StoreMapValues(n, point.Point, point.Point2, CAcqData::ResSample, values);
         else
-          data->StoreValues(n, byRow ? data->RecordCount() + 1 : point.Point, CAcqData::ResSample, values, point.Extra);
+          data->StoreValues(n, point.Point, CAcqData::ResSample, values, point.Extra);
       }
       data->SetMeasured(CAcqData::ResSample, n, true);
     }
@@ -1267,6 +1284,120 @@ TEST_F(LargeResultBench, OtherPathsOf96To3000Items) {
   }
 }
 
+// A read result of many items measured item by item through the window
+// (the test sample preparation hands them out, the simulated instrument
+// reads each on the virtual clock), saved as a result file, loaded back and
+// exported as text and as a spectrum file, all from the main toolbar: each
+// a cost per item, beside its cost per item at the first size and each
+// file's write or read beside a plain one of the same bytes.
+class ReadResultBench : public HostedModuleTest {
+ protected:
+  // The item counts: 100, 1000 and 10000, or those
+  // TAVRIX_BENCH_READ_ITEMS lists.
+  static std::vector<int> Sizes() {
+    std::vector<int> sizes;
+    for (const QString& count :
+         qEnvironmentVariable("TAVRIX_BENCH_READ_ITEMS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      sizes.push_back(count.toInt());
+    if (sizes.empty()) sizes = {100, 1000, 10000};
+    return sizes;
+  }
+  QString ResultFile(const QString& pName) const { return QDir(ModAppFct::ResultDirectory()).filePath(pName); }
+  void SaveData(const QString& pPath) {
+    mPrompt.AnswerSaveFile(pPath);
+    mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+    if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+  }
+  void LoadData(const QString& pPath) {
+    mPrompt.AnswerOpenFile(pPath);
+    mWindow->OnMainToolbar(QStringLiteral("LoadData"), QString());
+    if (!CAppServices::ErrorShown().isEmpty()) ADD_FAILURE() << CAppServices::ErrorShown().toStdString();
+  }
+};
+
+TEST_F(ReadResultBench, MeasureSaveLoadExportOf100To10000Items) {
+  const std::vector<int> sizes = Sizes();
+  constexpr int kRounds = 3;
+  // Per size: microseconds an item of each row, and the bytes an item of
+  // each file.
+  std::vector<std::pair<std::string, std::vector<double>>> rows;
+  std::vector<std::pair<std::string, std::vector<double>>> bytes;
+  const auto figure = [](std::vector<std::pair<std::string, std::vector<double>>>& pRows, size_t& pNext,
+                         const std::string& pName, double pValue) {
+    if (pNext == pRows.size()) pRows.push_back({pName, {}});
+    pRows[pNext++].second.push_back(pValue);
+  };
+  for (const int items : sizes) {
+    TearDown();
+    SetUp();
+    SetUpHosting(QStringLiteral("ZOLKRead"), QStringLiteral("ZOLKRead.UCRead"));
+    OpenWindowWithModule("UCRead", 0, items);
+    size_t row = 0;
+    size_t file = 0;
+    const auto perItem = [&](const std::string& pName, double pMs) { figure(rows, row, pName, 1000 * pMs / items); };
+    QElapsedTimer timer;
+    timer.start();
+    mWindow->StartAcquisition();
+    perItem("Start: every item measured and shown", timer.nsecsElapsed() / 1e6);
+    const auto measured = mWindow->SelectedResult()->AcqData(1);
+    if (measured->RecordCount() != items || !CAppServices::ErrorShown().isEmpty())
+      ADD_FAILURE() << measured->RecordCount() << " of " << items
+                    << " items measured: " << CAppServices::ErrorShown().toStdString();
+    std::vector<CAcqValues> readings;
+    for (int32_t r = 1; r <= measured->RecordCount(); ++r) readings.push_back(measured->Record(r).Values);
+
+    // Each Save Data beside its bytes written plainly; Load Data of the
+    // result file beside a plain read of it with its SHA-256, which a load
+    // cannot do without.
+    for (const char* extension : {"res", "txt", "sp"}) {
+      const QString path = ResultFile(QStringLiteral("Read.") + QLatin1String(extension));
+      STimes save, plain;
+      for (int round = 0; round < kRounds; ++round) save.Add([&] { SaveData(path); });
+      QFile saved(path);
+      saved.open(QIODevice::ReadOnly);
+      const QByteArray written = saved.readAll();
+      const QString reference = mDir.filePath(QStringLiteral("Plain.") + QLatin1String(extension));
+      for (int round = 0; round < kRounds; ++round) plain.Add([&] { WriteReference(reference, written, EWrite::Plain); });
+      const std::string name = std::string("Save Data as .") + extension;
+      perItem(name, Median(save.Wall));
+      perItem("  reference: its bytes written plainly", Median(plain.Wall));
+      figure(bytes, file, "." + std::string(extension), static_cast<double>(written.size()) / items);
+    }
+    const QString path = ResultFile(QStringLiteral("Read.res"));
+    STimes load, read;
+    QByteArray buffer(QFileInfo(path).size(), '\0');
+    QByteArray sum(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    for (int round = 0; round < kRounds; ++round) {
+      load.Add([&] { LoadData(path); });
+      read.Add([&] { ReadReference(path, buffer, sum); });
+    }
+    perItem("Load Data of the .res, the result shown", Median(load.Wall));
+    perItem("  reference: plain read of the file with its SHA-256", Median(read.Wall));
+    // Every reading came back.
+    const auto loaded = mWindow->SelectedResult()->AcqData(1);
+    bool same = loaded->RecordCount() == items;
+    for (int32_t r = 1; same && r <= items; ++r) same = loaded->Record(r).Values == readings[static_cast<size_t>(r - 1)];
+    if (!same) ADD_FAILURE() << "Load Data did not give back every reading";
+  }
+  std::printf("a read result measured, saved, loaded and exported through the window, microseconds an item (wall\n"
+              "time; saves and loads the median of %d rounds); last / first: the figure an item at the last size over\n"
+              "that at the first (1: it grows linearly)\n",
+              kRounds);
+  const auto print = [&sizes](const char* pUnit, const std::vector<std::pair<std::string, std::vector<double>>>& pRows) {
+    std::printf("  %-58s", pUnit);
+    for (const int size : sizes) std::printf(" %8d items", size);
+    std::printf("   last / first\n");
+    for (const auto& [name, values] : pRows) {
+      std::printf("  %-58s", name.c_str());
+      for (const double value : values) std::printf(" %14.1f", value);
+      if (values.size() == sizes.size() && values.front() > 0) std::printf("   %6.2f", values.back() / values.front());
+      std::printf("\n");
+    }
+  };
+  print("us an item", rows);
+  print("bytes an item of the file", bytes);
+}
+
 // Load Experiment through the window: an experiment of 100 results, each a
 // wavelength scan of 10 samples of 501 points measured through the window
 // (one run, its result copied under other names), beside a plain read of
@@ -1308,13 +1439,7 @@ TEST_F(LoadExperimentBench, HundredResults) {
     store.Add([&] {
       if (ModAppFct::Store().ImportRecord(path, loaded) != 0) ADD_FAILURE() << "the store did not load the file";
     });
-    read.Add([&] {
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly) || file.read(buffer.data(), buffer.size()) != buffer.size())
-        ADD_FAILURE() << "the file cannot be read";
-      SHA256(reinterpret_cast<const unsigned char*>(buffer.constData()), static_cast<size_t>(buffer.size()),
-             reinterpret_cast<unsigned char*>(sum.data()));
-    });
+    read.Add([&] { ReadReference(path, buffer, sum); });
   }
   std::printf("Load Experiment of %d results, %.1f MB, through the window (median of %d rounds; wall time, and the\n"
               "thread's CPU time, which a busy machine disturbs less)\n",

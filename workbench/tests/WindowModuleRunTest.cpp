@@ -11,7 +11,11 @@
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
+#include "kvbase/CDataServices.h"
+#include "kvbase/CParamSet.h"
+#include "kvbase/CVector.h"
 #include "kvbase/CResults.h"
+#include "kvcontrols/KVSpread.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
@@ -128,6 +132,81 @@ TEST_P(WindowModuleRunTest, ARunMeasuresTheStandardAndTheSampleAndSavesThemAsRec
   ASSERT_EQ(mWindow->ImportResultRecord(QDir(ModAppFct::ResultDirectory()).filePath(records.first())), 0);
   EXPECT_EQ(mWindow->PushResultToModules(), 0);
   EXPECT_EQ(mWindow->SelectedResult()->AcqData(1)->RecordCount(), data->RecordCount());
+}
+
+// A read result at the most readings a result could hold while each was
+// stored at its table row (5,792: the curve of the nth item ran over n
+// points), as the program then saved it: Start takes further readings into
+// it, and Save Data and Load Data keep every one.
+class WindowReadResultTest : public HostedModuleTest {
+ protected:
+  static QString ResultFile(const char* pName) {
+    return QDir(ModAppFct::ResultDirectory()).filePath(QLatin1String(pName));
+  }
+  void LoadData(const QString& pPath) {
+    mPrompt.AnswerOpenFile(pPath);
+    mWindow->OnMainToolbar(QStringLiteral("LoadData"), QString());
+  }
+  // Each item's values, standards and samples, in the order of the records.
+  static std::vector<std::pair<int32_t, std::vector<double>>> Readings(const CAcqData& pData) {
+    std::vector<std::pair<int32_t, std::vector<double>>> readings;
+    for (int32_t r = 1; r <= pData.RecordCount(); ++r)
+      readings.emplace_back(pData.Record(r).ResType * 100000 + pData.Record(r).Item, pData.Record(r).Values);
+    return readings;
+  }
+};
+
+TEST_F(WindowReadResultTest, AResultAtTheFormerLimitTakesFurtherReadingsAndKeepsEveryOne) {
+  constexpr int32_t kHeld = 5792;
+  constexpr int32_t kMore = 3;
+  SetUpHosting(QStringLiteral("ZOLKRead"), QStringLiteral("ZOLKRead.UCRead"));
+  QWidget& module = OpenWindowWithModule("UCRead", 0, 1);
+  mWindow->StartAcquisition();
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  const auto result = std::static_pointer_cast<CResults>(mWindow->SelectedResult()->CloneRecord());
+  const auto held = result->AcqData(1);
+  ASSERT_EQ(held->RecordCount(), 1);
+  for (int32_t n = 2; n <= kHeld; ++n) {
+    CParamSet info;
+    info.CopyFrom(*held->ItemInfo(CAcqData::ResSample, 1));
+    info.SetValueOf(CDataServices::SampleIDKey(), Variant(QStringLiteral("S%1").arg(n)));
+    ASSERT_EQ(held->AddSample(info), n);
+    held->StoreValues(n, n, CAcqData::ResSample, CVector({n + 0.5, 20, 0}), 0);
+    held->SetMeasured(CAcqData::ResSample, n, true);
+  }
+  ASSERT_EQ(CDataServices::SaveRecordFile(ResultFile("Held.res"), *result), 0);
+  LoadData(ResultFile("Held.res"));
+  ASSERT_EQ(mWindow->SelectedResult()->AcqData(1)->SampleCount(), kHeld);
+
+  CTestModule::Find(QStringLiteral("Sampler"))->SetList(0, kMore);
+  mWindow->StartAcquisition();
+  EXPECT_EQ(CAppServices::ErrorShown(), QString());
+  const auto grown = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_EQ(grown->SampleCount(), kHeld + kMore);
+  ASSERT_EQ(grown->RecordCount(), kHeld + kMore);
+  // The items' curves together are as long as the items.
+  std::vector<CVector> curves;
+  grown->Curves(CAcqData::ResSample, 1, curves);
+  int64_t points = 0;
+  for (const CVector& curve : curves) points += curve.Count();
+  EXPECT_EQ(points, kHeld + kMore);
+
+  const auto readings = Readings(*grown);
+  mPrompt.AnswerSaveFile(ResultFile("Grown.res"));
+  mWindow->OnMainToolbar(QStringLiteral("SaveData"), QString());
+  ASSERT_EQ(CAppServices::ErrorShown(), QString());
+  LoadData(ResultFile("Grown.res"));
+  const auto loaded = mWindow->SelectedResult()->AcqData(1);
+  ASSERT_NE(loaded, grown);
+  EXPECT_EQ(Readings(*loaded), readings);
+  for (int32_t n = 2; n <= kHeld; ++n)
+    ASSERT_EQ(loaded->Record(n).Values, (std::vector<double>{n + 0.5, 20, 0})) << "item " << n;
+  // The read module shows every one of them.
+  const KVSpread* table = module.findChild<KVSpread*>(QStringLiteral("KVSResult"));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->NrRows(), kHeld + kMore);
+  for (int row = 1; row <= table->NrRows(); ++row)
+    ASSERT_EQ(table->Cell(2, row).ToDouble(), loaded->Record(row).Values.front()) << "row " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(AcquisitionModules, WindowModuleRunTest, ::testing::ValuesIn(kHostedModules),

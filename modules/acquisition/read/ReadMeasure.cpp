@@ -1,5 +1,5 @@
-// The read module's run: the instrument set up, one reading per item into a
-// table row and the data, the run ended.
+// The read module's run: the instrument set up, one reading per item into
+// the data and a table row, the run ended.
 #include "UCRead.h"
 
 #include "instrument/CZOLKProxy.h"
@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kFilterSettleSeconds = 1.0;
+// The point an item's reading is stored at.
+constexpr int32_t kReadPoint = 1;
 
 double ReadDenominatorChecked(double pDenominator) {
   if (pDenominator == 0) CErrorService::Check(PlatformError::DivisionByZero);
@@ -123,15 +125,17 @@ int32_t UCRead::MeasureItem(CMethAcquis& pMethod, int32_t pResType, int32_t pSam
       ReadIntensity(param("BG", 0), values);
     else
       ReadPolarized(param("BGIvv", 0), param("BGIvh", 0), param("GFactor", 1), values);
+    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
 
+    // The reading is kept before it is shown: a store that fails shows no
+    // row that no data holds. An item's one reading is its point 1; were it
+    // stored at its table row, the curve of item n would run over n points
+    // and the items of a result together over n(n + 1) / 2.
+    data.StoreValues(pSampleNo, kReadPoint, pResType, values, 0);
     table.SetNrRows(row);
     table.SetCell(1, row, Variant(name));
     const int shown = intensity ? 2 : 4;
     for (int i = 1; i <= shown; ++i) table.SetCell(i + 1, row, Variant(values.Item(i)));
-    if (AutoLamp()) proxy.SendProperty(QStringLiteral("Lamp"), QStringLiteral("Off"));
-
-    // The table row is the item's point.
-    data.StoreValues(pSampleNo, row, pResType, values, 0);
     if (pResType == CAcqData::ResStandard || pResType == CAcqData::ResSample) data.SetMeasured(pResType, pSampleNo, true);
     RaiseNewDataAvail();
     return 0;

@@ -427,6 +427,46 @@ std::shared_ptr<CResults> MapResult() {
 }
 }  // namespace
 
+// A reading is an item's one point of data without an axis, its point 1.
+// Files written before stored it at the table row that showed it; read,
+// such points become 1. Data whose items hold several points, or that have
+// an axis, keep theirs.
+TEST(AcqData, AReadingAnOlderFileKeptAtItsTableRowReadsAsPoint1) {
+  const struct {
+    const char* Meaning;
+    bool Axis;
+    std::vector<std::pair<int32_t, int32_t>> Points;  // item, point; standards first
+    std::vector<int32_t> Read;
+  } cases[] = {
+      {"one reading an item, at its row", false, {{2, 1}, {1, 2}, {2, 3}, {1, 4}}, {1, 1, 1, 1}},
+      {"an item of two points", false, {{1, 1}, {2, 2}, {1, 3}, {1, 4}}, {1, 2, 3, 4}},
+      {"a scan", true, {{1, 2}, {2, 3}, {1, 3}, {2, 1}}, {2, 3, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const auto method = MapMethod();
+    if (!c.Axis) method->SetAxisCount(0);
+    CAcqData data;
+    data.SetMethod(*method);
+    data.SetupFromMethod();
+    for (int32_t i = 1; i <= 2; ++i) data.AddStd(Info(QStringLiteral("R%1").arg(i)));
+    for (int32_t i = 1; i <= 2; ++i) data.AddSample(Info(QStringLiteral("S%1").arg(i)));
+    for (size_t r = 0; r < c.Points.size(); ++r)
+      data.StoreValues(c.Points[r].first, c.Points[r].second, r < 2 ? 1 : 3, One(10.0 + r), 0);
+    CAcqData read;
+    read.CopyFrom(data);
+    ASSERT_EQ(read.RecordCount(), static_cast<int32_t>(c.Read.size()));
+    for (int32_t r = 1; r <= read.RecordCount(); ++r) {
+      EXPECT_EQ(read.Record(r).Point, c.Read[static_cast<size_t>(r - 1)]) << "record " << r;
+      EXPECT_EQ(read.Record(r).Values, (std::vector<double>{10.0 + r - 1})) << "record " << r;
+    }
+    // A point stored again replaces its record.
+    const CAcqRecord again = read.Record(2);
+    read.StoreValues(again.Item, again.Point, again.ResType, One(20), 0);
+    EXPECT_EQ(read.RecordCount(), static_cast<int32_t>(c.Read.size()));
+  }
+}
+
 // A stored point names an item of its kind's table and points from 1 on;
 // a curve is as long as its highest point. Data read from a file, whole or
 // grown by an appended growth, holding any other point are damage: the
@@ -1113,6 +1153,9 @@ TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
        }},
       // The data's item tables.
       {"a value of a table", [&](CResults& r) { dataOf(r)->SampleTable()->SetValue(1, 1, Variant("S9")); }},
+      {"a value of the last row",
+       [&](CResults& r) { dataOf(r)->SampleTable()->SetValue(1, dataOf(r)->SampleCount(), Variant("S9")); }},
+      {"the last row removed", [&](CResults& r) { dataOf(r)->SampleTable()->RemoveRow(dataOf(r)->SampleCount()); }},
       {"a column added to a table", [&](CResults& r) { dataOf(r)->SampleTable()->AddColumn(MethodDef("Conc", 2)); }},
       {"a column put first", [&](CResults& r) { dataOf(r)->StdTable()->InsertColumn(1, MethodDef("Pos", 4)); }},
       {"a column removed", [&](CResults& r) { dataOf(r)->SampleTable()->RemoveColumn(1); }},
@@ -1179,25 +1222,37 @@ TEST(Results, ACopyGrownAfterAnyChangeReadsBackAsTheResult) {
       changes.push_back({std::string(setter.Name) + " of " + place.Name,
                          [&](CResults& r) { setter.Set(*place.Of(r)); }});
 
-  for (const SChange& c : changes) {
-    SCOPED_TRACE(c.Name);
-    const auto result = measured();
-    const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
-    CResults::SMark mark = result->Mark();
-    const QByteArray before = SavedBytes(*result);
-    c.Apply(*result);
-    if (SavedBytes(*result) == before) {
-      ADD_FAILURE() << "the change changed nothing";
-      continue;
+  // Each change also after the copy grew by a sample, whose row the change
+  // may touch: a copy follows a run batch by batch.
+  for (const bool grown : {false, true}) {
+    for (const SChange& c : changes) {
+      SCOPED_TRACE(c.Name + (grown ? ", after a growth" : ""));
+      const auto result = measured();
+      const auto copy = std::static_pointer_cast<CResults>(result->CloneRecord());
+      CResults::SMark mark = result->Mark();
+      if (grown) {
+        const auto data = dataOf(*result);
+        data->StoreMapValues(data->AddSample(Info("S2")), 1, 1, 3, One(4));
+        data->SetMeasured(3, 2, true);
+        CDataBuffer block;
+        result->GrowthSince(mark)->Save(block);
+        copy->ReadAppendedItem(block);
+      }
+      const QByteArray before = SavedBytes(*result);
+      c.Apply(*result);
+      if (SavedBytes(*result) == before) {
+        ADD_FAILURE() << "the change changed nothing";
+        continue;
+      }
+      const auto growth = result->GrowthSince(mark);
+      // Without a growth the copy is written whole, as the result is.
+      if (!growth) continue;
+      // Through its bytes, as the copy's file holds it.
+      CDataBuffer block;
+      growth->Save(block);
+      copy->ReadAppendedItem(block);
+      EXPECT_TRUE(SavedBytes(*copy) == SavedBytes(*result)) << "the grown copy is stale";
     }
-    const auto growth = result->GrowthSince(mark);
-    // Without a growth the copy is written whole, as the result is.
-    if (!growth) continue;
-    // Through its bytes, as the copy's file holds it.
-    CDataBuffer block;
-    growth->Save(block);
-    copy->ReadAppendedItem(block);
-    EXPECT_TRUE(SavedBytes(*copy) == SavedBytes(*result)) << "the grown copy is stale";
   }
 }
 

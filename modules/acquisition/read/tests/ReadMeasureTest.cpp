@@ -3,6 +3,7 @@
 #include "ReadTestSupport.h"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CDataServices.h"
@@ -84,7 +85,8 @@ TEST_F(ReadRunTest, StandardsAndSamplesAreStoredAsTheirOwnKindEachFollowedByNewD
   EXPECT_TRUE(mData->Measured(CAcqData::ResSample, 1));
   EXPECT_EQ(mData->Record(1).ResType, CAcqData::ResStandard);
   EXPECT_EQ(mData->Record(2).ResType, CAcqData::ResSample);
-  EXPECT_EQ(mData->Record(2).Point, 2);  // the table row
+  // Each item's one reading is its point 1, whatever row shows it.
+  EXPECT_EQ(mData->Record(2).Point, 1);
   EXPECT_EQ(Table().Cell(1, 1).ToString(), QStringLiteral("R1"));
   EXPECT_EQ(Table().Cell(1, 2).ToString(), QStringLiteral("S7"));
 }
@@ -165,6 +167,69 @@ TEST_F(ReadRunTest, AFailedReadStoresNothingAndTheLampGoesOffAtTheEndOfTheRun) {
   EXPECT_EQ(mRead->ExitMeasurement(mMethod), 0);
   EXPECT_EQ(mScript->Count(QStringLiteral("Exec Set Lamp=Off")), 1);
   EXPECT_EQ(mScript->Log.last(), QStringLiteral("Lock 0"));
+}
+
+TEST_F(ReadRunTest, AReadingTheDataCannotKeepIsNotShown) {
+  StartRun();
+  mScript->PollAnswer = QStringLiteral("100,20,0");
+  // The data holds one sample: a second one's reading has nowhere to go.
+  EXPECT_EQ(Measure(CAcqData::ResSample, 2, "S8"), PlatformError::SubscriptOutOfRange);
+  EXPECT_EQ(Table().NrRows(), 0);
+  EXPECT_EQ(mData->RecordCount(), 0);
+  EXPECT_EQ(mEvents, QStringList());
+  // The lamp goes off after the reading all the same.
+  EXPECT_EQ(mScript->Count(QStringLiteral("Exec Set Lamp=Off")), 1);
+}
+
+// More readings than a result could hold while each was stored at its table
+// row (5,792: the curve of the nth item ran over n points), read, saved and
+// read back with every value.
+TEST_F(ReadRunTest, AResultOfThousandsOfReadingsKeepsEveryOneThroughSaveAndLoad) {
+  constexpr int kItems = 6000;
+  const auto reading = [](int pItem) { return pItem + 0.25; };
+  mMethod = Method();
+  mScript = Script();
+  QStringList ids;
+  for (int i = 1; i <= kItems; ++i) ids << QStringLiteral("S%1").arg(i);
+  mData = RunData(*mMethod, {}, ids, QStringLiteral("Night"));
+  ASSERT_EQ(mRead->InitMeasurement(mMethod, mData), 0);
+  for (int i = 1; i <= kItems; ++i) {
+    // The scripted instrument reads its log at every poll: it stays short.
+    mScript->Log.clear();
+    mScript->PollAnswer = QStringLiteral("%1,20,0").arg(reading(i));
+    ASSERT_EQ(mRead->MeasureSample(mMethod, CAcqData::ResSample, i, SampleInfo(ids[i - 1])), 0) << "item " << i;
+  }
+  ASSERT_EQ(mRead->ExitMeasurement(mMethod), 0);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("Night.res"));
+  ASSERT_EQ(CDataServices::SaveRecordFile(path, *mData), 0);
+  std::shared_ptr<CRecord> read;
+  ASSERT_EQ(CDataServices::LoadRecordFile(path, read), 0);
+  const auto loaded = std::dynamic_pointer_cast<CAcqData>(read);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->RecordCount(), kItems);
+  for (int32_t r = 1; r <= kItems; ++r) {
+    const CAcqRecord& record = loaded->Record(r);
+    ASSERT_EQ(record.Item, r);
+    ASSERT_EQ(record.Values, (std::vector<double>{reading(r), 20, 0})) << "item " << r;
+  }
+  // The items' curves together are as long as the items.
+  std::vector<CVector> curves;
+  loaded->Curves(CAcqData::ResSample, 1, curves);
+  int64_t points = 0;
+  for (const CVector& curve : curves) points += curve.Count();
+  EXPECT_EQ(points, kItems);
+
+  // The loaded result shows every reading again.
+  mRead->ClearAcqData();
+  ASSERT_EQ(mRead->LoadAcqData(loaded), 0);
+  ASSERT_EQ(Table().NrRows(), kItems);
+  for (int row = 1; row <= kItems; ++row) {
+    ASSERT_EQ(Table().Cell(1, row).ToString(), QStringLiteral("Night.S%1").arg(row));
+    ASSERT_EQ(Table().Cell(2, row).ToDouble(), reading(row)) << "row " << row;
+  }
 }
 
 TEST_F(ReadRunTest, ALampThatDoesNotGoOnFailsTheItemInsteadOfStoringADarkReading) {

@@ -47,9 +47,10 @@ class ReadTest : public AcqFrameTest {
     for (const QString& id : pSamples) data->AddSample(*SampleInfo(id));
     return data;
   }
-  // Stores a read of item pItem as the data's next record.
+  // Stores a read of item pItem as the data's next record, at the point the
+  // module stores it.
   static void StoreRead(CAcqData& pData, int32_t pResType, int32_t pItem, std::vector<double> pValues) {
-    pData.StoreValues(pItem, pData.RecordCount() + 1, pResType, CVector(std::move(pValues)), 0);
+    pData.StoreValues(pItem, 1, pResType, CVector(std::move(pValues)), 0);
     pData.SetMeasured(pResType, pItem, true);
   }
   // From now on the module talks to a scripted instrument object. Every
