@@ -1,19 +1,27 @@
 // The workbench program on the store TAVRIX_CFG names, for the tests that
 // end it in the middle of a run: it starts as the program does, on the
 // simulated instrument in its own process, and its user sets the Samples
-// tab to two samples started by "Sample Info File" and presses Start.
-//   (no argument)     the run goes to its end: prints "ended" and goes on
-//                     as the program does, until the system ends it
-//   <command> <n>     stops just before the workbench sends the instrument
-//                     command <command> for the n-th time: prints "at" and
-//                     waits there until it is killed
-//   <command> <n> on  stops there as well, and goes on with the run once a
-//                     line comes on its standard input
+// tab to two samples started by "Sample Info File" and presses Start. The
+// run goes to its end, prints "ended" and goes on as the program does,
+// until the system ends it, unless it stops on its way. Its arguments name
+// where it stops, each place counted from the start on its own:
+//   <command> <n>     just before the workbench sends the instrument
+//                     command <command> for the n-th time
+//   journal <n> before|after
+//                     right before or right after the n-th write of the
+//                     journal that keeps the records the program took from
+//                     the sample-information file
+// There it prints "at" and waits until it is killed; with "on" after a
+// place it goes on once a line comes on its standard input. With n = 0 it
+// never stops there, and prints the command, or "journal", each time.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include <QApplication>
+#include <QFileInfo>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAppServices.h"
@@ -21,6 +29,7 @@
 #include "lumserver/CLumServerObject.h"
 #include "lumserver/LumSimSettings.h"
 #include "lumserver/testsupport/RecordingServer.h"
+#include "platform/ProgIdRegistry.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
 #include "services/SuiteApplication.h"
@@ -28,38 +37,92 @@
 
 namespace {
 
+const QString kJournal = QStringLiteral("journal");
+
+struct SStop {
+  QString What;  // an instrument command, or kJournal
+  int Nth = 0;
+  bool After = false;
+  bool GoesOn = false;
+  int Seen = 0;
+};
+
+std::vector<SStop>& Stops() {
+  static std::vector<SStop> stops;
+  return stops;
+}
+
+void StopHere(const SStop& pStop) {
+  std::printf("at\n");
+  std::fflush(stdout);
+  char line[8];
+  if (pStop.GoesOn && std::fgets(line, sizeof line, stdin)) return;
+  for (;;) ::pause();
+}
+
+// pWhat comes; pAfter: a journal write has been made.
+void See(const QString& pWhat, bool pAfter) {
+  for (SStop& stop : Stops()) {
+    if (stop.What != pWhat) continue;
+    if (!pAfter) ++stop.Seen;
+    if (stop.Nth == 0 && !pAfter) {
+      std::printf("%s\n", qPrintable(pWhat));
+      std::fflush(stdout);
+    } else if (stop.Nth > 0 && stop.Seen == stop.Nth && stop.After == pAfter) {
+      StopHere(stop);
+    }
+  }
+}
+
+void SeeJournalWrite(bool pAfter) { See(kJournal, pAfter); }
+
+// The places of the arguments pArgs: false for arguments that name none.
+bool ReadStops(QStringList pArgs) {
+  while (!pArgs.isEmpty()) {
+    SStop stop;
+    stop.What = pArgs.takeFirst();
+    bool number = false;
+    stop.Nth = pArgs.isEmpty() ? -1 : pArgs.takeFirst().toInt(&number);
+    if (!number || stop.Nth < 0) return false;
+    if (stop.What == kJournal) {
+      const QString when = pArgs.isEmpty() ? QString() : pArgs.takeFirst();
+      if (when != QLatin1String("before") && when != QLatin1String("after")) return false;
+      stop.After = when == QLatin1String("after");
+    }
+    if (!pArgs.isEmpty() && pArgs.first() == QLatin1String("on")) {
+      pArgs.removeFirst();
+      stop.GoesOn = true;
+    }
+    Stops().push_back(stop);
+  }
+  return true;
+}
+
 class CStoppingServer : public CRecordingServer {
  public:
-  CStoppingServer(std::unique_ptr<IInstrumentServer> pInner, QString pCommand, int pNth, bool pGoesOn)
-      : CRecordingServer(std::move(pInner), std::make_shared<QStringList>()), mCommand(std::move(pCommand)),
-        mNth(pNth), mGoesOn(pGoesOn) {}
+  explicit CStoppingServer(std::unique_ptr<IInstrumentServer> pInner)
+      : CRecordingServer(std::move(pInner), std::make_shared<QStringList>()) {}
   QString ExecCommand(const QString& pCmd, QString& pAnsw) override {
-    See(pCmd);
+    See(pCmd, false);
     return CRecordingServer::ExecCommand(pCmd, pAnsw);
   }
   QString StartCommand(const QString& pCmd) override {
-    See(pCmd);
+    See(pCmd, false);
     return CRecordingServer::StartCommand(pCmd);
   }
-
- private:
-  void See(const QString& pCmd) {
-    if (pCmd != mCommand || ++Seen() != mNth) return;
-    std::printf("at\n");
-    std::fflush(stdout);
-    char line[8];
-    if (mGoesOn && std::fgets(line, sizeof line, stdin)) return;
-    for (;;) ::pause();
-  }
-  // Counted over every instrument object of the program.
-  static int& Seen() {
-    static int seen = 0;
-    return seen;
-  }
-  QString mCommand;
-  int mNth;
-  bool mGoesOn;
 };
+
+// The journal's writes reach the helper through the entry of its copy of
+// the sample preparation library, once the window has loaded it.
+bool WatchJournalWrites() {
+  void* library = ::dlopen(SAMPLEPREP_STOPS, RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return false;
+  using FSetHook = void (*)(void (*)(bool));
+  const auto setHook = reinterpret_cast<FSetHook>(::dlsym(library, "TavrixSetJournalHook"));
+  if (setHook) setHook(&SeeJournalWrite);
+  ::dlclose(library);
+  return setHook != nullptr;
+}
 
 }  // namespace
 
@@ -69,19 +132,18 @@ int main(int argc, char** argv) {
   // drive's reads a second apart) passes at once, on the program's clock
   // and the simulated instrument's alike.
   CAppClock::Install(std::make_unique<CVirtualClock>());
-  const QStringList args = QCoreApplication::arguments();
-  if (args.size() != 1 && args.size() != 3 && !(args.size() == 4 && args[3] == QLatin1String("on"))) return 2;
-  const QString command = args.value(1);
-  const int nth = args.value(2).toInt();
-  const bool goesOn = args.size() == 4;
+  if (!ReadStops(QCoreApplication::arguments().mid(1))) return 2;
   const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings::FromEnvironment());
   CInstrumentServerFactory::SetFactory([=]() -> std::unique_ptr<IInstrumentServer> {
-    return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument), command, nth, goesOn);
+    return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument));
   });
+  CProgIdRegistry::Instance().AddPluginPath(QFileInfo(QStringLiteral(SAMPLEPREP_STOPS)).path());
 
   CStartupKeys keys;
   keys.AppName = QStringLiteral("KVAcquisition");
   keys.ShortName = QStringLiteral("Acquis");
+  // The program's settings, as the built program reads them.
+  keys.AppID = QStringLiteral("KVAcquisition");
   keys.Messages = ModMain::WorkbenchMessages();
   if (ModMain::Start(keys) != StartupResult::Ready) return 1;
   frmMain window;
@@ -90,7 +152,7 @@ int main(int argc, char** argv) {
   QWidget* samples = window.SamplePrep().Extender()->Control();
   auto* startOn = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVEStartOn")) : nullptr;
   auto* count = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVENrSamples")) : nullptr;
-  if (!startOn || !count) return 1;
+  if (!startOn || !count || !WatchJournalWrites()) return 1;
   startOn->UserChoose(2);
   count->UserEdit(QStringLiteral("2"));
   window.OnMainToolbar(QStringLiteral("Start"), QString());

@@ -6,18 +6,24 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CConfig.h"
 #include "kvbase/CDataServices.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/ReadOnlyFolder.h"
+#include "services/AppOptions.h"
 #include "services/testsupport/StartupTestSupport.h"
 #include "workbench/CrashCopy.h"
 
@@ -54,23 +60,121 @@ class ProgramSampleInfoKill : public StartupTest {
     SetRecordEvents(QStringLiteral("True"));
     WriteAll(SampleInfoPath(), FileWith("F1\r\nF2\r\nF3\r\n"));
   }
-  // The ids of the samples of the crash copy that hold points.
-  QStringList SamplesWithPointsInCrashCopy() const {
+  QString CrashCopyPath() const {
+    return CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser);
+  }
+  // The ids of the samples that hold points in the result file pPath.
+  static QStringList SamplesWithPoints(const QString& pPath) {
     std::shared_ptr<CRecord> read;
-    if (CDataServices::LoadRecordFile(CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser),
-                                      read) != 0)
-      return {};
-    const auto copy = std::dynamic_pointer_cast<CResults>(read);
-    if (!copy) return {QStringLiteral("no result")};
-    const auto data = copy->AcqData(1);
+    if (CDataServices::LoadRecordFile(pPath, read) != 0) return {};
+    const auto result = std::dynamic_pointer_cast<CResults>(read);
+    if (!result) return {QStringLiteral("no result")};
+    const auto data = result->AcqData(1);
     QStringList ids;
-    for (int32_t r = 1; r <= data->RecordCount(); ++r) {
-      const CAcqRecord& record = data->Record(r);
-      if (record.ResType != CAcqData::ResSample) continue;
-      const QString id = data->SampleID(record.Item);
-      if (!ids.contains(id)) ids << id;
-    }
+    for (int32_t i = 1; i <= data->SampleCount(); ++i)
+      if (data->HoldsPoints(CAcqData::ResSample, i)) ids << data->SampleID(i);
     return ids;
+  }
+  QStringList SamplesWithPointsInCrashCopy() const { return SamplesWithPoints(CrashCopyPath()); }
+  // The result files of the store that hold points of the sample pID: the
+  // crash copy, the copies kept beside it, the automatic saves.
+  QStringList FilesWithPointsOf(const QString& pID) const {
+    QStringList files;
+    QDirIterator it(mBase, {QStringLiteral("*.res")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (SamplesWithPoints(path).contains(pID)) files << QDir(mBase).relativeFilePath(path);
+    }
+    return files;
+  }
+  // Each record of the file is either in the file, once, or its sample
+  // holds points in a file of the store, and no journal keeps a record.
+  // Answers for each the files that hold its points, or "given back".
+  QStringList ExpectEachRecordOnce() const {
+    const QList<QByteArray> lines = ReadAll(SampleInfoPath()).split('\n');
+    QStringList where;
+    for (const char* id : {"F1", "F2", "F3"}) {
+      const QStringList files = FilesWithPointsOf(QLatin1String(id));
+      const auto inFile = std::count(lines.begin(), lines.end(), QByteArray(id) + '\r');
+      EXPECT_EQ(inFile + (files.isEmpty() ? 0 : 1), 1)
+          << id << " is " << inFile << " times in the file and has points in " << qPrintable(files.join(", "));
+      where << (files.isEmpty() ? QStringLiteral("given back") : files.join(QStringLiteral(", ")));
+    }
+    EXPECT_EQ(QFileInfo(SampleInfoPath()).dir().entryList({QStringLiteral(".SampleInfo.Held.*")},
+                                                          QDir::Files | QDir::Hidden),
+              QStringList());
+    return where;
+  }
+  // The run helper on the store with the places pArgs: what it says on its
+  // way. At an "at" it is killed, unless pSignalFirst: the first "at" gets
+  // SIGTERM and a line to go on with. A helper that says "ended" before
+  // any signal gets SIGTERM then, and its close runs to its end or to a
+  // place on its way.
+  QStringList RunHelper(const QStringList& pArgs, bool pSignalFirst = false) {
+    QProcess run;
+    run.setProcessEnvironment(Environment());
+    run.start(QStringLiteral(RUN_HELPER), pArgs);
+    QStringList said;
+    bool signalled = false;
+    while (run.canReadLine() || run.waitForReadyRead(60000)) {
+      while (run.canReadLine()) {
+        const QString line = QString::fromUtf8(run.readLine().trimmed());
+        said << line;
+        const bool at = line == QLatin1String("at");
+        if (!signalled && ((at && pSignalFirst) || line == QLatin1String("ended"))) {
+          EXPECT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
+          signalled = true;
+          if (at) run.write("\n");
+        } else if (at) {
+          run.kill();
+          EXPECT_TRUE(run.waitForFinished(30000));
+          return said << QStringLiteral("killed");
+        }
+      }
+    }
+    if (run.state() != QProcess::NotRunning) EXPECT_TRUE(run.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    return said;
+  }
+  // Each place pPlaces names: a store of its own where the file holds F1,
+  // F2 and F3, set as pPrepare does, the run helper killed there, and the
+  // built workbench started on the store and ended: the files say once of
+  // each record whether it was measured. Answers where each went, for each.
+  QList<QStringList> KillAtEach(const QList<QStringList>& pPlaces, const std::function<void()>& pPrepare,
+                                bool pSignalFirst = false) {
+    QList<QStringList> outcomes;
+    for (const QStringList& place : pPlaces) {
+      SCOPED_TRACE(qPrintable(place.join(' ')));
+      StartCase();
+      if (!HasFatalFailure()) pPrepare();
+      if (HasFatalFailure()) return outcomes;
+      const QStringList said = RunHelper(place, pSignalFirst);
+      EXPECT_EQ(said.value(said.size() - 1), "killed") << qPrintable(said.join(' '));
+      StartAndEndWorkbench();
+      if (HasFatalFailure()) return outcomes;
+      outcomes << ExpectEachRecordOnce();
+    }
+    return outcomes;
+  }
+  // "journal <n> before" and "after" for each n from pFirst to pLast, each
+  // after pBefore.
+  static QList<QStringList> JournalWrites(int pFirst, int pLast, const QStringList& pBefore = {}) {
+    QList<QStringList> places;
+    for (int n = pFirst; n <= pLast; ++n)
+      for (const char* when : {"before", "after"})
+        places << pBefore + QStringList{QStringLiteral("journal"), QString::number(n), QLatin1String(when)};
+    return places;
+  }
+  // A folder in the crash copy's place: no crash copy can be written.
+  void BlockCrashCopy() const { ASSERT_TRUE(QDir().mkpath(CrashCopyPath())); }
+  // The workbench's options: no automatic save.
+  void SaveNotAutomatically() const {
+    auto config = std::make_shared<CConfig>();
+    mProxy->LoadAppConfig(QStringLiteral("KVAcquisition"), config);
+    ModAppOptions::AddDataOptionDefaults(config);
+    config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    ASSERT_EQ(mProxy->SaveAppConfig(config), 0);
   }
   // Starts the built workbench on the store and ends it by SIGTERM, as a
   // logout does, once its window is there.
@@ -155,18 +259,24 @@ TEST_F(ProgramSampleInfoKill, TheNextStartGivesBackOnceWhatNoFileHoldsAPointOf) 
 // which stays in the file; the program is closed as its close box does;
 // the folder is writable again, and the program that starts next gives
 // back nothing that was measured, and no failure of the journal was
-// logged. Where the journal is read-only as well, it cannot let go at all:
-// its failure is logged as the run lets go and again at the close, and
-// the record goes back at the next start, as the user learnt.
+// logged. So also where no crash copy can be written (a folder stands in
+// its place) and the program is killed after the run: the automatic save
+// is the file that holds the item, and the journal, which could not note
+// it, lets go once it is written. Where the journal is read-only as well,
+// it cannot let go at all: its failure is logged as the run lets go and
+// again at the close, and the record goes back at the next start, as the
+// user learnt.
 TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedLetsGoOfAMeasuredRecordInPlace) {
   const struct {
     const char* Meaning;
     bool JournalReadOnly;
+    bool NoCrashCopy;  // and the program is killed after the run
     const char* Left;  // the samples the file holds after the next start
     int Logged;        // failures of the journal in the event log
   } cases[] = {
-      {"the folder read-only", false, "F2\r\nF3\r\n", 0},
-      {"the folder and the journal read-only", true, "F1\r\nF2\r\nF3\r\n", 2},
+      {"the folder read-only", false, false, "F2\r\nF3\r\n", 0},
+      {"the folder read-only, no crash copy, killed after the run", false, true, "F2\r\nF3\r\n", 0},
+      {"the folder and the journal read-only", true, false, "F1\r\nF2\r\nF3\r\n", 2},
   };
   const auto setMode = [](const QString& pPath, mode_t pMode) {
     return ::chmod(QFile::encodeName(pPath).constData(), pMode) == 0;
@@ -175,6 +285,7 @@ TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedLetsGoOfAMeasuredRecor
     SCOPED_TRACE(c.Meaning);
     ASSERT_NO_FATAL_FAILURE(StartCase());
     const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+    if (c.NoCrashCopy) ASSERT_NO_FATAL_FAILURE(BlockCrashCopy());
 
     QProcess run;
     run.setProcessEnvironment(Environment());
@@ -195,12 +306,19 @@ TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedLetsGoOfAMeasuredRecor
     run.write("\n");
     ASSERT_TRUE(run.waitForReadyRead(60000)) << run.readAllStandardError().constData();
     ASSERT_EQ(run.readLine().trimmed(), "ended");
-    ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
-    ASSERT_TRUE(run.waitForFinished(30000));
-    EXPECT_EQ(run.exitCode(), 0);
+    if (c.NoCrashCopy) {
+      run.kill();
+      ASSERT_TRUE(run.waitForFinished(30000));
+    } else {
+      ASSERT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
+      ASSERT_TRUE(run.waitForFinished(30000));
+      EXPECT_EQ(run.exitCode(), 0);
+    }
     ASSERT_TRUE(setMode(exchange.path(), 0755));
     if (c.JournalReadOnly) setMode(journal, 0644);
-    EXPECT_EQ(SamplesWithPointsInCrashCopy(), QStringList{"F1"});
+    EXPECT_EQ(SamplesWithPointsInCrashCopy(), c.NoCrashCopy ? QStringList() : QStringList{"F1"});
+    EXPECT_EQ(FilesWithPointsOf("F1").filter(QRegularExpression("^Data/Results/Result.*\\.res$")).size(), 1)
+        << "the automatic save holds the item";
     EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F2\r\nF3\r\n"));
     const QStringList logged = EventTexts().filter(
         QRegularExpression(QStringLiteral("^Error (saving sample information records|in sample preparation): ")));
@@ -214,6 +332,114 @@ TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedLetsGoOfAMeasuredRecor
                                  QDir::Files | QDir::Hidden),
               QStringList());
   }
+}
+
+// The numbers, as a place counts them, of the times the run helper said
+// pWhat in its lines pSaid from the line pFrom up to the line pTo.
+QList<int> Counts(const QStringList& pSaid, const QString& pWhat, qsizetype pFrom = 0, qsizetype pTo = -1) {
+  QList<int> counts;
+  int n = 0;
+  for (qsizetype i = 0; i < (pTo < 0 ? pSaid.size() : pTo); ++i) {
+    if (pSaid[i] != pWhat) continue;
+    ++n;
+    if (i >= pFrom) counts << n;
+  }
+  return counts;
+}
+// The line of pSaid where it said pWhat the pNth time (past its end: never).
+qsizetype LineOf(const QStringList& pSaid, const QString& pWhat, int pNth) {
+  qsizetype line = -1;
+  for (int n = 0; n < pNth; ++n) {
+    line = pSaid.indexOf(pWhat, line + 1);
+    if (line < 0) return pSaid.size();
+  }
+  return line;
+}
+
+// The program is killed at each step of a batch that takes the file's
+// records one by one, each item's points going into the crash copy as
+// they come: right before and right after each write of the journal that
+// keeps the records (each take notes its record on its way out of the
+// file and then as held; the crash copy's write that brings an item's
+// first points notes the copy as about to hold them, and once it does, the
+// record goes), and before each read of the first two items. Each time the
+// program that starts next on the store leaves each record either in the
+// file, once, or measured in a file, never both and never neither; from
+// write to write each record is given back until the crash copy holds its
+// item, and from then on it stays measured.
+TEST_F(ProgramSampleInfoKill, KilledAtAnyStepOfABatchEachRecordIsInTheFileOrMeasuredInAFileOnce) {
+  StartCase();
+  const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0", "Get TD.Intensity", "0"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QList<int> writes = Counts(said, "journal");
+  EXPECT_EQ(writes.size(), 12) << "two writes for each take, one as the crash copy has the item, one as it lets go";
+  QList<QStringList> places = JournalWrites(1, writes.size());
+  ASSERT_EQ(Counts(said, "Run TD").size(), 3);
+  const QList<int> reads = Counts(said, "Get TD.Intensity", 0, LineOf(said, "Run TD", 3));
+  ASSERT_GE(reads.size(), 4) << "two reads an item at least";
+  for (const int read : reads) places << QStringList{"Get TD.Intensity", QString::number(read)};
+  const QList<QStringList> outcomes = KillAtEach(places, [] {});
+  const QString crashCopy = QDir(mBase).relativeFilePath(CrashCopyPath());
+  for (int record = 0; record < 3; ++record) {
+    QStringList ways;
+    for (qsizetype i = 0; i < std::min(outcomes.size(), writes.size() * 2); ++i) ways << outcomes[i].value(record);
+    const qsizetype measured = ways.indexOf(crashCopy);
+    EXPECT_GT(measured, 0) << record;
+    EXPECT_EQ(ways.mid(0, measured), QStringList(measured, "given back")) << record;
+    EXPECT_EQ(ways.mid(measured), QStringList(ways.size() - measured, crashCopy)) << record;
+  }
+}
+
+// No crash copy can be written (a folder stands in its place): the
+// automatic save at the run's end is the first file that holds the items.
+// Its write notes the file in the journal of each record whose item it
+// holds with points, and once it is written the records go one by one.
+// The program is killed right before and right after each of these
+// journal writes; the program that starts next leaves each record in the
+// file once or measured in the automatic save.
+TEST_F(ProgramSampleInfoKill, KilledAroundTheAutomaticSaveEachRecordIsInTheFileOrInTheSaveOnce) {
+  StartCase();
+  BlockCrashCopy();
+  const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QList<int> saving = Counts(said, "journal", LineOf(said, "Run TD", 3), said.indexOf("ended"));
+  ASSERT_FALSE(saving.isEmpty()) << qPrintable(said.join(' '));
+  EXPECT_EQ(saving.size(), 4) << "the note of the save, and a let-go for each record";
+  EXPECT_EQ(ExpectEachRecordOnce(), QStringList(3, FilesWithPointsOf("F1").value(0)));
+  EXPECT_TRUE(FilesWithPointsOf("F1").value(0).startsWith("Data/Results/")) << "no automatic save";
+  KillAtEach(JournalWrites(saving.first(), saving.last()), [this] { BlockCrashCopy(); });
+}
+
+// No crash copy can be written and the run is not saved automatically; the
+// system ends the program at the second sample's first read. Its close
+// keeps the result as a copy beside the crash copy, whose write notes the
+// file in the journal of the records of the items with points before it
+// holds them; the third record stays in the file. The program, ended by
+// the signal, is killed right before and right after each journal write
+// of its close: the program that starts next leaves each record in the
+// file once or measured in the kept copy.
+TEST_F(ProgramSampleInfoKill, KilledAsTheSignalsCloseKeepsTheRunEachRecordIsInTheFileOrInTheKeptCopyOnce) {
+  const auto prepare = [this] {
+    BlockCrashCopy();
+    SaveNotAutomatically();
+  };
+  StartCase();
+  prepare();
+  const QStringList reads = RunHelper({"Run TD", "0", "Get TD.Intensity", "0"});
+  const QStringList signal{"Get TD.Intensity",
+                           QString::number(Counts(reads, "Get TD.Intensity", 0, LineOf(reads, "Run TD", 2)).size() + 1),
+                           "on"};
+  StartCase();
+  prepare();
+  const QStringList said = RunHelper(signal + QStringList{"journal", "0", "before"}, true);
+  const QList<int> closing = Counts(said, "journal", said.indexOf("ended"));
+  ASSERT_FALSE(closing.isEmpty()) << qPrintable(said.join(' '));
+  EXPECT_EQ(closing.size(), 3) << "the note of the kept copy, and a let-go for each measured record";
+  const QString kept = FilesWithPointsOf("F1").value(0);
+  EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("^System/Temp/TempData_.*\\(.*\\)\\.res$"))))
+      << qPrintable(kept);
+  EXPECT_EQ(ExpectEachRecordOnce(), (QStringList{kept, kept, "given back"}));
+  KillAtEach(JournalWrites(closing.first(), closing.last(), signal), prepare, true);
 }
 
 }  // namespace

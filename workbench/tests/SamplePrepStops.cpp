@@ -1,0 +1,8 @@
+// The one entry the run helper's copy of the sample preparation library
+// has beyond the library the workbench loads: it installs the hook that the
+// library's record journal calls right before and right after each write.
+#include "sampleprep/HeldRecords.h"
+
+extern "C" __attribute__((visibility("default"))) void TavrixSetJournalHook(void (*pHook)(bool pAfter)) {
+  HeldRecords::SetJournalHook(pHook ? HeldRecords::FJournalHook(pHook) : HeldRecords::FJournalHook());
+}
