@@ -657,12 +657,17 @@ void frmMain::KeepUnsavedResults() {
     PlatformError::CFileContext context;
     try {
       MakeCrashCopy(*store);
-      const QString kept = mCrashCopy->Keep(*result, SavingWatch(result));
+      // Sample preparation knows its records by row, not by result: only
+      // the selected result's copy, which the run measured into, notes
+      // them, as only its copy lets them go. A note against another
+      // result's rows would let a record go whose item no file holds.
+      const bool selected = result == SelectedResult();
+      const QString kept = mCrashCopy->Keep(*result, selected ? SavingWatch(result) : SafeFile::FWatch());
       ModAppFct::LogEvent(QStringLiteral("Kept unsaved result ") + WorkbenchText::RecordLine(*result) +
                           QStringLiteral(" => ") + kept);
       // A file on disk now holds the run's items with their points: their
       // records of the sample-information file are not given back.
-      if (result == SelectedResult()) TellResultSaved(result);
+      if (selected) TellResultSaved(result);
     } catch (const KvError& error) {
       LogCrashCopyFailure(error.Number(), context);
     }
