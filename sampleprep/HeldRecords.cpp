@@ -693,15 +693,17 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
   if (folder.Get() < 0) return 0;
   CLook look(pPath, folder.Get(), pEach, pLook);
   // A file the walk could not open, or a record that stays held, leaves
-  // no reason behind for a later failure to name.
+  // no reason behind for a later failure to name; a failure that ends the
+  // walk keeps its own.
   const QString context = PlatformError::Context();
   // The journal whose change of the file came last first: only it may
   // have a record on its way.
   const QByteArray noted = pLock.NotedChange().toLatin1();
   if (!noted.isEmpty()) {
     error = look.Journal(noted, true);
+    if (error != 0) return error;
     PlatformError::SetContext(context);
-    if (error != 0 || !pLook.Unfinished.isEmpty()) return error;
+    if (!pLook.Unfinished.isEmpty()) return 0;
   }
   // The other names, a piece of the folder's listing each look, going on
   // where the last look stopped.
@@ -711,8 +713,9 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
     if (!JournalName(pName, pType, look.Prefix(), stem) || looked.contains(stem)) return true;
     looked.insert(stem);
     error = look.Journal(stem, false);
+    if (error != 0) return false;
     PlatformError::SetContext(context);
-    return error == 0 && looked.size() <= kNamesALook;
+    return looked.size() <= kNamesALook;
   });
   return error;
 }
