@@ -65,7 +65,9 @@ void FolderWalk::Walk(int pFolder, const char* pWalk, int pNames, const FEach& p
   }
   // From the first name there is nothing to go on with past the last.
   bool fromFirst = place == 0;
-  alignas(struct dirent64) char buffer[16384];
+  // What one call of the system hands over: a few hundred names, so that a
+  // walk reads few beyond the last it gives.
+  alignas(struct dirent64) char buffer[8192];
   int read = 0;
   bool more = true;
   while (more && read < pNames) {

@@ -11,8 +11,9 @@
 // write; so each walk reads a piece of the listing and the next goes on
 // where it stopped, and a few walks have seen every name.
 namespace FolderWalk {
-// The names one walk reads at most, unless its caller asks for more.
-constexpr int kNamesAWalk = 1024;
+// The names one walk reads at most, unless its caller asks for more: a
+// tenth of a millisecond of the system's time.
+constexpr int kNamesAWalk = 512;
 
 // Gives pEach the names of the open folder pFolder (a descriptor of any
 // kind, O_PATH too) with their type as the listing tells it (DT_REG,

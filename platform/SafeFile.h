@@ -33,8 +33,8 @@
 // Whole files are written to a temporary file ".tavrix-save-<random>" in
 // the target's folder, which the writer holds locked until it is renamed
 // into place. A save killed half-way leaves its temporary behind; the next
-// save into that folder removes it. Each save looks at a thousand of the
-// folder's names at most (FolderWalk.h), going on where the last one
+// save into that folder removes it. Each save looks at a few hundred of
+// the folder's names at most (FolderWalk.h), going on where the last one
 // stopped, so that a folder others filled with many thousand names costs
 // a save no more than a small one: in such a folder one of the next few
 // saves removes it (RemoveStaleTemporaries removes all at once).

@@ -200,7 +200,7 @@ struct SLook {
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the
 // lock file names, then at most a few dozen of the other journals beside
-// the file, found among at most a thousand names of the folder's listing
+// the file, found among a few hundred names of the folder's listing
 // from where the last look of this program stopped (FolderWalk.h), so that
 // what lies beside the file costs one look little whatever its number, and
 // a few looks see every name. Owner files left without a journal go,

@@ -27,6 +27,7 @@
 #include "kvbase/testsupport/PrivateMount.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "kvbase/testsupport/SharedFolder.h"
+#include "platform/FolderWalk.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
 
@@ -343,7 +344,7 @@ TEST_F(SafeFileTest, AKilledSavesTemporaryAmongThousandsOfNamesGoesWithinAFewSav
     ++saves;
   }
   EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-dead1")));
-  EXPECT_LE(saves, 6) << "each save goes on where the last one stopped";
+  EXPECT_LE(saves, 5000 / FolderWalk::kNamesAWalk + 2) << "each save goes on where the last one stopped";
 }
 
 // A few bytes written in place, where no file can be made beside the file:

@@ -298,7 +298,9 @@ class CTakes {
   CTakes() : mPath(SampleInfoFile::Path(mFolder.path())) {
     mInfo.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
   }
-  // pCount of pPlant, named after pBatch.
+  // pCount of pPlant, named after pBatch. They reach the disk before the
+  // next take, as the system's writeback takes them there within seconds:
+  // the first write the take makes to the disk would else carry them.
   void Plant(EPlant pPlant, int pCount, const char* pBatch) {
     const QString journals = Beside(QStringLiteral(".SampleInfo.Held."));
     for (int i = 0; i < pCount; ++i) {
@@ -306,6 +308,7 @@ class CTakes {
       if (pPlant != EPlant::OwnersOnly) Put(journal, "not a journal\n");
       if (pPlant != EPlant::JournalsOnly) Put(journal + QStringLiteral(".Owner"), QByteArray());
     }
+    ::sync();
   }
   void PlantSparse() {
     for (const qint64 size : {qint64(400) << 20, qint64(5) << 30}) {
