@@ -22,6 +22,7 @@
 
 #include "Descriptor.h"
 #include "FileErrors.h"
+#include "FolderWalk.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -321,31 +322,26 @@ bool IsTemporaryName(const char* pName) {
   return true;
 }
 
-// RemoveStaleTemporaries in the open folder pFolder.
-int RemoveStaleTemporariesIn(int pFolder) {
-  const int list = ::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
-  if (!dir) {
-    if (list >= 0) ::close(list);
-    return 0;
-  }
+// RemoveStaleTemporaries in the open folder pFolder, looking at pNames of
+// its names at most (FolderWalk).
+int RemoveStaleTemporariesIn(int pFolder, int pNames) {
   int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    const int fd = ::openat(pFolder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+  FolderWalk::Walk(pFolder, "stale temporaries", pNames, [pFolder, &removed](const char* pName, unsigned char) {
+    if (!IsTemporaryName(pName)) return true;
+    const int fd = ::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
     struct stat held {};
     struct stat named {};
     // A writer that lives holds the lock; one that has ended holds nothing.
     // The name must still be the file that was locked: a writer may have
     // renamed it into place meanwhile.
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(pFolder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino && ::unlinkat(pFolder, entry->d_name, 0) == 0)
+        ::fstatat(pFolder, pName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && ::unlinkat(pFolder, pName, 0) == 0)
       ++removed;
     ::close(fd);
-  }
-  ::closedir(dir);
+    return true;
+  });
   return removed;
 }
 
@@ -448,7 +444,9 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (pPublished) *pPublished = false;
   const int folder = pPlace.Folder.Get();
   const char* finalName = pPlace.Name.constData();
-  RemoveStaleTemporariesIn(folder);
+  // A piece of the folder each save, so that one that others filled costs
+  // no more than a small one.
+  RemoveStaleTemporariesIn(folder, FolderWalk::kNamesAWalk);
   // A failure names the file and the system's reason: a full disk, a
   // folder the account may not write.
   const auto failure = [&pFile](int32_t pError, int pErrno) {
@@ -811,20 +809,29 @@ int32_t SafeFile::Move(const QString& pFrom, const QString& pTo) {
   if (const int32_t error = Locate(pFrom, ELast::Name, from)) return error;
   SPlace to;
   if (const int32_t error = Locate(pTo, ELast::Name, to)) return error;
-  if (RenameNew(from.Folder.Get(), from.Name.constData(), to.Folder.Get(), to.Name.constData()) == 0) return 0;
+  return MoveAt(from.Folder.Get(), from.Name, to.Folder.Get(), to.Name, pFrom, pTo);
+}
+
+int32_t SafeFile::MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo,
+                         const QString& pFromPath, const QString& pToPath) {
+  const auto plain = [](const QByteArray& pName) {
+    return !pName.isEmpty() && pName != "." && pName != ".." && !pName.contains('/') && !pName.contains('\0');
+  };
+  if (!plain(pFrom) || !plain(pTo)) return PlatformError::BadFileName;
+  if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) return 0;
   const int why = errno;
   switch (why) {
     case EEXIST:
-      return PlatformError::FileFailure(PlatformError::FileExists, pTo, PlatformError::SystemReason(why));
+      return PlatformError::FileFailure(PlatformError::FileExists, pToPath, PlatformError::SystemReason(why));
     case ENOENT:
-      return PlatformError::FileFailure(PlatformError::FileNotFound, pFrom, PlatformError::SystemReason(why));
+      return PlatformError::FileFailure(PlatformError::FileNotFound, pFromPath, PlatformError::SystemReason(why));
     case EXDEV:
       return PlatformError::FileFailure(
-          PlatformError::PathFileAccess, pTo,
+          PlatformError::PathFileAccess, pToPath,
           QStringLiteral("on another file system than %1, where a file is never moved to (it would be copied)")
-              .arg(pFrom));
+              .arg(pFromPath));
     default:
-      return PlatformError::SystemFailure(pFrom, why);
+      return PlatformError::SystemFailure(pFromPath, why);
   }
 }
 
@@ -840,7 +847,7 @@ int32_t SafeFile::CheckReplace(const QString& pPath, ELinks pLinks) {
 
 int SafeFile::RemoveStaleTemporaries(const QString& pFolder) {
   SPlace place;
-  return Locate(pFolder, ELast::Folder, place) == 0 ? RemoveStaleTemporariesIn(place.Folder.Get()) : 0;
+  return Locate(pFolder, ELast::Folder, place) == 0 ? RemoveStaleTemporariesIn(place.Folder.Get(), INT_MAX) : 0;
 }
 
 int32_t SafeFile::ReadToEnd(int pFd, QByteArray& pBytes, qsizetype pMaxBytes) {

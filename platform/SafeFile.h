@@ -33,7 +33,11 @@
 // Whole files are written to a temporary file ".tavrix-save-<random>" in
 // the target's folder, which the writer holds locked until it is renamed
 // into place. A save killed half-way leaves its temporary behind; the next
-// save into that folder removes it (RemoveStaleTemporaries).
+// save into that folder removes it. Each save looks at a few hundred of
+// the folder's names at most (FolderWalk.h), going on where the last one
+// stopped, so that a folder others filled with many thousand names costs
+// a save no more than a small one: in such a folder one of the next few
+// saves removes it (RemoveStaleTemporaries removes all at once).
 namespace SafeFile {
 // Whether a symbolic link in the file's place is written through (a file
 // the user chose, whose link may be intended), as far as the rule above
@@ -175,9 +179,19 @@ int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
 // names the file and why. pFrom stays where it is unless the move is made.
 int32_t Move(const QString& pFrom, const QString& pTo);
 
+// Move of the file pFrom of the open folder pFromFolder to the name pTo in
+// the open folder pToFolder (descriptors as OpenFolder gives them; each
+// name a single one, without "/"), for a caller that moves many files
+// between the same two folders, which Move walks to from the root each
+// time. pFromPath and pToPath are the two paths, which a failure names.
+// Answers as Move; 52 for a name that is no single one.
+int32_t MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo, const QString& pFromPath,
+               const QString& pToPath);
+
 // Removes from pFolder the temporaries of whole-file writes that ended
-// without finishing (a killed save). A temporary a live writer holds, and
-// every file these writes did not make, stay. Answers how many went.
+// without finishing (a killed save), looking at all of its names. A
+// temporary a live writer holds, and every file these writes did not
+// make, stay. Answers how many went.
 int RemoveStaleTemporaries(const QString& pFolder);
 
 // Appends pBytes in one write to the regular file pPath, creating it when

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +27,7 @@
 #include "kvbase/AppClock.h"
 #include "kvbase/CFileUtil.h"
 #include "platform/FileErrors.h"
+#include "platform/FolderWalk.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
 
@@ -69,21 +71,14 @@ bool ValidStem(const QByteArray& pStem) {
   });
 }
 
-// The names in the open folder pFolder that start with pStart, folders left
-// out, as the folder lists them: one pass that looks at nothing but names.
-QList<QByteArray> NamesStarting(int pFolder, const QByteArray& pStart) {
-  QList<QByteArray> names;
-  const int list = ::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
-  if (!dir) {
-    if (list >= 0) ::close(list);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir))
-    if (entry->d_type != DT_DIR && std::strncmp(entry->d_name, pStart.constData(), size_t(pStart.size())) == 0)
-      names.append(QByteArray(entry->d_name));
-  ::closedir(dir);
-  return names;
+// Whether pName (a name in the journals' folder, of the type pType the
+// listing tells) may be a journal's or its owner file's, whose names start
+// with pPrefix: pStem learns the part after it, without ".Owner".
+bool JournalName(const char* pName, unsigned char pType, const QByteArray& pPrefix, QByteArray& pStem) {
+  if (pType == DT_DIR || std::strncmp(pName, pPrefix.constData(), size_t(pPrefix.size())) != 0) return false;
+  pStem = QByteArray(pName + pPrefix.size());
+  if (pStem.endsWith(kOwnerSuffix)) pStem.chop(qsizetype(sizeof kOwnerSuffix - 1));
+  return true;
 }
 
 HeldRecords::FOwnerHook& OwnerHook() {
@@ -198,30 +193,6 @@ bool SetPhase(QList<SEntry>& pEntries, quint64 pId, EPhase pPhase, const SFileSt
 }
 
 bool OnItsWay(const SEntry& pEntry) { return pEntry.Phase != EPhase::Held; }
-
-// Moves the journal pJournal (a name in the open folder pFolder) and its
-// owner file, whichever of them is there, into the folder of damaged ones
-// beside the file, never in place of one set aside before; pLook learns
-// where each went. What cannot be moved stays.
-void SetAside(const QString& pPath, int pFolder, const QByteArray& pJournal, HeldRecords::SLook& pLook) {
-  const QString damaged = DamagedFolder(pPath);
-  const QByteArray folderName = QFile::encodeName(QFileInfo(damaged).fileName());
-  // Made as every file beside the journals is: shared as its folder says.
-  ::mkdirat(pFolder, folderName.constData(), 0777);
-  const CDescriptor aside(::openat(pFolder, folderName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (aside.Get() < 0) return;
-  const auto taken = [&aside](const QByteArray& pName) {
-    struct stat info {};
-    return ::fstatat(aside.Get(), pName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-  };
-  QByteArray to = pJournal;
-  while (taken(to) || taken(QByteArray(to + kOwnerSuffix)))
-    to = pJournal + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-  const QString from = QFileInfo(JournalPrefix(pPath)).dir().filePath(QFile::decodeName(pJournal));
-  const QString into = QDir(damaged).filePath(QFile::decodeName(to));
-  for (const QLatin1String suffix : {QLatin1String(""), QLatin1String(kOwnerSuffix)})
-    if (SafeFile::Move(from + suffix, into + suffix) == 0) pLook.SetAside.append(into + suffix);
-}
 
 // This program's journal beside one file.
 class COwnJournal : public HeldRecords::IJournal {
@@ -455,9 +426,35 @@ class CLook {
 
  private:
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
+  // Moves the journal pJournal and its owner file, whichever of them is
+  // there, into the folder of damaged ones beside the file, never in place
+  // of one set aside before; the look learns where each went. What cannot
+  // be moved stays.
   int32_t Aside(const QByteArray& pJournal) {
-    SetAside(mPath, mFolder, pJournal, mFound);
+    if (mAside.Get() < 0 && !OpenAside()) return 0;
+    const auto taken = [this](const QByteArray& pName) {
+      struct stat info {};
+      return ::fstatat(mAside.Get(), pName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    QByteArray to = pJournal;
+    while (taken(to) || taken(QByteArray(to + kOwnerSuffix)))
+      to = pJournal + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    for (const QByteArray& suffix : {QByteArray(), QByteArray(kOwnerSuffix)}) {
+      const QString into = mAsidePath + QLatin1Char('/') + QFile::decodeName(to + suffix);
+      if (SafeFile::MoveAt(mFolder, pJournal + suffix, mAside.Get(), to + suffix, Path(pJournal + suffix), into) == 0)
+        mFound.SetAside.append(into);
+    }
     return 0;
+  }
+  // The folder of damaged ones, made when missing, once a look: a link in
+  // its place is no such folder.
+  bool OpenAside() {
+    mAsidePath = DamagedFolder(mPath);
+    const QByteArray name = QFile::encodeName(QFileInfo(mAsidePath).fileName());
+    // Made as every file beside the journals is: shared as its folder says.
+    ::mkdirat(mFolder, name.constData(), 0777);
+    mAside = CDescriptor(::openat(mFolder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return mAside.Get() >= 0;
   }
 
   const QString& mPath;
@@ -466,6 +463,8 @@ class CLook {
   QByteArray mPrefix;
   const std::function<int32_t(HeldRecords::CAbandoned&)>& mEach;
   HeldRecords::SLook& mFound;
+  CDescriptor mAside;
+  QString mAsidePath;
 };
 }  // namespace
 
@@ -639,8 +638,15 @@ bool HeldRecords::AnyOwnerFile(const QString& pPath) {
   int32_t error = 0;
   const CDescriptor folder(SafeFile::OpenFolder(prefix.path(), error));
   if (folder.Get() < 0) return false;
-  const QList<QByteArray> names = NamesStarting(folder.Get(), QFile::encodeName(prefix.fileName()));
-  return std::any_of(names.begin(), names.end(), [](const QByteArray& pName) { return pName.endsWith(kOwnerSuffix); });
+  const QByteArray start = QFile::encodeName(prefix.fileName());
+  bool any = false;
+  // The whole folder: this look comes at a start only.
+  FolderWalk::Walk(folder.Get(), "owner files", INT_MAX, [&](const char* pName, unsigned char pType) {
+    QByteArray stem;
+    any = JournalName(pName, pType, start, stem) && QByteArray(pName).endsWith(kOwnerSuffix);
+    return !any;
+  });
+  return any;
 }
 
 HeldRecords::CAbandoned::CAbandoned(QString pJournal, QString pOwner, QString pStem, CDescriptor pOwnerFd,
@@ -687,30 +693,31 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
   if (folder.Get() < 0) return 0;
   CLook look(pPath, folder.Get(), pEach, pLook);
   // A file the walk could not open, or a record that stays held, leaves
-  // no reason behind for a later failure to name.
+  // no reason behind for a later failure to name; a failure that ends the
+  // walk keeps its own.
   const QString context = PlatformError::Context();
   // The journal whose change of the file came last first: only it may
   // have a record on its way.
   const QByteArray noted = pLock.NotedChange().toLatin1();
   if (!noted.isEmpty()) {
     error = look.Journal(noted, true);
+    if (error != 0) return error;
     PlatformError::SetContext(context);
-    if (error != 0 || !pLook.Unfinished.isEmpty()) return error;
+    if (!pLook.Unfinished.isEmpty()) return 0;
   }
-  const QList<QByteArray> names = NamesStarting(folder.Get(), look.Prefix());
+  // The other names, a piece of the folder's listing each look, going on
+  // where the last look stopped.
   QSet<QByteArray> looked{noted};
-  const qsizetype count = names.size();
-  const qsizetype start = count > 0 ? qsizetype(QRandomGenerator::global()->bounded(quint64(count))) : 0;
-  for (qsizetype i = 0; i < count && looked.size() <= kNamesALook; ++i) {
-    QByteArray stem = names[(start + i) % count].mid(look.Prefix().size());
-    if (stem.endsWith(kOwnerSuffix)) stem.chop(qsizetype(sizeof kOwnerSuffix - 1));
-    if (looked.contains(stem)) continue;
+  FolderWalk::Walk(folder.Get(), "held records", FolderWalk::kNamesAWalk, [&](const char* pName, unsigned char pType) {
+    QByteArray stem;
+    if (!JournalName(pName, pType, look.Prefix(), stem) || looked.contains(stem)) return true;
     looked.insert(stem);
     error = look.Journal(stem, false);
+    if (error != 0) return false;
     PlatformError::SetContext(context);
-    if (error != 0) return error;
-  }
-  return 0;
+    return looked.size() <= kNamesALook;
+  });
+  return error;
 }
 
 HeldRecords::FOwnerHook HeldRecords::SetOwnerHook(FOwnerHook pHook) {

@@ -199,12 +199,13 @@ struct SLook {
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the
-// lock file names, then at most a few dozen of the other names beside the
-// file, from a place chosen at random, so that what lies beside the file
-// costs one look little whatever its number, and each look goes on where
-// chance puts it. Owner files left without a journal go, journals without
-// entries go, and what no program wrote is set aside. pEach's error ends
-// the walk and is the answer.
+// lock file names, then at most a few dozen of the other journals beside
+// the file, found among a few hundred names of the folder's listing
+// from where the last look of this program stopped (FolderWalk.h), so that
+// what lies beside the file costs one look little whatever its number, and
+// a few looks see every name. Owner files left without a journal go,
+// journals without entries go, and what no program wrote is set aside.
+// pEach's error ends the walk and is the answer.
 int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach,
                          SLook& pLook);
 

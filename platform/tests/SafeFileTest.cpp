@@ -27,6 +27,7 @@
 #include "kvbase/testsupport/PrivateMount.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "kvbase/testsupport/SharedFolder.h"
+#include "platform/FolderWalk.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
 
@@ -329,6 +330,21 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporariesOfKilledSavesOnly) {
   EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-live1")));
   EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-dead2")));
   EXPECT_EQ(SafeFile::RemoveStaleTemporaries(mDir.path()), 0) << "a finished save leaves no temporary";
+}
+
+// In a folder that others filled with thousands of names, each save looks
+// at a piece of them only, and one of the next few removes a killed save's
+// temporary.
+TEST_F(SafeFileTest, AKilledSavesTemporaryAmongThousandsOfNamesGoesWithinAFewSaves) {
+  for (int i = 0; i < 5000; ++i) ASSERT_NO_FATAL_FAILURE(PutFile(Path(QStringLiteral("planted-%1").arg(i)), ""));
+  PutFile(Path(".tavrix-save-dead1"), "half a record");
+  int saves = 0;
+  while (QFileInfo::exists(Path(".tavrix-save-dead1")) && saves < 20) {
+    ASSERT_EQ(SafeFile::Replace(Path("Saved.res"), "whole", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+    ++saves;
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path(".tavrix-save-dead1")));
+  EXPECT_LE(saves, 5000 / FolderWalk::kNamesAWalk + 2) << "each save goes on where the last one stopped";
 }
 
 // A few bytes written in place, where no file can be made beside the file:

@@ -18,13 +18,17 @@
 //                    answered), beside the plain fill of the rows the list
 //                    then holds; and the same rows loaded without positions
 //   take beside      a take of one record from "SampleInfo.Txt" (kept in the
-//                    journal, then held by an item) with what else lies
-//                    beside the file: 5,000 journals without owner files;
-//                    5,000 journals no program wrote, their owner files
-//                    free (the first take sets them aside: that take, then
-//                    the takes after it); a sparse journal of 400 MB and one
-//                    of 5 GB, their owner files free; beside the same take
-//                    with nothing beside the file
+//                    journal, then held by an item) with what a member
+//                    planted beside the file under journals' names: 20,000
+//                    journals no program wrote with their owner files free,
+//                    20,000 such journals without owner files, 20,000 owner
+//                    files alone, a second batch of 20,000 pairs planted
+//                    after some takes, and a sparse journal of 400 MB and
+//                    one of 5 GB; the first take, the takes after it, and a
+//                    take once the takes have set aside or removed all they
+//                    will, with the most files one take set aside or
+//                    removed; beside the same take with nothing beside the
+//                    file
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
@@ -39,8 +43,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <dirent.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -49,6 +55,7 @@
 
 #include "holders/CHolder.h"
 #include "instrument/testsupport/ScriptedServer.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CInstInfo.h"
 #include "kvbase/CParamDef.h"
@@ -73,7 +80,7 @@ namespace {
 double Ms(const QElapsedTimer& pTimer) { return pTimer.nsecsElapsed() / 1e6; }
 
 void Report(const QString& pWhat, double pMs, double pReferenceMs) {
-  std::printf("%-44s %10.1f ms   reference %8.1f ms   ratio %8.1f\n", qPrintable(pWhat), pMs, pReferenceMs,
+  std::printf("%-52s %10.1f ms   reference %8.1f ms   ratio %8.1f\n", qPrintable(pWhat), pMs, pReferenceMs,
               pMs / std::max(pReferenceMs, 1e-3));
 }
 
@@ -270,8 +277,11 @@ std::pair<double, double> LoadedList(int pRows) {
   return {Median(loaded), Median(reference)};
 }
 
-// What lies beside the sample-information file for a take bench.
-enum class EBeside { Nothing, WithoutOwners, NoJournals, Sparse };
+// What a member plants beside the sample-information file, under the
+// names of journals of held records: journals no program wrote with their
+// owner files (free, as an ended program's), such journals without owner
+// files, or owner files alone.
+enum class EPlant { Pairs, JournalsOnly, OwnersOnly };
 
 void Put(const QString& pPath, const QByteArray& pBytes, qint64 pSparse = 0) {
   QFile file(pPath);
@@ -280,64 +290,164 @@ void Put(const QString& pPath, const QByteArray& pBytes, qint64 pSparse = 0) {
   if (pSparse > 0 && ::ftruncate(file.handle(), pSparse) != 0) std::printf("no sparse file at %s\n", qPrintable(pPath));
 }
 
-// Takes of one record each (their median, and the first take's time).
-std::pair<double, double> Takes(EBeside pBeside) {
-  QTemporaryDir folder;
-  const QString path = SampleInfoFile::Path(folder.path());
-  constexpr int kTakes = 40;
-  QByteArray records = "[Samples]\r\nSample ID\r\n";
-  for (int i = 1; i <= kTakes + 1; ++i) records += "S" + QByteArray::number(i) + "\r\n";
-  Put(path, records);
-  const QString journals = folder.filePath(QStringLiteral(".SampleInfo.Held."));
-  const auto many = [&](bool pOwners) {
-    for (int i = 0; i < 5000; ++i) {
-      const QString journal = journals + QStringLiteral("other-%1").arg(i);
-      Put(journal, "not a journal\n");
-      if (pOwners) Put(journal + QStringLiteral(".Owner"), QByteArray());
-    }
-  };
-  switch (pBeside) {
-    case EBeside::Nothing: break;
-    case EBeside::WithoutOwners: many(false); break;
-    case EBeside::NoJournals: many(true); break;
-    case EBeside::Sparse:
-      for (const qint64 size : {qint64(400) << 20, qint64(5) << 30}) {
-        const QString journal = journals + QStringLiteral("sparse-%1").arg(size);
-        Put(journal, QByteArray(), size);
-        Put(journal + QStringLiteral(".Owner"), QByteArray());
-      }
-      break;
+// Takes of one record each from a file in a folder of its own, each with
+// the file put there anew beforehand (outside the time), as an item takes
+// it and then holds it; what lies beside the file is planted between them.
+class CTakes {
+ public:
+  CTakes() : mPath(SampleInfoFile::Path(mFolder.path())) {
+    mInfo.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
   }
-  CParamSet info;
-  info.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
-  std::vector<double> ms;
-  for (int i = 0; i < kTakes; ++i) {
+  // pCount of pPlant, named after pBatch. They reach the disk before the
+  // next take, as the system's writeback takes them there within seconds:
+  // the first write the take makes to the disk would else carry them.
+  void Plant(EPlant pPlant, int pCount, const char* pBatch) {
+    const QString journals = Beside(QStringLiteral(".SampleInfo.Held."));
+    for (int i = 0; i < pCount; ++i) {
+      const QString journal = journals + QStringLiteral("%1-%2").arg(QLatin1String(pBatch)).arg(i);
+      if (pPlant != EPlant::OwnersOnly) Put(journal, "not a journal\n");
+      if (pPlant != EPlant::JournalsOnly) Put(journal + QStringLiteral(".Owner"), QByteArray());
+    }
+    ::sync();
+  }
+  void PlantSparse() {
+    for (const qint64 size : {qint64(400) << 20, qint64(5) << 30}) {
+      const QString journal = Beside(QStringLiteral(".SampleInfo.Held.sparse-%1").arg(size));
+      Put(journal, QByteArray(), size);
+      Put(journal + QStringLiteral(".Owner"), QByteArray());
+    }
+  }
+  // The time of one take (ms); pGone learns how many files beside the file
+  // it set aside or removed (the journals it makes and removes itself
+  // aside), pNamed how many of them the error panel named as set aside.
+  double Take(int* pGone = nullptr, int* pNamed = nullptr) {
+    Put(mPath, "[Samples]\r\nSample ID\r\nS1\r\nS2\r\n");
+    const int64_t mark = CAppServices::PanelMark();
+    const int before = pGone ? Planted() : 0;
     CParamSet taken;
     SampleInfoFile::ERecord record = SampleInfoFile::ERecord::NoneYet;
     SampleInfoFile::STakenRecord held;
     QElapsedTimer timer;
     timer.start();
-    const int32_t error = SampleInfoFile::ReadSampleInfoRecord(path, QStringLiteral("[Samples]"), info, taken, record,
-                                                               {}, &held);
-    SampleInfoFile::ItemHolds(path, held);
-    ms.push_back(Ms(timer));
-    if (error != 0 || record != SampleInfoFile::ERecord::Taken) std::printf("take %d failed: %d\n", i, error);
+    const int32_t error = SampleInfoFile::ReadSampleInfoRecord(mPath, QStringLiteral("[Samples]"), mInfo, taken,
+                                                               record, {}, &held);
+    SampleInfoFile::ItemHolds(mPath, held);
+    const double ms = Ms(timer);
+    if (error != 0 || record != SampleInfoFile::ERecord::Taken) std::printf("a take failed: %d\n", error);
+    if (pGone) *pGone = before - Planted();
+    if (pNamed) *pNamed = SetAsideSince(mark);
+    return ms;
   }
-  const double first = ms.front();
-  ms.erase(ms.begin());
-  return {Median(ms), first};
-}
+  // The median of pCount takes, and that of as many takes of pReference,
+  // each right after one of these, so that both meet the same load of the
+  // machine; pMostGone learns the most files one of them set aside or
+  // removed.
+  std::pair<double, double> Takes(int pCount, CTakes& pReference, int* pMostGone = nullptr) {
+    std::vector<double> ms;
+    std::vector<double> reference;
+    int most = 0;
+    for (int i = 0; i < pCount; ++i) {
+      int gone = 0;
+      ms.push_back(Take(pMostGone ? &gone : nullptr));
+      reference.push_back(pReference.Take());
+      most = std::max(most, gone);
+    }
+    if (pMostGone) *pMostGone = most;
+    return {Median(ms), Median(reference)};
+  }
+  // Takes until nothing planted is left beside the file to set aside:
+  // how many, and their time in all (ms).
+  std::pair<int, double> TakesUntilAllSetAside() {
+    int takes = 0;
+    double ms = 0;
+    while (Planted(kOwnerFiles) > 0 && takes < 100000) {
+      ms += Take();
+      ++takes;
+    }
+    return {takes, ms};
+  }
+
+ private:
+  QString Beside(const QString& pName) const { return mFolder.filePath(pName); }
+  // The names beside the file that a member planted (pOwnerFiles: only
+  // owner files), by a plain listing.
+  static constexpr bool kOwnerFiles = true;
+  int Planted(bool pOwnerFiles = false) const {
+    int count = 0;
+    DIR* dir = ::opendir(QFile::encodeName(mFolder.path()).constData());
+    if (!dir) return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray name(entry->d_name);
+      if (name.startsWith(".SampleInfo.Held.") && name.contains("-") && !name.startsWith(".SampleInfo.Held.sparse") &&
+          (!pOwnerFiles || name.endsWith(".Owner")))
+        ++count;
+    }
+    ::closedir(dir);
+    return count;
+  }
+  // The files the error panel named as set aside since pMark.
+  static int SetAsideSince(int64_t pMark) {
+    int files = 0;
+    for (const QString& text : CAppServices::ErrorsSince(pMark)) {
+      const qsizetype colon = text.indexOf(QStringLiteral(": "));
+      if (text.contains(QStringLiteral("were set aside")) && colon >= 0)
+        files += static_cast<int>(text.mid(colon + 2).split(QStringLiteral(", ")).size());
+    }
+    return files;
+  }
+
+  QTemporaryDir mFolder;
+  QString mPath;
+  CParamSet mInfo;
+};
+
+constexpr int kPlanted = 20000;
+constexpr int kTakesAfter = 40;
 
 void TakesBeside() {
-  const double reference = Takes(EBeside::Nothing).first;
-  Report(QStringLiteral("take beside nothing"), reference, reference);
-  Report(QStringLiteral("take beside 5,000 journals without owners"), Takes(EBeside::WithoutOwners).first, reference);
-  const auto [after, first] = Takes(EBeside::NoJournals);
-  Report(QStringLiteral("take beside 5,000 damaged, the first"), first, reference);
-  Report(QStringLiteral("take beside 5,000 damaged, after it"), after, reference);
-  const auto [sparseAfter, sparseFirst] = Takes(EBeside::Sparse);
-  Report(QStringLiteral("take beside 400 MB, 5 GB sparse, the first"), sparseFirst, reference);
-  Report(QStringLiteral("take beside 400 MB, 5 GB sparse, after it"), sparseAfter, reference);
+  // The take with nothing beside the file, in a folder of its own.
+  CTakes nothing;
+  const auto report = [](const QString& pWhat, std::pair<double, double> pMs) {
+    Report(pWhat, pMs.first, pMs.second);
+  };
+  // A single take, beside the median of a few takes with nothing beside
+  // the file right after it.
+  const auto single = [&nothing](double pMs) { return std::pair{pMs, nothing.Takes(5, nothing).first}; };
+  report(QStringLiteral("take beside nothing"), nothing.Takes(kTakesAfter, nothing));
+  const struct {
+    const char* What;
+    EPlant Plant;
+  } plants[] = {
+      {"20,000 pairs", EPlant::Pairs},
+      {"20,000 journals without owner", EPlant::JournalsOnly},
+      {"20,000 owner files alone", EPlant::OwnersOnly},
+  };
+  for (const auto& plant : plants) {
+    CTakes takes;
+    takes.Plant(plant.Plant, kPlanted, "a");
+    int gone = 0;
+    int named = 0;
+    report(QStringLiteral("take beside %1, the first").arg(QLatin1String(plant.What)),
+           single(takes.Take(&gone, &named)));
+    int most = 0;
+    report(QStringLiteral("  the takes after it"), takes.Takes(kTakesAfter, nothing, &most));
+    std::printf("  (at most %d files set aside or removed a take; the first take named %d in the error panel)\n",
+                std::max(gone, most), named);
+    if (plant.Plant == EPlant::JournalsOnly) continue;
+    const auto [count, ms] = takes.TakesUntilAllSetAside();
+    std::printf("  (%d takes more cleared all, %.0f ms in all)\n", count, ms);
+    report(QStringLiteral("  a take once all are cleared"), takes.Takes(kTakesAfter, nothing));
+  }
+  CTakes takes;
+  takes.Plant(EPlant::Pairs, kPlanted, "a");
+  takes.Takes(10, nothing);
+  takes.Plant(EPlant::Pairs, kPlanted, "b");
+  report(QStringLiteral("take after a second batch of pairs, the first"), single(takes.Take()));
+  report(QStringLiteral("  the takes after it"), takes.Takes(kTakesAfter, nothing));
+  CTakes sparse;
+  sparse.PlantSparse();
+  report(QStringLiteral("take beside 400 MB, 5 GB sparse, the first"), single(sparse.Take()));
+  report(QStringLiteral("  the takes after it"), sparse.Takes(kTakesAfter, nothing));
 }
 
 // How a cost (and its reference) grows from the first row count to the
