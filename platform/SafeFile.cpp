@@ -720,7 +720,8 @@ SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished) {
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray own = path.mid(slash + 1);
   int32_t error = 0;
-  const CDescriptor folder(OpenFolder(slash < 0 ? QStringLiteral(".") : QFile::decodeName(path.left(std::max<qsizetype>(slash, 1))), error));
+  const QString folderPath = slash < 0 ? QStringLiteral(".") : QFile::decodeName(path.left(std::max<qsizetype>(slash, 1)));
+  const CDescriptor folder(OpenFolder(folderPath, error));
   if (folder.Get() < 0) return error == PlatformError::PathNotFound ? EHolds::No : EHolds::Unknown;
   bool unknown = false;
   // Whether the name holds the file noted, as noted.
@@ -746,28 +747,19 @@ SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished) {
   if (holds(own.constData())) return EHolds::Yes;
   const qsizetype dot = own.lastIndexOf('.');
   const QByteArray stem = dot > 0 ? own.left(dot) : own;
-  const int list = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr;
-  if (!dir) {
-    if (list >= 0) ::close(list);
-    return EHolds::Unknown;
-  }
   int looked = 0;
-  EHolds answer = EHolds::No;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, stem.constData(), static_cast<size_t>(stem.size())) != 0 || own == entry->d_name)
-      continue;
+  bool held = false;
+  // The whole folder, as far as the names beside the path go.
+  FolderWalk::Walk(folder.Get(), "kept copies", INT_MAX, [&](const char* pName, unsigned char) {
+    if (std::strncmp(pName, stem.constData(), static_cast<size_t>(stem.size())) != 0 || own == pName) return true;
     if (++looked > kNamesLooked) {
       unknown = true;
-      break;
+      return false;
     }
-    if (holds(entry->d_name)) {
-      answer = EHolds::Yes;
-      break;
-    }
-  }
-  ::closedir(dir);
-  if (answer == EHolds::Yes) return answer;
+    held = holds(pName);
+    return !held;
+  });
+  if (held) return EHolds::Yes;
   return unknown ? EHolds::Unknown : EHolds::No;
 }
 
