@@ -162,7 +162,8 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
     return PlatformError::FileFailure(PlatformError::DeviceIO, pJournal,
                                       QStringLiteral("more held records than a journal keeps"));
   SafeFile::SFileId written;
-  const int32_t error = SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, written);
+  const int32_t error =
+      SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::OwnerWrites, written);
   if (error == 0 && pWritten) *pWritten = written;
   if (error == 0 && pText) *pText = text;
   return error;
@@ -264,7 +265,8 @@ class COwnJournal : public HeldRecords::IJournal {
                          QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString journal = JournalPrefix(mPath) + stem;
     int32_t error = 0;
-    CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
+    CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error,
+                                            SafeFile::EAccess::OwnerWrites));
     if (owner.Get() < 0) return error;
     if (OwnerHook()) OwnerHook()();
     if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)

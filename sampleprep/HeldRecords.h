@@ -25,7 +25,11 @@
 // ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change,
 // beside an empty owner file of the same name and ".Owner" that the
 // program holds locked as long as it lives: a journal whose owner file can
-// be locked belongs to a program that ended. Both are made while the
+// be locked belongs to a program that ended. Only their program writes
+// them: another account of the store's group reads them, and may not
+// write them nor link them under another name (the system lets an account
+// link only a file it owns or may write), so that no member makes another
+// program's owner file stand for a journal of hers. Both are made while the
 // program holds the file's lock, and every other program changes journals
 // and owner files it finds only while it holds that lock, so that nobody
 // finds an owner file unlocked before its program locked it. A living

@@ -3,9 +3,17 @@
 // there, a journal that would outgrow what a journal keeps, a name already
 // taken among the files set aside, a journal that can no longer be written
 // while what an ended program held goes back, and a file that keeps
-// changing meanwhile.
+// changing meanwhile, and what another member of the store's group may do
+// to a program's journal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <QDir>
 #include <QFile>
@@ -17,9 +25,13 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
 #include "kvbase/testsupport/FullDisk.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
+#include "kvbase/testsupport/SharedFolder.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "platform/PlatformErrors.h"
+#include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 
 namespace {
@@ -34,8 +46,8 @@ class HeldRecordsTest : public ::testing::Test {
  protected:
   void TearDown() override { SampleInfoFile::SetStepHook({}); }
 
-  QString Path() const { return SampleInfoFile::Path(mDir.path()); }
-  QString Beside(const QString& pName) const { return mDir.filePath(pName); }
+  QString Path() const { return SampleInfoFile::Path(mFolder); }
+  QString Beside(const QString& pName) const { return QDir(mFolder).filePath(pName); }
   QString Aside(const QString& pName = QString()) const {
     return Beside(QStringLiteral(".SampleInfo.Damaged/") + pName);
   }
@@ -62,7 +74,7 @@ class HeldRecordsTest : public ::testing::Test {
   }
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
-    return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+    return QDir(mFolder).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
   }
   // The files the error panel named as set aside since pMark.
   static QStringList SetAsideSince(int64_t pMark) {
@@ -98,6 +110,8 @@ class HeldRecordsTest : public ::testing::Test {
   }
 
   QTemporaryDir mDir;
+  // The exchange folder.
+  QString mFolder = mDir.path();
   int32_t mError = 0;
   ERecord mRecord = ERecord::NoneYet;
   SampleInfoFile::STakenRecord mTaken;
@@ -308,5 +322,89 @@ TEST_F(HeldRecordsTest, AFileThatKeepsChangingWhileARecordGoesBackHoldsTheTakeBa
     EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n" + appended);
     EXPECT_EQ(Journals(), QStringList());
   }
+}
+// The owner file and the journal of a program that holds a record are
+// read by the store's group and written by their program only. Another
+// member of the group notes a record of hers on its way in a journal
+// beside the file, names it in the lock file, and would link that
+// program's owner file as her journal's, so that every take, finding the
+// owner file locked, would wait for her change and answer "none yet" for
+// as long as the program holds its record: the system refuses her the
+// link, and the next take takes at once. She still gives back what a
+// program held once it ended: the folder lets her replace and remove its
+// journal.
+TEST_F(HeldRecordsTest, AnotherMemberCannotMakeAProgramsOwnerFileHers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root takes another account";
+  constexpr unsigned kMember = 65534;
+  ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), 0755), 0);
+  const CSharedFolder shared(mDir.path());
+  mFolder = shared.Path(QString());
+  ASSERT_EQ(::chown(QFile::encodeName(mFolder).constData(), static_cast<uid_t>(-1), kMember), 0);
+  ASSERT_EQ(SampleInfoFile::WriteTextLines(Path(), CStringList(QStringList{"[Samples]", "Sample ID", "A", "B", "C"})),
+            0);
+  ASSERT_EQ(Take(false), "A");
+  const SampleInfoFile::STakenRecord held = mTaken;
+  const QStringList own = Journals();
+  ASSERT_EQ(own.size(), 2);
+  for (const QString& name : own) {
+    const unsigned mode = CSharedFolder::ModeOf(Beside(name));
+    EXPECT_EQ(mode & 0022, 0u) << qPrintable(name) << " " << mode;
+    EXPECT_NE(mode & 0040, 0u) << qPrintable(name) << " " << mode;
+  }
+
+  HeldRecords::SEntry hers;
+  hers.Phase = HeldRecords::EPhase::Taking;
+  hers.Before = HeldRecords::StateOf(Path(), Content(), true);
+  hers.Header = QStringLiteral("[Samples]");
+  hers.Captions = "Sample ID";
+  hers.Line = "B";
+  const QByteArray text = HeldRecords::JournalText({hers});
+  const QByteArray journal = QFile::encodeName(Beside(QStringLiteral(".SampleInfo.Held.member-1-x")));
+  const QByteArray owner = journal + ".Owner";
+  const QByteArray victim = QFile::encodeName(Beside(own.filter(QStringLiteral(".Owner")).value(0)));
+  const QByteArray lock = QFile::encodeName(Beside(QStringLiteral(".SampleInfo.Lock")));
+  const QByteArray note = "change member-1-x\n";
+  const pid_t member = ::fork();
+  if (member == 0) {
+    // Plain system calls only, as that member: her journal, the link, the
+    // lock file's note.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kMember, kMember, kMember) != 0 ||
+        ::setresuid(kMember, kMember, kMember) != 0)
+      ::_exit(100);
+    const int fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()) ::_exit(101);
+    ::close(fd);
+    const int linked = ::link(victim.constData(), owner.constData()) == 0 ? 0 : errno;
+    const int noted = ::open(lock.constData(), O_WRONLY);
+    if (noted < 0 || ::pwrite(noted, note.constData(), size_t(note.size()), 0) != note.size() ||
+        ::ftruncate(noted, note.size()) != 0)
+      ::_exit(102);
+    ::_exit(linked);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(member, &status, 0), member);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EPERM) << "the link is refused";
+  const int64_t now = TestClock().NowMs();
+  EXPECT_EQ(Take(), "B");
+  EXPECT_EQ(mRecord, ERecord::Taken);
+  EXPECT_EQ(TestClock().NowMs(), now) << "a take waits for nothing";
+
+  QProcess helper;
+  ASSERT_TRUE(Stopped(helper, {"hold", Path(), "take", "held"}));
+  ASSERT_NO_FATAL_FAILURE(Kill(helper));
+  const QStringList before = Journals();
+  {
+    const CReadOnlyFolder asMember(mFolder, 02770);
+    ASSERT_TRUE(asMember.Holds());
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(CErrorService::Context());
+  }
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\n");
+  const QStringList after = Journals();
+  EXPECT_EQ(after.size(), before.size() - 2) << "the ended program's journal and owner file went";
+  for (const QString& name : own) EXPECT_TRUE(after.contains(name)) << qPrintable(name);
+  bool returned = false;
+  EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), held, returned), 0);
+  EXPECT_TRUE(returned);
 }
 }  // namespace
