@@ -23,13 +23,15 @@
 //                           owner file and locking it (prints "at", goes on
 //                           at a line on its input), and then stops as
 //                           "hold <file> take held" does.
-//   dying <file> <work> <step> [<n>]
+//   dying <file> <work> <step> [<n> [wait]]
 //                           stops as "hold" does, but lets go of the file's
 //                           lock first and keeps its owner file locked, as
 //                           a program the system ends frees one before the
 //                           other: the moment another program may find the
 //                           lock free while this one's journal notes its
-//                           change.
+//                           change. With "wait" it pauses after its takes
+//                           (prints "at", goes on at a line on its input),
+//                           for another program to change the file first.
 //   letgo <file> <k>        takes three records, then can make no new file
 //                           (every temporary answers "No space left on
 //                           device") and lets go of the first two as items
@@ -165,7 +167,8 @@ int Take(const QString& pPath, int pEvery, int pMost) {
   }
 }
 
-int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes, bool pDying = false) {
+int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes, bool pDying = false,
+         bool pWait = false) {
   const QStringList steps{"read", "kept", "changed"};
   const auto stopAt = [&](EWork pAt) {
     SampleInfoFile::SetStepHook([pAt, pDying, step = EStep(steps.indexOf(pStep))](EWork pDoing, EStep pReached) {
@@ -191,6 +194,7 @@ int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int p
     if (found == ERecord::Taken) ++take;
   }
   if (pWork == "take" || pWork == "owner") StopHere();
+  if (pWait) PauseHere();
   stopAt(EWork::GiveBack);
   bool returned = false;
   for (int attempt = 0; attempt < 20; ++attempt)
@@ -247,8 +251,8 @@ int main(int argc, char** argv) {
   if ((args.size() == 5 || args.size() == 6) && args[1] == "hold")
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt());
   if (args.size() == 3 && args[1] == "owner") return Hold(args[2], QStringLiteral("owner"), QString(), 1);
-  if ((args.size() == 5 || args.size() == 6) && args[1] == "dying")
-    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true);
+  if (args.size() >= 5 && args.size() <= 7 && args[1] == "dying")
+    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true, args.value(6) == "wait");
   if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
   return 2;
 }
