@@ -42,6 +42,17 @@ constexpr char kOwnerSuffix[] = ".Owner";
 // journal makes of it in place: as long, so that nothing else moves.
 const QByteArray kEntryWord = "entry";
 const QByteArray kEndedWord = "ended";
+// The word before the note of the file about to hold a held entry's item,
+// and the one before the room a held entry keeps for that note, which a
+// program that cannot replace its journal fills in place: as long, so that
+// the word changes in place once the note is in the room.
+const QByteArray kIntoWord = "into";
+const QByteArray kRoomWord = "room";
+// The room's bytes: blanks, or a note and blanks after it. A note that is
+// longer goes into the journal only when it is replaced.
+constexpr qsizetype kRoomBytes = 720;
+// The words of an entry's first line before what it notes of its item.
+constexpr int kEntryWords = 8;
 // What the lock file holds while it names a journal.
 const QByteArray kChangeWord = "change ";
 // Milliseconds between two looks at a lock another program holds.
@@ -91,6 +102,10 @@ HeldRecords::FJournalHook& JournalHook() {
   return hook;
 }
 
+void AtJournalWrite(bool pOwn, bool pAfter) {
+  if (JournalHook()) JournalHook()(pOwn, pAfter);
+}
+
 QByteArray Sha256(const QByteArray& pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
 
 const char* PhaseWord(EPhase pPhase) {
@@ -120,22 +135,47 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
 // A line of the journal holds no line end of its own.
 bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
 
+// Where the pCount-th blank of pLine is, from pFrom on (-1: it has fewer).
+qsizetype BlankAfter(const QByteArray& pLine, int pCount, qsizetype pFrom = 0) {
+  qsizetype at = pFrom - 1;
+  for (int i = 0; i < pCount && (at = pLine.indexOf(' ', at + 1)) >= 0; ++i) {
+  }
+  return at;
+}
+
 // The offsets of the entries' first lines in a journal's text, in order,
-// each with its entry's id (the text read as ReadJournal reads it).
-QList<std::pair<quint64, qsizetype>> EntryOffsets(const QByteArray& pText) {
-  QList<std::pair<quint64, qsizetype>> offsets;
+// each with its entry's id and the line (the text read as ReadJournal
+// reads it).
+struct SEntryLine {
+  quint64 Id = 0;
+  qsizetype Offset = 0;
+  QByteArray Line;
+};
+QList<SEntryLine> EntryLines(const QByteArray& pText) {
+  QList<SEntryLine> lines;
   qsizetype at = pText.indexOf('\n') + 1;
   for (qsizetype line = 0; at > 0 && at < pText.size(); ++line) {
     const qsizetype end = pText.indexOf('\n', at);
     if (end < 0) break;
     if (line % 4 == 0) {
-      quint64 id = 0;
-      const QList<QByteArray> words = pText.mid(at, end - at).split(' ');
-      if (words.size() >= 2 && Number(words[1], id)) offsets.append({id, at});
+      SEntryLine entry{0, at, pText.mid(at, end - at)};
+      const qsizetype idEnd = BlankAfter(entry.Line, 2);
+      if (idEnd > kEntryWord.size() &&
+          Number(entry.Line.mid(kEntryWord.size() + 1, idEnd - kEntryWord.size() - 1), entry.Id))
+        lines.append(entry);
     }
     at = end + 1;
   }
-  return offsets;
+  return lines;
+}
+
+// The room an entry's first line pLine keeps for a note written in place:
+// where its word starts in the line (-1: the line keeps none).
+qsizetype RoomAt(const QByteArray& pLine) {
+  const qsizetype at = BlankAfter(pLine, kEntryWords) + 1;
+  return at > 0 && pLine.size() == at + kRoomWord.size() + 1 + kRoomBytes && pLine.mid(at, kRoomWord.size()) == kRoomWord
+             ? at
+             : -1;
 }
 
 // Removes the file at pPath, whatever it is, without following a link in
@@ -249,7 +289,7 @@ class COwnJournal : public HeldRecords::IJournal {
       entry->Into = pInto;
       changed = true;
     }
-    return changed || mUnwritten ? WriteLocked(EChange::Other) : 0;
+    return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
   }
 
  private:
@@ -277,49 +317,78 @@ class COwnJournal : public HeldRecords::IJournal {
     return 0;
   }
 
-  // A let-go, which only makes the journal shorter, or another change.
-  enum class EChange { LetGo, Other };
+  // A let-go, which only makes the journal shorter; a note of the file
+  // about to hold items; or another change.
+  enum class EChange { LetGo, Note, Other };
 
   int32_t WriteLocked(EChange pChange) {
-    if (JournalHook()) JournalHook()(false);
     const QString context = PlatformError::Context();
+    AtJournalWrite(true, false);
     int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten, &mDisk);
+    AtJournalWrite(true, true);
     bool inPlace = false;
-    if (error != 0 && pChange == EChange::LetGo && EndedInPlace()) {
+    if (error != 0 && pChange != EChange::Other && InPlace(pChange)) {
       PlatformError::SetContext(context);
       error = 0;
       inPlace = true;
     }
-    // Ended in place, the journal holds no other change made meanwhile.
+    // Made in place, the journal holds no other change made meanwhile.
     QList<SEntry> onDisk;
     mUnwritten = error != 0 || (inPlace && !(HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries));
     // With nothing held the owner file has gone, or stays beside a journal
     // without entries, which a recovery removes once this program has let
     // go of it; the next record makes a journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
-    if (JournalHook()) JournalHook()(true);
     return error;
   }
 
-  // A let-go the journal could not be replaced (or removed) for, where no
-  // file can be made or removed in its folder (one made read-only for the
-  // account, a full disk): each entry that goes is marked as ended in the
-  // file this program wrote as its journal, in place, a word at a time, so
-  // that no measured record stays in it to be given back, and measured
-  // again, after the program ends, while every other entry stays readable
-  // whenever the program is killed. Where the journal cannot be written in
-  // place either, the replace's failure stays the one named.
-  bool EndedInPlace() {
+  // A let-go or a note the journal could not be replaced (or removed) for,
+  // where no file can be made or removed in its folder (one made read-only
+  // for the account, a full disk): made in the file this program wrote as
+  // its journal, in place, while every entry stays readable whenever the
+  // program is killed. Each entry that goes is marked as ended, a word at a
+  // time, so that no measured record stays in it to be given back, and
+  // measured again, after the program ends. Each note goes into its held
+  // entry's room, and then the room's word becomes "into", so that a kill
+  // between the file's write and the let-go leaves the file to say whether
+  // the item is there. Whether the change is on the disk so: where the
+  // journal cannot be written in place either, or a note does not fit its
+  // room, the replace's failure stays the one named.
+  bool InPlace(EChange pChange) {
     const QString why = PlatformError::Context();
-    for (const auto& [id, offset] : EntryOffsets(mDisk)) {
-      if (EntryOf(mEntries, id) || mDisk.mid(offset, kEntryWord.size()) != kEntryWord) continue;
-      if (SafeFile::WriteInPlace(mJournal, offset, kEndedWord, mWritten) != 0) {
-        PlatformError::SetContext(why);
-        return false;
+    for (const SEntryLine& line : EntryLines(mDisk)) {
+      const SEntry* entry = EntryOf(mEntries, line.Id);
+      if (!line.Line.startsWith(QByteArray(kEntryWord + ' '))) continue;
+      QList<std::pair<qsizetype, QByteArray>> writes;
+      if (pChange == EChange::LetGo) {
+        if (entry) continue;
+        writes = {{line.Offset, kEndedWord}};
+      } else {
+        const qsizetype room = RoomAt(line.Line);
+        if (!entry || entry->Into.Path.isEmpty() || room < 0) continue;
+        const QByteArray note = entry->Into.Text();
+        if (note.size() > kRoomBytes) continue;
+        const qsizetype at = line.Offset + room;
+        writes = {{at + kRoomWord.size() + 1, note.leftJustified(kRoomBytes, ' ')}, {at, kIntoWord}};
       }
-      mDisk.replace(offset, kEndedWord.size(), kEndedWord);
+      for (const auto& [offset, bytes] : writes) {
+        AtJournalWrite(true, false);
+        const int32_t error = SafeFile::WriteInPlace(mJournal, offset, bytes, mWritten);
+        AtJournalWrite(true, true);
+        if (error != 0) {
+          PlatformError::SetContext(why);
+          return false;
+        }
+        mDisk.replace(offset, bytes.size(), bytes);
+      }
     }
-    return true;
+    if (pChange == EChange::LetGo) return true;
+    QList<SEntry> onDisk;
+    if (!HeldRecords::ReadJournal(mDisk, onDisk)) return false;
+    return std::all_of(mEntries.begin(), mEntries.end(), [&onDisk](const SEntry& pEntry) {
+      const SEntry* written = EntryOf(onDisk, pEntry.Id);
+      return pEntry.Into.Path.isEmpty() || (written && written->Into == pEntry.Into);
+    });
   }
 
   std::mutex mMutex;
@@ -503,7 +572,10 @@ QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
             (before.Exists ? "1 " : "0 ") + QByteArray::number(before.Device) + ' ' +
             QByteArray::number(before.Inode) + ' ' + QByteArray::number(before.Size) + ' ' +
             (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex());
-    if (!entry.Into.Path.isEmpty()) text += " into " + entry.Into.Text();
+    if (!entry.Into.Path.isEmpty())
+      text += ' ' + kIntoWord + ' ' + entry.Into.Text();
+    else if (entry.Phase == EPhase::Held)
+      text += ' ' + kRoomWord + ' ' + QByteArray(kRoomBytes, ' ');
     text += '\n' + entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
   }
   return text;
@@ -517,12 +589,13 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   QList<SEntry> entries;
   QSet<quint64> ids;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
-    const QList<QByteArray> words = lines[i].split(' ');
+    const qsizetype wordsEnd = BlankAfter(lines[i], kEntryWords);
+    const QList<QByteArray> words = (wordsEnd < 0 ? lines[i] : lines[i].left(wordsEnd)).split(' ');
     SEntry entry;
     SFileState& before = entry.Before;
     quint64 exists = 0;
     quint64 size = 0;
-    if ((words.size() != 8 && words.size() != 14) || (words[0] != kEntryWord && words[0] != kEndedWord) ||
+    if (words.size() != kEntryWords || (words[0] != kEntryWord && words[0] != kEndedWord) ||
         !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) || !Number(words[3], exists) ||
         exists > 1 || !Number(words[4], before.Device) || !Number(words[5], before.Inode) || !Number(words[6], size) ||
         size > quint64(1) << 40)
@@ -538,12 +611,26 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     if (before.Exists == before.Hash.isEmpty()) return false;
     if (!before.Exists && !(before == SFileState())) return false;
     if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
-    // The file about to hold its item: a held record's only.
-    if (words.size() == 14) {
-      const qsizetype at = lines[i].indexOf(" into ");
-      if (words[8] != "into" || entry.Phase != EPhase::Held ||
-          !SafeFile::SPublished::FromText(lines[i].mid(at + 6), entry.Into))
+    // The file noted as about to hold its item, kept in every phase; or
+    // a held entry's room for that note, whatever a note in the making
+    // left there.
+    if (wordsEnd >= 0) {
+      const QByteArray tail = lines[i].mid(wordsEnd + 1);
+      const QByteArray word = tail.left(kIntoWord.size());
+      QByteArray note = tail.mid(kIntoWord.size() + 1);
+      if (tail.mid(kIntoWord.size(), 1) != " ") return false;
+      if (word == kRoomWord) {
+        if (entry.Phase != EPhase::Held || note.size() != kRoomBytes) return false;
+      } else if (word != kIntoWord) {
         return false;
+      } else {
+        // One written in place fills the held entry's room, blanks after it.
+        if (note.size() == kRoomBytes && note.endsWith(' ')) {
+          if (entry.Phase != EPhase::Held) return false;
+          while (note.endsWith(' ')) note.chop(1);
+        }
+        if (!SafeFile::SPublished::FromText(note, entry.Into)) return false;
+      }
     }
     const QString header = QString::fromUtf8(lines[i + 1]);
     if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
@@ -681,7 +768,9 @@ int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
 }
 
 int32_t HeldRecords::CAbandoned::Write() {
+  AtJournalWrite(false, false);
   const int32_t error = WriteJournal(mJournal, mOwner, mEntries);
+  AtJournalWrite(false, true);
   mWriteFailed = error != 0;
   if (!mWriteFailed) mWritten = mEntries;
   return error;

@@ -38,6 +38,12 @@
 // that cannot replace the journal, where no file can be made in the folder,
 // marks the entries it drops as ended in place, a word each ("entry" becomes
 // "ended"), so that every other entry stays readable at every instant.
+// A held entry keeps room in its first line for the note of the file about
+// to hold its item (Into), which a program that cannot replace its journal
+// writes there in place: the note first, into the room, then the room's
+// word ("room" becomes "into"), so that the note counts only once whole.
+// A recovery writes the journals of ended programs only by replacing or
+// removing them, which the folder allows, never in place.
 //
 // A journal is never larger than kJournalLimit, and an owner file holds
 // nothing: one that is larger, or no regular file, or no journal, is no
@@ -104,7 +110,10 @@ struct SEntry {
 constexpr qint64 kJournalLimit = qint64(1) << 20;
 
 // A journal's content, and the journal read back: false for what no
-// program wrote. Entries ended in place are read as gone.
+// program wrote. Entries ended in place are read as gone; a note written
+// in place counts once its word says "into". Every journal a program
+// writes, in every phase, reads back as it was written, and so does one
+// an older program wrote (without room for a note).
 QByteArray JournalText(const QList<SEntry>& pEntries);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
 
@@ -219,8 +228,10 @@ int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::fu
 using FOwnerHook = std::function<void()>;
 FOwnerHook SetOwnerHook(FOwnerHook pHook);
 
-// Called right before and right after each write of this program's own
-// journals (pAfter), for tests that end a program between two writes.
-using FJournalHook = std::function<void(bool pAfter)>;
+// Called right before and right after each write of a journal (pAfter):
+// of this program's own (pOwn), a replace or a word written in place, or of
+// an ended program's by a recovery, for tests that end a program between
+// two writes.
+using FJournalHook = std::function<void(bool pOwn, bool pAfter)>;
 FJournalHook SetJournalHook(FJournalHook pHook);
 }  // namespace HeldRecords

@@ -117,6 +117,85 @@ class HeldRecordsTest : public ::testing::Test {
   SampleInfoFile::STakenRecord mTaken;
 };
 
+// Every journal a program writes reads back as it was written: an entry
+// in each phase, the file it left or went back to noted or none there,
+// with the note of the file about to hold its item or without (one that
+// fits a held entry's room and one longer), alone and all together; with
+// an entry ended in place; with a note written in place into a held
+// entry's room, before its word says so (not in force yet) and after. A
+// journal an older program wrote, without room for a note, reads as it
+// did; a room where no program keeps one is no journal.
+TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
+  using HeldRecords::EPhase;
+  using HeldRecords::SEntry;
+  const HeldRecords::SFileState file{true, 2049, 77, 40, QByteArray(32, '\x5a')};
+  const SafeFile::SPublished note{QStringLiteral("System/Temp/TempData_lab.res"), {2049, 1234}, 5003,
+                                  QByteArray(32, '\xab')};
+  SafeFile::SPublished longNote = note;
+  longNote.Path = QStringLiteral("System/Temp/") + QString(300, QLatin1Char('p')) + QStringLiteral(".res");
+  const struct {
+    EPhase Phase;
+    bool FileNoted;
+  } phases[] = {{EPhase::Taking, true}, {EPhase::Held, false}, {EPhase::Returning, true}, {EPhase::Returning, false}};
+  QList<SEntry> all;
+  for (const auto& phase : phases)
+    for (const SafeFile::SPublished& into : {SafeFile::SPublished(), note, longNote}) {
+      SEntry entry;
+      entry.Id = quint64(all.size() + 1);
+      entry.Phase = phase.Phase;
+      entry.Before = phase.FileNoted ? file : HeldRecords::SFileState();
+      entry.Header = QStringLiteral("[Samples]");
+      entry.Captions = "Sample ID\tComment";
+      entry.Line = "S" + QByteArray::number(entry.Id) + "\t5 \xc2\xb5l";
+      entry.Into = into;
+      all << entry;
+    }
+  QList<SEntry> read;
+  for (const SEntry& entry : all)
+    EXPECT_TRUE(HeldRecords::ReadJournal(HeldRecords::JournalText({entry}), read) && read == QList<SEntry>{entry})
+        << qPrintable(HeldRecords::JournalText({entry}));
+  const QByteArray text = HeldRecords::JournalText(all);
+  EXPECT_TRUE(HeldRecords::ReadJournal(text, read) && read == all);
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    QByteArray ended = text;
+    ended.replace(ended.indexOf(QByteArray("\nentry " + QByteArray::number(all[i].Id) + ' ')) + 1, 5, "ended");
+    QList<SEntry> rest = all;
+    rest.removeAt(i);
+    EXPECT_TRUE(HeldRecords::ReadJournal(ended, read) && read == rest) << "ended in place: " << all[i].Id;
+  }
+
+  SEntry held = all[3];
+  ASSERT_EQ(held.Phase, EPhase::Held);
+  ASSERT_TRUE(held.Into.Path.isEmpty());
+  QByteArray inPlace = HeldRecords::JournalText({held});
+  const qsizetype room = inPlace.indexOf(" room ") + 1;
+  inPlace.replace(room + 5, note.Text().size(), note.Text());
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note not yet in force";
+  inPlace.replace(room, 4, "into");
+  held.Into = note;
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note written in place";
+
+  const QByteArray hash = file.Hash.toHex();
+  const QByteArray older = "Tavrix held records 1\n"
+                           "entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n"
+                           "entry 2 held 0 0 0 0 - into " + note.Text() + "\n[Samples]\nSample ID\nB\n"
+                           "entry 3 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nC\n";
+  ASSERT_TRUE(HeldRecords::ReadJournal(older, read));
+  ASSERT_EQ(read.size(), 3);
+  EXPECT_EQ(read[0].Into, SafeFile::SPublished());
+  EXPECT_EQ(read[1].Into, note);
+  EXPECT_EQ(read[2].Phase, EPhase::Taking);
+  EXPECT_EQ(read[2].Before, file);
+
+  const QByteArray roomLine = HeldRecords::JournalText({all[3]}).split('\n')[1];
+  const QByteArray blanks(roomLine.size() - roomLine.indexOf(" room ") - 6, ' ');
+  for (const QByteArray& planted : {QByteArray("entry 1 taking 1 2049 77 40 " + hash + " room " + blanks),
+                                    QByteArray("entry 1 held 0 0 0 0 - room " + blanks.mid(1)),
+                                    QByteArray("entry 1 held 0 0 0 0 - lots " + blanks)})
+    EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n[Samples]\nSample ID\nA\n", read))
+        << planted.left(40).constData();
+}
+
 // A member plants 20,000 journals no program wrote beside the file, their
 // owner files free as an ended program's. A take still takes at once and
 // each one sets aside at most a few dozen of them with their owner files,
