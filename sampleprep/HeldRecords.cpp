@@ -417,25 +417,25 @@ COwnJournal& OwnJournal(const QString& pPath) {
   return *journal;
 }
 
+// What a look found under a journal's name: a journal, read; a file this
+// account cannot open or read (it stays); no journal a program wrote (no
+// regular file, a link, one larger than a program writes); or a file of a
+// journal's kind and size whose text is none.
+enum class EJournalFile { Read, Unopened, NoJournal, Damaged };
+
 // Reads the regular file pName of the open folder pFolder, no larger than
-// a journal: false for one that is no journal (set it aside), pReadable
-// false for one this account cannot open (it stays).
-bool ReadJournalFile(int pFolder, const QByteArray& pName, QList<SEntry>& pEntries, bool& pReadable) {
-  pReadable = true;
+// a journal, into pEntries.
+EJournalFile ReadJournalFile(int pFolder, const QByteArray& pName, QList<SEntry>& pEntries) {
   const CDescriptor fd(::openat(pFolder, pName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
-    pReadable = fd.Get() < 0 && errno != ELOOP;
-    return false;
-  }
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+    return fd.Get() < 0 && errno != ELOOP ? EJournalFile::Unopened : EJournalFile::NoJournal;
   // One larger than a program writes is not read.
-  if (!S_ISREG(info.st_mode) || info.st_size > HeldRecords::kJournalLimit) return false;
+  if (!S_ISREG(info.st_mode) || info.st_size > HeldRecords::kJournalLimit) return EJournalFile::NoJournal;
   QByteArray text;
-  if (SafeFile::ReadToEnd(fd.Get(), text) != 0) {
-    pReadable = false;
-    return false;
-  }
-  return text.size() <= HeldRecords::kJournalLimit && HeldRecords::ReadJournal(text, pEntries);
+  if (SafeFile::ReadToEnd(fd.Get(), text) != 0) return EJournalFile::Unopened;
+  if (text.size() > HeldRecords::kJournalLimit) return EJournalFile::NoJournal;
+  return HeldRecords::ReadJournal(text, pEntries) ? EJournalFile::Read : EJournalFile::Damaged;
 }
 
 // What one look does with the journal named pStem beside the file.
@@ -469,10 +469,9 @@ class CLook {
     if (ownerFd.Get() < 0 || ::fstat(ownerFd.Get(), &opened) != 0) return 0;
     if (!S_ISREG(opened.st_mode)) return Aside(journal);
     QList<SEntry> entries;
-    bool readable = true;
     if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) {
       // Its program lives, or is ending.
-      if (pNoted && ReadJournalFile(mFolder, journal, entries, readable) &&
+      if (pNoted && ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read &&
           std::any_of(entries.begin(), entries.end(), OnItsWay))
         mFound.Unfinished = Path(journal);
       return 0;
@@ -482,9 +481,14 @@ class CLook {
       if (errno == ENOENT) Remove(Path(owner));
       return 0;
     }
-    if (!ReadJournalFile(mFolder, journal, entries, readable)) {
+    switch (ReadJournalFile(mFolder, journal, entries)) {
+      case EJournalFile::Read: break;
       // A journal this account may not read stays for its own account.
-      return readable ? Aside(journal) : 0;
+      case EJournalFile::Unopened: return 0;
+      case EJournalFile::NoJournal: return Aside(journal);
+      case EJournalFile::Damaged:
+        if (!ValidStem(pStem)) return Aside(journal);
+        return AsideUnreadable(journal);
     }
     if (entries.isEmpty()) {
       WriteJournal(Path(journal), Path(owner), {});
@@ -497,6 +501,19 @@ class CLook {
 
  private:
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
+  // A program's journal, by its name and its owner file, whose text cannot
+  // be read is set aside as the files no program wrote are, so that no
+  // take reads it again, none being able to give back what it holds, and
+  // named as what it is: its records stay in it for the administrator. Set
+  // aside rather than left in place, where each look would read it again
+  // and the user would not learn of it.
+  int32_t AsideUnreadable(const QByteArray& pJournal) {
+    const qsizetype before = mFound.SetAside.size();
+    const int32_t error = Aside(pJournal);
+    mFound.Unreadable += mFound.SetAside.mid(before);
+    mFound.SetAside.resize(before);
+    return error;
+  }
   // Moves the journal pJournal and its owner file, whichever of them is
   // there, into the folder of damaged ones beside the file, never in place
   // of one set aside before; the look learns where each went. What cannot

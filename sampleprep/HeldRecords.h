@@ -50,7 +50,11 @@
 // file a program wrote. The first program that finds it after its owner
 // ended moves it aside, without reading more of it, into the folder
 // ".SampleInfo.Damaged" beside the file (its owner file with it), for the
-// store's administrator to look at; no later take lists it again. A
+// store's administrator to look at; no later take lists it again. So does
+// it with a journal that is a program's by its name and its owner file but
+// whose text it cannot read (damaged on the disk), which it names as such,
+// not as a file no program wrote: no program can give back the records it
+// holds, which stay in it for the administrator to put back by hand. A
 // journal this account may not read stays where it is.
 //
 // A journal entry's phase says what the file held when its record was last
@@ -207,8 +211,12 @@ struct SLook {
   // The journal the lock file names notes a record on its way while its
   // program still holds its owner file: the file may not change yet.
   QString Unfinished;
-  // The files moved aside, where they went.
+  // The files no program wrote moved aside, where they went.
   QStringList SetAside;
+  // The journals of held records whose text could not be read, a
+  // program's by their names and owner files, moved aside with their owner
+  // files: where they went.
+  QStringList Unreadable;
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the

@@ -33,6 +33,7 @@
 #include "platform/PlatformErrors.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
 
 namespace {
 using SampleInfoFile::ERecord;
@@ -402,6 +403,57 @@ TEST_F(HeldRecordsTest, AFileThatKeepsChangingWhileARecordGoesBackHoldsTheTakeBa
     EXPECT_EQ(Journals(), QStringList());
   }
 }
+// A journal beside the file that is a program's by its name and its empty
+// owner file, free as an ended program's, but whose text cannot be read
+// (cut short, as a failing disk may leave it) is set aside with its owner
+// file, unchanged, and named as a journal of held records that could not
+// be read; a file under a name no program makes is named as no program's.
+// A start's give-back answers that it set them aside, naming each as what
+// it is, for its caller to show; a take, whose answer is its record, shows
+// them in the error panel itself.
+TEST_F(HeldRecordsTest, AProgramsJournalThatCannotBeReadIsSetAsideAndNamedAsSuch) {
+  HeldRecords::SEntry entry;
+  entry.Header = QStringLiteral("[Samples]");
+  entry.Captions = "Sample ID";
+  entry.Line = "Z";
+  const QByteArray damaged = HeldRecords::JournalText({entry}).chopped(3);
+  const QString journal = QStringLiteral(".SampleInfo.Held.host-12-abc");
+  const QString planted = QStringLiteral(".SampleInfo.Held.no.program");
+  const QString owner = QStringLiteral(".Owner");
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "the start's give-back" : "a take");
+    Put(Path(), "[Samples]\r\nSample ID\r\nA\r\n");
+    for (const auto& [name, text] : {std::pair{journal, damaged}, std::pair{planted, QByteArray("no journal\n")}}) {
+      ASSERT_NO_FATAL_FAILURE(Put(Beside(name), text));
+      ASSERT_NO_FATAL_FAILURE(Put(Beside(name + owner), QByteArray()));
+    }
+    const QString unreadable = Aside(journal) + QStringLiteral(", ") + Aside(journal + owner);
+    const QString noProgram = Aside(planted) + QStringLiteral(", ") + Aside(planted + owner);
+    const int64_t mark = CAppServices::PanelMark();
+    CErrorService::SetContext(QString());
+    if (start) {
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), SamplePrepFct::ErrNumber(SamplePrepFct::Msg::SetAside));
+      EXPECT_EQ(CErrorService::Context(), QStringLiteral("journals of held records that could not be read: ") +
+                                              unreadable + QStringLiteral("; files no program wrote: ") + noProgram);
+      EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList()) << "the caller shows the answer";
+    } else {
+      EXPECT_EQ(Take(), "A");
+      const QString shown = CAppServices::ErrorsSince(mark).join(QLatin1Char('\n'));
+      EXPECT_TRUE(shown.contains(QStringLiteral("Journals of held records beside the sample information file that "
+                                                "could not be read were set aside: ") +
+                                 unreadable))
+          << qPrintable(shown);
+      EXPECT_TRUE(shown.contains(
+          QStringLiteral("Files no program wrote beside the sample information file were set aside: ") + noProgram))
+          << qPrintable(shown);
+    }
+    QFile kept(Aside(journal));
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == damaged);
+    EXPECT_EQ(Journals(), QStringList());
+    ASSERT_TRUE(QDir(Aside()).removeRecursively());
+  }
+}
+
 // The owner file and the journal of a program that holds a record are
 // read by the store's group and written by their program only. Another
 // member of the group notes a record of hers on its way in a journal

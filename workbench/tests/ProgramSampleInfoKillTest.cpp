@@ -488,6 +488,30 @@ TEST_F(ProgramSampleInfoKill, KilledAgainAtAnyWriteOfTheNextStartsGiveBackEachRe
   EXPECT_EQ(recoveries, 20) << "the next start's writes as it gives back what a first kill left";
 }
 
+// A journal beside the file that is a program's by its name and its owner
+// file, but whose text cannot be read (cut short, as a failing disk may
+// leave it), is set aside as the workbench starts, unchanged, and the user
+// learns in the event log what it is and where it went: the start's
+// give-back of what ended programs held answered so.
+TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReadIsNamedAsSuchAsTheWorkbenchStarts) {
+  StartCase();
+  const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+  const QString name = QStringLiteral(".SampleInfo.Held.host-12-abc");
+  const QByteArray cut = "Tavrix held records 1\nentry 1 held 0 0 0 0 -\n[Samples]\n";
+  WriteAll(exchange.filePath(name), cut);
+  WriteAll(exchange.filePath(name + QStringLiteral(".Owner")), QByteArray());
+  const qsizetype before = EventTexts().size();
+  ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+  const QString aside = exchange.filePath(QStringLiteral(".SampleInfo.Damaged/") + name);
+  EXPECT_TRUE(EventTexts().mid(before).contains(
+      QStringLiteral("Error in sample preparation: Files beside the sample information file were set aside "
+                     "(journals of held records that could not be read: ") +
+      aside + QStringLiteral(", ") + aside + QStringLiteral(".Owner)")))
+      << qPrintable(EventTexts().mid(before).join('\n'));
+  EXPECT_EQ(ReadAll(aside), cut);
+  EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F1\r\nF2\r\nF3\r\n"));
+}
+
 // As above, the exchange folder is made read-only once the first sample's
 // record has left the file; the program is then killed right before and
 // right after each write of its journal that follows: the note of the
