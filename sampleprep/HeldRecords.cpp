@@ -135,11 +135,11 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
 // A line of the journal holds no line end of its own.
 bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
 
-// Where the pCount-th blank of pLine is, from pFrom on (-1: it has fewer).
-qsizetype BlankAfter(const QByteArray& pLine, int pCount, qsizetype pFrom = 0) {
-  qsizetype at = pFrom - 1;
-  for (int i = 0; i < pCount && (at = pLine.indexOf(' ', at + 1)) >= 0; ++i) {
-  }
+// Where the pCount-th blank of pLine is (-1: it has fewer).
+qsizetype NthBlank(const QByteArray& pLine, int pCount) {
+  qsizetype at = -1;
+  for (int i = 0; i < pCount; ++i)
+    if ((at = pLine.indexOf(' ', at + 1)) < 0) return -1;
   return at;
 }
 
@@ -159,7 +159,7 @@ QList<SEntryLine> EntryLines(const QByteArray& pText) {
     if (end < 0) break;
     if (line % 4 == 0) {
       SEntryLine entry{0, at, pText.mid(at, end - at)};
-      const qsizetype idEnd = BlankAfter(entry.Line, 2);
+      const qsizetype idEnd = NthBlank(entry.Line, 2);
       if (idEnd > kEntryWord.size() &&
           Number(entry.Line.mid(kEntryWord.size() + 1, idEnd - kEntryWord.size() - 1), entry.Id))
         lines.append(entry);
@@ -172,10 +172,10 @@ QList<SEntryLine> EntryLines(const QByteArray& pText) {
 // The room an entry's first line pLine keeps for a note written in place:
 // where its word starts in the line (-1: the line keeps none).
 qsizetype RoomAt(const QByteArray& pLine) {
-  const qsizetype at = BlankAfter(pLine, kEntryWords) + 1;
-  return at > 0 && pLine.size() == at + kRoomWord.size() + 1 + kRoomBytes && pLine.mid(at, kRoomWord.size()) == kRoomWord
-             ? at
-             : -1;
+  const qsizetype at = NthBlank(pLine, kEntryWords) + 1;
+  const bool room = at > 0 && pLine.size() == at + kRoomWord.size() + 1 + kRoomBytes &&
+                    pLine.mid(at, kRoomWord.size() + 1) == kRoomWord + ' ';
+  return room ? at : -1;
 }
 
 // Removes the file at pPath, whatever it is, without following a link in
@@ -351,9 +351,9 @@ class COwnJournal : public HeldRecords::IJournal {
   // measured again, after the program ends. Each note goes into its held
   // entry's room, and then the room's word becomes "into", so that a kill
   // between the file's write and the let-go leaves the file to say whether
-  // the item is there. Whether the change is on the disk so: where the
-  // journal cannot be written in place either, or a note does not fit its
-  // room, the replace's failure stays the one named.
+  // the item is there. Answers whether the journal on disk holds the change
+  // now: where it cannot be written in place either, or a note does not fit
+  // its room, the replace's failure stays the one named.
   bool InPlace(EChange pChange) {
     const QString why = PlatformError::Context();
     for (const SEntryLine& line : EntryLines(mDisk)) {
@@ -606,7 +606,7 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   QList<SEntry> entries;
   QSet<quint64> ids;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
-    const qsizetype wordsEnd = BlankAfter(lines[i], kEntryWords);
+    const qsizetype wordsEnd = NthBlank(lines[i], kEntryWords);
     const QList<QByteArray> words = (wordsEnd < 0 ? lines[i] : lines[i].left(wordsEnd)).split(' ');
     SEntry entry;
     SFileState& before = entry.Before;
