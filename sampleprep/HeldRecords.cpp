@@ -352,8 +352,9 @@ class COwnJournal : public HeldRecords::IJournal {
   // entry's room, and then the room's word becomes "into", so that a kill
   // between the file's write and the let-go leaves the file to say whether
   // the item is there. Answers whether the journal on disk holds the change
-  // now: where it cannot be written in place either, or a note does not fit
-  // its room, the replace's failure stays the one named.
+  // now (for a note, whether it is all the journal should hold): where it
+  // cannot be written in place either, or a note does not fit its room, the
+  // replace's failure stays the one named.
   bool InPlace(EChange pChange) {
     const QString why = PlatformError::Context();
     for (const SEntryLine& line : EntryLines(mDisk)) {
@@ -383,12 +384,10 @@ class COwnJournal : public HeldRecords::IJournal {
       }
     }
     if (pChange == EChange::LetGo) return true;
+    // A note answers for the whole journal: one whose other changes are
+    // not on the disk (a let-go that could not be written) still fails.
     QList<SEntry> onDisk;
-    if (!HeldRecords::ReadJournal(mDisk, onDisk)) return false;
-    return std::all_of(mEntries.begin(), mEntries.end(), [&onDisk](const SEntry& pEntry) {
-      const SEntry* written = EntryOf(onDisk, pEntry.Id);
-      return pEntry.Into.Path.isEmpty() || (written && written->Into == pEntry.Into);
-    });
+    return HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries;
   }
 
   std::mutex mMutex;
