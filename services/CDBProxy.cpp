@@ -17,6 +17,7 @@
 #include "kvbase/CProjectGroups.h"
 #include "kvbase/CStringList.h"
 #include "DlgFile.h"
+#include "ModAppFct.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "StoreConfig.h"
@@ -414,7 +415,11 @@ QString CDBProxy::ReplaceRefusal(const QString& pClassID, const QString& pPath) 
   // whatever failed before stays.
   const CErrorContextKeeper before;
   CErrorService::SetContext(pPath);
-  return CErrorService::ErrorText(number);
+  const QString refusal = CErrorService::ErrorText(number);
+  // The dialog shows it and stays open: a refused save is recorded as a
+  // failed one is.
+  ModAppFct::LogError(QStringLiteral("Refused saving over ") + pPath, refusal);
+  return refusal;
 }
 
 int32_t CDBProxy::DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName) {

@@ -11,6 +11,7 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
 #include "platform/SafeFile.h"
+#include "services/ModAppFct.h"
 
 namespace {
 
@@ -86,13 +87,16 @@ void CCrashCopy::KeepLeftCopy() {
   // Its time: when the session that left it last wrote to it. The move
   // never replaces what took the name meanwhile, a link another account put
   // there among them, which it never follows, nor copies the file.
-  PutKept(left.lastModified(), [this](const QString& pKept) {
+  const QString kept = PutKept(left.lastModified(), [this](const QString& pKept) {
     const int32_t error = SafeFile::Move(mPath, pKept);
     if (error == PlatformError::FileExists) return false;
     // Not kept: this session writes no copy over it.
     CErrorService::Check(error);
     return true;
   });
+  // An event that named the copy by its usual name now names another
+  // session's copy: the log says where the one it named went.
+  ModAppFct::LogEvent(QStringLiteral("Kept left crash copy ") + mPath + QStringLiteral(" => ") + kept);
 }
 
 QString CCrashCopy::Keep(const CResults& pResult, const SafeFile::FWatch& pWatch) {

@@ -654,15 +654,16 @@ void frmMain::AutoSaveResult() {
       }
       base = candidate;
     }
+    // Each event names the file as it is on disk, for the user to type.
     if (binary) {
       name = result->Name();
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + result->Identity() +
-                          QStringLiteral(") => ") + base);
+                          QStringLiteral(") => ") + base + QStringLiteral(".res"));
     }
     if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);
     if (ascii) {
       CErrorService::Check(textError != 0 ? textError : textWrite);
-      ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
+      ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base + QStringLiteral(".txt"));
     }
     mExpData->DisplayTable();
   } catch (const KvError& error) {
