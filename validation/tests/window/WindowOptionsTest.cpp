@@ -240,7 +240,8 @@ TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
   const Case cases[] = {
       {"no server program", EFault::NoProgram, "Cannot create object (no instrument server program "},
       {"a server of another account", EFault::OtherAccount, "Refused a server of another account (the server at "},
-      {"a server that never reports its start", EFault::NoReport, "Cannot create object (the instrument server "},
+      {"a server that never reports its start", EFault::NoReport,
+       "Cannot create object (the instrument server did not start: "},
   };
   const QString program = CLumClient::ServerProgram();
   for (const Case& c : cases) {
