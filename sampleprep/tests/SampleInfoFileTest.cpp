@@ -87,19 +87,14 @@ class SampleInfoFileTest : public ::testing::Test {
     ASSERT_TRUE(helper->waitForFinished(30000));
   }
   QString Beside(const QString& pName) const { return QDir(mDir.path()).filePath(pName); }
-  // Every file of the folder made anew with its bytes and mode: a folder
-  // restored from a copy.
+  // Every file of the folder made anew with its bytes and mode, each
+  // another file while the old one is still there: a folder restored from
+  // a copy.
   void CopyBack() const {
     for (const QFileInfo& info : QDir(mDir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
-      QFile file(info.filePath());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QByteArray bytes = file.readAll();
-      const QFileDevice::Permissions permissions = file.permissions();
-      file.close();
-      ASSERT_TRUE(file.remove());
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      ASSERT_EQ(file.write(bytes), bytes.size());
-      file.setPermissions(permissions);
+      const QString copy = info.filePath() + QStringLiteral(".copy");
+      ASSERT_TRUE(QFile::copy(info.filePath(), copy));
+      ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(info.filePath()).constData()), 0);
     }
   }
   QString LockPath() const { return Beside(QStringLiteral(".SampleInfo.Lock")); }
