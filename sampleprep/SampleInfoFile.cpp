@@ -8,6 +8,7 @@
 #include <utility>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "SamplePrepFct.h"
@@ -396,19 +397,32 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
   pUnsteady = false;
   pUnfinished.clear();
   const QString folder = HeldRecords::JournalFolder(pPath);
+  // What each noted file holds, looked at once a settle: the records of a
+  // batch all note the same file, and a look beside thousands of kept
+  // copies reads each of them.
+  QHash<QByteArray, std::pair<SafeFile::EHolds, QString>> looked;
+  const auto stillHolds = [&](const SafeFile::SPublished& pInto) {
+    const QByteArray key = pInto.Text();
+    if (!looked.contains(key)) {
+      const SafeFile::EHolds holds = SafeFile::StillHolds(pInto, folder);
+      looked.insert(key, {holds, holds == SafeFile::EHolds::Unknown ? PlatformError::Context() : QString()});
+    }
+    return looked.value(key);
+  };
   const auto settle = [&](HeldRecords::CAbandoned& pJournal) {
     const QList<HeldRecords::SEntry> entries = pJournal.Entries();
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
       const bool made = entry->Phase != EPhase::Held && ChangeMade(pPath, *entry);
       bool goes = (entry->Phase == EPhase::Taking && !made) || (entry->Phase == EPhase::Returning && made);
       if (entry->Phase == EPhase::Held && !entry->Into.Path.isEmpty()) {
-        switch (SafeFile::StillHolds(entry->Into, folder)) {
+        const auto [holds, why] = stillHolds(entry->Into);
+        switch (holds) {
           case SafeFile::EHolds::Yes: goes = true; break;
           case SafeFile::EHolds::No: break;
           case SafeFile::EHolds::Unknown:
             // Neither given back nor let go while its file cannot be read:
             // named with the file and why.
-            NameNotReturned(pPath, pJournal, *entry, PlatformError::Context());
+            NameNotReturned(pPath, pJournal, *entry, why);
             continue;
         }
       }
