@@ -69,21 +69,22 @@ namespace HeldRecords {
 // device number, moved, or restored from a copy holds the same bytes in
 // other files. Another program only ever appends to the file, or gives
 // the name a file while none has it, so a file that no longer begins with
-// what was noted was changed. One that does was not, unless it would
-// begin so with the change made too: where the lines from the record's
-// place to the end of the file are all that record's line (the file's
-// last line among them, or a standard repeated to the end), a take of
-// such a line with the same line appended since, or a give-back of it,
-// reads alike made or not. Record lines carry no id that sets two apart.
-// There the file's identity decides (Replaced): the very file noted (the
-// same inode, also under a device number given anew) was not replaced,
-// so the change, which always replaces or removes the file, was not made;
-// another file of the same device was made by it. On another device
-// (a store copied elsewhere) nothing tells, and the reading that needs
-// fewer appended bytes is taken: a take not made, a give-back made. So a
-// store copied onto the same device, or a writer appending that very line
-// to a store copied elsewhere, between a kill and the next start, can
-// have such a line listed once too often or once too few.
+// what was noted was changed, and one that does was not, unless it would
+// begin so with the change made too. That is so where every line from the
+// record's place to the end of the file is the record's own line (the
+// record the file's last line, or a standard repeated to its end): a take
+// not made reads as one made after which a writer appended the same line,
+// and a give-back made as one not made after which a writer appended it.
+// Record lines carry no id that tells two such lines apart. There the
+// file's identity decides (Replaced): the very file noted (the same inode,
+// also under a device number given anew) was never replaced, so the
+// change, which always replaces or removes the file, was not made; another
+// file on the same device was made by it. On another device (a store
+// copied elsewhere) nothing tells, and the reading that needs fewer bytes
+// appended is taken: a take not made, a give-back made. So a store copied
+// onto its own device, or a writer that appends that very line to a store
+// copied elsewhere, between a kill and the next start, can leave such a
+// line in the file once too often or once too few.
 struct SFileState {
   bool Exists = false;
   quint64 Device = 0;

@@ -530,9 +530,9 @@ TEST_F(SafeFileTest, ANoteFindsItsFileByWhatItHoldsWhereverTheStoreIsMovedOrCopi
 
   // An earlier version's note: device, inode, size, tail, path.
   SafeFile::SPublished earlier;
+  const QByteArray path = (copied + copyName).toUtf8().toHex();
   ASSERT_TRUE(SafeFile::SPublished::FromText(
-      "2049 1234 " + QByteArray::number(copy.Size) + ' ' + copy.Tail.toHex() + ' ' + (copied + copyName).toUtf8().toHex(),
-      earlier));
+      "2049 1234 " + QByteArray::number(copy.Size) + ' ' + copy.Tail.toHex() + ' ' + path, earlier));
   EXPECT_EQ(earlier.Relative, QString());
   EXPECT_EQ(SafeFile::StillHolds(earlier, copied + QStringLiteral("/Data/Exchange")), SafeFile::EHolds::Yes)
       << "another file at its path with the same bytes";
@@ -572,7 +572,8 @@ TEST_F(SafeFileTest, TheKeptNamesOfAFileAreExactlyThoseItsCopiesAreKeptUnder) {
   const QDateTime time(QDate(2026, 12, 16), QTime(9, 5, 7));
   EXPECT_EQ(KeptCopies::Name(QStringLiteral("/t/TempData_lab1.res"), time, 1),
             QStringLiteral("/t/TempData_lab1(09.05.07_16.12.2026).res"));
-  EXPECT_EQ(KeptCopies::Name(QStringLiteral("/t.d/Copy"), time, 999), QStringLiteral("/t.d/Copy(09.05.07_16.12.2026)_999"));
+  EXPECT_EQ(KeptCopies::Name(QStringLiteral("/t.d/Copy"), time, 999),
+            QStringLiteral("/t.d/Copy(09.05.07_16.12.2026)_999"));
   const struct {
     const char* Name;
     bool Kept;
