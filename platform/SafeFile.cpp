@@ -23,6 +23,7 @@
 #include "Descriptor.h"
 #include "FileErrors.h"
 #include "FolderWalk.h"
+#include "KeptCopies.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -666,7 +667,6 @@ void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QBy
   if (::fstat(pFd, &info) != 0) return;
   SPublished published;
   published.Path = pPath;
-  published.File = {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
   published.Size = pSize < 0 ? info.st_size : pSize;
   pSize = published.Size;
   // The tail's bytes before the ones given are in the file already.
@@ -689,78 +689,161 @@ void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QBy
   tWatchFunction = saved;
 }
 
-QByteArray SafeFile::SPublished::Text() const {
-  return QByteArray::number(File.Device) + ' ' + QByteArray::number(File.Inode) + ' ' + QByteArray::number(Size) +
-         ' ' + Tail.toHex() + ' ' + Path.toUtf8().toHex();
+namespace {
+// The names of an absolute path as written: without empty ones and ".",
+// with "..", as FullPath keeps them for the system to walk.
+QStringList NamesOf(const QString& pPath) {
+  QStringList names = pPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  names.removeAll(QStringLiteral("."));
+  return names;
 }
 
-bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublished) {
-  const QList<QByteArray> words = pText.split(' ');
-  SPublished read;
-  quint64 size = 0;
-  if (words.size() != 5 || !Number(words[0], read.File.Device) || !Number(words[1], read.File.Inode) ||
-      !Number(words[2], size) || size > quint64(1) << 50)
-    return false;
-  read.Size = static_cast<qint64>(size);
-  read.Tail = QByteArray::fromHex(words[3]);
-  const QByteArray path = QByteArray::fromHex(words[4]);
-  read.Path = QString::fromUtf8(path);
-  if (read.Tail.size() != 32 || read.Tail.toHex() != words[3] || path.toHex() != words[4] || path.isEmpty() ||
-      read.Path.toUtf8() != path || path.contains('\0'))
-    return false;
-  pPublished = read;
-  return true;
+bool Plain(const QStringList& pNames) { return !pNames.contains(QStringLiteral("..")); }
+
+// A path in a note's text: hexadecimal UTF-8, or "-" for none.
+QByteArray PathText(const QString& pPath) { return pPath.isEmpty() ? QByteArray("-") : pPath.toUtf8().toHex(); }
+
+bool PathOfText(const QByteArray& pText, QString& pPath) {
+  if (pText == "-") {
+    pPath.clear();
+    return true;
+  }
+  const QByteArray path = QByteArray::fromHex(pText);
+  pPath = QString::fromUtf8(path);
+  return path.toHex() == pText && !path.isEmpty() && path.size() <= SafeFile::kPathLimit && pPath.toUtf8() == path &&
+         !path.contains('\0');
 }
 
-SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished) {
-  // The names looked at beside the path, at most: a folder of kept copies
-  // is looked through, one that others filled is not walked to its end.
-  constexpr int kNamesLooked = 256;
-  const QByteArray path = QFile::encodeName(pPublished.Path);
+// Whether the regular file pName of the open folder pFolder (pPath) holds
+// what pPublished noted; pUnknown learns one that may and cannot be read,
+// the error context why.
+bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const SafeFile::SPublished& pPublished,
+                bool& pUnknown) {
+  const auto unreadable = [&](int pErrno) {
+    pUnknown = true;
+    PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(pErrno));
+    return false;
+  };
+  // A file shorter than the note, or none regular, holds nothing of it:
+  // it is not opened.
+  struct stat info {};
+  if (::fstatat(pFolder, pName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? false : unreadable(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
+  const CDescriptor fd(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT || errno == ELOOP ? false : unreadable(errno);
+  if (::fstat(fd.Get(), &info) != 0) return unreadable(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
+  const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(SafeFile::kTailBytes, pPublished.Size));
+  QByteArray bytes(tail, Qt::Uninitialized);
+  const ssize_t got = ::pread(fd.Get(), bytes.data(), static_cast<size_t>(tail), pPublished.Size - tail);
+  if (got != tail) return unreadable(got < 0 ? errno : EIO);
+  return Sha256(bytes) == pPublished.Tail;
+}
+
+// StillHolds for the file at pPath: at its name, else under its kept
+// names beside it.
+SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished) {
+  const QByteArray path = QFile::encodeName(pPath);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray own = path.mid(slash + 1);
   int32_t error = 0;
   const QString folderPath = slash < 0 ? QStringLiteral(".") : QFile::decodeName(path.left(std::max<qsizetype>(slash, 1)));
-  const CDescriptor folder(OpenFolder(folderPath, error));
-  if (folder.Get() < 0) return error == PlatformError::PathNotFound ? EHolds::No : EHolds::Unknown;
+  const CDescriptor folder(SafeFile::OpenFolder(folderPath, error));
+  if (folder.Get() < 0) return error == PlatformError::PathNotFound ? SafeFile::EHolds::No : SafeFile::EHolds::Unknown;
   bool unknown = false;
-  // Whether the name holds the file noted, as noted.
-  const auto holds = [&](const char* pName) {
-    const CDescriptor fd(::openat(folder.Get(), pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) {
-      if (errno == EACCES) unknown = true;
-      return false;
-    }
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<quint64>(info.st_dev) != pPublished.File.Device ||
-        static_cast<quint64>(info.st_ino) != pPublished.File.Inode || info.st_size < pPublished.Size)
-      return false;
-    const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(kTailBytes, pPublished.Size));
-    QByteArray bytes(tail, Qt::Uninitialized);
-    if (::pread(fd.Get(), bytes.data(), static_cast<size_t>(tail), pPublished.Size - tail) != tail) {
-      unknown = true;
-      return false;
-    }
-    return Sha256(bytes) == pPublished.Tail;
-  };
-  if (holds(own.constData())) return EHolds::Yes;
-  const qsizetype dot = own.lastIndexOf('.');
-  const QByteArray stem = dot > 0 ? own.left(dot) : own;
-  int looked = 0;
+  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown)) return SafeFile::EHolds::Yes;
   bool held = false;
-  // The whole folder, as far as the names beside the path go.
+  // The whole folder, each name once; only the kept names are looked at.
+  QString why = unknown ? PlatformError::Context() : QString();
   FolderWalk::Walk(folder.Get(), "kept copies", INT_MAX, [&](const char* pName, unsigned char) {
-    if (std::strncmp(pName, stem.constData(), static_cast<size_t>(stem.size())) != 0 || own == pName) return true;
-    if (++looked > kNamesLooked) {
-      unknown = true;
-      return false;
-    }
-    held = holds(pName);
+    if (!KeptCopies::Of(own, pName)) return true;
+    bool unreadable = false;
+    held = HoldsNoted(folder.Get(), pName, folderPath + QLatin1Char('/') + QFile::decodeName(pName), pPublished,
+                      unreadable);
+    if (unreadable && why.isEmpty()) why = PlatformError::Context();
+    unknown = unknown || unreadable;
     return !held;
   });
-  if (held) return EHolds::Yes;
-  return unknown ? EHolds::Unknown : EHolds::No;
+  if (held) return SafeFile::EHolds::Yes;
+  if (!unknown) return SafeFile::EHolds::No;
+  PlatformError::SetContext(why);
+  return SafeFile::EHolds::Unknown;
+}
+}  // namespace
+
+void SafeFile::SPublished::KeptIn(const QString& pFolder) {
+  Relative.clear();
+  if (!pFolder.startsWith(QLatin1Char('/')) || !Path.startsWith(QLatin1Char('/'))) return;
+  const QStringList folder = NamesOf(pFolder);
+  const QStringList path = NamesOf(Path);
+  qsizetype shared = 0;
+  // The file's own name is never a folder both share.
+  while (shared < folder.size() && shared + 1 < path.size() && folder[shared] == path[shared]) ++shared;
+  if (!Plain(folder.mid(shared))) return;
+  QStringList relative(folder.size() - shared, QStringLiteral(".."));
+  relative += path.mid(shared);
+  const QString text = relative.join(QLatin1Char('/'));
+  if (text.toUtf8().size() <= kPathLimit) Relative = text;
+}
+
+QString SafeFile::SPublished::FoundFrom(const QString& pFolder) const {
+  if (Relative.isEmpty() || !pFolder.startsWith(QLatin1Char('/'))) return QString();
+  QStringList relative = Relative.split(QLatin1Char('/'));
+  QStringList folder = NamesOf(pFolder);
+  qsizetype up = 0;
+  while (up < relative.size() && relative[up] == QLatin1String("..")) ++up;
+  if (up > folder.size() || !Plain(folder.mid(folder.size() - up))) return QString();
+  return QLatin1Char('/') + (folder.mid(0, folder.size() - up) + relative.mid(up)).join(QLatin1Char('/'));
+}
+
+QByteArray SafeFile::SPublished::Text() const {
+  return QByteArray::number(Size) + ' ' + Tail.toHex() + ' ' + PathText(Path) + ' ' + PathText(Relative);
+}
+
+bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublished) {
+  const QList<QByteArray> words = pText.split(' ');
+  // An earlier version's: "<device> <inode> <size> <tail> <path>".
+  const bool earlier = words.size() == 5;
+  if (!earlier && words.size() != 4) return false;
+  const qsizetype first = earlier ? 2 : 0;
+  quint64 number = 0;
+  for (qsizetype i = 0; i < first; ++i)
+    if (!Number(words[i], number)) return false;
+  SPublished read;
+  quint64 size = 0;
+  if (!Number(words[first], size) || size > quint64(1) << 50) return false;
+  read.Size = static_cast<qint64>(size);
+  read.Tail = QByteArray::fromHex(words[first + 1]);
+  if (read.Tail.size() != 32 || read.Tail.toHex() != words[first + 1]) return false;
+  if (!PathOfText(words[first + 2], read.Path) || read.Path.isEmpty()) return false;
+  if (!earlier && !PathOfText(words[3], read.Relative)) return false;
+  pPublished = read;
+  return true;
+}
+
+SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished, const QString& pFolder) {
+  // The file of the folder's own store first; the path as written where
+  // it is another (a file outside the store, which stayed where it was).
+  const QString found = pPublished.FoundFrom(pFolder);
+  QStringList paths;
+  if (!found.isEmpty()) paths << found;
+  if (!pPublished.Path.isEmpty() && pPublished.Path != found) paths << pPublished.Path;
+  bool unknown = false;
+  QString why;
+  for (const QString& path : paths) {
+    switch (HoldsAt(path, pPublished)) {
+      case EHolds::Yes: return EHolds::Yes;
+      case EHolds::No: break;
+      case EHolds::Unknown:
+        if (!unknown) why = PlatformError::Context();
+        unknown = true;
+        break;
+    }
+  }
+  if (!unknown) return EHolds::No;
+  PlatformError::SetContext(why);
+  return EHolds::Unknown;
 }
 
 int SafeFile::OpenFolder(const QString& pPath, int32_t& pError) {

@@ -79,21 +79,49 @@ int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, E
 // why.
 int32_t WriteInPlace(const QString& pPath, qint64 pOffset, const QByteArray& pBytes, const SFileId& pFile);
 
-// What a write is about to make visible under a name: the file File, which
-// will then hold Size bytes at Path, the last of them (kTailBytes, or all
-// of a shorter file) hashing to Tail (SHA-256). A note of it, made before
-// the write, tells after a crash whether the write happened (StillHolds).
+// What a write is about to make visible under a name: the file at Path,
+// which will then hold Size bytes, the last of them (kTailBytes, or all of
+// a shorter file) hashing to Tail (SHA-256). A note of it, made before the
+// write, tells after a crash whether the write happened (StillHolds), by
+// what the file holds: never by which file it is, since a store mounted
+// again, moved or restored from a copy holds the same bytes in other files
+// under other device and inode numbers, at another path.
 struct SPublished {
   QString Path;
-  SFileId File;
   qint64 Size = 0;
   QByteArray Tail;
-  // One line of text, and back: false for a text no SPublished gave.
+  // The path from the folder the note is kept in ("../../System/Temp/x.res"
+  // from a store's "Data/Exchange"; empty: none), which finds the file from
+  // that folder wherever the folder is named later: in a store moved,
+  // copied or mounted elsewhere, the same store's file.
+  QString Relative;
+  // Sets Relative for a note kept in the folder pFolder (absolute): the
+  // part of Path below the folders the two paths share, after a ".." for
+  // each of pFolder's names below them, all taken as written, so that a
+  // link or ".." on the way to both stays for the system to walk. None
+  // where one of those names of pFolder is "..", or for a path longer than
+  // kPathLimit.
+  void KeptIn(const QString& pFolder);
+  // The file Relative names from the folder pFolder (absolute), the note's
+  // folder as named now: pFolder without as many of its last names as
+  // Relative begins with "..", then the rest. Empty where Relative is
+  // empty, or those names of pFolder are not all plain names.
+  QString FoundFrom(const QString& pFolder) const;
+  // One line of text, and back: false for a text no SPublished gave. A
+  // note in the text of an earlier version (which named the file by its
+  // device and inode numbers too, and had no Relative) is read as well.
+  // A note whose paths are within kPathLimit, as every one read is, has a
+  // text of kTextLimit bytes at most.
   QByteArray Text() const;
   static bool FromText(const QByteArray& pText, SPublished& pPublished);
   bool operator==(const SPublished&) const = default;
 };
 constexpr qsizetype kTailBytes = 4096;
+// The longest path a note keeps, in bytes of UTF-8, and so its longest
+// text: the size (at most 2^50, 16 digits), the tail's 64 hexadecimal
+// digits and both paths in hexadecimal, a blank between each two.
+constexpr qsizetype kPathLimit = 1024;
+constexpr qsizetype kTextLimit = 16 + 1 + 64 + 1 + 2 * kPathLimit + 1 + 2 * kPathLimit;
 
 // While one lives, every whole-file write of this thread (Replace, Create
 // and the others) tells its watch, right before the written file takes its
@@ -119,13 +147,17 @@ class CPublishWatch {
 // is read from the file).
 void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& pTail);
 
-// Whether a file holds what pPublished noted: the file it names, at its
-// path or, where the file was kept under another name beside it (a copy
-// kept under its time), under a name in the same folder that begins with
-// the path's own name without its extension; with at least the noted size
-// and the noted tail. Unknown where a file or the folder cannot be read.
+// Whether a file holds what pPublished noted, at least its size with the
+// noted tail at that size: the file its Relative finds from pFolder (the
+// folder the note is kept in, as named now: see FoundFrom), else the one
+// at its Path; at the name itself or, where the file was kept under
+// another name beside it, under one of its kept names (KeptCopies.h), each
+// looked at once, in a folder of thousands of names too. What the files
+// hold decides, not which files they are. Unknown where a file that may
+// hold it (a regular file under such a name, at least as long) or its
+// folder cannot be read: the error context names the file and why.
 enum class EHolds { Yes, No, Unknown };
-EHolds StillHolds(const SPublished& pPublished);
+EHolds StillHolds(const SPublished& pPublished, const QString& pFolder = QString());
 
 // The bytes of a whole-file write given piece by piece, so that a large
 // text need not be held whole in memory: the producer hands each piece to

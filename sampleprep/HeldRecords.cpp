@@ -241,11 +241,15 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Into(const QList<quint64>& pIds, const SafeFile::SPublished& pInto) {
     const std::lock_guard<std::mutex> guard(mMutex);
+    // The file as found from the journal's folder too: in a store moved or
+    // copied whole, its own file.
+    SafeFile::SPublished into = pInto;
+    into.KeptIn(HeldRecords::JournalFolder(mPath));
     bool changed = false;
     for (const quint64 id : pIds) {
       SEntry* entry = EntryOf(mEntries, id);
-      if (!entry || entry->Into == pInto) continue;
-      entry->Into = pInto;
+      if (!entry || entry->Into == into) continue;
+      entry->Into = into;
       changed = true;
     }
     return changed || mUnwritten ? WriteLocked(EChange::Other) : 0;
@@ -482,15 +486,15 @@ HeldRecords::SFileState HeldRecords::StateOf(const QString& pPath, const QByteAr
   return state;
 }
 
-bool HeldRecords::Unchanged(const QString& pPath, const SFileState& pState) {
-  QByteArray bytes;
-  const int32_t error = SafeFile::ReadRegular(pPath, bytes);
-  if (error == PlatformError::FileNotFound) return !pState.Exists;
-  if (error != 0 || !pState.Exists) return false;
+bool HeldRecords::BeginsAs(const QByteArray& pBytes, const SFileState& pState) {
+  return pState.Exists && pBytes.size() >= pState.Size && Sha256(pBytes.left(pState.Size)) == pState.Hash;
+}
+
+bool HeldRecords::Replaced(const QString& pPath, const SFileState& pState, bool pElse) {
   struct stat info {};
-  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return false;
-  return info.st_dev == pState.Device && info.st_ino == pState.Inode && bytes.size() >= pState.Size &&
-         Sha256(bytes.left(pState.Size)) == pState.Hash;
+  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return pElse;
+  if (info.st_ino == pState.Inode) return false;
+  return info.st_dev == pState.Device ? true : pElse;
 }
 
 QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
@@ -520,7 +524,7 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     SFileState& before = entry.Before;
     quint64 exists = 0;
     quint64 size = 0;
-    if ((words.size() != 8 && words.size() != 14) || (words[0] != kEntryWord && words[0] != kEndedWord) ||
+    if (words.size() < 8 || (words[0] != kEntryWord && words[0] != kEndedWord) ||
         !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) || !Number(words[3], exists) ||
         exists > 1 || !Number(words[4], before.Device) || !Number(words[5], before.Inode) || !Number(words[6], size) ||
         size > quint64(1) << 40)
@@ -537,7 +541,7 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     if (!before.Exists && !(before == SFileState())) return false;
     if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
     // The file about to hold its item: a held record's only.
-    if (words.size() == 14) {
+    if (words.size() > 8) {
       const qsizetype at = lines[i].indexOf(" into ");
       if (words[8] != "into" || entry.Phase != EPhase::Held ||
           !SafeFile::SPublished::FromText(lines[i].mid(at + 6), entry.Into))
@@ -558,6 +562,11 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   }
   pEntries = entries;
   return true;
+}
+
+QString HeldRecords::JournalFolder(const QString& pPath) {
+  const QString path = CFileUtil::FullPath(pPath);
+  return path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
 }
 
 int32_t HeldRecords::Add(const CLock& pLock, const QString& pPath, const SEntry& pEntry, quint64& pId) {

@@ -7,15 +7,13 @@
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
-#include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
+#include "platform/KeptCopies.h"
 #include "platform/SafeFile.h"
 #include "services/ModAppFct.h"
 
 namespace {
-
-constexpr int kMaxKeptPerSecond = 999;
 
 // Whether anything has the name: a file, a folder, or a symbolic link,
 // also one that leads nowhere.
@@ -113,11 +111,8 @@ QString CCrashCopy::Keep(const CResults& pResult, const SafeFile::FWatch& pWatch
 }
 
 QString CCrashCopy::PutKept(const QDateTime& pTime, const std::function<bool(const QString&)>& pPut) const {
-  const QString base =
-      CFileUtil::StripExtension(mPath) + CConvert::FormatDate(pTime, QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
-  for (int counter = 1; counter <= kMaxKeptPerSecond; ++counter) {
-    const QString kept =
-        base + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter)) + QStringLiteral(".res");
+  for (int counter = 1; counter <= KeptCopies::kPerSecond; ++counter) {
+    const QString kept = KeptCopies::Name(mPath, pTime, counter);
     if (!NameTaken(kept) && pPut(kept)) return kept;
   }
   CErrorService::SetContext(mPath);

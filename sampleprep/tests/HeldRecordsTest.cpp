@@ -2,11 +2,16 @@
 // a take and a give-back meet it: thousands of files a member planted
 // there, a journal that would outgrow what a journal keeps, a name already
 // taken among the files set aside, a journal that can no longer be written
-// while what an ended program held goes back, and a file that keeps
-// changing meanwhile.
+// while what an ended program held goes back, a file that keeps changing
+// meanwhile, and the file an ended program noted as about to hold a
+// record's item, which the account giving back may not read, or which an
+// earlier version noted.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +23,13 @@
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "kvbase/testsupport/FullDisk.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
+#include "platform/testsupport/OtherAccount.h"
+#include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 
 namespace {
@@ -97,11 +107,91 @@ class HeldRecordsTest : public ::testing::Test {
     Kill(helper);
   }
 
+  // The journal pStem of a program that ended holding the record "A" as
+  // held, its item about to go into the file pInto notes.
+  void EndedHolding(const QString& pStem, const QByteArray& pInto) const {
+    HeldRecords::SEntry entry;
+    entry.Id = 1;
+    entry.Header = QStringLiteral("[Samples]");
+    entry.Captions = "Sample ID";
+    entry.Line = "A";
+    ASSERT_TRUE(SafeFile::SPublished::FromText(pInto, entry.Into));
+    const QString journal = Beside(QStringLiteral(".SampleInfo.Held.") + pStem);
+    ASSERT_NO_FATAL_FAILURE(Put(journal, HeldRecords::JournalText({entry})));
+    ASSERT_NO_FATAL_FAILURE(Put(journal + QStringLiteral(".Owner"), QByteArray()));
+  }
+
   QTemporaryDir mDir;
   int32_t mError = 0;
   ERecord mRecord = ERecord::NoneYet;
   SampleInfoFile::STakenRecord mTaken;
 };
+
+// A program ended once it had noted the crash copy as about to hold a
+// record's item. The crash copy, at its name or kept under another beside
+// it, holds it, but the account that gives back may not read it: the
+// record is neither given back nor let go, and the error panel names it
+// with the file and why. The account that can read the file lets it go.
+TEST_F(HeldRecordsTest, ARecordWhoseNotedFileCannotBeReadStaysAndIsNamedWithWhy) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "no other account to give back as";
+  const QString temp = Beside(QStringLiteral("Temp"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(QFile::setPermissions(mDir.path(), QFileDevice::Permissions(0x7777)));
+  const QByteArray file = "[Samples]\r\nSample ID\r\nB\r\n";
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept under another name" : "at its name");
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), file));
+    const QString copy = temp + QStringLiteral("/TempData_lab1.res");
+    SafeFile::SPublished noted;
+    {
+      const SafeFile::CPublishWatch watch([&](const SafeFile::SPublished& pPublished) { noted = pPublished; });
+      ASSERT_EQ(SafeFile::Replace(copy, "the item's points", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+    }
+    noted.KeptIn(mDir.path());
+    const QString holding = kept ? KeptCopies::Name(copy, QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)), 1) : copy;
+    if (kept) ASSERT_TRUE(QFile::rename(copy, holding));
+    ASSERT_TRUE(QFile::setPermissions(holding, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_NO_FATAL_FAILURE(EndedHolding(kept ? QStringLiteral("kept-1-a") : QStringLiteral("named-1-a"), noted.Text()));
+    const int64_t mark = CAppServices::PanelMark();
+    {
+      const CReadOnlyFolder asAnother(temp, 0755);
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    }
+    EXPECT_EQ(Content(), file) << "not given back";
+    EXPECT_EQ(Journals().size(), 2) << "not let go";
+    const QString named = CAppServices::ErrorsSince(mark).join(QLatin1Char('\n'));
+    EXPECT_TRUE(named.contains(QStringLiteral("\"A\" (") + holding + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char(')')))
+        << qPrintable(named);
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), file) << "held by the file";
+    EXPECT_EQ(Journals(), QStringList()) << "let go";
+    ASSERT_TRUE(QFile::remove(holding));
+  }
+}
+
+// A journal an earlier version wrote notes the file about to hold a held
+// record's item by its device, inode and path: it is read, and what the
+// file at that path holds decides, whichever file it is (here another of
+// the same bytes, which the noted inode is not): the record is let go;
+// given back where the file holds other bytes.
+TEST_F(HeldRecordsTest, AJournalAnEarlierVersionWroteIsDecidedByWhatItsNotedFileHolds) {
+  const QByteArray points = QByteArray(5000, 'p') + "the item's points";
+  const QString copy = Beside(QStringLiteral("TempData_lab1.res"));
+  const QByteArray tail = QCryptographicHash::hash(points.right(SafeFile::kTailBytes), QCryptographicHash::Sha256);
+  const QByteArray earlier = "2049 1234 " + QByteArray::number(points.size()) + ' ' + tail.toHex() + ' ' +
+                             QFile::encodeName(copy).toHex();
+  for (const bool holds : {true, false}) {
+    SCOPED_TRACE(holds ? "the file holds the item" : "the file holds other bytes");
+    const QByteArray file = "[Samples]\r\nSample ID\r\nB\r\n";
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), file));
+    ASSERT_NO_FATAL_FAILURE(Put(copy, holds ? points : QByteArray(points).replace('p', 'q')));
+    ASSERT_NO_FATAL_FAILURE(EndedHolding(holds ? QStringLiteral("held-1-a") : QStringLiteral("other-1-a"), earlier));
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), holds ? file : "[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+    EXPECT_EQ(Journals(), QStringList());
+  }
+}
 
 // A member plants 20,000 journals no program wrote beside the file, their
 // owner files free as an ended program's. A take still takes at once and

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "kvbase/AppClock.h"
@@ -164,6 +165,28 @@ TEST(CrashCopy, ABatchThatCannotBeAddedNamesTheCopyAndTheReason) {
   EXPECT_EQ(CErrorService::Context(), copy.Path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
   EXPECT_EQ(CopyBytes(copy.Path()), held);
   copy.EndSession();
+}
+
+// A copy left by a session that did not end, which cannot be kept for
+// another reason than a name taken (here its kept name is longer than a
+// name may be), is not written over: the next session's first write fails
+// and the copy stays as it was, under its name.
+TEST(CrashCopy, ALeftCopyThatCannotBeKeptStaysAndNothingIsWrittenOverIt) {
+  QTemporaryDir dir;
+  // The copy's name has room; its kept names, 21 characters longer, none.
+  const QString account(240, QLatin1Char('a'));
+  const QString path = CCrashCopy::PathFor(dir.path(), account);
+  {
+    CCrashCopy crashed(dir.path(), account);
+    crashed.Start(Measured(QStringLiteral("Left"), 1));
+  }
+  const QByteArray left = CopyBytes(path);
+  ASSERT_EQ(left, CRecordFile::Bytes(*Measured(QStringLiteral("Left"), 1)));
+  CCrashCopy next(dir.path(), account);
+  EXPECT_EQ(ErrorOf([&] { next.Start(Measured(QStringLiteral("Next"), 1)); }), PlatformError::BadFileName);
+  EXPECT_EQ(CopyBytes(path), left);
+  EXPECT_EQ(Files(dir), (QStringList{QFileInfo(path).completeBaseName() + QStringLiteral(".open"),
+                                     QFileInfo(path).fileName()}));
 }
 
 }  // namespace
