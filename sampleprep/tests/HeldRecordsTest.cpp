@@ -20,6 +20,7 @@
 #include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "platform/PlatformErrors.h"
+#include "platform/testsupport/FolderSyncs.h"
 #include "sampleprep/SampleInfoFile.h"
 
 namespace {
@@ -308,5 +309,37 @@ TEST_F(HeldRecordsTest, AFileThatKeepsChangingWhileARecordGoesBackHoldsTheTakeBa
     EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n" + appended);
     EXPECT_EQ(Journals(), QStringList());
   }
+}
+
+// Each name a take, a let-go and a give-back make or remove beside the file
+// reaches the disk before the step answers: the lock file, the owner file
+// and the journal before the file changes, the file's new content, the
+// journal's and its owner file's removal once an item holds the record,
+// the file's removal with its last record and its making again as a record
+// comes back, so that a power failure leaves no step undone that a later
+// one relied on.
+TEST_F(HeldRecordsTest, EachNameATakeALetGoAndAGiveBackChangeReachesTheDisk) {
+  Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+  const CFolderSyncs syncs;
+  bool returned = false;
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+  } steps[] = {
+      {"a take", [&] { EXPECT_EQ(Take(false), "A"); }},
+      {"an item holds it", [&] { EXPECT_EQ(SampleInfoFile::ItemHolds(Path(), mTaken), 0); }},
+      {"the last record taken", [&] { EXPECT_EQ(Take(false), "B"); }},
+      {"it goes back", [&] { EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Step);
+    const int before = syncs.Count();
+    step.Do();
+    EXPECT_GT(syncs.Count(), before);
+    EXPECT_EQ(syncs.Unsynced(mDir.path()), QStringList());
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n");
+  EXPECT_EQ(Journals(), QStringList());
 }
 }  // namespace
