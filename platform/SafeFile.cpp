@@ -963,9 +963,9 @@ int32_t SafeFile::Remove(const QString& pPath) {
   if (const int32_t error = Locate(pPath, ELast::Name, place)) return error;
   if (::unlinkat(place.Folder.Get(), place.Name.constData(), 0) != 0) {
     const int why = errno;
-    if (why == ENOENT) return PlatformError::FileFailure(PlatformError::FileNotFound, pPath, PlatformError::SystemReason(why));
-    if (why == EISDIR) return PlatformError::FileFailure(PlatformError::BadFileName, pPath, PlatformError::SystemReason(why));
-    return PlatformError::SystemFailure(pPath, why);
+    if (why != ENOENT && why != EISDIR) return PlatformError::SystemFailure(pPath, why);
+    return PlatformError::FileFailure(why == ENOENT ? PlatformError::FileNotFound : PlatformError::BadFileName, pPath,
+                                      PlatformError::SystemReason(why));
   }
   return SyncFolder(place.Folder.Get(), pPath);
 }

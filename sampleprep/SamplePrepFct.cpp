@@ -149,7 +149,8 @@ void SamplePrepFct::ReportNotSetAside(const QString& pFolder, const QStringList&
     if (!named.contains(failure)) failures.append(failure);
   if (failures.isEmpty()) return;
   for (const QString& failure : failures) named.insert(failure);
-  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file could not be set aside into ") +
+  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file could not be set aside "
+                               "into ") +
                 pFolder + QStringLiteral(": ") + failures.join(QStringLiteral("; ")));
 }
 

@@ -205,7 +205,8 @@ QString SharedFolder(const QString& pParent, const QString& pName, mode_t pMode)
 void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwner, uid_t pOwnerOwner) {
   ASSERT_NO_FATAL_FAILURE(Plant(pFolder, pJournal));
   const QString journal = QDir(pFolder).filePath(pJournal);
-  for (const auto& [file, owner] : {std::pair{journal, pJournalOwner}, std::pair{QString(journal + ".Owner"), pOwnerOwner}}) {
+  const QString owned = journal + QStringLiteral(".Owner");
+  for (const auto& [file, owner] : {std::pair{journal, pJournalOwner}, std::pair{owned, pOwnerOwner}}) {
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner, kGroup), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
   }
