@@ -961,13 +961,19 @@ int32_t SafeFile::Remove(const QString& pPath) {
   if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
   SPlace place;
   if (const int32_t error = Locate(pPath, ELast::Name, place)) return error;
-  if (::unlinkat(place.Folder.Get(), place.Name.constData(), 0) != 0) {
+  return RemoveAt(place.Folder.Get(), place.Name, pPath);
+}
+
+int32_t SafeFile::RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync) {
+  if (pName.isEmpty() || pName == "." || pName == ".." || pName.contains('/') || pName.contains('\0'))
+    return PlatformError::BadFileName;
+  if (::unlinkat(pFolder, pName.constData(), 0) != 0) {
     const int why = errno;
     if (why != ENOENT && why != EISDIR) return PlatformError::SystemFailure(pPath, why);
     return PlatformError::FileFailure(why == ENOENT ? PlatformError::FileNotFound : PlatformError::BadFileName, pPath,
                                       PlatformError::SystemReason(why));
   }
-  return SyncFolder(place.Folder.Get(), pPath);
+  return pSync == ESync::Now ? SyncFolder(pFolder, pPath) : 0;
 }
 
 namespace {

@@ -207,6 +207,10 @@ int32_t MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QB
 // nothing has the name, 52 for a folder, else as a write fails; the
 // context names the file and why.
 int32_t Remove(const QString& pPath);
+// Remove of the name pName (a single one) of the open folder pFolder (a
+// descriptor as OpenFolder gives it), for a caller that removes many
+// files of one folder; pPath is the file's path, which a failure names.
+int32_t RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync = ESync::Now);
 
 // Makes the changes of names in the open folder pFolder (a descriptor as
 // OpenFolder gives it) reach the disk: the one place where every change of

@@ -383,13 +383,13 @@ class CLook {
         mEach(pEach),
         mFound(pFound) {}
 
-  // What the look moved reaches the disk once, at its end: no later step
-  // relies on one of its moves, and one a power failure undid is made
-  // again by the next look.
+  // What the look moved aside or removed reaches the disk once, at its
+  // end: no later step relies on one of these changes, and one a power
+  // failure undid is made again by the next look.
   ~CLook() {
-    if (!mMoved) return;
+    if (!mChanged) return;
     const QString context = PlatformError::Context();
-    SafeFile::SyncFolder(mAside.Get(), mAsidePath);
+    if (mAside.Get() >= 0) SafeFile::SyncFolder(mAside.Get(), mAsidePath);
     SafeFile::SyncFolder(mFolder, mFolderPath);
     PlatformError::SetContext(context);
   }
@@ -429,7 +429,7 @@ class CLook {
       // ended between its two moves) follows it; any other goes.
       if (errno != ENOENT) return 0;
       if (JournalAside(journal)) return Aside(journal);
-      Remove(Path(owner));
+      if (SafeFile::RemoveAt(mFolder, owner, Path(owner), SafeFile::ESync::ByCaller) == 0) mChanged = true;
       return 0;
     }
     if (!ReadJournalFile(mFolder, journal, entries, readable)) {
@@ -482,7 +482,7 @@ class CLook {
         error = SafeFile::MoveAt(mFolder, name, mAside.Get(), into, Path(name), AsidePath(into),
                                  SafeFile::ESync::ByCaller);
         if (error != 0) break;
-        mMoved = true;
+        mChanged = true;
         moved.append(AsidePath(into));
       }
       if (error == 0) {
@@ -548,8 +548,9 @@ class CLook {
   CDescriptor mAside;
   QString mAsidePath;
   bool mAsideLooked = false;
-  // Whether a file was moved aside: both folders are synced at the end.
-  bool mMoved = false;
+  // Whether a file was moved aside or removed: the folders are synced at
+  // the end.
+  bool mChanged = false;
 };
 }  // namespace
 

@@ -996,6 +996,7 @@ TEST_F(SafeFileTest, EveryChangeOfANameReachesTheDiskBeforeTheCallAnswers) {
       {"Move to another folder", [&] { return SafeFile::Move(a + "/h.res", b + "/h.res"); }, {a, b}},
       {"MoveAt", [&] { return SafeFile::MoveAt(folderB.Get(), "h.res", folderA.Get(), "i.res", b, a); }, {a, b}},
       {"Remove", [&] { return SafeFile::Remove(a + "/i.res"); }, {a}},
+      {"RemoveAt", [&] { return SafeFile::RemoveAt(folderA.Get(), "f.res", a + "/f.res"); }, {a}},
       {"Append that makes the file", [&] { return SafeFile::Append(b + "/log.txt", "x"); }, {b}},
       {"OpenRegular that makes the file",
        [&] {
