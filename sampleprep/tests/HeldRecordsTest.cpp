@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
@@ -64,15 +65,6 @@ class HeldRecordsTest : public ::testing::Test {
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
     return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
-  }
-  // The files the error panel named as set aside since pMark.
-  static QStringList SetAsideSince(int64_t pMark) {
-    const QString named = QStringLiteral("were set aside: ");
-    QStringList files;
-    for (const QString& text : CAppServices::ErrorsSince(pMark))
-      if (const qsizetype at = text.indexOf(named); at >= 0)
-        files += text.mid(at + named.size()).split(QStringLiteral(", "));
-    return files;
   }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "sampleprep/SampleInfoFile.h"
@@ -44,15 +45,6 @@ QStringList Names(const QString& pFolder, bool pHeld = false) {
 }
 constexpr bool kHeld = true;
 
-// The files the error panel named as set aside since pMark.
-QStringList SetAsideSince(int64_t pMark) {
-  const QString named = QStringLiteral("were set aside: ");
-  QStringList files;
-  for (const QString& text : CAppServices::ErrorsSince(pMark))
-    if (const qsizetype at = text.indexOf(named); at >= 0)
-      files += text.mid(at + named.size()).split(QStringLiteral(", "));
-  return files;
-}
 
 // A link that leads nowhere, put at the name a damaged journal is to be set
 // aside under in the very moment before the move, is never followed: the
