@@ -349,16 +349,22 @@ int RemoveStaleTemporariesIn(int pFolder, int pNames) {
 // The bits a written file may have: reading and writing.
 constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
-// A new file in a set-group-id folder (a store several accounts share) is
-// shared with the folder's group as far as the folder is: reading, and
-// writing where the folder lets the group write; a private one is only
-// read by the group.
-void ShareWithFolderGroup(int pFd, const struct stat& pFile, int pFolder, SafeFile::EAccess pAccess) {
+// A new file or folder in a set-group-id folder (a store several accounts
+// share) is shared with the folder's group as far as the folder is,
+// whatever the maker's umask: reading, and writing where the folder lets
+// the group write, and for a folder entering it; a private file is only
+// read by the group. A folder made there keeps the set-group-id bit the
+// system gave it, so that what is made in it is the group's too. The one
+// place where what the programs make gets its group's access.
+void ShareWithFolderGroup(int pFd, const struct stat& pMade, int pFolder, SafeFile::EAccess pAccess) {
   struct stat folder {};
   if (::fstat(pFolder, &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
-  mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
+  const bool isFolder = S_ISDIR(pMade.st_mode);
+  const mode_t groupBits = isFolder ? mode_t(S_IRWXG) : mode_t(S_IRGRP | S_IWGRP);
+  mode_t group = folder.st_mode & groupBits;
   if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
-  ::fchmod(pFd, (pFile.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
+  const mode_t kept = isFolder ? mode_t(S_IRWXU | S_IRWXO | S_ISGID) : kReadWrite;
+  ::fchmod(pFd, (pMade.st_mode & kept & ~groupBits) | group);
 }
 
 // A rewritten file keeps the group and the reading and writing it allowed,
@@ -498,10 +504,17 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
   // The file holds every byte now: a watch notes it before it has the name.
   SafeFile::Publishing(pFile, fd, -1, QByteArray());
+  // Once the file has its name, the name reaches the disk before the
+  // write answers: the caller's next step relies on it.
+  const auto published = [&] {
+    const int32_t synced = SafeFile::SyncFolder(folder, pFile);
+    if (::close(fd) != 0 && synced == 0) return failure(PlatformError::DeviceIO, errno);
+    return synced;
+  };
   if (pPublish == EPublish::NewOnly) {
     if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
       return errno == EEXIST ? fail(PlatformError::FileExists) : refusedWith(errno);
-    return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
+    return published();
   }
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
@@ -514,7 +527,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return refusedWith(errno);
   if (pPublished) *pPublished = true;
   if (pWritten) *pWritten = {static_cast<quint64>(made.st_dev), static_cast<quint64>(made.st_ino)};
-  return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
+  return published();
 }
 
 }  // namespace
@@ -563,7 +576,16 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, NotRegular(info));
     return -1;
   }
-  if (created) ShareWithFolderGroup(fd, info, place.Folder.Get(), EAccess::Shared);
+  if (created) {
+    ShareWithFolderGroup(fd, info, place.Folder.Get(), EAccess::Shared);
+    // A file made here (an owner file, a lock file) is relied on by what
+    // comes after it: its name reaches the disk first.
+    if (const int32_t error = SyncFolder(place.Folder.Get(), pPath)) {
+      ::close(fd);
+      pError = error;
+      return -1;
+    }
+  }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
@@ -888,12 +910,21 @@ int32_t SafeFile::Move(const QString& pFrom, const QString& pTo) {
 }
 
 int32_t SafeFile::MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo,
-                         const QString& pFromPath, const QString& pToPath) {
+                         const QString& pFromPath, const QString& pToPath, ESync pSync) {
   const auto plain = [](const QByteArray& pName) {
     return !pName.isEmpty() && pName != "." && pName != ".." && !pName.contains('/') && !pName.contains('\0');
   };
   if (!plain(pFrom) || !plain(pTo)) return PlatformError::BadFileName;
-  if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) return 0;
+  if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) {
+    if (pSync == ESync::ByCaller) return 0;
+    // The new name first: whatever a crash keeps, the file has a name.
+    if (const int32_t error = SyncFolder(pToFolder, pToPath)) return error;
+    struct stat to {};
+    struct stat from {};
+    const bool same = ::fstat(pToFolder, &to) == 0 && ::fstat(pFromFolder, &from) == 0 && to.st_dev == from.st_dev &&
+                      to.st_ino == from.st_ino;
+    return same ? 0 : SyncFolder(pFromFolder, pFromPath);
+  }
   const int why = errno;
   switch (why) {
     case EEXIST:
@@ -1007,4 +1038,81 @@ int32_t SafeFile::Append(const QString& pPath, const QByteArray& pBytes) {
   if (::close(fd) != 0 || !written)
     return PlatformError::FileFailure(PlatformError::DeviceIO, pPath, PlatformError::SystemReason(written ? errno : lost));
   return 0;
+}
+
+int32_t SafeFile::Remove(const QString& pPath) {
+  if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
+  SPlace place;
+  if (const int32_t error = Locate(pPath, ELast::Name, place)) return error;
+  return RemoveAt(place.Folder.Get(), place.Name, pPath);
+}
+
+int32_t SafeFile::RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync) {
+  if (pName.isEmpty() || pName == "." || pName == ".." || pName.contains('/') || pName.contains('\0'))
+    return PlatformError::BadFileName;
+  if (::unlinkat(pFolder, pName.constData(), 0) != 0) {
+    const int why = errno;
+    if (why != ENOENT && why != EISDIR) return PlatformError::SystemFailure(pPath, why);
+    return PlatformError::FileFailure(why == ENOENT ? PlatformError::FileNotFound : PlatformError::BadFileName, pPath,
+                                      PlatformError::SystemReason(why));
+  }
+  return pSync == ESync::Now ? SyncFolder(pFolder, pPath) : 0;
+}
+
+namespace {
+SafeFile::FFolderSync& FolderSyncHook() {
+  static SafeFile::FFolderSync hook;
+  return hook;
+}
+}  // namespace
+
+SafeFile::FFolderSync SafeFile::SetFolderSyncHook(FFolderSync pHook) {
+  return std::exchange(FolderSyncHook(), std::move(pHook));
+}
+
+int32_t SafeFile::SyncFolder(int pFolder, const QString& pPath) {
+  const auto lost = [&pPath](int pErrno) {
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath,
+                                      QStringLiteral("its folder's change did not reach the disk: ") +
+                                          PlatformError::SystemReason(pErrno));
+  };
+  // The folder as the change found it, opened to be synced (a descriptor
+  // of the walk only names it).
+  const CDescriptor folder(::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() < 0) return errno == EACCES ? 0 : lost(errno);
+  if (FolderSyncHook()) FolderSyncHook()(folder.Get());
+  if (::fsync(folder.Get()) == 0 || errno == EINVAL) return 0;
+  return lost(errno);
+}
+
+int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& pPath, int32_t& pError) {
+  pError = 0;
+  const bool made = ::mkdirat(pFolder, pName.constData(), 0777) == 0;
+  if (!made && errno != EEXIST) {
+    pError = PlatformError::SystemFailure(pPath, errno);
+    return -1;
+  }
+  // Opened to be read only where this call made it, to give it the
+  // group's access; a folder found is only walked into.
+  const int flags = (made ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  CDescriptor folder(::openat(pFolder, pName.constData(), flags));
+  if (folder.Get() < 0) {
+    const int why = errno;
+    struct stat at {};
+    const bool link = ::fstatat(pFolder, pName.constData(), &at, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(at.st_mode);
+    pError = link ? LinkRefused(pPath) : PlatformError::SystemFailure(pPath, why);
+    return -1;
+  }
+  struct stat info {};
+  // Another account may have put a folder of its own in the place of the
+  // one made meanwhile: that one stays as it is.
+  if (made && ::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid())
+    ShareWithFolderGroup(folder.Get(), info, pFolder, EAccess::Shared);
+  if (made) {
+    if (const int32_t error = SyncFolder(pFolder, pPath)) {
+      pError = error;
+      return -1;
+    }
+  }
+  return folder.Release();
 }

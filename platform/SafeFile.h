@@ -38,6 +38,14 @@
 // stopped, so that a folder others filled with many thousand names costs
 // a save no more than a small one: in such a folder one of the next few
 // saves removes it (RemoveStaleTemporaries removes all at once).
+//
+// Every name these calls give, take away or make (a file written into
+// place, moved, removed or created, a folder made) reaches the disk before
+// the call answers: its folder is synced (SyncFolder), as a database syncs
+// the folder of its journal, so that after a power failure a step that
+// came later and relied on the name (a journal's note, a crash copy's
+// session) never finds the old name back or the new one gone. A change
+// whose folder could not be synced fails with 57 (the change is made).
 namespace SafeFile {
 // Whether a symbolic link in the file's place is written through (a file
 // the user chose, whose link may be intended), as far as the rule above
@@ -211,6 +219,12 @@ int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
 // names the file and why. pFrom stays where it is unless the move is made.
 int32_t Move(const QString& pFrom, const QString& pTo);
 
+// When a move's change of its two folders reaches the disk: before the
+// move answers, or once the caller, which moves many files between the
+// same folders and relies on none of them singly, syncs each folder
+// (SyncFolder) after the last.
+enum class ESync { Now, ByCaller };
+
 // Move of the file pFrom of the open folder pFromFolder to the name pTo in
 // the open folder pToFolder (descriptors as OpenFolder gives them; each
 // name a single one, without "/"), for a caller that moves many files
@@ -218,7 +232,42 @@ int32_t Move(const QString& pFrom, const QString& pTo);
 // time. pFromPath and pToPath are the two paths, which a failure names.
 // Answers as Move; 52 for a name that is no single one.
 int32_t MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo, const QString& pFromPath,
-               const QString& pToPath);
+               const QString& pToPath, ESync pSync = ESync::Now);
+
+// Removes the name pPath, a file or a symbolic link as it is (never what
+// it leads to), in its folder walked as a write walks it: 0, 53 when
+// nothing has the name, 52 for a folder, else as a write fails; the
+// context names the file and why.
+int32_t Remove(const QString& pPath);
+// Remove of the name pName (a single one) of the open folder pFolder (a
+// descriptor as OpenFolder gives it), for a caller that removes many
+// files of one folder; pPath is the file's path, which a failure names.
+int32_t RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync = ESync::Now);
+
+// Makes the changes of names in the open folder pFolder (a descriptor as
+// OpenFolder gives it) reach the disk: the one place where every change of
+// a name these calls make is synced. 0, or 57 with the context
+// "<pPath>: <reason>" (pPath: the file whose name changed). A folder the
+// account may not read cannot be opened to be synced, and a file system
+// may keep no folder on a disk of its own: their changes reach the disk as
+// the system writes them back.
+int32_t SyncFolder(int pFolder, const QString& pPath);
+
+// Called with the open folder right before SyncFolder syncs it, for tests
+// and benches that count the syncs. Installs pHook (empty: none) and gives
+// back the one it replaces.
+using FFolderSync = std::function<void(int pFolder)>;
+FFolderSync SetFolderSyncHook(FFolderSync pHook);
+
+// Opens the folder pName of the open folder pFolder (descriptors as
+// OpenFolder gives them), making it where nothing has the name. A folder
+// made is shared as a new file is (EAccess::Shared): in a set-group-id
+// folder its group gets what that folder gives the group, whatever the
+// umask, so that every member of a store's group can put files into a
+// folder one of them made. A symbolic link or a file in its place is no
+// such folder. Answers the descriptor, or -1 with pError set and the
+// context naming pPath (the folder's path) and why.
+int MakeFolderAt(int pFolder, const QByteArray& pName, const QString& pPath, int32_t& pError);
 
 // Removes from pFolder the temporaries of whole-file writes that ended
 // without finishing (a killed save), looking at all of its names. A

@@ -39,9 +39,12 @@
 // nothing: one that is larger, or no regular file, or no journal, is no
 // file a program wrote. The first program that finds it after its owner
 // ended moves it aside, without reading more of it, into the folder
-// ".SampleInfo.Damaged" beside the file (its owner file with it), for the
-// store's administrator to look at; no later take lists it again. A
-// journal this account may not read stays where it is.
+// ".SampleInfo.Damaged" beside the file (its owner file with it, or
+// neither), for the store's administrator to look at; no later take lists
+// it again. Whichever member's program makes that folder, it is the
+// store's group's as the folder beside it is, so that every member's
+// program moves files into it. A journal this account may not read stays
+// where it is.
 //
 // A journal entry's phase says what the file held when its record was last
 // on its way in or out: a take or give-back notes the file as it found it
@@ -226,6 +229,11 @@ struct SLook {
   QString Unfinished;
   // The files moved aside, where they went.
   QStringList SetAside;
+  // The files no program wrote that stay beside the file, a journal's and
+  // its owner file's together, each "<file>, <file>: <reason>", and the
+  // folder they could not be moved into.
+  QStringList NotSetAside;
+  QString AsideFolder;
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the

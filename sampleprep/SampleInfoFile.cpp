@@ -450,6 +450,7 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
     HeldRecords::SLook found;
     const int32_t error = HeldRecords::ForEachAbandoned(pLock, pPath, settle, found);
     if (!found.SetAside.isEmpty()) SamplePrepFct::ReportSetAside(found.SetAside);
+    if (!found.NotSetAside.isEmpty()) SamplePrepFct::ReportNotSetAside(found.AsideFolder, found.NotSetAside);
     if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
     if (look == kUnfinishedLooks) {
       pUnfinished = found.Unfinished;
@@ -551,8 +552,9 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       bool changed = false;
       if (take.Delete) {
         changed = !unchanged();
-        if (!changed && ::unlink(QFile::encodeName(pPath).constData()) != 0 && errno != ENOENT)
-          return fail(PlatformError::SystemFailure(pPath, errno));
+        if (!changed)
+          if (const int32_t removed = SafeFile::Remove(pPath); removed != 0 && removed != PlatformError::FileNotFound)
+            return fail(removed);
       } else {
         bool replaced = false;
         error = SafeFile::ReplaceIf(pPath, take.Rest, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <QHash>
+#include <QSet>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -139,6 +140,18 @@ void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPa
 void SamplePrepFct::ReportSetAside(const QStringList& pFiles) {
   ReportFailure(QStringLiteral("Files no program wrote beside the sample information file were set aside: ") +
                 pFiles.join(QStringLiteral(", ")));
+}
+
+void SamplePrepFct::ReportNotSetAside(const QString& pFolder, const QStringList& pFailures) {
+  static QSet<QString> named;
+  QStringList failures;
+  for (const QString& failure : pFailures)
+    if (!named.contains(failure)) failures.append(failure);
+  if (failures.isEmpty()) return;
+  for (const QString& failure : failures) named.insert(failure);
+  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file could not be set aside "
+                               "into ") +
+                pFolder + QStringLiteral(": ") + failures.join(QStringLiteral("; ")));
 }
 
 void SamplePrepFct::ReportFailure(const QString& pText) {

@@ -45,6 +45,10 @@ class SamplePrepFct {
   // journal's name, which no program wrote, and were set aside: pFiles,
   // where each went.
   static void ReportSetAside(const QStringList& pFiles);
+  // Names such files that stay beside the file as they could not be moved
+  // into the folder pFolder: pFailures, each "<file>, <file>: <reason>".
+  // Each is named once a program, though every look tries again.
+  static void ReportNotSetAside(const QString& pFolder, const QStringList& pFailures);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

@@ -20,6 +20,7 @@
 #include "ModAppFct.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "StoreConfig.h"
 
 namespace {
@@ -285,7 +286,7 @@ int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pReco
     const QString path = RecordPath(classID, CFileUtil::StripExtension(file));
     if (!CFileUtil::FileExists(path)) return 0;
     Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
-    if (!QFile::remove(path)) CErrorService::Check(PlatformError::PathFileAccess);
+    CErrorService::Check(SafeFile::Remove(path));
     qCDebug(lcStore).noquote() << "deleted" << path;
     return 0;
   } catch (const KvError& error) {

@@ -124,6 +124,6 @@ void CCrashCopy::EndSession() {
   mAppender.Close();
   mResult.reset();
   if (!mClaimed) return;
-  QFile::remove(mMarker);
+  SafeFile::Remove(mMarker);
   mClaimed = false;
 }

@@ -648,7 +648,7 @@ void frmMain::AutoSaveResult() {
         if (textWrite == PlatformError::FileExists) {
           // The text's name was taken meanwhile: the record just made
           // moves on with it to the next name.
-          if (binary) QFile::remove(record);
+          if (binary) SafeFile::Remove(record);
           continue;
         }
       }

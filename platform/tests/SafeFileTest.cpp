@@ -29,10 +29,12 @@
 #include "kvbase/testsupport/PrivateMount.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "kvbase/testsupport/SharedFolder.h"
+#include "platform/Descriptor.h"
 #include "platform/FolderWalk.h"
 #include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
+#include "platform/testsupport/FolderSyncs.h"
 #include "platform/testsupport/OtherAccount.h"
 
 namespace {
@@ -1172,6 +1174,120 @@ TEST_F(SafeFileTest, ANewFileIsSharedAsItsFolderIs) {
       EXPECT_EQ(ModeOf(folder + "/appended.txt"), 0600u);
     }
   }
+}
+
+// Every call that gives a file a name, takes one away or makes a file or
+// a folder syncs the folder of each name it changed before it answers, once
+// the change is made, so that a power failure keeps what a later step
+// relies on; a call that changes no name syncs no folder.
+TEST_F(SafeFileTest, EveryChangeOfANameReachesTheDiskBeforeTheCallAnswers) {
+  const QString a = Path("a");
+  const QString b = Path("b");
+  ASSERT_TRUE(QDir().mkdir(a) && QDir().mkdir(b));
+  int32_t error = 0;
+  const CDescriptor folderA(SafeFile::OpenFolder(a, error));
+  const CDescriptor folderB(SafeFile::OpenFolder(b, error));
+  ASSERT_GE(folderA.Get(), 0);
+  ASSERT_GE(folderB.Get(), 0);
+  using SafeFile::EAccess;
+  using SafeFile::ELinks;
+  const struct {
+    const char* Meaning;
+    std::function<int32_t()> Call;
+    QStringList Folders;  // the folders whose names change
+  } cases[] = {
+      {"Replace of a new file", [&] { return SafeFile::Replace(a + "/f.res", "1", ELinks::Refuse, EAccess::Shared); },
+       {a}},
+      {"Replace of a file there", [&] { return SafeFile::Replace(a + "/f.res", "2", ELinks::Refuse, EAccess::Shared); },
+       {a}},
+      {"ReplaceIf",
+       [&] {
+         bool replaced = false;
+         return SafeFile::ReplaceIf(a + "/f.res", "3", ELinks::Refuse, EAccess::Shared, [] { return true; }, replaced);
+       },
+       {a}},
+      {"ReplaceInPieces",
+       [&] {
+         return SafeFile::ReplaceInPieces(a + "/f.res", SafeFile::WholeBytes("4"), ELinks::Follow, EAccess::Private);
+       },
+       {a}},
+      {"Create", [&] { return SafeFile::Create(a + "/g.res", "5", EAccess::Shared); }, {a}},
+      {"Move in one folder", [&] { return SafeFile::Move(a + "/g.res", a + "/h.res"); }, {a}},
+      {"Move to another folder", [&] { return SafeFile::Move(a + "/h.res", b + "/h.res"); }, {a, b}},
+      {"MoveAt", [&] { return SafeFile::MoveAt(folderB.Get(), "h.res", folderA.Get(), "i.res", b, a); }, {a, b}},
+      {"Remove", [&] { return SafeFile::Remove(a + "/i.res"); }, {a}},
+      {"RemoveAt", [&] { return SafeFile::RemoveAt(folderA.Get(), "f.res", a + "/f.res"); }, {a}},
+      {"Append that makes the file", [&] { return SafeFile::Append(b + "/log.txt", "x"); }, {b}},
+      {"OpenRegular that makes the file",
+       [&] {
+         int32_t opened = 0;
+         const CDescriptor fd(SafeFile::OpenRegular(b + "/lock", O_RDWR | O_CREAT, opened));
+         return opened;
+       },
+       {b}},
+      {"MakeFolderAt",
+       [&] {
+         int32_t made = 0;
+         const CDescriptor fd(SafeFile::MakeFolderAt(folderB.Get(), "made", b + "/made", made));
+         return made;
+       },
+       {b}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const CFolderSyncs syncs;
+    ASSERT_EQ(c.Call(), 0) << qPrintable(PlatformError::Context());
+    EXPECT_GE(syncs.Count(), c.Folders.size());
+    for (const QString& folder : c.Folders) EXPECT_EQ(syncs.Unsynced(folder), QStringList()) << qPrintable(folder);
+  }
+  const CFolderSyncs syncs;
+  ASSERT_EQ(SafeFile::Append(b + "/log.txt", "y"), 0);
+  SafeFile::SFileId written;
+  ASSERT_EQ(SafeFile::Replace(a + "/f.res", "12345", ELinks::Refuse, EAccess::Shared, written), 0);
+  const int before = syncs.Count();
+  ASSERT_EQ(SafeFile::WriteInPlace(a + "/f.res", 1, "x", written), 0);
+  EXPECT_EQ(before, 1) << "only the Replace changed a name";
+  EXPECT_EQ(syncs.Count(), before);
+}
+
+// A folder made in a set-group-id folder is shared with its group as the
+// folder is, whatever the maker's umask, and keeps the set-group-id bit, so
+// that every member of a store's group puts files into it; elsewhere it is
+// as the umask makes it. A link in its place is no such folder.
+TEST_F(SafeFileTest, AFolderMadeInASharedFolderIsSharedAsItIs) {
+  const struct {
+    const char* Meaning;
+    mode_t Parent;
+    mode_t Umask;
+    mode_t Made;
+  } cases[] = {
+      {"group writes, umask 027", 02770, 027, 02770},
+      {"group writes, umask 077", 02770, 077, 02770},
+      {"group reads, umask 077", 02750, 077, 02750},
+      {"private folder, umask 027", 0700, 027, 0750},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString parent = Path(QString::number(c.Parent, 8) + QString::number(c.Umask, 8));
+    ASSERT_TRUE(QDir().mkdir(parent));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.Parent), 0);
+    int32_t error = 0;
+    const CDescriptor folder(SafeFile::OpenFolder(parent, error));
+    const mode_t umask = ::umask(c.Umask);
+    const CDescriptor made(SafeFile::MakeFolderAt(folder.Get(), "made", parent + "/made", error));
+    ::umask(umask);
+    ASSERT_GE(made.Get(), 0) << qPrintable(PlatformError::Context());
+    EXPECT_EQ(ModeOf(parent + "/made"), c.Made);
+    // Found, it is opened as it is.
+    const CDescriptor found(SafeFile::MakeFolderAt(folder.Get(), "made", parent + "/made", error));
+    EXPECT_GE(found.Get(), 0);
+  }
+  ASSERT_TRUE(QFile::link(Path("nowhere"), Path("linked")));
+  int32_t error = 0;
+  const CDescriptor folder(SafeFile::OpenFolder(mDir.path(), error));
+  EXPECT_LT(SafeFile::MakeFolderAt(folder.Get(), "linked", Path("linked"), error), 0);
+  EXPECT_EQ(error, PlatformError::PathFileAccess);
+  EXPECT_FALSE(QFileInfo::exists(Path("nowhere")));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
@@ -28,6 +29,7 @@
 #include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
+#include "platform/testsupport/FolderSyncs.h"
 #include "platform/testsupport/OtherAccount.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
@@ -73,15 +75,6 @@ class HeldRecordsTest : public ::testing::Test {
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
     return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
-  }
-  // The files the error panel named as set aside since pMark.
-  static QStringList SetAsideSince(int64_t pMark) {
-    const QString named = QStringLiteral("were set aside: ");
-    QStringList files;
-    for (const QString& text : CAppServices::ErrorsSince(pMark))
-      if (const qsizetype at = text.indexOf(named); at >= 0)
-        files += text.mid(at + named.size()).split(QStringLiteral(", "));
-    return files;
   }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.
@@ -398,5 +391,37 @@ TEST_F(HeldRecordsTest, AFileThatKeepsChangingWhileARecordGoesBackHoldsTheTakeBa
     EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n" + appended);
     EXPECT_EQ(Journals(), QStringList());
   }
+}
+
+// Each name a take, a let-go and a give-back make or remove beside the file
+// reaches the disk before the step answers: the lock file, the owner file
+// and the journal before the file changes, the file's new content, the
+// journal's and its owner file's removal once an item holds the record,
+// the file's removal with its last record and its making again as a record
+// comes back, so that a power failure leaves no step undone that a later
+// one relied on.
+TEST_F(HeldRecordsTest, EachNameATakeALetGoAndAGiveBackChangeReachesTheDisk) {
+  Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+  const CFolderSyncs syncs;
+  bool returned = false;
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+  } steps[] = {
+      {"a take", [&] { EXPECT_EQ(Take(false), "A"); }},
+      {"an item holds it", [&] { EXPECT_EQ(SampleInfoFile::ItemHolds(Path(), mTaken), 0); }},
+      {"the last record taken", [&] { EXPECT_EQ(Take(false), "B"); }},
+      {"it goes back", [&] { EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Step);
+    const int before = syncs.Count();
+    step.Do();
+    EXPECT_GT(syncs.Count(), before);
+    EXPECT_EQ(syncs.Unsynced(mDir.path()), QStringList());
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n");
+  EXPECT_EQ(Journals(), QStringList());
 }
 }  // namespace

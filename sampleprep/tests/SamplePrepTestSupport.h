@@ -5,11 +5,23 @@
 #include <QStringList>
 
 #include "kvbase/CAcqData.h"
+#include "kvbase/CAppServices.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/testsupport/QtPrinters.h"
 #include "platform/ModalDialog.h"
+
+// The files the error panel named as set aside beside the sample
+// information file since pMark (a CAppServices::PanelMark).
+inline QStringList SetAsideSince(int64_t pMark) {
+  const QString named = QStringLiteral("were set aside: ");
+  QStringList files;
+  for (const QString& text : CAppServices::ErrorsSince(pMark))
+    if (const qsizetype at = text.indexOf(named); at >= 0)
+      files += text.mid(at + named.size()).split(QStringLiteral(", "));
+  return files;
+}
 
 // A column definition as a method or the column editor makes it.
 inline CParamDefRef SpDef(const QString& pID, int32_t pType, const QString& pCaption, int32_t pWidth = 0,

@@ -170,14 +170,19 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   // A folder in the crash copy's place: no crash copy can be written.
   void BlockCrashCopy() const { ASSERT_TRUE(QDir().mkpath(CrashCopyPath())); }
-  // The workbench's options: no automatic save.
-  void SaveNotAutomatically() const {
+  // The workbench's options: no automatic save; or (pText) the automatic
+  // save's text beside its record file.
+  void SaveNotAutomatically(bool pText = false) const {
     auto config = std::make_shared<CConfig>();
     mProxy->LoadAppConfig(QStringLiteral("KVAcquisition"), config);
     ModAppOptions::AddDataOptionDefaults(config);
-    config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    if (pText)
+      config->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
+    else
+      config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
     ASSERT_EQ(mProxy->SaveAppConfig(config), 0);
   }
+  void SaveTextToo() const { SaveNotAutomatically(true); }
   // Starts the built workbench on the store and ends it by SIGTERM, as a
   // logout does, once its window is there.
   void StartAndEndWorkbench() {
@@ -550,6 +555,60 @@ TEST_F(ProgramSampleInfoKill, BesideThousandsOfKeptCopiesTheNextStartDecidesEach
       EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(kept ? "F2\r\nF3\r\n" : "F1\r\nF2\r\nF3\r\n"));
     }
   }
+}
+
+// The automatic save writes the run's text beside its record file, and
+// no crash copy can be written. Only the record file's write notes the
+// file in the journal of each record whose item it holds: the text's,
+// written after it, notes nothing, so that no note names a file that a
+// kill keeps from being written while the record file holds the items.
+// The program is killed right before and right after each journal write
+// of the save; the program that starts next leaves each record in the file
+// once or measured in the automatic save.
+TEST_F(ProgramSampleInfoKill, KilledAroundTheAutomaticSaveOfARecordAndItsTextEachRecordIsInTheFileOrInTheSaveOnce) {
+  const auto prepare = [this] {
+    BlockCrashCopy();
+    SaveTextToo();
+  };
+  StartCase();
+  prepare();
+  const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QList<int> saving = Counts(said, "journal", LineOf(said, "Run TD", 3), said.indexOf("ended"));
+  ASSERT_FALSE(saving.isEmpty()) << qPrintable(said.join(' '));
+  EXPECT_EQ(saving.size(), 4) << "the note of the record file, and a let-go for each record";
+  EXPECT_EQ(QDir(mProxy->Directory(QStringLiteral("Result"))).entryList({QStringLiteral("*.txt")}).size(), 1)
+      << "no text";
+  EXPECT_EQ(ExpectEachRecordOnce(), QStringList(3, FilesWithPointsOf("F1").value(0)));
+  KillAtEach(JournalWrites(saving.first(), saving.last()), prepare);
+}
+
+// The instrument goes offline as the second sample's run command goes out:
+// its record has left the file and its item has no point when the run's
+// automatic save, the first file to hold the items (no crash copy can be
+// written), is written. The save notes the file in the journal of the
+// first record only, whose item it holds with points. The program is
+// killed right before and right after each journal write from the save
+// on, its close's give-back among them: the program that starts next
+// leaves the first record measured in the save or in the file, and gives
+// the second back, once.
+TEST_F(ProgramSampleInfoKill, KilledAfterARunThatFailedTheRecordOfAnItemWithoutAPointIsGivenBackOnce) {
+  const auto prepare = [this] { BlockCrashCopy(); };
+  StartCase();
+  prepare();
+  const QStringList offline{"Run TD", "2", "offline"};
+  const QStringList said = RunHelper(offline + QStringList{"Run TD", "0", "journal", "0", "before"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QString saved = FilesWithPointsOf("F1").value(0);
+  EXPECT_TRUE(saved.startsWith("Data/Results/")) << "no automatic save";
+  EXPECT_EQ(SamplesWithPoints(QDir(mBase).filePath(saved)), QStringList{"F1"}) << "the second item holds no point";
+  EXPECT_EQ(ExpectEachRecordOnce(), (QStringList{saved, "given back", "given back"}));
+  const QList<int> writes = Counts(said, "journal", LineOf(said, "Run TD", 2));
+  ASSERT_FALSE(writes.isEmpty()) << qPrintable(said.join(' '));
+  QList<QStringList> places;
+  for (const QStringList& place : JournalWrites(writes.first(), writes.last())) places << offline + place;
+  for (const QStringList& outcome : KillAtEach(places, prepare))
+    EXPECT_EQ(outcome.value(1), "given back") << qPrintable(outcome.join(", "));
 }
 
 }  // namespace
