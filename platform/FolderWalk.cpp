@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <QRandomGenerator>
 
 #include "Descriptor.h"
@@ -64,7 +65,13 @@ void FolderWalk::Walk(int pFolder, const char* pWalk, int pNames, const FEach& p
     place = 0;
   }
   // From the first name there is nothing to go on with past the last.
-  bool fromFirst = place == 0;
+  const bool fromFirst = place == 0;
+  bool wrapped = false;
+  // The names given before the walk went on from the first name: past
+  // them it ends at the first of them, and gives none of them twice (the
+  // first of them may have gone meanwhile).
+  std::unordered_set<std::string> given;
+  std::string first;
   // What one call of the system hands over: a few hundred names, so that a
   // walk reads few beyond the last it gives.
   alignas(struct dirent64) char buffer[8192];
@@ -76,10 +83,10 @@ void FolderWalk::Walk(int pFolder, const char* pWalk, int pNames, const FEach& p
       // The end, or a place this file system does not know. The first name
       // comes from an open of its own: ext4 reads on from the place an
       // open began at when it is sought back to 0 from its end.
-      if (fromFirst) break;
+      if (fromFirst || wrapped) break;
       list = open();
       if (list.Get() < 0) break;
-      fromFirst = true;
+      wrapped = true;
       place = 0;
       continue;
     }
@@ -87,9 +94,21 @@ void FolderWalk::Walk(int pFolder, const char* pWalk, int pNames, const FEach& p
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
       ++read;
+      const char* name = entry->d_name;
+      if (wrapped && first == name) {
+        // Come round to where it began: the next walk begins there too.
+        more = false;
+        break;
+      }
       place = entry->d_off;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      more = pEach(entry->d_name, entry->d_type);
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (wrapped) {
+        if (given.count(name) != 0) continue;
+      } else if (!fromFirst) {
+        if (first.empty()) first = name;
+        given.insert(name);
+      }
+      more = pEach(name, entry->d_type);
     }
   }
   SetPlace(walk, place);

@@ -20,13 +20,14 @@ constexpr int kNamesAWalk = 512;
 // DT_DIR..., DT_UNKNOWN where the file system tells none), "." and ".."
 // left out, in the order the listing gives them: from where the last walk
 // of this process with the name pWalk stopped in the same folder, on past
-// the last name from the first again (once), until pEach answers false or
-// pNames names have been read. The first walk of a kind in a folder
-// starts at a place chosen at random where the file system's places are
-// hashes of the names, else at its first name. The next walk goes on
-// after the last name pEach was given. A folder of fewer names than half
-// of pNames is seen whole by every walk, some names twice; a name made or
-// removed meanwhile may come or not.
+// the last name from the first again, up to where it began, until pEach
+// answers false or pNames names have been read. The first walk of a kind
+// in a folder starts at a place chosen at random where the file system's
+// places are hashes of the names, else at its first name. The next walk
+// goes on after the last name pEach was given. A walk gives each name
+// once: a folder of fewer names than pNames is seen whole by every walk,
+// each name once, whatever pNames; a name made or removed meanwhile may
+// come or not.
 using FEach = std::function<bool(const char* pName, unsigned char pType)>;
 void Walk(int pFolder, const char* pWalk, int pNames, const FEach& pEach);
 }  // namespace FolderWalk

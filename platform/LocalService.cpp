@@ -113,18 +113,31 @@ bool Connect(QLocalSocket& pSocket, const QString& pName, const Pause& pPause) {
 
 bool SPeer::OwnAccount() const { return Known && Uid == ::geteuid(); }
 
-SPeer PeerOf(const QLocalSocket& pSocket) {
+SPeer PeerOf(const QLocalSocket& pSocket) { return PeerOf(pSocket.socketDescriptor()); }
+
+SPeer PeerOf(qintptr pDescriptor) {
   SPeer peer;
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  const auto descriptor = static_cast<int>(pSocket.socketDescriptor());
-  if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+  if (pDescriptor < 0 ||
+      ::getsockopt(static_cast<int>(pDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
       size != sizeof credentials || credentials.pid <= 0)
     return peer;
   peer.Known = true;
   peer.Pid = credentials.pid;
   peer.Uid = credentials.uid;
   return peer;
+}
+
+COwnAccountServer::COwnAccountServer(QObject* pParent) : QLocalServer(pParent) {}
+
+void COwnAccountServer::incomingConnection(quintptr pDescriptor) {
+  const auto descriptor = static_cast<qintptr>(pDescriptor);
+  if (PeerOf(descriptor).OwnAccount()) {
+    QLocalServer::incomingConnection(pDescriptor);
+    return;
+  }
+  ::close(static_cast<int>(descriptor));
 }
 
 // The program reports on a one-off socket of ours once it listens, so no
@@ -140,7 +153,7 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
   if (CheckName(pName, problem) != NameProblem::None) {
     return false;
   }
-  QLocalServer ready;
+  COwnAccountServer ready;
   ready.setSocketOptions(QLocalServer::UserAccessOption);
   const QString readyName = ReadyName(pName);
   QLocalServer::removeServer(readyName);
@@ -151,10 +164,11 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
                                QString(), &pPid)) {
     return false;
   }
-  // Only the program started, which runs under this account, reports.
+  // Only the program started, which runs under this account, reports; its
+  // report may have come and gone while pPause ran the events.
   return Await([&](int pSliceMs) {
     if (!ready.hasPendingConnections()) ready.waitForNewConnection(pSliceMs);
-    return NextOwnConnection(ready) != nullptr;
+    return ready.nextPendingConnection() != nullptr;
   }, pPause);
 }
 
@@ -172,7 +186,7 @@ class CListenLock : public QObject {
 // listen with access options replaces whatever file has the name. So the
 // one server holds a lock beside its socket; whoever finds the lock held
 // leaves the name to its holder.
-bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
+bool Listen(COwnAccountServer& pServer, const QString& pName, bool& pOtherRunning) {
   pOtherRunning = false;
   auto* lock = new CListenLock(pName, &pServer);
   if (lock->Lock.PrevInstance()) {
@@ -196,15 +210,6 @@ bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning) {
     return false;
   }
   return true;
-}
-
-QLocalSocket* NextOwnConnection(QLocalServer& pServer) {
-  while (QLocalSocket* socket = pServer.nextPendingConnection()) {
-    if (PeerOf(*socket).OwnAccount()) return socket;
-    socket->abort();
-    delete socket;
-  }
-  return nullptr;
 }
 
 void RemoveServer(const QString& pName) {

@@ -1,10 +1,10 @@
 #pragma once
 #include <functional>
 #include <QByteArray>
+#include <QLocalServer>
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
 class QLocalSocket;
 
 // A program that serves the other programs of its user over a local socket
@@ -66,6 +66,22 @@ struct SPeer {
   bool OwnAccount() const;
 };
 SPeer PeerOf(const QLocalSocket& pSocket);
+// The same, asked of a socket's descriptor.
+SPeer PeerOf(qintptr pDescriptor);
+
+// A listener that takes only the connections a process of this account
+// made; each other one (or one the kernel does not tell) is closed unread
+// as it is accepted. The account is asked then, of the descriptor just
+// accepted: a peer that connects and closes at once, as a start-up report
+// does, is seen to close as soon as the events run, and its socket lets
+// the descriptor go, so that asked later it no longer tells who made it.
+class COwnAccountServer : public QLocalServer {
+ public:
+  explicit COwnAccountServer(QObject* pParent = nullptr);
+
+ protected:
+  void incomingConnection(quintptr pDescriptor) override;
+};
 
 // Starts pProgram with "--ready <socket>" followed by pArgs and waits until
 // it reports that it listens (or that another instance already does).
@@ -78,11 +94,7 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
 // The server's side: listens under pName, for this user only. A name that
 // a live server answers under gives false with pOtherRunning set; a name a
 // crashed server left behind is taken over.
-bool Listen(QLocalServer& pServer, const QString& pName, bool& pOtherRunning);
-// The next connection waiting at pServer that a process of this account
-// made, nullptr when none waits. Each connection of another account (or
-// of one the kernel does not tell) on the way is closed unread.
-QLocalSocket* NextOwnConnection(QLocalServer& pServer);
+bool Listen(COwnAccountServer& pServer, const QString& pName, bool& pOtherRunning);
 // Removes what a server killed under pName left behind: its socket file and
 // its lock, unless a live server still holds that lock.
 void RemoveServer(const QString& pName);

@@ -23,6 +23,7 @@
 #include "Descriptor.h"
 #include "FileErrors.h"
 #include "FolderWalk.h"
+#include "KeptCopies.h"
 #include "PlatformErrors.h"
 
 namespace {
@@ -358,16 +359,23 @@ mode_t NewFileMode(SafeFile::EAccess pAccess) {
   return 0666;
 }
 
-// A new file in a set-group-id folder (a store several accounts share) is
-// shared with the folder's group as far as the folder is: reading, and
-// writing where the folder lets the group write; a private one, or one
-// only its owner writes, is only read by the group.
-void ShareWithFolderGroup(int pFd, const struct stat& pFile, int pFolder, SafeFile::EAccess pAccess) {
+// A new file or folder in a set-group-id folder (a store several accounts
+// share) is shared with the folder's group as far as the folder is,
+// whatever the maker's umask: reading, and writing where the folder lets
+// the group write, and for a folder entering it; a private file, or one
+// only its owner writes, is only read by the group. A folder made there
+// keeps the set-group-id bit the system gave it, so that what is made in
+// it is the group's too. The one place where what the programs make gets
+// its group's access.
+void ShareWithFolderGroup(int pFd, const struct stat& pMade, int pFolder, SafeFile::EAccess pAccess) {
   struct stat folder {};
   if (::fstat(pFolder, &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
-  mode_t group = folder.st_mode & (S_IRGRP | S_IWGRP);
+  const bool isFolder = S_ISDIR(pMade.st_mode);
+  const mode_t groupBits = isFolder ? mode_t(S_IRWXG) : mode_t(S_IRGRP | S_IWGRP);
+  mode_t group = folder.st_mode & groupBits;
   if (pAccess != SafeFile::EAccess::Shared) group &= S_IRGRP;
-  ::fchmod(pFd, (pFile.st_mode & kReadWrite & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | group);
+  const mode_t kept = isFolder ? mode_t(S_IRWXU | S_IRWXO | S_ISGID) : kReadWrite;
+  ::fchmod(pFd, (pMade.st_mode & kept & ~groupBits) | group);
 }
 
 // A rewritten file keeps the group and the reading and writing it allowed,
@@ -508,10 +516,17 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (::fsync(fd) != 0) return failWith(PlatformError::DeviceIO, errno);
   // The file holds every byte now: a watch notes it before it has the name.
   SafeFile::Publishing(pFile, fd, -1, QByteArray());
+  // Once the file has its name, the name reaches the disk before the
+  // write answers: the caller's next step relies on it.
+  const auto published = [&] {
+    const int32_t synced = SafeFile::SyncFolder(folder, pFile);
+    if (::close(fd) != 0 && synced == 0) return failure(PlatformError::DeviceIO, errno);
+    return synced;
+  };
   if (pPublish == EPublish::NewOnly) {
     if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
       return errno == EEXIST ? fail(PlatformError::FileExists) : refusedWith(errno);
-    return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
+    return published();
   }
   // A link planted since the caller's check is refused too; one planted
   // after this is replaced by the rename itself, never written through.
@@ -524,7 +539,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   if (::renameat(folder, temporary.constData(), folder, finalName) != 0) return refusedWith(errno);
   if (pPublished) *pPublished = true;
   if (pWritten) *pWritten = {static_cast<quint64>(made.st_dev), static_cast<quint64>(made.st_ino)};
-  return ::close(fd) == 0 ? 0 : failure(PlatformError::DeviceIO, errno);
+  return published();
 }
 
 }  // namespace
@@ -577,7 +592,16 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError, EAc
     pError = PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, NotRegular(info));
     return -1;
   }
-  if (created) ShareWithFolderGroup(fd, info, place.Folder.Get(), pAccess);
+  if (created) {
+    ShareWithFolderGroup(fd, info, place.Folder.Get(), pAccess);
+    // A file made here (an owner file, a lock file) is relied on by what
+    // comes after it: its name reaches the disk first.
+    if (const int32_t error = SyncFolder(place.Folder.Get(), pPath)) {
+      ::close(fd);
+      pError = error;
+      return -1;
+    }
+  }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
@@ -681,7 +705,6 @@ void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QBy
   if (::fstat(pFd, &info) != 0) return;
   SPublished published;
   published.Path = pPath;
-  published.File = {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
   published.Size = pSize < 0 ? info.st_size : pSize;
   pSize = published.Size;
   // The tail's bytes before the ones given are in the file already.
@@ -704,78 +727,161 @@ void SafeFile::Publishing(const QString& pPath, int pFd, qint64 pSize, const QBy
   tWatchFunction = saved;
 }
 
-QByteArray SafeFile::SPublished::Text() const {
-  return QByteArray::number(File.Device) + ' ' + QByteArray::number(File.Inode) + ' ' + QByteArray::number(Size) +
-         ' ' + Tail.toHex() + ' ' + Path.toUtf8().toHex();
+namespace {
+// The names of an absolute path as written: without empty ones and ".",
+// with "..", as FullPath keeps them for the system to walk.
+QStringList NamesOf(const QString& pPath) {
+  QStringList names = pPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  names.removeAll(QStringLiteral("."));
+  return names;
 }
 
-bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublished) {
-  const QList<QByteArray> words = pText.split(' ');
-  SPublished read;
-  quint64 size = 0;
-  if (words.size() != 5 || !Number(words[0], read.File.Device) || !Number(words[1], read.File.Inode) ||
-      !Number(words[2], size) || size > quint64(1) << 50)
-    return false;
-  read.Size = static_cast<qint64>(size);
-  read.Tail = QByteArray::fromHex(words[3]);
-  const QByteArray path = QByteArray::fromHex(words[4]);
-  read.Path = QString::fromUtf8(path);
-  if (read.Tail.size() != 32 || read.Tail.toHex() != words[3] || path.toHex() != words[4] || path.isEmpty() ||
-      read.Path.toUtf8() != path || path.contains('\0'))
-    return false;
-  pPublished = read;
-  return true;
+bool Plain(const QStringList& pNames) { return !pNames.contains(QStringLiteral("..")); }
+
+// A path in a note's text: hexadecimal UTF-8, or "-" for none.
+QByteArray PathText(const QString& pPath) { return pPath.isEmpty() ? QByteArray("-") : pPath.toUtf8().toHex(); }
+
+bool PathOfText(const QByteArray& pText, QString& pPath) {
+  if (pText == "-") {
+    pPath.clear();
+    return true;
+  }
+  const QByteArray path = QByteArray::fromHex(pText);
+  pPath = QString::fromUtf8(path);
+  return path.toHex() == pText && !path.isEmpty() && path.size() <= SafeFile::kPathLimit && pPath.toUtf8() == path &&
+         !path.contains('\0');
 }
 
-SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished) {
-  // The names looked at beside the path, at most: a folder of kept copies
-  // is looked through, one that others filled is not walked to its end.
-  constexpr int kNamesLooked = 256;
-  const QByteArray path = QFile::encodeName(pPublished.Path);
+// Whether the regular file pName of the open folder pFolder (pPath) holds
+// what pPublished noted; pUnknown learns one that may and cannot be read,
+// the error context why.
+bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const SafeFile::SPublished& pPublished,
+                bool& pUnknown) {
+  const auto unreadable = [&](int pErrno) {
+    pUnknown = true;
+    PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(pErrno));
+    return false;
+  };
+  // A file shorter than the note, or none regular, holds nothing of it:
+  // it is not opened.
+  struct stat info {};
+  if (::fstatat(pFolder, pName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? false : unreadable(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
+  const CDescriptor fd(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT || errno == ELOOP ? false : unreadable(errno);
+  if (::fstat(fd.Get(), &info) != 0) return unreadable(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
+  const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(SafeFile::kTailBytes, pPublished.Size));
+  QByteArray bytes(tail, Qt::Uninitialized);
+  const ssize_t got = ::pread(fd.Get(), bytes.data(), static_cast<size_t>(tail), pPublished.Size - tail);
+  if (got != tail) return unreadable(got < 0 ? errno : EIO);
+  return Sha256(bytes) == pPublished.Tail;
+}
+
+// StillHolds for the file at pPath: at its name, else under its kept
+// names beside it.
+SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished) {
+  const QByteArray path = QFile::encodeName(pPath);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray own = path.mid(slash + 1);
   int32_t error = 0;
   const QString folderPath = slash < 0 ? QStringLiteral(".") : QFile::decodeName(path.left(std::max<qsizetype>(slash, 1)));
-  const CDescriptor folder(OpenFolder(folderPath, error));
-  if (folder.Get() < 0) return error == PlatformError::PathNotFound ? EHolds::No : EHolds::Unknown;
+  const CDescriptor folder(SafeFile::OpenFolder(folderPath, error));
+  if (folder.Get() < 0) return error == PlatformError::PathNotFound ? SafeFile::EHolds::No : SafeFile::EHolds::Unknown;
   bool unknown = false;
-  // Whether the name holds the file noted, as noted.
-  const auto holds = [&](const char* pName) {
-    const CDescriptor fd(::openat(folder.Get(), pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) {
-      if (errno == EACCES) unknown = true;
-      return false;
-    }
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<quint64>(info.st_dev) != pPublished.File.Device ||
-        static_cast<quint64>(info.st_ino) != pPublished.File.Inode || info.st_size < pPublished.Size)
-      return false;
-    const qsizetype tail = static_cast<qsizetype>(std::min<qint64>(kTailBytes, pPublished.Size));
-    QByteArray bytes(tail, Qt::Uninitialized);
-    if (::pread(fd.Get(), bytes.data(), static_cast<size_t>(tail), pPublished.Size - tail) != tail) {
-      unknown = true;
-      return false;
-    }
-    return Sha256(bytes) == pPublished.Tail;
-  };
-  if (holds(own.constData())) return EHolds::Yes;
-  const qsizetype dot = own.lastIndexOf('.');
-  const QByteArray stem = dot > 0 ? own.left(dot) : own;
-  int looked = 0;
+  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown)) return SafeFile::EHolds::Yes;
   bool held = false;
-  // The whole folder, as far as the names beside the path go.
+  // The whole folder, each name once; only the kept names are looked at.
+  QString why = unknown ? PlatformError::Context() : QString();
   FolderWalk::Walk(folder.Get(), "kept copies", INT_MAX, [&](const char* pName, unsigned char) {
-    if (std::strncmp(pName, stem.constData(), static_cast<size_t>(stem.size())) != 0 || own == pName) return true;
-    if (++looked > kNamesLooked) {
-      unknown = true;
-      return false;
-    }
-    held = holds(pName);
+    if (!KeptCopies::Of(own, pName)) return true;
+    bool unreadable = false;
+    held = HoldsNoted(folder.Get(), pName, folderPath + QLatin1Char('/') + QFile::decodeName(pName), pPublished,
+                      unreadable);
+    if (unreadable && why.isEmpty()) why = PlatformError::Context();
+    unknown = unknown || unreadable;
     return !held;
   });
-  if (held) return EHolds::Yes;
-  return unknown ? EHolds::Unknown : EHolds::No;
+  if (held) return SafeFile::EHolds::Yes;
+  if (!unknown) return SafeFile::EHolds::No;
+  PlatformError::SetContext(why);
+  return SafeFile::EHolds::Unknown;
+}
+}  // namespace
+
+void SafeFile::SPublished::KeptIn(const QString& pFolder) {
+  Relative.clear();
+  if (!pFolder.startsWith(QLatin1Char('/')) || !Path.startsWith(QLatin1Char('/'))) return;
+  const QStringList folder = NamesOf(pFolder);
+  const QStringList path = NamesOf(Path);
+  qsizetype shared = 0;
+  // The file's own name is never a folder both share.
+  while (shared < folder.size() && shared + 1 < path.size() && folder[shared] == path[shared]) ++shared;
+  if (!Plain(folder.mid(shared))) return;
+  QStringList relative(folder.size() - shared, QStringLiteral(".."));
+  relative += path.mid(shared);
+  const QString text = relative.join(QLatin1Char('/'));
+  if (text.toUtf8().size() <= kPathLimit) Relative = text;
+}
+
+QString SafeFile::SPublished::FoundFrom(const QString& pFolder) const {
+  if (Relative.isEmpty() || !pFolder.startsWith(QLatin1Char('/'))) return QString();
+  QStringList relative = Relative.split(QLatin1Char('/'));
+  QStringList folder = NamesOf(pFolder);
+  qsizetype up = 0;
+  while (up < relative.size() && relative[up] == QLatin1String("..")) ++up;
+  if (up > folder.size() || !Plain(folder.mid(folder.size() - up))) return QString();
+  return QLatin1Char('/') + (folder.mid(0, folder.size() - up) + relative.mid(up)).join(QLatin1Char('/'));
+}
+
+QByteArray SafeFile::SPublished::Text() const {
+  return QByteArray::number(Size) + ' ' + Tail.toHex() + ' ' + PathText(Path) + ' ' + PathText(Relative);
+}
+
+bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublished) {
+  const QList<QByteArray> words = pText.split(' ');
+  // An earlier version's: "<device> <inode> <size> <tail> <path>".
+  const bool earlier = words.size() == 5;
+  if (!earlier && words.size() != 4) return false;
+  const qsizetype first = earlier ? 2 : 0;
+  quint64 number = 0;
+  for (qsizetype i = 0; i < first; ++i)
+    if (!Number(words[i], number)) return false;
+  SPublished read;
+  quint64 size = 0;
+  if (!Number(words[first], size) || size > quint64(1) << 50) return false;
+  read.Size = static_cast<qint64>(size);
+  read.Tail = QByteArray::fromHex(words[first + 1]);
+  if (read.Tail.size() != 32 || read.Tail.toHex() != words[first + 1]) return false;
+  if (!PathOfText(words[first + 2], read.Path) || read.Path.isEmpty()) return false;
+  if (!earlier && !PathOfText(words[3], read.Relative)) return false;
+  pPublished = read;
+  return true;
+}
+
+SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished, const QString& pFolder) {
+  // The file of the folder's own store first; the path as written where
+  // it is another (a file outside the store, which stayed where it was).
+  const QString found = pPublished.FoundFrom(pFolder);
+  QStringList paths;
+  if (!found.isEmpty()) paths << found;
+  if (!pPublished.Path.isEmpty() && pPublished.Path != found) paths << pPublished.Path;
+  bool unknown = false;
+  QString why;
+  for (const QString& path : paths) {
+    switch (HoldsAt(path, pPublished)) {
+      case EHolds::Yes: return EHolds::Yes;
+      case EHolds::No: break;
+      case EHolds::Unknown:
+        if (!unknown) why = PlatformError::Context();
+        unknown = true;
+        break;
+    }
+  }
+  if (!unknown) return EHolds::No;
+  PlatformError::SetContext(why);
+  return EHolds::Unknown;
 }
 
 int SafeFile::OpenFolder(const QString& pPath, int32_t& pError) {
@@ -820,12 +926,21 @@ int32_t SafeFile::Move(const QString& pFrom, const QString& pTo) {
 }
 
 int32_t SafeFile::MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo,
-                         const QString& pFromPath, const QString& pToPath) {
+                         const QString& pFromPath, const QString& pToPath, ESync pSync) {
   const auto plain = [](const QByteArray& pName) {
     return !pName.isEmpty() && pName != "." && pName != ".." && !pName.contains('/') && !pName.contains('\0');
   };
   if (!plain(pFrom) || !plain(pTo)) return PlatformError::BadFileName;
-  if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) return 0;
+  if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) {
+    if (pSync == ESync::ByCaller) return 0;
+    // The new name first: whatever a crash keeps, the file has a name.
+    if (const int32_t error = SyncFolder(pToFolder, pToPath)) return error;
+    struct stat to {};
+    struct stat from {};
+    const bool same = ::fstat(pToFolder, &to) == 0 && ::fstat(pFromFolder, &from) == 0 && to.st_dev == from.st_dev &&
+                      to.st_ino == from.st_ino;
+    return same ? 0 : SyncFolder(pFromFolder, pFromPath);
+  }
   const int why = errno;
   switch (why) {
     case EEXIST:
@@ -939,4 +1054,81 @@ int32_t SafeFile::Append(const QString& pPath, const QByteArray& pBytes) {
   if (::close(fd) != 0 || !written)
     return PlatformError::FileFailure(PlatformError::DeviceIO, pPath, PlatformError::SystemReason(written ? errno : lost));
   return 0;
+}
+
+int32_t SafeFile::Remove(const QString& pPath) {
+  if (pPath.trimmed().isEmpty()) return PlatformError::BadFileName;
+  SPlace place;
+  if (const int32_t error = Locate(pPath, ELast::Name, place)) return error;
+  return RemoveAt(place.Folder.Get(), place.Name, pPath);
+}
+
+int32_t SafeFile::RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync) {
+  if (pName.isEmpty() || pName == "." || pName == ".." || pName.contains('/') || pName.contains('\0'))
+    return PlatformError::BadFileName;
+  if (::unlinkat(pFolder, pName.constData(), 0) != 0) {
+    const int why = errno;
+    if (why != ENOENT && why != EISDIR) return PlatformError::SystemFailure(pPath, why);
+    return PlatformError::FileFailure(why == ENOENT ? PlatformError::FileNotFound : PlatformError::BadFileName, pPath,
+                                      PlatformError::SystemReason(why));
+  }
+  return pSync == ESync::Now ? SyncFolder(pFolder, pPath) : 0;
+}
+
+namespace {
+SafeFile::FFolderSync& FolderSyncHook() {
+  static SafeFile::FFolderSync hook;
+  return hook;
+}
+}  // namespace
+
+SafeFile::FFolderSync SafeFile::SetFolderSyncHook(FFolderSync pHook) {
+  return std::exchange(FolderSyncHook(), std::move(pHook));
+}
+
+int32_t SafeFile::SyncFolder(int pFolder, const QString& pPath) {
+  const auto lost = [&pPath](int pErrno) {
+    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath,
+                                      QStringLiteral("its folder's change did not reach the disk: ") +
+                                          PlatformError::SystemReason(pErrno));
+  };
+  // The folder as the change found it, opened to be synced (a descriptor
+  // of the walk only names it).
+  const CDescriptor folder(::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() < 0) return errno == EACCES ? 0 : lost(errno);
+  if (FolderSyncHook()) FolderSyncHook()(folder.Get());
+  if (::fsync(folder.Get()) == 0 || errno == EINVAL) return 0;
+  return lost(errno);
+}
+
+int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& pPath, int32_t& pError) {
+  pError = 0;
+  const bool made = ::mkdirat(pFolder, pName.constData(), 0777) == 0;
+  if (!made && errno != EEXIST) {
+    pError = PlatformError::SystemFailure(pPath, errno);
+    return -1;
+  }
+  // Opened to be read only where this call made it, to give it the
+  // group's access; a folder found is only walked into.
+  const int flags = (made ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  CDescriptor folder(::openat(pFolder, pName.constData(), flags));
+  if (folder.Get() < 0) {
+    const int why = errno;
+    struct stat at {};
+    const bool link = ::fstatat(pFolder, pName.constData(), &at, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(at.st_mode);
+    pError = link ? LinkRefused(pPath) : PlatformError::SystemFailure(pPath, why);
+    return -1;
+  }
+  struct stat info {};
+  // Another account may have put a folder of its own in the place of the
+  // one made meanwhile: that one stays as it is.
+  if (made && ::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid())
+    ShareWithFolderGroup(folder.Get(), info, pFolder, EAccess::Shared);
+  if (made) {
+    if (const int32_t error = SyncFolder(pFolder, pPath)) {
+      pError = error;
+      return -1;
+    }
+  }
+  return folder.Release();
 }

@@ -38,6 +38,14 @@
 // stopped, so that a folder others filled with many thousand names costs
 // a save no more than a small one: in such a folder one of the next few
 // saves removes it (RemoveStaleTemporaries removes all at once).
+//
+// Every name these calls give, take away or make (a file written into
+// place, moved, removed or created, a folder made) reaches the disk before
+// the call answers: its folder is synced (SyncFolder), as a database syncs
+// the folder of its journal, so that after a power failure a step that
+// came later and relied on the name (a journal's note, a crash copy's
+// session) never finds the old name back or the new one gone. A change
+// whose folder could not be synced fails with 57 (the change is made).
 namespace SafeFile {
 // Whether a symbolic link in the file's place is written through (a file
 // the user chose, whose link may be intended), as far as the rule above
@@ -84,21 +92,49 @@ int32_t Replace(const QString& pPath, const QByteArray& pBytes, ELinks pLinks, E
 // why.
 int32_t WriteInPlace(const QString& pPath, qint64 pOffset, const QByteArray& pBytes, const SFileId& pFile);
 
-// What a write is about to make visible under a name: the file File, which
-// will then hold Size bytes at Path, the last of them (kTailBytes, or all
-// of a shorter file) hashing to Tail (SHA-256). A note of it, made before
-// the write, tells after a crash whether the write happened (StillHolds).
+// What a write is about to make visible under a name: the file at Path,
+// which will then hold Size bytes, the last of them (kTailBytes, or all of
+// a shorter file) hashing to Tail (SHA-256). A note of it, made before the
+// write, tells after a crash whether the write happened (StillHolds), by
+// what the file holds: never by which file it is, since a store mounted
+// again, moved or restored from a copy holds the same bytes in other files
+// under other device and inode numbers, at another path.
 struct SPublished {
   QString Path;
-  SFileId File;
   qint64 Size = 0;
   QByteArray Tail;
-  // One line of text, and back: false for a text no SPublished gave.
+  // The path from the folder the note is kept in ("../../System/Temp/x.res"
+  // from a store's "Data/Exchange"; empty: none), which finds the file from
+  // that folder wherever the folder is named later: in a store moved,
+  // copied or mounted elsewhere, the same store's file.
+  QString Relative;
+  // Sets Relative for a note kept in the folder pFolder (absolute): the
+  // part of Path below the folders the two paths share, after a ".." for
+  // each of pFolder's names below them, all taken as written, so that a
+  // link or ".." on the way to both stays for the system to walk. None
+  // where one of those names of pFolder is "..", or for a path longer than
+  // kPathLimit.
+  void KeptIn(const QString& pFolder);
+  // The file Relative names from the folder pFolder (absolute), the note's
+  // folder as named now: pFolder without as many of its last names as
+  // Relative begins with "..", then the rest. Empty where Relative is
+  // empty, or those names of pFolder are not all plain names.
+  QString FoundFrom(const QString& pFolder) const;
+  // One line of text, and back: false for a text no SPublished gave. A
+  // note in the text of an earlier version (which named the file by its
+  // device and inode numbers too, and had no Relative) is read as well.
+  // A note whose paths are within kPathLimit, as every one read is, has a
+  // text of kTextLimit bytes at most.
   QByteArray Text() const;
   static bool FromText(const QByteArray& pText, SPublished& pPublished);
   bool operator==(const SPublished&) const = default;
 };
 constexpr qsizetype kTailBytes = 4096;
+// The longest path a note keeps, in bytes of UTF-8, and so its longest
+// text: the size (at most 2^50, 16 digits), the tail's 64 hexadecimal
+// digits and both paths in hexadecimal, a blank between each two.
+constexpr qsizetype kPathLimit = 1024;
+constexpr qsizetype kTextLimit = 16 + 1 + 64 + 1 + 2 * kPathLimit + 1 + 2 * kPathLimit;
 
 // While one lives, every whole-file write of this thread (Replace, Create
 // and the others) tells its watch, right before the written file takes its
@@ -124,13 +160,17 @@ class CPublishWatch {
 // is read from the file).
 void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& pTail);
 
-// Whether a file holds what pPublished noted: the file it names, at its
-// path or, where the file was kept under another name beside it (a copy
-// kept under its time), under a name in the same folder that begins with
-// the path's own name without its extension; with at least the noted size
-// and the noted tail. Unknown where a file or the folder cannot be read.
+// Whether a file holds what pPublished noted, at least its size with the
+// noted tail at that size: the file its Relative finds from pFolder (the
+// folder the note is kept in, as named now: see FoundFrom), else the one
+// at its Path; at the name itself or, where the file was kept under
+// another name beside it, under one of its kept names (KeptCopies.h), each
+// looked at once, in a folder of thousands of names too. What the files
+// hold decides, not which files they are. Unknown where a file that may
+// hold it (a regular file under such a name, at least as long) or its
+// folder cannot be read: the error context names the file and why.
 enum class EHolds { Yes, No, Unknown };
-EHolds StillHolds(const SPublished& pPublished);
+EHolds StillHolds(const SPublished& pPublished, const QString& pFolder = QString());
 
 // The bytes of a whole-file write given piece by piece, so that a large
 // text need not be held whole in memory: the producer hands each piece to
@@ -184,6 +224,12 @@ int32_t Create(const QString& pPath, const QByteArray& pBytes, EAccess pAccess);
 // names the file and why. pFrom stays where it is unless the move is made.
 int32_t Move(const QString& pFrom, const QString& pTo);
 
+// When a move's change of its two folders reaches the disk: before the
+// move answers, or once the caller, which moves many files between the
+// same folders and relies on none of them singly, syncs each folder
+// (SyncFolder) after the last.
+enum class ESync { Now, ByCaller };
+
 // Move of the file pFrom of the open folder pFromFolder to the name pTo in
 // the open folder pToFolder (descriptors as OpenFolder gives them; each
 // name a single one, without "/"), for a caller that moves many files
@@ -191,7 +237,42 @@ int32_t Move(const QString& pFrom, const QString& pTo);
 // time. pFromPath and pToPath are the two paths, which a failure names.
 // Answers as Move; 52 for a name that is no single one.
 int32_t MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder, const QByteArray& pTo, const QString& pFromPath,
-               const QString& pToPath);
+               const QString& pToPath, ESync pSync = ESync::Now);
+
+// Removes the name pPath, a file or a symbolic link as it is (never what
+// it leads to), in its folder walked as a write walks it: 0, 53 when
+// nothing has the name, 52 for a folder, else as a write fails; the
+// context names the file and why.
+int32_t Remove(const QString& pPath);
+// Remove of the name pName (a single one) of the open folder pFolder (a
+// descriptor as OpenFolder gives it), for a caller that removes many
+// files of one folder; pPath is the file's path, which a failure names.
+int32_t RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESync pSync = ESync::Now);
+
+// Makes the changes of names in the open folder pFolder (a descriptor as
+// OpenFolder gives it) reach the disk: the one place where every change of
+// a name these calls make is synced. 0, or 57 with the context
+// "<pPath>: <reason>" (pPath: the file whose name changed). A folder the
+// account may not read cannot be opened to be synced, and a file system
+// may keep no folder on a disk of its own: their changes reach the disk as
+// the system writes them back.
+int32_t SyncFolder(int pFolder, const QString& pPath);
+
+// Called with the open folder right before SyncFolder syncs it, for tests
+// and benches that count the syncs. Installs pHook (empty: none) and gives
+// back the one it replaces.
+using FFolderSync = std::function<void(int pFolder)>;
+FFolderSync SetFolderSyncHook(FFolderSync pHook);
+
+// Opens the folder pName of the open folder pFolder (descriptors as
+// OpenFolder gives them), making it where nothing has the name. A folder
+// made is shared as a new file is (EAccess::Shared): in a set-group-id
+// folder its group gets what that folder gives the group, whatever the
+// umask, so that every member of a store's group can put files into a
+// folder one of them made. A symbolic link or a file in its place is no
+// such folder. Answers the descriptor, or -1 with pError set and the
+// context naming pPath (the folder's path) and why.
+int MakeFolderAt(int pFolder, const QByteArray& pName, const QString& pPath, int32_t& pError);
 
 // Removes from pFolder the temporaries of whole-file writes that ended
 // without finishing (a killed save), looking at all of its names. A

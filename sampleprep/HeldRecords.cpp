@@ -50,7 +50,7 @@ const QByteArray kIntoWord = "into";
 const QByteArray kRoomWord = "room";
 // The room's bytes: blanks, or a note and blanks after it. A note that is
 // longer goes into the journal only when it is replaced.
-constexpr qsizetype kRoomBytes = 720;
+constexpr qsizetype kRoomBytes = 1024;
 // The words of an entry's first line before what it notes of its item.
 constexpr int kEntryWords = 8;
 // What the lock file holds while it names a journal.
@@ -63,6 +63,9 @@ constexpr int64_t kLockPauseMs = 10;
 constexpr int kNamesALook = 64;
 // The longest journal name after its prefix that a program makes.
 constexpr qsizetype kStemLimit = 200;
+// How often one set-aside steps past a name taken in the folder of damaged
+// ones the moment before its move.
+constexpr int kAsideTries = 8;
 
 // The names beside the file, after its base name: ".SampleInfo.Lock".
 QString Beside(const QString& pPath, const QString& pSuffix) {
@@ -179,10 +182,11 @@ qsizetype RoomAt(const QByteArray& pLine) {
 }
 
 // Removes the file at pPath, whatever it is, without following a link in
-// its place: 0 also when it is gone already.
+// its place, the removal on the disk when it answers: 0 also when it is
+// gone already.
 int32_t Remove(const QString& pPath) {
-  if (::unlink(QFile::encodeName(pPath).constData()) == 0 || errno == ENOENT) return 0;
-  return PlatformError::SystemFailure(pPath, errno);
+  const int32_t error = SafeFile::Remove(pPath);
+  return error == PlatformError::FileNotFound || error == PlatformError::PathNotFound ? 0 : error;
 }
 
 // Writes pEntries as the journal pJournal, or removes it and its owner
@@ -282,11 +286,15 @@ class COwnJournal : public HeldRecords::IJournal {
 
   int32_t Into(const QList<quint64>& pIds, const SafeFile::SPublished& pInto) {
     const std::lock_guard<std::mutex> guard(mMutex);
+    // The file as found from the journal's folder too: in a store moved or
+    // copied whole, its own file.
+    SafeFile::SPublished into = pInto;
+    into.KeptIn(HeldRecords::JournalFolder(mPath));
     bool changed = false;
     for (const quint64 id : pIds) {
       SEntry* entry = EntryOf(mEntries, id);
-      if (!entry || entry->Into == pInto) continue;
-      entry->Into = pInto;
+      if (!entry || entry->Into == into) continue;
+      entry->Into = into;
       changed = true;
     }
     return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
@@ -449,6 +457,19 @@ class CLook {
         mEach(pEach),
         mFound(pFound) {}
 
+  // What the look moved aside or removed reaches the disk once, at its
+  // end: no later step relies on one of these changes, and one a power
+  // failure undid is made again by the next look.
+  ~CLook() {
+    if (!mChanged) return;
+    const QString context = PlatformError::Context();
+    if (mAside.Get() >= 0) SafeFile::SyncFolder(mAside.Get(), mAsidePath);
+    SafeFile::SyncFolder(mFolder, mFolderPath);
+    PlatformError::SetContext(context);
+  }
+  CLook(const CLook&) = delete;
+  CLook& operator=(const CLook&) = delete;
+
   const QByteArray& Prefix() const { return mPrefix; }
 
   // pNoted: the journal the lock file names, whose record on its way, its
@@ -477,7 +498,11 @@ class CLook {
     }
     if (opened.st_size > 0) return Aside(journal);
     if (::fstatat(mFolder, journal.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) Remove(Path(owner));
+      // An owner file whose journal was set aside without it (a set-aside
+      // ended between its two moves) follows it; any other goes.
+      if (errno != ENOENT) return 0;
+      if (JournalAside(journal)) return Aside(journal);
+      if (SafeFile::RemoveAt(mFolder, owner, Path(owner), SafeFile::ESync::ByCaller) == 0) mChanged = true;
       return 0;
     }
     switch (ReadJournalFile(mFolder, journal, entries)) {
@@ -514,35 +539,96 @@ class CLook {
     return error;
   }
   // Moves the journal pJournal and its owner file, whichever of them is
-  // there, into the folder of damaged ones beside the file, never in place
-  // of one set aside before; the look learns where each went. What cannot
-  // be moved stays.
+  // there, into the folder of damaged ones beside the file, together or
+  // not at all, under names nothing there has; the look learns where each
+  // went, or why they stay. The journal goes first: a set-aside ended
+  // between the two moves leaves the owner file, which holds nothing a
+  // program wrote, and the next look sends it after its journal. Where the
+  // owner file cannot follow, the journal comes back; a name taken the
+  // moment before a move is stepped past.
   int32_t Aside(const QByteArray& pJournal) {
-    if (mAside.Get() < 0 && !OpenAside()) return 0;
-    const auto taken = [this](const QByteArray& pName) {
+    const QByteArray owner = pJournal + kOwnerSuffix;
+    const auto there = [](int pFolder, const QByteArray& pName) {
       struct stat info {};
-      return ::fstatat(mAside.Get(), pName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+      return ::fstatat(pFolder, pName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    QByteArray to = pJournal;
-    while (taken(to) || taken(QByteArray(to + kOwnerSuffix)))
-      to = pJournal + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-    for (const QByteArray& suffix : {QByteArray(), QByteArray(kOwnerSuffix)}) {
-      const QString into = mAsidePath + QLatin1Char('/') + QFile::decodeName(to + suffix);
-      if (SafeFile::MoveAt(mFolder, pJournal + suffix, mAside.Get(), to + suffix, Path(pJournal + suffix), into) == 0)
-        mFound.SetAside.append(into);
+    QList<QByteArray> names;
+    for (const QByteArray& name : {pJournal, owner})
+      if (there(mFolder, name)) names.append(name);
+    if (names.isEmpty()) return 0;
+    if (mAside.Get() < 0 && !OpenAside(names)) return 0;
+    int32_t error = 0;
+    for (int attempt = 0; attempt < kAsideTries; ++attempt) {
+      // Each file moved takes a name nothing has.
+      QByteArray to = pJournal;
+      const auto taken = [&] {
+        return std::any_of(names.begin(), names.end(), [&](const QByteArray& pName) {
+          return there(mAside.Get(), to + pName.mid(pJournal.size()));
+        });
+      };
+      while (taken()) to = pJournal + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+      QStringList moved;
+      for (const QByteArray& name : names) {
+        const QByteArray into = to + name.mid(pJournal.size());
+        error = SafeFile::MoveAt(mFolder, name, mAside.Get(), into, Path(name), AsidePath(into),
+                                 SafeFile::ESync::ByCaller);
+        if (error != 0) break;
+        mChanged = true;
+        moved.append(AsidePath(into));
+      }
+      if (error == 0) {
+        mFound.SetAside += moved;
+        return 0;
+      }
+      const QString why = PlatformError::Context();
+      // The journal, moved first, comes back to its owner file; where it
+      // cannot, the owner file follows it at the next look.
+      if (!moved.isEmpty())
+        SafeFile::MoveAt(mAside.Get(), to, mFolder, pJournal, moved.first(), Path(pJournal), SafeFile::ESync::ByCaller);
+      PlatformError::SetContext(why);
+      if (error != PlatformError::FileExists) break;
     }
+    NotSetAside(names, PlatformError::Context());
     return 0;
   }
-  // The folder of damaged ones, made when missing, once a look: a link in
-  // its place is no such folder.
-  bool OpenAside() {
+  // Whether the journal pJournal lies in the folder of damaged ones under
+  // its own name without its owner file.
+  bool JournalAside(const QByteArray& pJournal) {
+    if (mAside.Get() < 0 && !mAsideLooked) {
+      // Looked for once a look, never made here.
+      mAsideLooked = true;
+      mAsidePath = DamagedFolder(mPath);
+      mAside = CDescriptor(::openat(mFolder, QFile::encodeName(QFileInfo(mAsidePath).fileName()).constData(),
+                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (mAside.Get() < 0) return false;
+    struct stat info {};
+    return ::fstatat(mAside.Get(), pJournal.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(mAside.Get(), QByteArray(pJournal + kOwnerSuffix).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+  }
+  // The folder of damaged ones, made when missing (shared with the store's
+  // group as its folder is, so that every member sets aside into it), once
+  // a look: a link in its place is no such folder. False, the files pNames
+  // named with why they stay, where it cannot be made or opened.
+  bool OpenAside(const QList<QByteArray>& pNames) {
     mAsidePath = DamagedFolder(mPath);
     const QByteArray name = QFile::encodeName(QFileInfo(mAsidePath).fileName());
-    // Made as every file beside the journals is: shared as its folder says.
-    ::mkdirat(mFolder, name.constData(), 0777);
-    mAside = CDescriptor(::openat(mFolder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return mAside.Get() >= 0;
+    int32_t error = 0;
+    mAside = CDescriptor(SafeFile::MakeFolderAt(mFolder, name, mAsidePath, error));
+    if (mAside.Get() >= 0) return true;
+    NotSetAside(pNames, PlatformError::Context());
+    return false;
   }
+  // The files pNames stay beside the file, for the reason a failure's
+  // context pWhy ends with ("<file>: <reason>").
+  void NotSetAside(const QList<QByteArray>& pNames, const QString& pWhy) {
+    QStringList files;
+    for (const QByteArray& name : pNames) files.append(Path(name));
+    mFound.AsideFolder = mAsidePath;
+    mFound.NotSetAside.append(files.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                              pWhy.mid(pWhy.lastIndexOf(QStringLiteral(": ")) + 2));
+  }
+  QString AsidePath(const QByteArray& pName) const { return mAsidePath + QLatin1Char('/') + QFile::decodeName(pName); }
 
   const QString& mPath;
   int mFolder;
@@ -552,6 +638,10 @@ class CLook {
   HeldRecords::SLook& mFound;
   CDescriptor mAside;
   QString mAsidePath;
+  bool mAsideLooked = false;
+  // Whether a file was moved aside or removed: the folders are synced at
+  // the end.
+  bool mChanged = false;
 };
 }  // namespace
 
@@ -569,15 +659,15 @@ HeldRecords::SFileState HeldRecords::StateOf(const QString& pPath, const QByteAr
   return state;
 }
 
-bool HeldRecords::Unchanged(const QString& pPath, const SFileState& pState) {
-  QByteArray bytes;
-  const int32_t error = SafeFile::ReadRegular(pPath, bytes);
-  if (error == PlatformError::FileNotFound) return !pState.Exists;
-  if (error != 0 || !pState.Exists) return false;
+bool HeldRecords::BeginsAs(const QByteArray& pBytes, const SFileState& pState) {
+  return pState.Exists && pBytes.size() >= pState.Size && Sha256(pBytes.left(pState.Size)) == pState.Hash;
+}
+
+bool HeldRecords::Replaced(const QString& pPath, const SFileState& pState, bool pElse) {
   struct stat info {};
-  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return false;
-  return info.st_dev == pState.Device && info.st_ino == pState.Inode && bytes.size() >= pState.Size &&
-         Sha256(bytes.left(pState.Size)) == pState.Hash;
+  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return pElse;
+  if (info.st_ino == pState.Inode) return false;
+  return info.st_dev == pState.Device ? true : pElse;
 }
 
 QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
@@ -663,6 +753,11 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   }
   pEntries = entries;
   return true;
+}
+
+QString HeldRecords::JournalFolder(const QString& pPath) {
+  const QString path = CFileUtil::FullPath(pPath);
+  return path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
 }
 
 int32_t HeldRecords::Add(const CLock& pLock, const QString& pPath, const SEntry& pEntry, quint64& pId) {

@@ -49,13 +49,16 @@
 // nothing: one that is larger, or no regular file, or no journal, is no
 // file a program wrote. The first program that finds it after its owner
 // ended moves it aside, without reading more of it, into the folder
-// ".SampleInfo.Damaged" beside the file (its owner file with it), for the
-// store's administrator to look at; no later take lists it again. So does
-// it with a journal that is a program's by its name and its owner file but
-// whose text it cannot read (damaged on the disk), which it names as such,
-// not as a file no program wrote: no program can give back the records it
-// holds, which stay in it for the administrator to put back by hand. A
-// journal this account may not read stays where it is.
+// ".SampleInfo.Damaged" beside the file (its owner file with it, or
+// neither), for the store's administrator to look at; no later take lists
+// it again. Whichever member's program makes that folder, it is the
+// store's group's as the folder beside it is, so that every member's
+// program moves files into it. So does it with a journal that is a
+// program's by its name and its owner file but whose text it cannot read
+// (damaged on the disk), which it names as such, not as a file no program
+// wrote: no program can give back the records it holds, which stay in it
+// for the administrator to put back by hand. A journal this account may
+// not read stays where it is.
 //
 // A journal entry's phase says what the file held when its record was last
 // on its way in or out: a take or give-back notes the file as it found it
@@ -74,10 +77,31 @@
 // between the two the file says whether the item is there, and a record
 // whose item a file holds is not given back.
 namespace HeldRecords {
-// The file as a change found it: whether it was there, which file it was,
-// and its size and SHA-256. Another program only ever appends to the file
-// or gives the name a file while none has it, so a file that is still the
-// one noted, its content starting with what was noted, was not changed.
+// The file as a change found it: whether it was there, and its size and
+// SHA-256; also which file it was (device and inode), which decides only
+// where what the file holds cannot.
+//
+// Whether a change noted so was made is read from what the file holds
+// now, not from which file it is: a store mounted again under another
+// device number, moved, or restored from a copy holds the same bytes in
+// other files. Another program only ever appends to the file, or gives
+// the name a file while none has it, so a file that no longer begins with
+// what was noted was changed, and one that does was not, unless it would
+// begin so with the change made too. That is so where every line from the
+// record's place to the end of the file is the record's own line (the
+// record the file's last line, or a standard repeated to its end): a take
+// not made reads as one made after which a writer appended the same line,
+// and a give-back made as one not made after which a writer appended it.
+// Record lines carry no id that tells two such lines apart. There the
+// file's identity decides (Replaced): the very file noted (the same inode,
+// also under a device number given anew) was never replaced, so the
+// change, which always replaces or removes the file, was not made; another
+// file on the same device was made by it. On another device (a store
+// copied elsewhere) nothing tells, and the reading that needs fewer bytes
+// appended is taken: a take not made, a give-back made. So a store copied
+// onto its own device, or a writer that appends that very line to a store
+// copied elsewhere, between a kill and the next start, can leave such a
+// line in the file once too often or once too few.
 struct SFileState {
   bool Exists = false;
   quint64 Device = 0;
@@ -88,9 +112,13 @@ struct SFileState {
 };
 // pBytes: the file's content as just read (nothing when pExists is false).
 SFileState StateOf(const QString& pPath, const QByteArray& pBytes, bool pExists);
-// Whether the file at pPath is still the one pState noted, perhaps with
-// lines appended since.
-bool Unchanged(const QString& pPath, const SFileState& pState);
+// Whether a file's content pBytes begins with what pState noted of a file
+// that was there: the file as noted, perhaps with lines appended since.
+bool BeginsAs(const QByteArray& pBytes, const SFileState& pState);
+// For a file at pPath whose content reads alike whether a change was made
+// or not: whether it is another file than the one pState noted (see
+// above); pElse where nothing tells.
+bool Replaced(const QString& pPath, const SFileState& pState, bool pElse);
 
 enum class EPhase { Taking, Held, Returning };
 
@@ -170,9 +198,14 @@ class IJournal {
 int32_t Add(const CLock& pLock, const QString& pPath, const SEntry& pEntry, quint64& pId);
 IJournal& Own(const QString& pPath);
 // Notes pInto as the file about to hold the items of the entries pIds of
-// this program's journal beside pPath, before that file is written: 0 or
-// the error number of a journal that could not be written.
+// this program's journal beside pPath, before that file is written, found
+// from the journal's folder too (SPublished::KeptIn): 0 or the error
+// number of a journal that could not be written.
 int32_t NoteInto(const QString& pPath, const QList<quint64>& pIds, const SafeFile::SPublished& pInto);
+
+// The folder of the journals beside pPath, as pPath names it: absolute,
+// a ".." in it kept for the system to walk.
+QString JournalFolder(const QString& pPath);
 
 // Whether any owner file lies beside pPath: a look that changes nothing,
 // for a program that gives back only when there may be something to give.
@@ -217,6 +250,11 @@ struct SLook {
   // program's by their names and owner files, moved aside with their owner
   // files: where they went.
   QStringList Unreadable;
+  // The files no program wrote that stay beside the file, a journal's and
+  // its owner file's together, each "<file>, <file>: <reason>", and the
+  // folder they could not be moved into.
+  QStringList NotSetAside;
+  QString AsideFolder;
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the

@@ -8,6 +8,7 @@
 #include <utility>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "SamplePrepFct.h"
@@ -244,6 +245,22 @@ QByteArray FreshFile(const SampleInfoFile::STakenRecord& pRecord) {
   return pRecord.Header.toUtf8() + "\r\n" + pRecord.Captions + "\r\n" + pRecord.Line + "\r\n";
 }
 
+// The file's content pBytes with pRecord given back: its line right under
+// its section's caption line, the rest byte for byte; nothing where the
+// file has no place for it (no section, or under other captions, where its
+// cells would fill other columns).
+std::optional<QByteArray> WithRecordBack(const QByteArray& pBytes, const SampleInfoFile::STakenRecord& pRecord) {
+  const QStringList lines = TrimmedLines(pBytes);
+  qsizetype caption = -1;
+  for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
+    if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
+  if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], TrimmedLines(pRecord.Captions).value(0)))
+    return std::nullopt;
+  const CFileUtil::SLineSpan span = CFileUtil::LineSpans(pBytes)[static_cast<size_t>(caption)];
+  const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
+  return pBytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + pBytes.mid(span.Next);
+}
+
 // How a give-back ended: the record is back, the file has no place for
 // it (no section, other captions), another program kept changing the file,
 // or it failed (the error context names the file and why).
@@ -271,26 +288,13 @@ EBack GiveBackLocked(const HeldRecords::CLock& pLock, const QString& pPath, cons
     pError = pFailure;
     return stays(EBack::Failed);
   };
-  const QString captions = TrimmedLines(pRecord.Captions).value(0);
   for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
     QByteArray bytes;
     int32_t error = SafeFile::ReadRegular(pPath, bytes);
     const bool absent = error == PlatformError::FileNotFound;
     if (error != 0 && !absent) return failed(error);
-    QByteArray returned;
-    if (absent) {
-      returned = FreshFile(pRecord);
-    } else {
-      const QStringList lines = TrimmedLines(bytes);
-      qsizetype caption = -1;
-      for (qsizetype i = 0; i < lines.size() && caption < 0; ++i)
-        if (SameLine(lines[i], pRecord.Header)) caption = i + 1;
-      // Under other captions the record's cells would fill other columns.
-      if (caption < 0 || caption >= lines.size() || !SameLine(lines[caption], captions)) return stays(EBack::NoPlace);
-      const CFileUtil::SLineSpan span = CFileUtil::LineSpans(bytes)[static_cast<size_t>(caption)];
-      const QByteArray captionEnd = span.Next == span.Start + span.Length ? QByteArray("\r\n") : QByteArray();
-      returned = bytes.left(span.Next) + captionEnd + pRecord.Line + "\r\n" + bytes.mid(span.Next);
-    }
+    const std::optional<QByteArray> returned = absent ? FreshFile(pRecord) : WithRecordBack(bytes, pRecord);
+    if (!returned) return stays(EBack::NoPlace);
     Step(pWork, EStep::Read);
     if (pJournal) {
       error = pJournal->Mark(pLock, pId, EPhase::Returning, HeldRecords::StateOf(pPath, bytes, !absent));
@@ -301,13 +305,13 @@ EBack GiveBackLocked(const HeldRecords::CLock& pLock, const QString& pPath, cons
     if (absent) {
       // Never over a file another program gives the name meanwhile: the
       // record goes into that one.
-      error = SafeFile::Create(pPath, returned, SafeFile::EAccess::Shared);
+      error = SafeFile::Create(pPath, *returned, SafeFile::EAccess::Shared);
       if (error != 0 && error != PlatformError::FileExists) return failed(error);
       done = error == 0;
     } else {
       int32_t lookError = 0;
       const auto unchanged = [&] { return StillHolds(pPath, bytes, lookError); };
-      error = SafeFile::ReplaceIf(pPath, returned, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
+      error = SafeFile::ReplaceIf(pPath, *returned, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,
                                   done);
       if (error != 0) return failed(error);
       if (lookError != 0 && lookError != PlatformError::FileNotFound) return failed(lookError);
@@ -323,14 +327,30 @@ EBack GiveBackLocked(const HeldRecords::CLock& pLock, const QString& pPath, cons
   return stays(EBack::Unsteady);
 }
 
-// Whether the change an entry of an abandoned journal noted was made.
+// Whether the change an entry of an abandoned journal noted was made, as
+// the file tells it now (SFileState in HeldRecords.h says how).
 bool ChangeMade(const QString& pPath, const HeldRecords::SEntry& pEntry) {
-  if (pEntry.Before.Exists) return !HeldRecords::Unchanged(pPath, pEntry.Before);
+  QByteArray bytes;
+  const int32_t error = SafeFile::ReadRegular(pPath, bytes);
+  const SampleInfoFile::STakenRecord record{pEntry.Header, pEntry.Captions, pEntry.Line, QString(), pEntry.Id};
   // A give-back that found no file made one, which starts with the record
   // unless another program gave the name a file first.
-  QByteArray bytes;
-  const SampleInfoFile::STakenRecord record{pEntry.Header, pEntry.Captions, pEntry.Line, QString(), pEntry.Id};
-  return SafeFile::ReadRegular(pPath, bytes) == 0 && bytes.startsWith(FreshFile(record));
+  if (!pEntry.Before.Exists) return error == 0 && bytes.startsWith(FreshFile(record));
+  if (error != 0 || !HeldRecords::BeginsAs(bytes, pEntry.Before)) return true;
+  // The file begins as it was found: the change was not made, unless the
+  // file would begin so with it made too.
+  const QByteArray before = bytes.left(pEntry.Before.Size);
+  std::optional<QByteArray> after;
+  if (pEntry.Phase == EPhase::Returning) {
+    after = WithRecordBack(before, record);
+  } else {
+    CParamSet info;
+    const STake take = TakeRecord(before, pEntry.Header, CParamSet(), info, pPath);
+    // A take that removed the file made nothing to begin with.
+    if (take.Record == ERecord::Taken && take.LineBytes == pEntry.Line && !take.Delete) after = take.Rest;
+  }
+  if (!after || !bytes.startsWith(*after)) return false;
+  return HeldRecords::Replaced(pPath, pEntry.Before, after->size() > before.size());
 }
 
 // Names a record of a program that ended which stays in its journal (the
@@ -377,18 +397,33 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
                         HeldRecords::SLook& pFound) {
   pUnsteady = false;
   pFound = {};
+  const QString folder = HeldRecords::JournalFolder(pPath);
+  // What each noted file holds, looked at once a settle: the records of a
+  // batch all note the same file, and a look beside thousands of kept
+  // copies reads each of them.
+  QHash<QByteArray, std::pair<SafeFile::EHolds, QString>> looked;
+  const auto stillHolds = [&](const SafeFile::SPublished& pInto) {
+    const QByteArray key = pInto.Text();
+    if (!looked.contains(key)) {
+      const SafeFile::EHolds holds = SafeFile::StillHolds(pInto, folder);
+      looked.insert(key, {holds, holds == SafeFile::EHolds::Unknown ? PlatformError::Context() : QString()});
+    }
+    return looked.value(key);
+  };
   const auto settle = [&](HeldRecords::CAbandoned& pJournal) {
     const QList<HeldRecords::SEntry> entries = pJournal.Entries();
     for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
       const bool made = entry->Phase != EPhase::Held && ChangeMade(pPath, *entry);
       bool goes = (entry->Phase == EPhase::Taking && !made) || (entry->Phase == EPhase::Returning && made);
       if (entry->Phase == EPhase::Held && !entry->Into.Path.isEmpty()) {
-        switch (SafeFile::StillHolds(entry->Into)) {
+        const auto [holds, why] = stillHolds(entry->Into);
+        switch (holds) {
           case SafeFile::EHolds::Yes: goes = true; break;
           case SafeFile::EHolds::No: break;
           case SafeFile::EHolds::Unknown:
-            // Neither given back nor let go while its file cannot be read.
-            NameNotReturned(pPath, pJournal, *entry, entry->Into.Path);
+            // Neither given back nor let go while its file cannot be read:
+            // named with the file and why.
+            NameNotReturned(pPath, pJournal, *entry, why);
             continue;
         }
       }
@@ -417,6 +452,7 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
     const int32_t error = HeldRecords::ForEachAbandoned(pLock, pPath, settle, found);
     pFound.SetAside += found.SetAside;
     pFound.Unreadable += found.Unreadable;
+    if (!found.NotSetAside.isEmpty()) SamplePrepFct::ReportNotSetAside(found.AsideFolder, found.NotSetAside);
     if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
     if (look == kUnfinishedLooks) {
       pFound.Unfinished = found.Unfinished;
@@ -526,8 +562,9 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       bool changed = false;
       if (take.Delete) {
         changed = !unchanged();
-        if (!changed && ::unlink(QFile::encodeName(pPath).constData()) != 0 && errno != ENOENT)
-          return fail(PlatformError::SystemFailure(pPath, errno));
+        if (!changed)
+          if (const int32_t removed = SafeFile::Remove(pPath); removed != 0 && removed != PlatformError::FileNotFound)
+            return fail(removed);
       } else {
         bool replaced = false;
         error = SafeFile::ReplaceIf(pPath, take.Rest, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, unchanged,

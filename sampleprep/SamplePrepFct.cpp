@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <QHash>
+#include <QSet>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -149,6 +150,18 @@ QString SamplePrepFct::SetAsideContext(const QStringList& pFiles, bool pUnreadab
   return (pUnreadable ? QStringLiteral("journals of held records that could not be read: ")
                       : QStringLiteral("files no program wrote: ")) +
          pFiles.join(QStringLiteral(", "));
+}
+
+void SamplePrepFct::ReportNotSetAside(const QString& pFolder, const QStringList& pFailures) {
+  static QSet<QString> named;
+  QStringList failures;
+  for (const QString& failure : pFailures)
+    if (!named.contains(failure)) failures.append(failure);
+  if (failures.isEmpty()) return;
+  for (const QString& failure : failures) named.insert(failure);
+  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file could not be set aside "
+                               "into ") +
+                pFolder + QStringLiteral(": ") + failures.join(QStringLiteral("; ")));
 }
 
 void SamplePrepFct::ReportFailure(const QString& pText) {

@@ -50,6 +50,10 @@ class SamplePrepFct {
   // What they are, as a failure's context names them ("files no program
   // wrote: <files>").
   static QString SetAsideContext(const QStringList& pFiles, bool pUnreadable);
+  // Names such files that stay beside the file as they could not be moved
+  // into the folder pFolder: pFailures, each "<file>, <file>: <reason>".
+  // Each is named once a program, though every look tries again.
+  static void ReportNotSetAside(const QString& pFolder, const QStringList& pFailures);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

@@ -17,8 +17,10 @@
 #include "kvbase/CProjectGroups.h"
 #include "kvbase/CStringList.h"
 #include "DlgFile.h"
+#include "ModAppFct.h"
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "StoreConfig.h"
 
 namespace {
@@ -284,7 +286,7 @@ int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pReco
     const QString path = RecordPath(classID, CFileUtil::StripExtension(file));
     if (!CFileUtil::FileExists(path)) return 0;
     Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
-    if (!QFile::remove(path)) CErrorService::Check(PlatformError::PathFileAccess);
+    CErrorService::Check(SafeFile::Remove(path));
     qCDebug(lcStore).noquote() << "deleted" << path;
     return 0;
   } catch (const KvError& error) {
@@ -414,7 +416,11 @@ QString CDBProxy::ReplaceRefusal(const QString& pClassID, const QString& pPath) 
   // whatever failed before stays.
   const CErrorContextKeeper before;
   CErrorService::SetContext(pPath);
-  return CErrorService::ErrorText(number);
+  const QString refusal = CErrorService::ErrorText(number);
+  // The dialog shows it and stays open: a refused save is recorded as a
+  // failed one is.
+  ModAppFct::LogError(QStringLiteral("Refused saving over ") + pPath, refusal);
+  return refusal;
 }
 
 int32_t CDBProxy::DlgSaveRecord(const QString& pTitle, const QString& pClassID, QString& pFName) {

@@ -199,7 +199,9 @@ class CDBProxy {
   int32_t CheckRight(const QString& pClassID, const QString& pAction, Message pMessage) const;
   // Why the existing file pPath may not be replaced by a record of
   // pClassID: the text of the first right a save over it lacks ("Create",
-  // then "Modify"), naming the file; "" when the user holds both.
+  // then "Modify"), naming the file; "" when the user holds both. The save
+  // dialogs ask it as the user picks the file, and show a refusal: it is
+  // recorded in the event log ("Refused saving over <file>: <text>").
   QString ReplaceRefusal(const QString& pClassID, const QString& pPath) const;
   // Opens the counter file with an exclusive lock; the descriptor or -1.
   static int OpenLockedFile(const QString& pPath, int32_t& pError);

@@ -122,7 +122,7 @@ int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFil
     if (shared && !pCfgFile.isEmpty()) GiveToGroup(cfg, group, 0640);
     CDBProxy proxy(cfg);
     proxy.Setup(QString());
-    if (pCfgFile.isEmpty()) QFile::remove(cfg);
+    if (pCfgFile.isEmpty()) SafeFile::Remove(cfg);
     const QString userFolder = proxy.Directory(QStringLiteral("UserInfo"));
     for (int32_t i = 1; i <= proxy.TableCount(); ++i) {
       const QString folder = proxy.Directory(proxy.Table(i).TableID);

@@ -416,12 +416,7 @@ void frmMain::Load() {
     CAppServices::PaintNow(*this);
     const CHourglass hourglass;
 
-    mProxy = std::make_unique<CZOLKProxy>();
-    // The record the workbench starts on as well; a missing one leaves the
-    // new one, which the instrument fills in.
-    mInstInfo = ModInst::NewInstrument(ModInst::CurrentInstID());
-    ModInst::LoadRecord(mInstInfo);
-
+    MakeInstrumentObjects();
     CErrorService::Check(InitInstrument());
     SetCanStart(true);
     CAppServices::ShowStatus(QString());
@@ -436,6 +431,18 @@ void frmMain::Load() {
     ModAppFct::LogError(CLocalizer::GetText(QStringLiteral("Error starting validation")), text);
   }
   mLoading = false;
+}
+
+void frmMain::MakeInstrumentObjects() {
+  // The proxy reaches the instrument's server, or starts one when none
+  // answers; a start that could not makes neither object.
+  if (!mProxy) mProxy = std::make_unique<CZOLKProxy>();
+  // The record the workbench starts on as well; a missing one leaves the
+  // new one, which the instrument fills in.
+  if (!mInstInfo) {
+    mInstInfo = ModInst::NewInstrument(ModInst::CurrentInstID());
+    ModInst::LoadRecord(mInstInfo);
+  }
 }
 
 int32_t frmMain::InitInstrument() {
@@ -722,10 +729,15 @@ void frmMain::SetComPort() {
     if (mInstInfo) dialog.SetPort(mInstInfo->Prop(QStringLiteral("ComPortLS")).ToString());
     CModalDialog::Run(dialog);
     if (!dialog.ok) return;
-    if (!mInstInfo || !mProxy) CErrorService::Check(PlatformError::ObjectVariableNotSet);
     // A stop asked for before (Esc with nothing running) is not meant for
     // this wait, which it would end at once.
     CAppServices::SetAbortRequested(false);
+    SetCanStart(false);
+    // A server that ended since is reached again (started when none
+    // answers), as at the start; so is one that a failed start never
+    // reached, whose objects are made now as the start makes them.
+    CZOLKProxy::ConnectAnew();
+    MakeInstrumentObjects();
     // Until the instrument answers, the record describes one not yet
     // identified. Its name stays: only a user renames the instrument, and
     // another instrument behind the port takes its own record's name once
@@ -733,10 +745,6 @@ void frmMain::SetComPort() {
     mInstInfo->SetValidationDate(CConvert::NoValue(5));
     mInstInfo->SetSerialNo(QStringLiteral("~"));
     mInstInfo->SetProp(QStringLiteral("ComPortLS"), Variant(dialog.Port()));
-    SetCanStart(false);
-    // A server that ended since is reached again (started when none
-    // answers), as at the start.
-    CZOLKProxy::ConnectAnew();
     mProxy->Reset();
     // An instrument the store already knows gets its name and its last
     // validation back from the initialisation.

@@ -156,6 +156,10 @@ class frmMain : public QMainWindow {
   void ReportUnkeptSettings();
   // The logged-in user's display name, "" without one.
   static QString UserDisplayName();
+  // The connection to the instrument and its record, as the start makes
+  // them; what is made already stays. Raises what keeps the connection from
+  // being made (no server program, a server of another account).
+  void MakeInstrumentObjects();
   // Start possible: the toolbar's Start and the "Run" entry go together.
   void SetCanStart(bool pCanStart);
   void HandleKey(int pKey);

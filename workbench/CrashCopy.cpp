@@ -7,14 +7,13 @@
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CAcqData.h"
-#include "kvbase/CConvert.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CFileUtil.h"
+#include "platform/KeptCopies.h"
 #include "platform/SafeFile.h"
+#include "services/ModAppFct.h"
 
 namespace {
-
-constexpr int kMaxKeptPerSecond = 999;
 
 // Whether anything has the name: a file, a folder, or a symbolic link,
 // also one that leads nowhere.
@@ -86,13 +85,16 @@ void CCrashCopy::KeepLeftCopy() {
   // Its time: when the session that left it last wrote to it. The move
   // never replaces what took the name meanwhile, a link another account put
   // there among them, which it never follows, nor copies the file.
-  PutKept(left.lastModified(), [this](const QString& pKept) {
+  const QString kept = PutKept(left.lastModified(), [this](const QString& pKept) {
     const int32_t error = SafeFile::Move(mPath, pKept);
     if (error == PlatformError::FileExists) return false;
     // Not kept: this session writes no copy over it.
     CErrorService::Check(error);
     return true;
   });
+  // An event that named the copy by its usual name now names another
+  // session's copy: the log says where the one it named went.
+  ModAppFct::LogEvent(QStringLiteral("Kept left crash copy ") + mPath + QStringLiteral(" => ") + kept);
 }
 
 QString CCrashCopy::Keep(const CResults& pResult, const SafeFile::FWatch& pWatch) {
@@ -109,11 +111,8 @@ QString CCrashCopy::Keep(const CResults& pResult, const SafeFile::FWatch& pWatch
 }
 
 QString CCrashCopy::PutKept(const QDateTime& pTime, const std::function<bool(const QString&)>& pPut) const {
-  const QString base =
-      CFileUtil::StripExtension(mPath) + CConvert::FormatDate(pTime, QStringLiteral("(hh.nn.ss_dd.mm.yyyy)"));
-  for (int counter = 1; counter <= kMaxKeptPerSecond; ++counter) {
-    const QString kept =
-        base + (counter == 1 ? QString() : QLatin1Char('_') + QString::number(counter)) + QStringLiteral(".res");
+  for (int counter = 1; counter <= KeptCopies::kPerSecond; ++counter) {
+    const QString kept = KeptCopies::Name(mPath, pTime, counter);
     if (!NameTaken(kept) && pPut(kept)) return kept;
   }
   CErrorService::SetContext(mPath);
@@ -125,6 +124,6 @@ void CCrashCopy::EndSession() {
   mAppender.Close();
   mResult.reset();
   if (!mClaimed) return;
-  QFile::remove(mMarker);
+  SafeFile::Remove(mMarker);
   mClaimed = false;
 }

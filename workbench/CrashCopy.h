@@ -61,7 +61,8 @@ class CCrashCopy {
   // which did not end left.
   void Claim();
   void KeepLeftCopy();
-  // Puts a kept copy of pTime under the first name nothing has:
+  // Puts a kept copy of pTime under the first name nothing has, as
+  // KeptCopies names the copies of the crash copy:
   // "TempData_<account>(hh.nn.ss_dd.mm.yyyy).res", then "..._2.res" and so
   // on. pPut makes it under the name it is given and answers true, or
   // false when something took the name meanwhile; any other failure it

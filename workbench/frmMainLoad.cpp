@@ -88,6 +88,11 @@ void frmMain::Load() {
   mStartingUp = true;
   // The start-up waits for the instrument: no command starts meanwhile.
   const CBusyGuard busy;
+  // What the start shows that nothing recorded (the instrument that the
+  // manual control could not connect, a result the modules could not
+  // take) is recorded as a command's warnings are.
+  const int64_t mark = CAppServices::PanelMark();
+  const QString shownWhat = QStringLiteral("Warning starting application");
   try {
     CAppState& state = ModAppFct::State();
     CLocalizer::LocalizeForm(this);
@@ -189,8 +194,10 @@ void frmMain::Load() {
     // share: why the window did not start with the file named is shown
     // again, unless a later error took its place.
     if (!startError.isEmpty() && mPanels[1]->text().isEmpty()) CAppServices::ShowError(startError);
+    RecordWarnings(mark, shownWhat);
   } catch (const KvError& error) {
     const QString text = CErrorService::ErrorText(error.Number());
+    RecordWarnings(mark, shownWhat);
     CAppServices::ShowError(text);
     ModAppFct::LogError(QStringLiteral("Error starting application"), text);
     SetAppState(StateError);

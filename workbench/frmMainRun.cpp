@@ -648,21 +648,22 @@ void frmMain::AutoSaveResult() {
         if (textWrite == PlatformError::FileExists) {
           // The text's name was taken meanwhile: the record just made
           // moves on with it to the next name.
-          if (binary) QFile::remove(record);
+          if (binary) SafeFile::Remove(record);
           continue;
         }
       }
       base = candidate;
     }
+    // Each event names the file as it is on disk, for the user to type.
     if (binary) {
       name = result->Name();
       ModAppFct::LogEvent(QStringLiteral("Saved result ") + name + QStringLiteral(" (") + result->Identity() +
-                          QStringLiteral(") => ") + base);
+                          QStringLiteral(") => ") + base + QStringLiteral(".res"));
     }
     if (binary || (ascii && textError == 0 && textWrite == 0)) TellResultSaved(result);
     if (ascii) {
       CErrorService::Check(textError != 0 ? textError : textWrite);
-      ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base);
+      ModAppFct::LogEvent(QStringLiteral("Exported ") + name + QStringLiteral(" => ") + base + QStringLiteral(".txt"));
     }
     mExpData->DisplayTable();
   } catch (const KvError& error) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalServer>
 
 #include "kvbase/CAppServices.h"
@@ -17,6 +18,9 @@
 #include "instrument/CZOLKProxy.h"
 #include "lumserver/LumProtocol.h"
 #include "instrument/testsupport/ProxyTestSupport.h"
+#include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/ReportInPause.h"
+#include "kvbase/testsupport/ScopedEnv.h"
 #include "kvbase/testsupport/TestClock.h"
 
 // The proxy against the simulated instrument, in this process on the
@@ -243,5 +247,21 @@ class ProxyThroughLumserver : public ::testing::Test {
 TEST_F(ProxyThroughLumserver, RunsASessionToTheEndOfData) {
   CZOLKProxy proxy;
   RunSession(proxy);
+}
+
+// The server reports that it listens by connecting and closing at once.
+// When that report comes while the proxy's instrument object waits in its
+// pause, the connection is accepted there and seen to close before the
+// wait looks again: the report is taken all the same, and the session runs
+// on the server started.
+TEST_F(ProxyThroughLumserver, AReportThatComesInThePauseStartsTheServer) {
+  CReportInPause report(CLumClient::ServerProgram());
+  CScopedEnv env;
+  env.Set("TAVRIX_LUMSERVER", QFile::encodeName(report.Program()));
+  std::unique_ptr<CZOLKProxy> proxy;
+  ASSERT_EQ(ErrorOf([&proxy] { proxy = std::make_unique<CZOLKProxy>(); }), 0)
+      << CErrorService::ErrorText(PlatformError::CannotCreateObject).toStdString();
+  EXPECT_TRUE(report.CameInPause());
+  RunSession(*proxy);
 }
 }  // namespace

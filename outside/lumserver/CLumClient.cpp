@@ -64,11 +64,12 @@ void CLumClient::Reach(EReach pWhy) {
     }
   } else if (!Connect() && !(StartServer() && Connect())) {
     // The message names the program, so that the user knows what to
-    // build or install, or where TAVRIX_LUMSERVER has to point.
+    // build or install, or where TAVRIX_LUMSERVER has to point. What went
+    // wrong comes before the path, which a narrow status bar cuts.
     const QString program = ServerProgram();
     const QFileInfo file(program);
     CErrorService::SetContext(file.isFile() && file.isExecutable()
-                                  ? QStringLiteral("the instrument server %1 did not start").arg(program)
+                                  ? QStringLiteral("the instrument server did not start: %1").arg(program)
                                   : QStringLiteral("no instrument server program %1; TAVRIX_LUMSERVER names another")
                                         .arg(program));
     CErrorService::Check(PlatformError::CannotCreateObject);

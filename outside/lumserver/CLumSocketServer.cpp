@@ -29,11 +29,11 @@ struct CLumSocketServer::SConnection {
 };
 
 CLumSocketServer::CLumSocketServer(std::shared_ptr<CLumInstrument> pInstrument, QObject* pParent)
-    : QObject(pParent), mInstrument(std::move(pInstrument)), mServer(new QLocalServer(this)),
+    : QObject(pParent), mInstrument(std::move(pInstrument)), mServer(new LocalService::COwnAccountServer(this)),
       mPendingTimer(new CAppTimer(this)), mGraceTimer(new CAppTimer(this)) {
   // Only this user's programs may drive the instrument: the socket's mode
   // keeps others out, and each connection is asked its account
-  // (LocalService::NextOwnConnection).
+  // (LocalService::COwnAccountServer).
   mServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(mServer, &QLocalServer::newConnection, this, &CLumSocketServer::OnNewConnection);
   mPendingTimer->SetSingleShot(true);
@@ -69,7 +69,7 @@ void CLumSocketServer::WaitForFirstClient() {
 }
 
 void CLumSocketServer::OnNewConnection() {
-  while (QLocalSocket* socket = LocalService::NextOwnConnection(*mServer)) {
+  while (QLocalSocket* socket = mServer->nextPendingConnection()) {
     auto connection = std::make_unique<SConnection>();
     connection->Socket = socket;
     connection->Object = std::make_unique<CLumServerObject>(mInstrument);

@@ -8,8 +8,10 @@
 #include "LumProtocol.h"
 #include "LumServerExport.h"
 
-class QLocalServer;
 class QLocalSocket;
+namespace LocalService {
+class COwnAccountServer;
+}
 class CAppTimer;
 class CLumServerObject;
 
@@ -52,7 +54,7 @@ class LUMSERVER_EXPORT CLumSocketServer : public QObject {
   void WaitForFirstClient();
 
   std::shared_ptr<CLumInstrument> mInstrument;
-  QLocalServer* mServer = nullptr;
+  LocalService::COwnAccountServer* mServer = nullptr;
   std::vector<std::unique_ptr<SConnection>> mConnections;
   CAppTimer* mPendingTimer = nullptr;
   CAppTimer* mGraceTimer = nullptr;

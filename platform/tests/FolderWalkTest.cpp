@@ -1,9 +1,13 @@
 // A folder looked through a piece at a time: no walk reads more names than
 // it is given, each goes on where the last stopped, and a small folder is
-// seen whole by every walk, a name made since the last one too.
+// seen whole by every walk, each name once, a name made since the last one
+// too.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <climits>
+#include <string_view>
 
 #include <QFile>
 #include <QSet>
@@ -57,6 +61,35 @@ TEST_F(FolderWalkTest, EachWalkReadsAPieceAndTheNextGoesOnWhereItStopped) {
   EXPECT_EQ(QSet<QString>(given.begin(), given.end()).size(), kNames);
 }
 
+// A walk bounded past the folder's names sees each of them once, from
+// wherever it begins: the first of a kind at a place chosen at random, a
+// later one where the last stopped. Two walks of other kinds go on each
+// from its own place.
+TEST_F(FolderWalkTest, AWalkWithALargeBoundGivesEachNameOnce) {
+  constexpr int kNames = 3000;
+  for (int i = 0; i < kNames; ++i) ASSERT_NO_FATAL_FAILURE(Put(QStringLiteral("n%1").arg(i)));
+  const auto whole = [this](const char* pKind) {
+    const CDescriptor folder(::open(QFile::encodeName(mDir.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    QStringList names;
+    FolderWalk::Walk(folder.Get(), pKind, INT_MAX, [&](const char* pName, unsigned char) {
+      names << QString::fromLatin1(pName);
+      return true;
+    });
+    return names;
+  };
+  for (int walk = 0; walk < 8; ++walk) {
+    SCOPED_TRACE(walk);
+    // The walks of the kind "test" stop part of the way, so that the next
+    // whole one begins inside the folder.
+    Walk(FolderWalk::kNamesAWalk, 100 + 300 * walk);
+    for (const char* kind : {"test", "whole"}) {
+      const QStringList names = kind == std::string_view("test") ? Walk(INT_MAX) : whole(kind);
+      EXPECT_EQ(names.size(), kNames) << kind;
+      EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kNames) << kind;
+    }
+  }
+}
+
 TEST_F(FolderWalkTest, ASmallFolderIsSeenWholeByEveryWalk) {
   QStringList names;
   for (const char* name : {"a", "b", "c", "d"}) {
@@ -65,6 +98,7 @@ TEST_F(FolderWalkTest, ASmallFolderIsSeenWholeByEveryWalk) {
     const QStringList given = Walk(FolderWalk::kNamesAWalk);
     EXPECT_EQ(QSet<QString>(given.begin(), given.end()), QSet<QString>(names.begin(), names.end()))
         << "a name made after the last walk is seen by the next";
+    EXPECT_EQ(given.size(), names.size()) << "each name once";
   }
 }
 

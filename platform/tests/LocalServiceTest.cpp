@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
+#include "kvbase/AppClock.h"
+#include "kvbase/testsupport/ReportInPause.h"
 #include "platform/LocalService.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/testsupport/OtherAccount.h"
 
 namespace {
 // Counts the pauses a wait asks for and never gives up.
@@ -83,7 +88,7 @@ TEST(LocalService, AServerListensUnderTheLongestNameTheCheckPasses) {
   ASSERT_EQ(QFile::encodeName(longest).size(), LocalService::kMaxPathBytes);
   QString detail;
   ASSERT_EQ(LocalService::CheckName(longest, detail), LocalService::NameProblem::None) << detail.toStdString();
-  QLocalServer server;
+  LocalService::COwnAccountServer server;
   bool other = true;
   ASSERT_TRUE(LocalService::Listen(server, longest, other)) << server.errorString().toStdString();
   QLocalSocket client;
@@ -121,12 +126,12 @@ TEST(LocalService, FramesComeOffWholeAndImpossibleCountsAreBad) {
 TEST(LocalService, OneServerHoldsANameUntilItEnds) {
   QTemporaryDir folder;
   const QString name = folder.filePath(QStringLiteral("svc"));
-  auto first = std::make_unique<QLocalServer>();
+  auto first = std::make_unique<LocalService::COwnAccountServer>();
   bool other = true;
   ASSERT_TRUE(LocalService::Listen(*first, name, other));
   EXPECT_FALSE(other);
 
-  QLocalServer second;
+  LocalService::COwnAccountServer second;
   EXPECT_FALSE(LocalService::Listen(second, name, other));
   EXPECT_TRUE(other);
   EXPECT_FALSE(second.isListening());
@@ -141,7 +146,7 @@ TEST(LocalService, OneServerHoldsANameUntilItEnds) {
   QFile stale(name);
   ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
   stale.close();
-  QLocalServer third;
+  LocalService::COwnAccountServer third;
   EXPECT_TRUE(LocalService::Listen(third, name, other));
   EXPECT_FALSE(other);
 }
@@ -156,4 +161,65 @@ TEST(LocalService, NobodyListeningOrNoProgramFailsWithoutWaiting) {
                                                 folder.filePath(QStringLiteral("svc")), {}, pause.Fn(), pid));
   EXPECT_EQ(pid, 0);
   EXPECT_EQ(pause.Calls, 0);
+}
+
+// A peer that connects and closes at once, as a program reports that it
+// listens and as a quick client hands something over, is judged by the
+// account that made it, whenever the listener gets to it: the start-up
+// wait, whose pause accepts the report and sees it close before the wait
+// looks again, and a service, which takes each connection as it comes.
+// One of another account (in a folder every account may write, the socket
+// open to all) is taken by neither.
+TEST(LocalService, APeerThatClosesAtOnceIsJudgedByTheAccountThatMadeIt) {
+  for (const bool otherAccount : {false, true}) {
+    SCOPED_TRACE(otherAccount ? "another account" : "this account");
+    if (otherAccount && !COtherAccount::Possible()) continue;
+    COtherAccount shared;
+    const auto sendAndClose = [otherAccount](const QString& pPath, const QByteArray& pBytes) {
+      if (otherAccount)
+        return ::chmod(QFile::encodeName(pPath).constData(), 0777) == 0 && COtherAccount::SendAndClose(pPath, pBytes);
+      QLocalSocket socket;
+      socket.connectToServer(pPath);
+      if (!socket.waitForConnected(1000)) return false;
+      socket.write(pBytes);
+      const bool sent = pBytes.isEmpty() || socket.waitForBytesWritten(1000);
+      socket.disconnectFromServer();
+      return sent;
+    };
+    {
+      SCOPED_TRACE("the start-up wait");
+      const QString name = shared.Path(QStringLiteral("started"));
+      CReportInPause report(name, [&sendAndClose](const QString& pReady) { return sendAndClose(pReady, QByteArray()); });
+      qint64 pid = 0;
+      EXPECT_EQ(LocalService::StartAndAwaitReady(QStringLiteral("/bin/true"), name, {}, AppClockPause(500), pid),
+                !otherAccount);
+      EXPECT_GT(pid, 0);
+      EXPECT_TRUE(report.CameInPause());
+    }
+    {
+      SCOPED_TRACE("a service");
+      const QString name = shared.Path(QStringLiteral("service"));
+      LocalService::COwnAccountServer server;
+      bool running = true;
+      ASSERT_TRUE(LocalService::Listen(server, name, running));
+      int taken = 0;
+      QByteArray received;
+      QObject::connect(&server, &QLocalServer::newConnection, &server, [&]() {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+          ++taken;
+          QObject::connect(socket, &QLocalSocket::readyRead, socket, [&received, socket]() { received += socket->readAll(); });
+        }
+      });
+      ASSERT_TRUE(sendAndClose(name, "hand-off"));
+      // Until the connection is accepted and what it brought is read.
+      const pollfd listener{static_cast<int>(server.socketDescriptor()), POLLIN, 0};
+      for (int turn = 0; turn < 1000; ++turn) {
+        QCoreApplication::processEvents();
+        pollfd waiting = listener;
+        if (::poll(&waiting, 1, 0) == 0 && (otherAccount || received.size() == 8)) break;
+      }
+      EXPECT_EQ(taken, otherAccount ? 0 : 1);
+      EXPECT_EQ(received, otherAccount ? QByteArray() : QByteArray("hand-off"));
+    }
+  }
 }

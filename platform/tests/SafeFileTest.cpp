@@ -19,17 +19,23 @@
 #include <utility>
 #include <vector>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "kvbase/testsupport/FullDisk.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "kvbase/testsupport/PrivateMount.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "kvbase/testsupport/SharedFolder.h"
+#include "platform/Descriptor.h"
 #include "platform/FolderWalk.h"
+#include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
+#include "platform/testsupport/FolderSyncs.h"
+#include "platform/testsupport/OtherAccount.h"
 
 namespace {
 
@@ -394,9 +400,10 @@ TEST_F(SafeFileTest, AWriteInPlaceGoesOnlyIntoTheFileItWasGiven) {
 // A publish watch is told, right before each write of its thread becomes
 // visible under its name, which file that will be and what it will hold;
 // a write the watch makes itself is not told to it. What it was told then
-// says whether the write happened: at the name, or under a name beside it
-// that begins as the name does (a copy kept under its time); not for
-// another file at the name, a file cut short, or a write that never came.
+// says whether the write happened: at the name, or under a name its copy
+// is kept under beside it, also in another file of the same bytes; not
+// for other bytes at the name, a file cut short, or a write that never
+// came.
 TEST_F(SafeFileTest, APublishWatchKnowsTheFileAboutToHoldAWriteAndLaterWhetherItDoes) {
   const QString path = Path("Copy.res");
   QList<SafeFile::SPublished> told;
@@ -428,7 +435,9 @@ TEST_F(SafeFileTest, APublishWatchKnowsTheFileAboutToHoldAWriteAndLaterWhetherIt
   PutFile(path, QByteArray(5000, 'x') + "end");
   EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::Yes) << "another file at the name is passed over";
   ASSERT_TRUE(QFile::remove(kept));
-  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::No) << "the same bytes in another file";
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::Yes) << "the same bytes in another file";
+  PutFile(path, QByteArray(5000, 'y') + "end");
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::No) << "other bytes in the file";
   SafeFile::SPublished longer = told[1];
   longer.Size += 1;
   EXPECT_EQ(SafeFile::StillHolds(longer), SafeFile::EHolds::No) << "a write cut short";
@@ -438,6 +447,219 @@ TEST_F(SafeFileTest, APublishWatchKnowsTheFileAboutToHoldAWriteAndLaterWhetherIt
   for (const QByteArray& text : {QByteArray(), QByteArray("1 2 3 ab cd"), QByteArray(copy.Text() + " more"),
                                  copy.Text().replace(" ", "  ")})
     EXPECT_FALSE(SafeFile::SPublished::FromText(text, read)) << text.constData();
+}
+
+// The bytes of every file below pFrom, made anew below pTo: a store
+// restored from a copy, each file another (other inodes) of the same bytes.
+void CopyTree(const QString& pFrom, const QString& pTo) {
+  QDirIterator it(pFrom, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = pTo + from.mid(pFrom.size());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+    ASSERT_NO_FATAL_FAILURE(PutFile(to, FileBytes(from)));
+  }
+}
+
+// A note kept in a store's exchange folder finds the file it names from
+// there, by what it holds: in the store moved, copied back in place (other
+// inodes), copied elsewhere (another path) or named past a link and "..",
+// the same bytes hold the write, and a write cut short does not; a file
+// outside the store is found at its path. The note's text keeps the path
+// from the folder; a note an earlier version wrote, which named the file
+// by its device and inode too, is read and decided by what the file at its
+// path holds.
+TEST_F(SafeFileTest, ANoteFindsItsFileByWhatItHoldsWhereverTheStoreIsMovedOrCopied) {
+  const QString store = Path("store");
+  const QString copyName = QStringLiteral("/System/Temp/TempData_lab1.res");
+  ASSERT_TRUE(QDir().mkpath(store + QStringLiteral("/Data/Exchange")));
+  ASSERT_TRUE(QDir().mkpath(store + QStringLiteral("/System/Temp")));
+  ASSERT_TRUE(QDir().mkpath(Path("results")));
+  QList<SafeFile::SPublished> told;
+  {
+    const SafeFile::CPublishWatch watch([&](const SafeFile::SPublished& pPublished) { told << pPublished; });
+    ASSERT_EQ(SafeFile::Replace(store + copyName, QByteArray(6000, 'c') + "copy", SafeFile::ELinks::Refuse,
+                                SafeFile::EAccess::Shared),
+              0);
+    ASSERT_EQ(SafeFile::Replace(Path("results/R.res"), "result", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared),
+              0);
+  }
+  ASSERT_EQ(told.size(), 2);
+  const auto kept = [&](SafeFile::SPublished pPublished) {
+    pPublished.KeptIn(store + QStringLiteral("/Data/Exchange"));
+    SafeFile::SPublished read;
+    EXPECT_TRUE(SafeFile::SPublished::FromText(pPublished.Text(), read));
+    EXPECT_EQ(read, pPublished);
+    return read;
+  };
+  const SafeFile::SPublished copy = kept(told[0]);
+  const SafeFile::SPublished result = kept(told[1]);
+  EXPECT_EQ(copy.Relative, QStringLiteral("../../System/Temp/TempData_lab1.res"));
+  EXPECT_EQ(result.Relative, QStringLiteral("../../../results/R.res"));
+  const auto holds = [&](const SafeFile::SPublished& pPublished, const QString& pStore) {
+    return SafeFile::StillHolds(pPublished, pStore + QStringLiteral("/Data/Exchange"));
+  };
+  EXPECT_EQ(holds(copy, store), SafeFile::EHolds::Yes);
+  EXPECT_EQ(holds(result, store), SafeFile::EHolds::Yes);
+
+  ASSERT_NO_FATAL_FAILURE(CopyTree(store, Path("store.copy")));
+  ASSERT_TRUE(QDir(store).removeRecursively());
+  ASSERT_TRUE(QDir().rename(Path("store.copy"), store));
+  EXPECT_EQ(holds(copy, store), SafeFile::EHolds::Yes) << "copied back in place";
+
+  const QString moved = Path("elsewhere/deeper/store");
+  ASSERT_TRUE(QDir().mkpath(Path("elsewhere/deeper")));
+  ASSERT_TRUE(QDir().rename(store, moved));
+  EXPECT_EQ(holds(copy, moved), SafeFile::EHolds::Yes) << "moved";
+  EXPECT_EQ(SafeFile::StillHolds(copy), SafeFile::EHolds::No) << "nothing at the path as written";
+  EXPECT_EQ(holds(result, moved), SafeFile::EHolds::Yes) << "outside the store, at its path";
+
+  const QString copied = Path("copied/store");
+  ASSERT_NO_FATAL_FAILURE(CopyTree(moved, copied));
+  ASSERT_TRUE(QDir(Path("elsewhere")).removeRecursively());
+  EXPECT_EQ(holds(copy, copied), SafeFile::EHolds::Yes) << "copied elsewhere";
+
+  // "link/../store" is where the link leads, up one: not the decoy
+  // "store" beside the link, which holds other bytes.
+  ASSERT_TRUE(QDir().mkpath(Path("copied/inner")));
+  ASSERT_TRUE(QFile::link(Path("copied/inner"), Path("link")));
+  ASSERT_TRUE(QDir().mkpath(Path("store/System/Temp")));
+  ASSERT_NO_FATAL_FAILURE(PutFile(Path("store") + copyName, QByteArray(6000, 'd') + "copy"));
+  EXPECT_EQ(holds(copy, Path("link/../store")), SafeFile::EHolds::Yes) << "past a link and \"..\"";
+  ASSERT_NO_FATAL_FAILURE(PutFile(copied + copyName, QByteArray(6000, 'c')));
+  EXPECT_EQ(holds(copy, copied), SafeFile::EHolds::No) << "a write cut short";
+  ASSERT_NO_FATAL_FAILURE(PutFile(copied + copyName, QByteArray(6000, 'c') + "copy"));
+
+  // An earlier version's note: device, inode, size, tail, path.
+  SafeFile::SPublished earlier;
+  const QByteArray path = (copied + copyName).toUtf8().toHex();
+  ASSERT_TRUE(SafeFile::SPublished::FromText(
+      "2049 1234 " + QByteArray::number(copy.Size) + ' ' + copy.Tail.toHex() + ' ' + path, earlier));
+  EXPECT_EQ(earlier.Relative, QString());
+  EXPECT_EQ(SafeFile::StillHolds(earlier, copied + QStringLiteral("/Data/Exchange")), SafeFile::EHolds::Yes)
+      << "another file at its path with the same bytes";
+
+  // No path from a folder named with a ".." below what the two share.
+  SafeFile::SPublished down = told[0];
+  down.KeptIn(store + QStringLiteral("/Data/Other/../Exchange"));
+  EXPECT_EQ(down.Relative, QString());
+}
+
+// A note's text holds its paths up to kPathLimit bytes each, and is then
+// no longer than kTextLimit; a longer path is none a note holds, and a
+// path from the folder that would be longer is left out.
+TEST_F(SafeFileTest, ANotesTextHasALimit) {
+  SafeFile::SPublished note;
+  note.Path = QLatin1Char('/') + QString(SafeFile::kPathLimit - 1, QLatin1Char('p'));
+  note.Relative = QString(SafeFile::kPathLimit, QLatin1Char('r'));
+  note.Size = qint64(1) << 50;
+  note.Tail = QByteArray(32, 't');
+  SafeFile::SPublished read;
+  ASSERT_TRUE(SafeFile::SPublished::FromText(note.Text(), read));
+  EXPECT_EQ(read, note);
+  EXPECT_EQ(note.Text().size(), SafeFile::kTextLimit);
+  note.Relative += QLatin1Char('r');
+  EXPECT_FALSE(SafeFile::SPublished::FromText(note.Text(), read));
+  note.KeptIn(QStringLiteral("/a/b"));
+  EXPECT_EQ(note.Relative, QString()) << "one .. too many";
+  note.Path = QStringLiteral("/a/") + QString(SafeFile::kPathLimit - 2, QLatin1Char('p'));
+  note.KeptIn(QStringLiteral("/a"));
+  EXPECT_EQ(note.Relative, note.Path.mid(3));
+}
+
+// The names a crash copy is kept under beside its own: its time, and a
+// counter from the second copy of a second on; nothing else, not the
+// names of an account whose name begins as this one's.
+TEST_F(SafeFileTest, TheKeptNamesOfAFileAreExactlyThoseItsCopiesAreKeptUnder) {
+  const QDateTime time(QDate(2026, 12, 16), QTime(9, 5, 7));
+  EXPECT_EQ(KeptCopies::Name(QStringLiteral("/t/TempData_lab1.res"), time, 1),
+            QStringLiteral("/t/TempData_lab1(09.05.07_16.12.2026).res"));
+  EXPECT_EQ(KeptCopies::Name(QStringLiteral("/t.d/Copy"), time, 999),
+            QStringLiteral("/t.d/Copy(09.05.07_16.12.2026)_999"));
+  const struct {
+    const char* Name;
+    bool Kept;
+  } names[] = {
+      {"TempData_lab1(09.05.07_16.12.2026).res", true},
+      {"TempData_lab1(09.05.07_16.12.2026)_2.res", true},
+      {"TempData_lab1(23.59.59_31.12.1999)_999.res", true},
+      {"TempData_lab1.res", false},
+      {"TempData_lab12.res", false},
+      {"TempData_lab12(09.05.07_16.12.2026).res", false},
+      {"TempData_lab1(09.05.07_16.12.2026)_1.res", false},
+      {"TempData_lab1(09.05.07_16.12.2026)_02.res", false},
+      {"TempData_lab1(09.05.07_16.12.2026)_1000.res", false},
+      {"TempData_lab1(09.05.07_16.12.2026)_2.txt", false},
+      {"TempData_lab1(09.05.07_16.12.26).res", false},
+      {"TempData_lab1(09.05.07_16.12.2026)(09.05.07_16.12.2026).res", false},
+      {"TempData_lab1(x9.05.07_16.12.2026).res", false},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(KeptCopies::Of("TempData_lab1.res", n.Name), n.Kept) << n.Name;
+  EXPECT_TRUE(KeptCopies::Of("Copy", "Copy(09.05.07_16.12.2026)_3"));
+}
+
+// Beside hundreds and thousands of copies kept of the crash copy, and of
+// an account's whose name begins as this one's, a look decides every
+// time: a note whose write never came is held by no copy, and one a kept
+// copy holds is held. A file of the other account's this one may not
+// read changes nothing; one of its own kept names that may hold the note
+// and cannot be read leaves it undecided, named with why.
+TEST_F(SafeFileTest, ALookBesideThousandsOfKeptCopiesDecidesEveryTime) {
+  const QString folder = Path("Temp");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/TempData_lab1.res");
+  const QString other = folder + QStringLiteral("/TempData_lab12.res");
+  SafeFile::SPublished noted;
+  {
+    const SafeFile::CPublishWatch watch([&](const SafeFile::SPublished& pPublished) { noted = pPublished; });
+    ASSERT_EQ(SafeFile::Replace(path, "the crash copy as noted", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared),
+              0);
+  }
+  SafeFile::SPublished never = noted;
+  never.Size += 5;
+  const QDateTime start(QDate(2026, 1, 1), QTime(8, 0, 0));
+  int made = 0;
+  for (const int copies : {300, 3000}) {
+    SCOPED_TRACE(copies);
+    // Copies of both accounts, each at least as long as the note: every
+    // one of this account's is read.
+    for (; made < copies; ++made) {
+      const QDateTime time = start.addSecs(made / 3);
+      const QByteArray bytes = QByteArray("another session's copy " + QByteArray::number(made)).leftJustified(64, '.');
+      ASSERT_NO_FATAL_FAILURE(PutFile(KeptCopies::Name(path, time, made % 3 + 1), bytes));
+      ASSERT_NO_FATAL_FAILURE(PutFile(KeptCopies::Name(other, time, made % 3 + 1), "the crash copy as noted"));
+    }
+    for (int look = 0; look < 20; ++look) {
+      ASSERT_EQ(SafeFile::StillHolds(never), SafeFile::EHolds::No) << look;
+      ASSERT_EQ(SafeFile::StillHolds(noted), SafeFile::EHolds::Yes) << look;
+    }
+    const QString kept = KeptCopies::Name(path, start.addDays(1), 2);
+    ASSERT_TRUE(QFile::rename(path, kept));
+    for (int look = 0; look < 20; ++look) {
+      ASSERT_EQ(SafeFile::StillHolds(never), SafeFile::EHolds::No) << look;
+      ASSERT_EQ(SafeFile::StillHolds(noted), SafeFile::EHolds::Yes) << look;
+    }
+    ASSERT_TRUE(QFile::rename(kept, path));
+  }
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "no other account to look as";
+  ASSERT_NO_FATAL_FAILURE(PutFile(other, "the crash copy as noted, the other account's own"));
+  ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  {
+    const CReadOnlyFolder asAnother(folder, 0755);
+    EXPECT_EQ(SafeFile::StillHolds(never), SafeFile::EHolds::No);
+    EXPECT_EQ(SafeFile::StillHolds(noted), SafeFile::EHolds::Yes);
+  }
+  const QString kept = KeptCopies::Name(path, start.addDays(1), 1);
+  ASSERT_TRUE(QFile::rename(path, kept));
+  ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  PlatformError::SetContext(QString());
+  {
+    const CReadOnlyFolder asAnother(folder, 0755);
+    EXPECT_EQ(SafeFile::StillHolds(noted), SafeFile::EHolds::Unknown);
+  }
+  EXPECT_EQ(PlatformError::Context(), kept + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+  EXPECT_EQ(SafeFile::StillHolds(noted), SafeFile::EHolds::Yes) << "read by its own account";
 }
 
 // A name of the full 255 bytes has room: the temporary's name does not
@@ -952,6 +1174,120 @@ TEST_F(SafeFileTest, ANewFileIsSharedAsItsFolderIs) {
       EXPECT_EQ(ModeOf(folder + "/appended.txt"), 0600u);
     }
   }
+}
+
+// Every call that gives a file a name, takes one away or makes a file or
+// a folder syncs the folder of each name it changed before it answers, once
+// the change is made, so that a power failure keeps what a later step
+// relies on; a call that changes no name syncs no folder.
+TEST_F(SafeFileTest, EveryChangeOfANameReachesTheDiskBeforeTheCallAnswers) {
+  const QString a = Path("a");
+  const QString b = Path("b");
+  ASSERT_TRUE(QDir().mkdir(a) && QDir().mkdir(b));
+  int32_t error = 0;
+  const CDescriptor folderA(SafeFile::OpenFolder(a, error));
+  const CDescriptor folderB(SafeFile::OpenFolder(b, error));
+  ASSERT_GE(folderA.Get(), 0);
+  ASSERT_GE(folderB.Get(), 0);
+  using SafeFile::EAccess;
+  using SafeFile::ELinks;
+  const struct {
+    const char* Meaning;
+    std::function<int32_t()> Call;
+    QStringList Folders;  // the folders whose names change
+  } cases[] = {
+      {"Replace of a new file", [&] { return SafeFile::Replace(a + "/f.res", "1", ELinks::Refuse, EAccess::Shared); },
+       {a}},
+      {"Replace of a file there", [&] { return SafeFile::Replace(a + "/f.res", "2", ELinks::Refuse, EAccess::Shared); },
+       {a}},
+      {"ReplaceIf",
+       [&] {
+         bool replaced = false;
+         return SafeFile::ReplaceIf(a + "/f.res", "3", ELinks::Refuse, EAccess::Shared, [] { return true; }, replaced);
+       },
+       {a}},
+      {"ReplaceInPieces",
+       [&] {
+         return SafeFile::ReplaceInPieces(a + "/f.res", SafeFile::WholeBytes("4"), ELinks::Follow, EAccess::Private);
+       },
+       {a}},
+      {"Create", [&] { return SafeFile::Create(a + "/g.res", "5", EAccess::Shared); }, {a}},
+      {"Move in one folder", [&] { return SafeFile::Move(a + "/g.res", a + "/h.res"); }, {a}},
+      {"Move to another folder", [&] { return SafeFile::Move(a + "/h.res", b + "/h.res"); }, {a, b}},
+      {"MoveAt", [&] { return SafeFile::MoveAt(folderB.Get(), "h.res", folderA.Get(), "i.res", b, a); }, {a, b}},
+      {"Remove", [&] { return SafeFile::Remove(a + "/i.res"); }, {a}},
+      {"RemoveAt", [&] { return SafeFile::RemoveAt(folderA.Get(), "f.res", a + "/f.res"); }, {a}},
+      {"Append that makes the file", [&] { return SafeFile::Append(b + "/log.txt", "x"); }, {b}},
+      {"OpenRegular that makes the file",
+       [&] {
+         int32_t opened = 0;
+         const CDescriptor fd(SafeFile::OpenRegular(b + "/lock", O_RDWR | O_CREAT, opened));
+         return opened;
+       },
+       {b}},
+      {"MakeFolderAt",
+       [&] {
+         int32_t made = 0;
+         const CDescriptor fd(SafeFile::MakeFolderAt(folderB.Get(), "made", b + "/made", made));
+         return made;
+       },
+       {b}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const CFolderSyncs syncs;
+    ASSERT_EQ(c.Call(), 0) << qPrintable(PlatformError::Context());
+    EXPECT_GE(syncs.Count(), c.Folders.size());
+    for (const QString& folder : c.Folders) EXPECT_EQ(syncs.Unsynced(folder), QStringList()) << qPrintable(folder);
+  }
+  const CFolderSyncs syncs;
+  ASSERT_EQ(SafeFile::Append(b + "/log.txt", "y"), 0);
+  SafeFile::SFileId written;
+  ASSERT_EQ(SafeFile::Replace(a + "/f.res", "12345", ELinks::Refuse, EAccess::Shared, written), 0);
+  const int before = syncs.Count();
+  ASSERT_EQ(SafeFile::WriteInPlace(a + "/f.res", 1, "x", written), 0);
+  EXPECT_EQ(before, 1) << "only the Replace changed a name";
+  EXPECT_EQ(syncs.Count(), before);
+}
+
+// A folder made in a set-group-id folder is shared with its group as the
+// folder is, whatever the maker's umask, and keeps the set-group-id bit, so
+// that every member of a store's group puts files into it; elsewhere it is
+// as the umask makes it. A link in its place is no such folder.
+TEST_F(SafeFileTest, AFolderMadeInASharedFolderIsSharedAsItIs) {
+  const struct {
+    const char* Meaning;
+    mode_t Parent;
+    mode_t Umask;
+    mode_t Made;
+  } cases[] = {
+      {"group writes, umask 027", 02770, 027, 02770},
+      {"group writes, umask 077", 02770, 077, 02770},
+      {"group reads, umask 077", 02750, 077, 02750},
+      {"private folder, umask 027", 0700, 027, 0750},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString parent = Path(QString::number(c.Parent, 8) + QString::number(c.Umask, 8));
+    ASSERT_TRUE(QDir().mkdir(parent));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.Parent), 0);
+    int32_t error = 0;
+    const CDescriptor folder(SafeFile::OpenFolder(parent, error));
+    const mode_t umask = ::umask(c.Umask);
+    const CDescriptor made(SafeFile::MakeFolderAt(folder.Get(), "made", parent + "/made", error));
+    ::umask(umask);
+    ASSERT_GE(made.Get(), 0) << qPrintable(PlatformError::Context());
+    EXPECT_EQ(ModeOf(parent + "/made"), c.Made);
+    // Found, it is opened as it is.
+    const CDescriptor found(SafeFile::MakeFolderAt(folder.Get(), "made", parent + "/made", error));
+    EXPECT_GE(found.Get(), 0);
+  }
+  ASSERT_TRUE(QFile::link(Path("nowhere"), Path("linked")));
+  int32_t error = 0;
+  const CDescriptor folder(SafeFile::OpenFolder(mDir.path(), error));
+  EXPECT_LT(SafeFile::MakeFolderAt(folder.Get(), "linked", Path("linked"), error), 0);
+  EXPECT_EQ(error, PlatformError::PathFileAccess);
+  EXPECT_FALSE(QFileInfo::exists(Path("nowhere")));
 }
 
 }  // namespace

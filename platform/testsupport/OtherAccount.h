@@ -72,6 +72,25 @@ class COtherAccount {
     return received;
   }
 
+  // Connects to pPath as the other account, sends pBytes and closes at
+  // once, without waiting for the server, as a start-up report does (with
+  // no bytes); true when the connection was made and the bytes sent.
+  static bool SendAndClose(const QString& pPath, const QByteArray& pBytes = QByteArray()) {
+    sockaddr_un address{};
+    if (!Address(pPath, address)) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(kBoundSeconds);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool sent = BecomeOther() && fd >= 0 &&
+                        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                        ::send(fd, pBytes.constData(), static_cast<size_t>(pBytes.size()), MSG_NOSIGNAL) == pBytes.size();
+      ::_exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   // Connects to pPath as the other account, sends pBytes and answers the
   // bytes that come back before the server closes the connection (reading
   // ends at the first that come); -1 when it cannot connect.

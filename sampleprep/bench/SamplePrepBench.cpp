@@ -29,6 +29,18 @@
 //                    will, with the most files one take set aside or
 //                    removed; beside the same take with nothing beside the
 //                    file
+//   kept copies      the give-back of what an ended program held: its
+//                    journal notes the crash copy as about to hold a
+//                    record's item, a write that never came, so that the
+//                    look for the item goes through every copy kept beside
+//                    the crash copy: 5,000 of them, each at least as long
+//                    as the note (so each is read), beside 5,000 of an
+//                    account whose name begins as this one's; the look
+//                    alone and the whole give-back, of one record and of
+//                    a batch of 20 whose items all went into the crash
+//                    copy (one look for them all), beside the same with
+//                    nothing kept beside the crash copy (the files are in
+//                    the system's cache, as right after they were written)
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
@@ -66,8 +78,11 @@
 #include "kvcontrols/KVEntry.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvcontrols/KVSpreadModel.h"
+#include "platform/KeptCopies.h"
 #include "platform/ProgIdRegistry.h"
+#include "platform/SafeFile.h"
 #include "platform/ScriptedUserPrompt.h"
+#include "sampleprep/HeldRecords.h"
 #include "sampleprep/ModMain.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
@@ -450,6 +465,95 @@ void TakesBeside() {
   report(QStringLiteral("  the takes after it"), sparse.Takes(kTakesAfter, nothing));
 }
 
+// A store's exchange folder and temporary folder, with a crash copy and
+// copies kept beside it, and an ended program's journal that notes the
+// crash copy as about to hold its record's item.
+class CKeptBeside {
+ public:
+  explicit CKeptBeside(int pKept) {
+    QDir().mkpath(Exchange());
+    QDir().mkpath(Temp());
+    Put(Copy(), QByteArray(64 << 10, 'c'));
+    const QDateTime start(QDate(2026, 1, 5), QTime(7, 0, 0));
+    const QString other = Temp() + QStringLiteral("/TempData_lab12.res");
+    for (int i = 0; i < pKept; ++i) {
+      Put(KeptCopies::Name(Copy(), start.addSecs(i / 3), i % 3 + 1), QByteArray(72 << 10, 'k'));
+      Put(KeptCopies::Name(other, start.addSecs(i / 3), i % 3 + 1), "another account's");
+    }
+    ::sync();
+    mNote.Path = Copy();
+    mNote.Size = (64 << 10) + 4096;
+    mNote.Tail = QByteArray(32, 't');
+    mNote.KeptIn(Exchange());
+  }
+  // The time of one look for the noted item (ms).
+  double Look() const {
+    QElapsedTimer timer;
+    timer.start();
+    const SafeFile::EHolds holds = SafeFile::StillHolds(mNote, Exchange());
+    const double ms = Ms(timer);
+    if (holds != SafeFile::EHolds::No) std::printf("the look found %d\n", static_cast<int>(holds));
+    return ms;
+  }
+  // The time of one give-back of the ended program's pRecords records, a
+  // batch whose items all go into the crash copy (ms).
+  double GiveBack(int pRecords) {
+    const QString path = SampleInfoFile::Path(Exchange());
+    Put(path, "[Samples]\r\nSample ID\r\nB\r\n");
+    QList<HeldRecords::SEntry> entries;
+    for (int i = 1; i <= pRecords; ++i) {
+      HeldRecords::SEntry entry;
+      entry.Id = static_cast<quint64>(i);
+      entry.Header = QStringLiteral("[Samples]");
+      entry.Captions = "Sample ID";
+      entry.Line = i == 1 ? QByteArray("A") : "A" + QByteArray::number(i);
+      entry.Into = mNote;
+      entries.append(entry);
+    }
+    const QString journal = Exchange() + QStringLiteral("/.SampleInfo.Held.ended-1-a");
+    Put(journal, HeldRecords::JournalText(entries));
+    Put(journal + QStringLiteral(".Owner"), QByteArray());
+    QElapsedTimer timer;
+    timer.start();
+    const int32_t error = SampleInfoFile::GiveBackAbandoned(path);
+    const double ms = Ms(timer);
+    QFile file(path);
+    if (error != 0 || !file.open(QIODevice::ReadOnly) || !file.readAll().contains("\r\nA\r\n"))
+      std::printf("the record did not go back: %d\n", error);
+    return ms;
+  }
+
+ private:
+  QString Exchange() const { return mFolder.filePath(QStringLiteral("Data/Exchange")); }
+  QString Temp() const { return mFolder.filePath(QStringLiteral("System/Temp")); }
+  QString Copy() const { return Temp() + QStringLiteral("/TempData_lab1.res"); }
+
+  QTemporaryDir mFolder;
+  SafeFile::SPublished mNote;
+};
+
+void KeptBeside() {
+  constexpr int kKept = 5000;
+  constexpr int kLooks = 11;
+  CKeptBeside kept(kKept);
+  CKeptBeside nothing(0);
+  constexpr int kBatch = 20;
+  std::vector<double> looks[2];
+  std::vector<double> giveBacks[2];
+  std::vector<double> batches[2];
+  for (int i = 0; i < kLooks; ++i) {
+    looks[0].push_back(kept.Look());
+    looks[1].push_back(nothing.Look());
+    giveBacks[0].push_back(kept.GiveBack(1));
+    giveBacks[1].push_back(nothing.GiveBack(1));
+    batches[0].push_back(kept.GiveBack(kBatch));
+    batches[1].push_back(nothing.GiveBack(kBatch));
+  }
+  Report(QStringLiteral("look beside %1 kept copies").arg(kKept), Median(looks[0]), Median(looks[1]));
+  Report(QStringLiteral("give-back beside %1 kept copies").arg(kKept), Median(giveBacks[0]), Median(giveBacks[1]));
+  Report(QStringLiteral("  of a batch of %1 records").arg(kBatch), Median(batches[0]), Median(batches[1]));
+}
+
 // How a cost (and its reference) grows from the first row count to the
 // others.
 void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<std::pair<double, double>>& pMs) {
@@ -485,6 +589,8 @@ TEST_F(Bench, DuplicateCheck) {
 TEST_F(Bench, PlateRead) { PlateRead(); }
 
 TEST_F(Bench, TakeBeside) { TakesBeside(); }
+
+TEST_F(Bench, KeptCopies) { KeptBeside(); }
 
 // Each row count's figures with the page hidden and then shown, and how
 // they grow.

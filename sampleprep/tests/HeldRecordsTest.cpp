@@ -2,9 +2,11 @@
 // a take and a give-back meet it: thousands of files a member planted
 // there, a journal that would outgrow what a journal keeps, a name already
 // taken among the files set aside, a journal that can no longer be written
-// while what an ended program held goes back, and a file that keeps
-// changing meanwhile, and what another member of the store's group may do
-// to a program's journal.
+// while what an ended program held goes back, a file that keeps changing
+// meanwhile, the file an ended program noted as about to hold a record's
+// item, which the account giving back may not read, or which an earlier
+// version noted, and what another member of the store's group may do to a
+// program's journal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +16,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +26,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "SamplePrepTestSupport.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
@@ -30,7 +35,11 @@
 #include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "kvbase/testsupport/TestClock.h"
+#include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
+#include "platform/testsupport/FolderSyncs.h"
+#include "platform/testsupport/OtherAccount.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
@@ -77,15 +86,6 @@ class HeldRecordsTest : public ::testing::Test {
   QStringList Journals() const {
     return QDir(mFolder).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
   }
-  // The files the error panel named as set aside since pMark.
-  static QStringList SetAsideSince(int64_t pMark) {
-    const QString named = QStringLiteral("were set aside: ");
-    QStringList files;
-    for (const QString& text : CAppServices::ErrorsSince(pMark))
-      if (const qsizetype at = text.indexOf(named); at >= 0)
-        files += text.mid(at + named.size()).split(QStringLiteral(", "));
-    return files;
-  }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.
   static bool Stopped(QProcess& pHelper, const QStringList& pArgs) {
@@ -110,6 +110,20 @@ class HeldRecordsTest : public ::testing::Test {
     Kill(helper);
   }
 
+  // The journal pStem of a program that ended holding the record "A" as
+  // held, its item about to go into the file pInto notes.
+  void EndedHolding(const QString& pStem, const QByteArray& pInto) const {
+    HeldRecords::SEntry entry;
+    entry.Id = 1;
+    entry.Header = QStringLiteral("[Samples]");
+    entry.Captions = "Sample ID";
+    entry.Line = "A";
+    ASSERT_TRUE(SafeFile::SPublished::FromText(pInto, entry.Into));
+    const QString journal = Beside(QStringLiteral(".SampleInfo.Held.") + pStem);
+    ASSERT_NO_FATAL_FAILURE(Put(journal, HeldRecords::JournalText({entry})));
+    ASSERT_NO_FATAL_FAILURE(Put(journal + QStringLiteral(".Owner"), QByteArray()));
+  }
+
   QTemporaryDir mDir;
   // The exchange folder.
   QString mFolder = mDir.path();
@@ -130,8 +144,8 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   using HeldRecords::EPhase;
   using HeldRecords::SEntry;
   const HeldRecords::SFileState file{true, 2049, 77, 40, QByteArray(32, '\x5a')};
-  const SafeFile::SPublished note{QStringLiteral("System/Temp/TempData_lab.res"), {2049, 1234}, 5003,
-                                  QByteArray(32, '\xab')};
+  const SafeFile::SPublished note{QStringLiteral("/srv/tavrix/store/System/Temp/TempData_lab.res"), 5003,
+                                  QByteArray(32, '\xab'), QStringLiteral("../../System/Temp/TempData_lab.res")};
   SafeFile::SPublished longNote = note;
   longNote.Path = QStringLiteral("System/Temp/") + QString(300, QLatin1Char('p')) + QStringLiteral(".res");
   const struct {
@@ -177,14 +191,15 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note written in place";
 
   const QByteArray hash = file.Hash.toHex();
+  const QByteArray earlierNote = "2049 1234 5003 " + note.Tail.toHex() + ' ' + note.Path.toUtf8().toHex();
   const QByteArray older = "Tavrix held records 1\n"
                            "entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n"
-                           "entry 2 held 0 0 0 0 - into " + note.Text() + "\n[Samples]\nSample ID\nB\n"
+                           "entry 2 held 0 0 0 0 - into " + earlierNote + "\n[Samples]\nSample ID\nB\n"
                            "entry 3 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nC\n";
   ASSERT_TRUE(HeldRecords::ReadJournal(older, read));
   ASSERT_EQ(read.size(), 3);
   EXPECT_EQ(read[0].Into, SafeFile::SPublished());
-  EXPECT_EQ(read[1].Into, note);
+  EXPECT_EQ(read[1].Into, (SafeFile::SPublished{note.Path, note.Size, note.Tail, QString()}));
   EXPECT_EQ(read[2].Phase, EPhase::Taking);
   EXPECT_EQ(read[2].Before, file);
 
@@ -195,6 +210,72 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
                                     QByteArray("entry 1 held 0 0 0 0 - lots " + blanks)})
     EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n[Samples]\nSample ID\nA\n", read))
         << planted.left(40).constData();
+}
+
+// A program ended once it had noted the crash copy as about to hold a
+// record's item. The crash copy, at its name or kept under another beside
+// it, holds it, but the account that gives back may not read it: the
+// record is neither given back nor let go, and the error panel names it
+// with the file and why. The account that can read the file lets it go.
+TEST_F(HeldRecordsTest, ARecordWhoseNotedFileCannotBeReadStaysAndIsNamedWithWhy) {
+  if (!COtherAccount::Possible()) GTEST_SKIP() << "no other account to give back as";
+  const QString temp = Beside(QStringLiteral("Temp"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(QFile::setPermissions(mDir.path(), QFileDevice::Permissions(0x7777)));
+  const QByteArray file = "[Samples]\r\nSample ID\r\nB\r\n";
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept under another name" : "at its name");
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), file));
+    const QString copy = temp + QStringLiteral("/TempData_lab1.res");
+    SafeFile::SPublished noted;
+    {
+      const SafeFile::CPublishWatch watch([&](const SafeFile::SPublished& pPublished) { noted = pPublished; });
+      ASSERT_EQ(SafeFile::Replace(copy, "the item's points", SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared), 0);
+    }
+    noted.KeptIn(mDir.path());
+    const QString holding = kept ? KeptCopies::Name(copy, QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)), 1) : copy;
+    if (kept) ASSERT_TRUE(QFile::rename(copy, holding));
+    ASSERT_TRUE(QFile::setPermissions(holding, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_NO_FATAL_FAILURE(EndedHolding(kept ? QStringLiteral("kept-1-a") : QStringLiteral("named-1-a"), noted.Text()));
+    const int64_t mark = CAppServices::PanelMark();
+    {
+      const CReadOnlyFolder asAnother(temp, 0755);
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    }
+    EXPECT_EQ(Content(), file) << "not given back";
+    EXPECT_EQ(Journals().size(), 2) << "not let go";
+    const QString named = CAppServices::ErrorsSince(mark).join(QLatin1Char('\n'));
+    EXPECT_TRUE(named.contains(QStringLiteral("\"A\" (") + holding + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char(')')))
+        << qPrintable(named);
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), file) << "held by the file";
+    EXPECT_EQ(Journals(), QStringList()) << "let go";
+    ASSERT_TRUE(QFile::remove(holding));
+  }
+}
+
+// A journal an earlier version wrote notes the file about to hold a held
+// record's item by its device, inode and path: it is read, and what the
+// file at that path holds decides, whichever file it is (here another of
+// the same bytes, which the noted inode is not): the record is let go;
+// given back where the file holds other bytes.
+TEST_F(HeldRecordsTest, AJournalAnEarlierVersionWroteIsDecidedByWhatItsNotedFileHolds) {
+  const QByteArray points = QByteArray(5000, 'p') + "the item's points";
+  const QString copy = Beside(QStringLiteral("TempData_lab1.res"));
+  const QByteArray tail = QCryptographicHash::hash(points.right(SafeFile::kTailBytes), QCryptographicHash::Sha256);
+  const QByteArray earlier = "2049 1234 " + QByteArray::number(points.size()) + ' ' + tail.toHex() + ' ' +
+                             QFile::encodeName(copy).toHex();
+  for (const bool holds : {true, false}) {
+    SCOPED_TRACE(holds ? "the file holds the item" : "the file holds other bytes");
+    const QByteArray file = "[Samples]\r\nSample ID\r\nB\r\n";
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), file));
+    ASSERT_NO_FATAL_FAILURE(Put(copy, holds ? points : QByteArray(points).replace('p', 'q')));
+    ASSERT_NO_FATAL_FAILURE(EndedHolding(holds ? QStringLiteral("held-1-a") : QStringLiteral("other-1-a"), earlier));
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+    EXPECT_EQ(Content(), holds ? file : "[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+    EXPECT_EQ(Journals(), QStringList());
+  }
 }
 
 // A member plants 20,000 journals no program wrote beside the file, their
@@ -537,5 +618,37 @@ TEST_F(HeldRecordsTest, AnotherMemberCannotMakeAProgramsOwnerFileHers) {
   bool returned = false;
   EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), held, returned), 0);
   EXPECT_TRUE(returned);
+}
+
+// Each name a take, a let-go and a give-back make or remove beside the file
+// reaches the disk before the step answers: the lock file, the owner file
+// and the journal before the file changes, the file's new content, the
+// journal's and its owner file's removal once an item holds the record,
+// the file's removal with its last record and its making again as a record
+// comes back, so that a power failure leaves no step undone that a later
+// one relied on.
+TEST_F(HeldRecordsTest, EachNameATakeALetGoAndAGiveBackChangeReachesTheDisk) {
+  Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\n");
+  const CFolderSyncs syncs;
+  bool returned = false;
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+  } steps[] = {
+      {"a take", [&] { EXPECT_EQ(Take(false), "A"); }},
+      {"an item holds it", [&] { EXPECT_EQ(SampleInfoFile::ItemHolds(Path(), mTaken), 0); }},
+      {"the last record taken", [&] { EXPECT_EQ(Take(false), "B"); }},
+      {"it goes back", [&] { EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Step);
+    const int before = syncs.Count();
+    step.Do();
+    EXPECT_GT(syncs.Count(), before);
+    EXPECT_EQ(syncs.Unsynced(mDir.path()), QStringList());
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\n");
+  EXPECT_EQ(Journals(), QStringList());
 }
 }  // namespace

@@ -87,6 +87,16 @@ class SampleInfoFileTest : public ::testing::Test {
     ASSERT_TRUE(helper->waitForFinished(30000));
   }
   QString Beside(const QString& pName) const { return QDir(mDir.path()).filePath(pName); }
+  // Every file of the folder made anew with its bytes and mode, each
+  // another file while the old one is still there: a folder restored from
+  // a copy.
+  void CopyBack() const {
+    for (const QFileInfo& info : QDir(mDir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+      const QString copy = info.filePath() + QStringLiteral(".copy");
+      ASSERT_TRUE(QFile::copy(info.filePath(), copy));
+      ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(info.filePath()).constData()), 0);
+    }
+  }
   QString LockPath() const { return Beside(QStringLiteral(".SampleInfo.Lock")); }
 
   QTemporaryDir mDir;
@@ -496,11 +506,18 @@ TEST_F(SampleInfoFileTest, TwoProgramsTakingAtOnceHandEachRecordToOneOnly) {
 
 // A program killed at any step of a take, of a give-back, or of giving back
 // what a killed program held: the next start gives the record back to the
-// file once, where it was.
+// file once, where it was; so also when the folder was copied back before
+// the start (the file and the journals other files of the same bytes, as
+// a store restored from a copy or mounted again has them). Where the file
+// reads alike whether the change was made or not (the record's line the
+// last of the file, the same line appended since), the file as it was
+// tells.
 TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
   const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\n[EOF]\r\n";
   // The take leaves no file; the record goes back into a file made anew.
   const QByteArray last = "[Samples]\r\nSample ID\r\nA\r\n";
+  // The record the file's last line, the standards staying.
+  const QByteArray lastLine = "[Standards]\r\nStandard ID\r\nS\r\n[Samples]\r\nSample ID\r\nA\r\n";
   const struct {
     const char* Meaning;
     QList<QStringList> Killed;  // work and step, program after program
@@ -508,6 +525,9 @@ TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
     // What the writer appends after the programs were killed: the file
     // then holds its old bytes again, as another file.
     QByteArray Appended = {};
+    // The same when the folder is copied back: false where the file reads
+    // alike with the change made or not, and only the file as it was tells.
+    bool CopiedAlike = true;
   } cases[] = {
       {"a take that read the file", {{"take", "read"}}},
       {"a take that kept the record, the file as it was", {{"take", "kept"}}},
@@ -529,24 +549,36 @@ TEST_F(SampleInfoFileTest, ARecordOfAKilledProgramGoesBackOnceAtTheNextStart) {
        "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n"},
       {"one of two equal records left the file, the journal not told, and the writer appended the same",
        {{"take", "changed"}}, "[Samples]\r\nSample ID\r\nA\r\nA\r\n", "A\r\n"},
+      {"the file's last line: a take that kept the record, the file as it was", {{"take", "kept"}}, lastLine, {},
+       false},
+      {"the file's last line: a take whose record left the file, the journal not told", {{"take", "changed"}},
+       lastLine},
+      {"the file's last line: a start that gave it back, the journal not told", {{"take", "held"}, {"recover", "changed"}},
+       lastLine},
+      {"the file's last line: a start giving it back noted, the file as it was", {{"take", "held"}, {"recover", "kept"}},
+       lastLine},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Meaning);
-    const QByteArray original = c.Original.isEmpty() ? records : c.Original;
-    Write(original);
-    for (const QStringList& killed : c.Killed) ASSERT_NO_FATAL_FAILURE(KilledHolding(killed));
-    if (!c.Appended.isEmpty()) {
-      QFile file(Path());
-      ASSERT_TRUE(file.open(QIODevice::Append));
-      file.write(c.Appended);
+    for (const bool copied : {false, true}) {
+      if (copied && !c.CopiedAlike) continue;
+      SCOPED_TRACE(std::string(c.Meaning) + (copied ? ", the folder copied back" : ""));
+      const QByteArray original = c.Original.isEmpty() ? records : c.Original;
+      Write(original);
+      for (const QStringList& killed : c.Killed) ASSERT_NO_FATAL_FAILURE(KilledHolding(killed));
+      if (!c.Appended.isEmpty()) {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(c.Appended);
+      }
+      if (copied) ASSERT_NO_FATAL_FAILURE(CopyBack());
+      const QByteArray expected = original + c.Appended;
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+      EXPECT_EQ(Content(), expected);
+      EXPECT_EQ(Journals(), QStringList());
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
+      EXPECT_EQ(Content(), expected) << "given back once";
+      QFile::remove(Path());
     }
-    const QByteArray expected = original + c.Appended;
-    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
-    EXPECT_EQ(Content(), expected);
-    EXPECT_EQ(Journals(), QStringList());
-    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
-    EXPECT_EQ(Content(), expected) << "given back once";
-    QFile::remove(Path());
   }
 }
 

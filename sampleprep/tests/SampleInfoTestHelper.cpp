@@ -40,6 +40,17 @@
 //                           k-th flush of its journal, after that write,
 //                           or says "done" once both let-gos are made, and
 //                           waits there until it is killed.
+//   recover <file>          gives back what ended programs held beside the
+//                           file as a start of sample preparation does,
+//                           setting aside what no program wrote, shows its
+//                           answer as the start does, prints each failure
+//                           named in the error panel ("shown <text>") and
+//                           in the event log ("logged <text>"), and exits
+//                           with 1 where the answer was not 0
+//   aside <file>            as "recover", but stops (prints "at") right
+//                           before the second move of a set-aside, once the
+//                           first file is in the folder of damaged ones, and
+//                           waits there until it is killed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -53,9 +64,13 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
+#include "services/ModAppFct.h"
 
 namespace {
 using SampleInfoFile::ERecord;
@@ -201,6 +216,20 @@ int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int p
     if (SampleInfoFile::ReturnRecord(pPath, held, returned) == 0) break;
   return 3;
 }
+// For "aside": the moves into the folder of damaged ones are counted, the
+// second one stopped at.
+bool gStopAtSecondAside = false;
+int gAsides = 0;
+
+int Recover(const QString& pPath) {
+  const int32_t error = SampleInfoFile::GiveBackAbandoned(pPath);
+  if (error != 0) SamplePrepFct::ReportFailure(CErrorService::ErrorText(error));
+  for (const QString& text : CAppServices::ErrorsSince(0)) std::printf("shown %s\n", qPrintable(text));
+  for (const QString& text : ModAppFct::ErrorsLoggedSince(-1)) std::printf("logged %s\n", qPrintable(text));
+  std::fflush(stdout);
+  return error == 0 ? 0 : 1;
+}
+
 int LetGo(const QString& pPath, int pStopAt) {
   SampleInfoFile::STakenRecord held[3];
   for (SampleInfoFile::STakenRecord& record : held) {
@@ -237,6 +266,12 @@ extern "C" int openat(int pFolder, const char* pName, int pFlags, ...) {
   return static_cast<int>(::syscall(SYS_openat, pFolder, pName, pFlags, mode));
 }
 
+extern "C" int renameat2(int pFromFolder, const char* pFrom, int pToFolder, const char* pTo,
+                         unsigned int pFlags) noexcept {
+  if (gStopAtSecondAside && Names(pToFolder, "/.SampleInfo.Damaged") && ++gAsides == 2) StopHere();
+  return static_cast<int>(::syscall(SYS_renameat2, pFromFolder, pFrom, pToFolder, pTo, pFlags));
+}
+
 extern "C" int fdatasync(int pFd) {
   if (gStopAtFlush > 0 && Names(pFd, "/.SampleInfo.Held.") && ++gFlushes == gStopAtFlush) StopHere();
   return static_cast<int>(::syscall(SYS_fdatasync, pFd));
@@ -254,5 +289,10 @@ int main(int argc, char** argv) {
   if (args.size() >= 5 && args.size() <= 7 && args[1] == "dying")
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true, args.value(6) == "wait");
   if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
+  if (args.size() == 3 && args[1] == "recover") return Recover(args[2]);
+  if (args.size() == 3 && args[1] == "aside") {
+    gStopAtSecondAside = true;
+    return Recover(args[2]);
+  }
   return 2;
 }

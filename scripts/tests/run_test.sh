@@ -74,7 +74,7 @@ before=$(builds)
 check 0 "KVValidation cfg=$STORE/Tavrix.Cfg scale=0.05 args=a.res" env TAVRIX_PROGRAM=KVValidation "$START" a.res
 check 2 'unknown option --frsh' "$START" --frsh
 mv "$T/root/build/bin/KVValidation" "$T/KVValidation.built"
-check 1 "$T/root/build/bin/KVValidation is not built; scripts/run builds it" env TAVRIX_PROGRAM=KVValidation "$START"
+check 1 "$T/root/build/bin/KVValidation is not built; scripts/build programs builds it" env TAVRIX_PROGRAM=KVValidation "$START"
 mv "$T/KVValidation.built" "$T/root/build/bin/KVValidation"
 [[ $(builds) -eq $before ]] || { echo "FAILED: scripts/start built"; failures=$((failures + 1)); }
 
@@ -101,6 +101,17 @@ printf 'garbage\n' >"$T/other.cfg"
 check 2 'names no store' env TAVRIX_CFG="$T/other.cfg" "$RUN"
 printf '[FileServer]\r\nDataDir="%s"\r\n' "$T/nostore" >"$T/nostore.cfg"
 check 2 "names $T/nostore, which holds no record store" env TAVRIX_CFG="$T/nostore.cfg" "$RUN"
+# An ini file of the account's own that names a store it may not enter is
+# told the reason, not that there is no store. Root enters every folder, so
+# as root the start is an account outside the store's folder.
+printf '[FileServer]\nDataDir=%s\n' "$STORE" >"$T/own.cfg"
+chmod 755 "$T"
+chmod 644 "$T/own.cfg"
+chmod "$([[ $(id -u) -eq 0 ]] && echo 750 || echo 000)" "$STORE"
+check 2 "names $STORE, which this account may not enter \\(Permission denied\\)" \
+  "${as_member[@]}" env TAVRIX_CFG="$T/own.cfg" "$START"
+chmod 755 "$STORE"
+chmod 700 "$T"
 printf '[Other]\nDataDir=/nowhere\n[ fileserver ]\r\n;DataDir=/nowhere\r\nDataDir = "%s" \r\n' "$STORE" >"$T/quoted.cfg"
 check 0 "KVAcquisition cfg=$T/quoted.cfg" env TAVRIX_CFG="$T/quoted.cfg" "$RUN"
 printf "[FileServer]\nDataDir='%s'\n" "$STORE" >"$T/single.cfg"

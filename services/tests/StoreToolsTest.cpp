@@ -541,3 +541,42 @@ TEST(StoreToolsTest, EventsToolPrintsTheStoresEvents) {
   EXPECT_EQ(outsider.Out, "");
   EXPECT_TRUE(outsider.Err.contains(cfg) && outsider.Err.contains("Permission denied")) << qPrintable(outsider.Err);
 }
+
+// An account that reads an ini file of its own but may not enter the
+// store's folder (outside the store's group, or a member whose new group
+// the session does not have yet) is told why by every tool of the store,
+// not that the folder holds no store. Only root can switch accounts.
+TEST(StoreToolsTest, ToolsTellAnAccountThatMayNotEnterTheStoreWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs a tool as another account";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const group* lab = SharingGroup();
+  ASSERT_NE(lab, nullptr);
+  const QString store = dir.filePath("store");
+  ASSERT_EQ(RunTool(TAVRIX_SETUP_BIN, {"store", store + "/Tavrix.Cfg", "--group", QString::fromLocal8Bit(lab->gr_name)},
+                    "", dir.path())
+                .Status,
+            0);
+  const QString own = dir.filePath("own.cfg");
+  QFile ini(own);
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[FileServer]\nDataDir=" + QFile::encodeName(store) + "\n");
+  ini.close();
+  ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+  const int nobody = 65534;
+  const struct {
+    const char* Program;
+    QStringList Args;
+  } tools[] = {{TAVRIX_USERS_BIN, {"--cfg", own, "list"}}, {TAVRIX_EVENTS_BIN, {"--cfg", own}}};
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.Program);
+    const SToolRun run = RunTool(t.Program, t.Args, "", dir.path(), nobody);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.contains("Path/File access error (" + store + "/System/User: Permission denied)"))
+        << qPrintable(run.Err);
+    EXPECT_FALSE(run.Err.contains("holds no record store")) << qPrintable(run.Err);
+  }
+}

@@ -6,12 +6,19 @@
 //                 x points by 499 and by 700 y steps, four 901 x 61 maps):
 //                 its cost per batch at the start and the end of the run,
 //                 beside the whole copy written on every batch, and its
-//                 share of the instrument's time
+//                 share of the instrument's time with the syncs of its
+//                 folder that make its names durable, counted
 //   CrashCopyRunBench  time drives, wavelength scans and 3D maps of two
 //                 sizes each through the window: the whole run's CPU time
 //                 in % of the instrument's time with the crash copy
 //                 following every batch, beside the same run without the
-//                 copy, at the first and the last tenth of the run
+//                 copy, at the first and the last tenth of the run; and
+//                 the copy alone replayed on the run's result from its
+//                 start to its session's end, whose start and end make
+//                 its names durable by syncing its folder: its CPU time,
+//                 and the wall time of its start and end with those syncs,
+//                 in % of the instrument's time (goal: under 0.04 % for
+//                 time drives, 0.07 % for scans and maps)
 //   ScanRunBench  the same runs through the window with the 3D scan module
 //                 on the simulated instrument (virtual clock): the
 //                 process's CPU time per batch at the start and the end, and
@@ -119,6 +126,7 @@
 #include "services/ModMain.h"
 #include "workbench/testsupport/HostedModuleTest.h"
 #include "kvbase/testsupport/BenchReport.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -209,6 +217,20 @@ void StoreStep(CAcqData& pData, int pItem, int pY, const SMapRun& pRun) {
   pData.SetMeasured(CAcqData::ResSample, pItem, true);
 }
 
+// Counts the syncs of folders (SafeFile::SyncFolder) while it lives.
+class CSyncCount {
+ public:
+  CSyncCount() : mPrevious(SafeFile::SetFolderSyncHook([this](int) { ++mCount; })) {}
+  ~CSyncCount() { SafeFile::SetFolderSyncHook(std::move(mPrevious)); }
+  CSyncCount(const CSyncCount&) = delete;
+  CSyncCount& operator=(const CSyncCount&) = delete;
+  int Count() const { return mCount; }
+
+ private:
+  SafeFile::FFolderSync mPrevious;
+  int mCount = 0;
+};
+
 class Bench : public HostedModuleTest {};
 
 TEST_F(Bench, CrashCopy) {
@@ -216,6 +238,9 @@ TEST_F(Bench, CrashCopy) {
     const auto result = MapResult(run);
     const auto data = result->AcqData(1);
     CCrashCopy copy(mDir.path(), QStringLiteral("bench"));
+    // The copy's folder syncs, not the reference's.
+    const CSyncCount syncs;
+    int copySyncs = 0;
     const QString path = copy.Path();
     const QString whole = mDir.filePath(QStringLiteral("Whole.res"));
     // Wall time (the copy waits for the disk) and CPU time per batch.
@@ -228,8 +253,10 @@ TEST_F(Bench, CrashCopy) {
         StoreStep(*data, item, y, run);
         timer.start();
         double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const int before = syncs.Count();
         copy.Update(result);
         appended.push_back(timer.nsecsElapsed() / 1e6);
+        copySyncs += syncs.Count() - before;
         appendedCpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
         // The reference: the whole result written again, as every batch
         // used to be.
@@ -256,9 +283,9 @@ TEST_F(Bench, CrashCopy) {
     std::printf("crash copy, %s (%zu batches, %.0f s of instrument time, %.1f MB at the end)\n", run.Name,
                 appended.size(), instrumentMs / 1000, QFile(whole).size() / 1e6);
     std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
-                "instrument time\n",
+                "instrument time, with %d folder syncs (goal under 0.07 %%)\n",
                 "crash copy (growth appended)", firstNew, firstNewCpu, lastNew, lastNewCpu, appendedTotal,
-                100 * appendedTotal / instrumentMs);
+                100 * appendedTotal / instrumentMs, copySyncs);
     std::printf("  %-40s first batches %7.2f ms (CPU %6.2f), last %7.2f ms (CPU %6.2f); all %6.0f ms = %.3f %% of "
                 "instrument time\n",
                 "reference: the whole result each batch", firstOld, firstOldCpu, lastOld, lastOldCpu, rewrittenTotal,
@@ -412,12 +439,19 @@ class CrashCopyRunBench : public HostedModuleTest {
     double SerializedShare = 0;
     double SerializedFirst = 0;
     double SerializedLast = 0;
+    // The wall time of the replayed copy's start and end, which make its
+    // names durable, and the syncs of its folder they made.
+    double NamesWallShare = 0;
+    int FolderSyncs = 0;
   };
   // Brings a copy of pResult up batch by batch, as the run did: the items
   // as they are, their points stored again pBatches times a share of them,
-  // CCrashCopy::Update after each. Returns the CPU ms of each update;
-  // pSerialized gets those of the reference.
-  std::vector<double> ReplayCopy(const CResults& pResult, size_t pBatches, std::vector<double>* pSerialized) {
+  // CCrashCopy::Update after each. Returns the CPU ms of each update, the
+  // copy's start in the first and its session's end in the last; pSerialized
+  // gets those of the reference, pNamesMs the wall time of the start and
+  // the end, pSyncs the folder syncs the copy made.
+  std::vector<double> ReplayCopy(const CResults& pResult, size_t pBatches, std::vector<double>* pSerialized,
+                                 double* pNamesMs, int* pSyncs) {
     const auto full = std::static_pointer_cast<CResults>(pResult.CloneRecord());
     const auto grown = std::static_pointer_cast<CResults>(pResult.CloneRecord());
     const auto data = grown->AcqData(1);
@@ -428,7 +462,13 @@ class CrashCopyRunBench : public HostedModuleTest {
     }
     QTemporaryDir dir;
     CCrashCopy copy(dir.path(), QStringLiteral("replay"));
+    const CSyncCount syncs;
+    QElapsedTimer wall;
+    wall.start();
+    double started = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     copy.Start(grown);
+    started = CpuMs(CLOCK_THREAD_CPUTIME_ID) - started;
+    double namesNs = static_cast<double>(wall.nsecsElapsed());
     std::vector<double> updates;
     const int32_t records = source->RecordCount();
     const size_t batches = std::max<size_t>(1, pBatches);
@@ -447,7 +487,7 @@ class CrashCopyRunBench : public HostedModuleTest {
       }
       double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
       copy.Update(grown);
-      updates.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+      updates.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu + (b == 1 ? started : 0));
       // The reference: what finding the growth cost when it compared bytes,
       // the result's method and the data's method copy serialized.
       cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -456,7 +496,12 @@ class CrashCopyRunBench : public HostedModuleTest {
       data->Method()->Save(frame);
       pSerialized->push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
     }
+    wall.start();
+    const double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     copy.EndSession();
+    updates.back() += CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    *pNamesMs = (namesNs + static_cast<double>(wall.nsecsElapsed())) / 1e6;
+    *pSyncs = syncs.Count();
     if (data->RecordCount() != source->RecordCount()) ADD_FAILURE() << "the replay differs from the run";
     return updates;
   }
@@ -500,7 +545,10 @@ class CrashCopyRunBench : public HostedModuleTest {
     figures.Share = 100 * cpu / (figures.InstrumentS * 1000);
     if (!pCopyRefused && mWindow->SelectedResult()) {
       std::vector<double> serialized;
-      const std::vector<double> updates = ReplayCopy(*mWindow->SelectedResult(), figures.Batches, &serialized);
+      double namesMs = 0;
+      const std::vector<double> updates =
+          ReplayCopy(*mWindow->SelectedResult(), figures.Batches, &serialized, &namesMs, &figures.FolderSyncs);
+      figures.NamesWallShare = 100 * namesMs / (figures.InstrumentS * 1000);
       double total = 0;
       for (double t : updates) total += t;
       figures.CopyShare = 100 * total / (figures.InstrumentS * 1000);
@@ -529,12 +577,14 @@ TEST_F(CrashCopyRunBench, TimeDrivesScansAndMaps) {
                 "reference: the same run without the copy", without.Share, without.First, without.Last);
     std::printf("  %-44s %.2f (goal at most 1.5)\n", "with / without", with.Share / without.Share);
     std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
-                "the crash copy alone, replayed", with.CopyShare, with.CopyFirst, with.CopyLast);
+                "the crash copy alone, replayed, start to end", with.CopyShare, with.CopyFirst, with.CopyLast);
     std::printf("  %-44s %.4f %% (batches: first tenth %.3f ms, last tenth %.3f ms)\n",
                 "reference: the methods serialized each batch", with.SerializedShare, with.SerializedFirst,
                 with.SerializedLast);
     std::printf("  %-44s %.2f (goal at most 1.5); goal of the whole run %.2f %%\n",
                 "(without + the copy alone) / without", (without.Share + with.CopyShare) / without.Share, run.Goal);
+    std::printf("  %-44s %.5f %%, with its %d folder syncs (the copy's goal under %.2f %%)\n",
+                "its start and end, wall time", with.NamesWallShare, with.FolderSyncs, run.Goal);
   }
 }
 

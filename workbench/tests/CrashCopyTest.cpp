@@ -6,6 +6,7 @@
 #include <cstring>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "kvbase/AppClock.h"
@@ -19,6 +20,7 @@
 #include "kvbase/CVector.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/FullDisk.h"
+#include "platform/testsupport/FolderSyncs.h"
 #include "workbench/CrashCopy.h"
 
 namespace {
@@ -164,6 +166,71 @@ TEST(CrashCopy, ABatchThatCannotBeAddedNamesTheCopyAndTheReason) {
   EXPECT_EQ(CErrorService::Context(), copy.Path() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
   EXPECT_EQ(CopyBytes(copy.Path()), held);
   copy.EndSession();
+}
+
+// A copy left by a session that did not end, which cannot be kept for
+// another reason than a name taken (here its kept name is longer than a
+// name may be), is not written over: the next session's first write fails
+// and the copy stays as it was, under its name.
+TEST(CrashCopy, ALeftCopyThatCannotBeKeptStaysAndNothingIsWrittenOverIt) {
+  QTemporaryDir dir;
+  // The copy's name has room; its kept names, 21 characters longer, none.
+  const QString account(240, QLatin1Char('a'));
+  const QString path = CCrashCopy::PathFor(dir.path(), account);
+  {
+    CCrashCopy crashed(dir.path(), account);
+    crashed.Start(Measured(QStringLiteral("Left"), 1));
+  }
+  const QByteArray left = CopyBytes(path);
+  ASSERT_EQ(left, CRecordFile::Bytes(*Measured(QStringLiteral("Left"), 1)));
+  CCrashCopy next(dir.path(), account);
+  EXPECT_EQ(ErrorOf([&] { next.Start(Measured(QStringLiteral("Next"), 1)); }), PlatformError::BadFileName);
+  EXPECT_EQ(CopyBytes(path), left);
+  EXPECT_EQ(Files(dir), (QStringList{QFileInfo(path).completeBaseName() + QStringLiteral(".open"),
+                                     QFileInfo(path).fileName()}));
+}
+
+// Each name the crash copy gives or takes away reaches the disk before its
+// step answers, so that a power failure keeps what was measured up to the
+// last whole batch: the session's marker and the copy as the session
+// starts, the copy a session left kept under its time, a result kept at
+// the end, the marker's removal as the session ends. A batch appended to
+// the copy changes no name and syncs no folder.
+TEST(CrashCopy, EachNameOfTheCopyReachesTheDiskBeforeItsStepAnswers) {
+  QTemporaryDir dir;
+  const auto result = Measured(QStringLiteral("Mine"), 2);
+  {
+    // A session that did not end leaves its copy and its marker.
+    CCrashCopy left(dir.path(), QStringLiteral("dave"));
+    left.Start(Measured(QStringLiteral("Left"), 1));
+  }
+  CCrashCopy copy(dir.path(), QStringLiteral("dave"));
+  const CFolderSyncs syncs;
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+    bool ChangesNames;
+  } steps[] = {
+      {"the session starts, keeping the copy left", [&] { copy.Start(result); }, true},
+      {"a batch",
+       [&] {
+         AddPoint(*result);
+         copy.Update(result);
+       },
+       false},
+      {"a result kept", [&] { EXPECT_FALSE(copy.Keep(*result).isEmpty()); }, true},
+      {"the session ends", [&] { copy.EndSession(); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Step);
+    const int before = syncs.Count();
+    const QStringList files = Files(dir);
+    step.Do();
+    EXPECT_EQ(Files(dir) != files, step.ChangesNames);
+    EXPECT_EQ(syncs.Count() > before, step.ChangesNames);
+    EXPECT_EQ(syncs.Unsynced(dir.path()), QStringList());
+  }
+  EXPECT_EQ(Files(dir).size(), 3) << qPrintable(Files(dir).join(' '));
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 //                     which the program writes as it gives back what they
 //                     held (first as it starts)
 // There it prints "at" and waits until it is killed; with "on" after a
-// place it goes on once a line comes on its standard input. With n = 0 it
-// never stops there, and prints the command, or "journal", each time.
+// place it goes on once a line comes on its standard input; with
+// "offline" after a place the instrument goes offline there, which ends
+// the run with its item where it is, and the program goes on. With n = 0
+// it never stops there, and prints the command, or "journal", each time.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -49,8 +51,11 @@ struct SStop {
   int Nth = 0;
   bool After = false;
   bool GoesOn = false;
+  bool GoesOffline = false;
   int Seen = 0;
 };
+
+std::shared_ptr<CLumInstrument> gInstrument;
 
 std::vector<SStop>& Stops() {
   static std::vector<SStop> stops;
@@ -74,7 +79,10 @@ void See(const QString& pWhat, bool pAfter) {
       std::printf("%s\n", qPrintable(pWhat));
       std::fflush(stdout);
     } else if (stop.Nth > 0 && stop.Seen == stop.Nth && stop.After == pAfter) {
-      StopHere(stop);
+      if (stop.GoesOffline)
+        gInstrument->ApplyEnvironment({QStringLiteral("Offline=1")});
+      else
+        StopHere(stop);
     }
   }
 }
@@ -97,6 +105,9 @@ bool ReadStops(QStringList pArgs) {
     if (!pArgs.isEmpty() && pArgs.first() == QLatin1String("on")) {
       pArgs.removeFirst();
       stop.GoesOn = true;
+    } else if (!pArgs.isEmpty() && pArgs.first() == QLatin1String("offline")) {
+      pArgs.removeFirst();
+      stop.GoesOffline = true;
     }
     Stops().push_back(stop);
   }
@@ -140,6 +151,7 @@ int main(int argc, char** argv) {
   CAppClock::Install(std::make_unique<CVirtualClock>());
   if (!ReadStops(QCoreApplication::arguments().mid(1))) return 2;
   const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings::FromEnvironment());
+  gInstrument = instrument;
   CInstrumentServerFactory::SetFactory([=]() -> std::unique_ptr<IInstrumentServer> {
     return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument));
   });

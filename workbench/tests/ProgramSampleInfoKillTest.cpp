@@ -25,6 +25,8 @@
 #include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "services/AppOptions.h"
 #include "services/testsupport/StartupTestSupport.h"
+#include "platform/KeptCopies.h"
+#include "services/StoreConfig.h"
 #include "workbench/CrashCopy.h"
 
 namespace {
@@ -185,14 +187,19 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   // A folder in the crash copy's place: no crash copy can be written.
   void BlockCrashCopy() const { ASSERT_TRUE(QDir().mkpath(CrashCopyPath())); }
-  // The workbench's options: no automatic save.
-  void SaveNotAutomatically() const {
+  // The workbench's options: no automatic save; or (pText) the automatic
+  // save's text beside its record file.
+  void SaveNotAutomatically(bool pText = false) const {
     auto config = std::make_shared<CConfig>();
     mProxy->LoadAppConfig(QStringLiteral("KVAcquisition"), config);
     ModAppOptions::AddDataOptionDefaults(config);
-    config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    if (pText)
+      config->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
+    else
+      config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
     ASSERT_EQ(mProxy->SaveAppConfig(config), 0);
   }
+  void SaveTextToo() const { SaveNotAutomatically(true); }
   // Starts the built workbench on the store and ends it by SIGTERM, as a
   // logout does, once its window is there.
   void StartAndEndWorkbench() {
@@ -217,6 +224,45 @@ class ProgramSampleInfoKill : public StartupTest {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
+  }
+
+  // The store taken elsewhere, as the next start finds it: pWay says how.
+  enum class EStoreMoved { Moved, CopiedElsewhere, CopiedBack };
+  void TakeStore(EStoreMoved pWay) {
+    const QString was = mBase;
+    const QString elsewhere = mDir.path() + QStringLiteral("/elsewhere/deeper/store");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).path()));
+    QDir(elsewhere).removeRecursively();
+    if (pWay == EStoreMoved::Moved) {
+      ASSERT_TRUE(QDir().rename(was, elsewhere));
+    } else {
+      // Each file another of the same bytes, as a copy or a restore makes it.
+      QDirIterator it(was, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = elsewhere + from.mid(was.size());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+        ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
+      }
+      ASSERT_TRUE(QDir(was).removeRecursively());
+      if (pWay == EStoreMoved::CopiedBack) {
+        ASSERT_TRUE(QDir().rename(elsewhere, was));
+        return;
+      }
+    }
+    mBase = elsewhere;
+    WriteAll(mCfg, CStoreConfig::CfgText(mBase).toUtf8());
+    mProxy = std::make_shared<CDBProxy>(mCfg);
+    mProxy->Setup(QString());
+  }
+  // Copies kept beside the crash copy under its kept names, pCopies of
+  // them, and as many of an account whose name begins as this one's.
+  void PlantKeptCopies(int pCopies) const {
+    const QString other = CCrashCopy::PathFor(mProxy->Directory(QStringLiteral("Temporary")), mWindowsUser + "2");
+    const QDateTime start(QDate(2026, 1, 5), QTime(7, 0, 0));
+    for (int i = 0; i < pCopies; ++i)
+      for (const QString& path : {CrashCopyPath(), other})
+        WriteAll(KeptCopies::Name(path, start.addSecs(i / 3), i % 3 + 1), "a copy kept of another session");
   }
 
   QTemporaryDir mRuntime;
@@ -545,6 +591,129 @@ TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedNotesTheFileAboutToHol
     ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
     ExpectEachRecordOnce();
   }
+}
+
+// The program is killed once the take of the first sample's record has
+// noted it on its way out of the file, before the file changed; or once the
+// crash copy holds the first sample's points, before the journal let go of
+// its record. Before the next start the store is moved, copied elsewhere
+// (each file another of the same bytes, at another path) or copied back
+// in place: the start decides by what the files hold, found in the store
+// as it is now. The record still in the file is not given back into it,
+// and the one the crash copy holds is not given back.
+TEST_F(ProgramSampleInfoKill, OnAStoreMovedOrCopiedTheNextStartDecidesByWhatItsFilesHold) {
+  const struct {
+    const char* Meaning;
+    QStringList Place;
+    QStringList InCrashCopy;
+  } kills[] = {
+      {"the record noted on its way out, the file as it was", {"journal", "1", "after"}, {}},
+      {"the crash copy holds the item, the record not let go", {"journal", "4", "before"}, {"F1"}},
+  };
+  const struct {
+    const char* Meaning;
+    EStoreMoved Way;
+  } ways[] = {
+      {"moved", EStoreMoved::Moved},
+      {"copied elsewhere", EStoreMoved::CopiedElsewhere},
+      {"copied back in place", EStoreMoved::CopiedBack},
+  };
+  for (const auto& kill : kills) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(kill.Meaning) + ", the store " + way.Meaning);
+      ASSERT_NO_FATAL_FAILURE(StartCase());
+      const QStringList said = RunHelper(kill.Place);
+      ASSERT_EQ(said.value(said.size() - 1), "killed") << qPrintable(said.join(' '));
+      ASSERT_EQ(SamplesWithPointsInCrashCopy(), kill.InCrashCopy);
+      ASSERT_NO_FATAL_FAILURE(TakeStore(way.Way));
+      ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+      const QStringList where = ExpectEachRecordOnce();
+      EXPECT_EQ(where.value(0), kill.InCrashCopy.isEmpty() ? QStringLiteral("given back")
+                                                           : QDir(mBase).relativeFilePath(CrashCopyPath()));
+      EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(kill.InCrashCopy.isEmpty() ? "F1\r\nF2\r\nF3\r\n" : "F2\r\nF3\r\n"));
+    }
+  }
+}
+
+// Hundreds and thousands of copies lie kept beside the crash copy, of
+// this account and of one whose name begins as this one's. The program is
+// killed once its journal noted the crash copy as about to hold the first
+// sample's points, before the copy's write; or once the copy holds them,
+// which is then kept under a name of its own among the others, as a later
+// session of the account keeps a copy left to it. The next start decides
+// each time: the record no file holds goes back into the file, and the one
+// the kept copy holds is let go.
+TEST_F(ProgramSampleInfoKill, BesideThousandsOfKeptCopiesTheNextStartDecidesEachRecord) {
+  for (const int copies : {300, 3000}) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1 kept copies, %2").arg(copies).arg(kept ? "the item in a kept copy" : "the copy's write never came").toStdString());
+      ASSERT_NO_FATAL_FAILURE(StartCase());
+      ASSERT_NO_FATAL_FAILURE(PlantKeptCopies(copies));
+      const QStringList said = RunHelper(kept ? QStringList{"journal", "4", "before"} : QStringList{"journal", "3", "after"});
+      ASSERT_EQ(said.value(said.size() - 1), "killed") << qPrintable(said.join(' '));
+      ASSERT_EQ(SamplesWithPointsInCrashCopy(), kept ? QStringList{"F1"} : QStringList());
+      const QString keptCopy = KeptCopies::Name(CrashCopyPath(), QDateTime(QDate(2026, 2, 1), QTime(12, 0, 0)), 1);
+      if (kept) ASSERT_TRUE(QFile::rename(CrashCopyPath(), keptCopy));
+      ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+      const QStringList where = ExpectEachRecordOnce();
+      EXPECT_EQ(where.value(0), kept ? QDir(mBase).relativeFilePath(keptCopy) : QStringLiteral("given back"));
+      EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(kept ? "F2\r\nF3\r\n" : "F1\r\nF2\r\nF3\r\n"));
+    }
+  }
+}
+
+// The automatic save writes the run's text beside its record file, and
+// no crash copy can be written. Only the record file's write notes the
+// file in the journal of each record whose item it holds: the text's,
+// written after it, notes nothing, so that no note names a file that a
+// kill keeps from being written while the record file holds the items.
+// The program is killed right before and right after each journal write
+// of the save; the program that starts next leaves each record in the file
+// once or measured in the automatic save.
+TEST_F(ProgramSampleInfoKill, KilledAroundTheAutomaticSaveOfARecordAndItsTextEachRecordIsInTheFileOrInTheSaveOnce) {
+  const auto prepare = [this] {
+    BlockCrashCopy();
+    SaveTextToo();
+  };
+  StartCase();
+  prepare();
+  const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QList<int> saving = Counts(said, "journal", LineOf(said, "Run TD", 3), said.indexOf("ended"));
+  ASSERT_FALSE(saving.isEmpty()) << qPrintable(said.join(' '));
+  EXPECT_EQ(saving.size(), 4) << "the note of the record file, and a let-go for each record";
+  EXPECT_EQ(QDir(mProxy->Directory(QStringLiteral("Result"))).entryList({QStringLiteral("*.txt")}).size(), 1)
+      << "no text";
+  EXPECT_EQ(ExpectEachRecordOnce(), QStringList(3, FilesWithPointsOf("F1").value(0)));
+  KillAtEach(JournalWrites(saving.first(), saving.last()), prepare);
+}
+
+// The instrument goes offline as the second sample's run command goes out:
+// its record has left the file and its item has no point when the run's
+// automatic save, the first file to hold the items (no crash copy can be
+// written), is written. The save notes the file in the journal of the
+// first record only, whose item it holds with points. The program is
+// killed right before and right after each journal write from the save
+// on, its close's give-back among them: the program that starts next
+// leaves the first record measured in the save or in the file, and gives
+// the second back, once.
+TEST_F(ProgramSampleInfoKill, KilledAfterARunThatFailedTheRecordOfAnItemWithoutAPointIsGivenBackOnce) {
+  const auto prepare = [this] { BlockCrashCopy(); };
+  StartCase();
+  prepare();
+  const QStringList offline{"Run TD", "2", "offline"};
+  const QStringList said = RunHelper(offline + QStringList{"Run TD", "0", "journal", "0", "before"});
+  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+  const QString saved = FilesWithPointsOf("F1").value(0);
+  EXPECT_TRUE(saved.startsWith("Data/Results/")) << "no automatic save";
+  EXPECT_EQ(SamplesWithPoints(QDir(mBase).filePath(saved)), QStringList{"F1"}) << "the second item holds no point";
+  EXPECT_EQ(ExpectEachRecordOnce(), (QStringList{saved, "given back", "given back"}));
+  const QList<int> writes = Counts(said, "journal", LineOf(said, "Run TD", 2));
+  ASSERT_FALSE(writes.isEmpty()) << qPrintable(said.join(' '));
+  QList<QStringList> places;
+  for (const QStringList& place : JournalWrites(writes.first(), writes.last())) places << offline + place;
+  for (const QStringList& outcome : KillAtEach(places, prepare))
+    EXPECT_EQ(outcome.value(1), "given back") << qPrintable(outcome.join(", "));
 }
 
 }  // namespace

@@ -183,6 +183,26 @@ TEST_F(WindowCrashCopySessionTest, ACopyLeftBySessionThatDidNotEndIsKeptBesideTh
   EXPECT_EQ(ReadCopy(CopyPath())->AcqData(1)->Identity(), after->Identity());
 }
 
+// The event log names the copy a killed session left by the name it is
+// kept under, a file that is there: its events before named it by the
+// copy's usual name, which the next session's copy takes.
+TEST_F(WindowCrashCopySessionTest, TheNameALeftCopyIsKeptUnderIsRecorded) {
+  SetRecordEvents(QStringLiteral("True"));
+  RunSession();
+  const QString kept = QDir(mProxy->Directory("Temporary"))
+                           .filePath(QFileInfo(CopyPath()).completeBaseName() +
+                                     CConvert::FormatDate(QFileInfo(CopyPath()).lastModified(),
+                                                          QStringLiteral("(hh.nn.ss_dd.mm.yyyy)")) +
+                                     QStringLiteral(".res"));
+  mWindow.reset();
+  ModMain::ExitApplication();
+
+  RunSession();
+  const QStringList events = EventTexts().filter(QStringLiteral("crash copy"));
+  EXPECT_EQ(events, QStringList{"Kept left crash copy " + CopyPath() + " => " + kept});
+  EXPECT_TRUE(QFileInfo(kept).isFile());
+}
+
 // A member of the store's group who saw when the left copy was last
 // written puts a link that leads nowhere at the name it is to be kept
 // under, in the very moment between the next session's look at that name

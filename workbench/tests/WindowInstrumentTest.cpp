@@ -438,6 +438,18 @@ TEST_F(WindowInstrumentTest, TheInstrumentHasOneNameInPanelsResultsAndItsRecord)
   EXPECT_EQ(StoredInstrument()->Name(), "Lab 3");
 }
 
+// The instrument's server is gone when the user logs in: the manual
+// control's failed connection, shown in the status bar and on its panel,
+// is recorded in the event log.
+TEST_F(WindowInstrumentTest, AnInstrumentThatFailsToStartAtLoginIsRecorded) {
+  mServerEnd->End();
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead");
+  const QString failure = CErrorService::ErrorText(PlatformError::ServerUnavailable);
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), failure);
+  EXPECT_EQ(HostedModule("UCManual").findChild<QLabel*>(QStringLiteral("LblStatus"))->text(), "Instrument offline...");
+  EXPECT_TRUE(EventTexts().contains("Warning starting application: " + failure)) << qPrintable(EventTexts().join('\n'));
+}
+
 // A method the configuration no longer fits falls back as the module says,
 // and its warning stays in front of the user and in the event log.
 TEST_F(WindowInstrumentTest, AWarningRaisedByAConfigurationChangeStaysAndIsRecorded) {

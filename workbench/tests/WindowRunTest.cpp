@@ -122,7 +122,7 @@ TEST_F(WindowRunTest, StandardsThenSamplesAreMeasuredIntoANewResultThatIsSaved) 
   EXPECT_EQ(EventsFrom("Started acquisition New "),
             (QStringList{"Started acquisition New ", "Measured standard Std1", "Measured standard Std2",
                          "Measured sample Sample1", "Measured sample Sample2",
-                         "Saved result Result(14.05.09_13.12.2026) (" + result->Identity() + ") => " + base,
+                         "Saved result Result(14.05.09_13.12.2026) (" + result->Identity() + ") => " + base + ".res",
                          "Finished acquisiton"}));
   // The result keeps the method it was measured with, not the window's.
   EXPECT_NE(result->Process(), window.WorkingProcess());
@@ -179,7 +179,7 @@ TEST_F(WindowRunTest, TheEventsNameAnAutomaticallySavedResultByTheIdentityInItsF
   EXPECT_EQ(failures, QStringList());
   const QString by = "2026-12-13 14:05:09\t" + ModAppFct::State().CurrentUser->LoginName() + "\tKVAcquisition\t";
   const QStringList named = lines.filter(identity);
-  EXPECT_EQ(named, (QStringList{by + "Saved result " + name + " (" + identity + ") => " + base,
+  EXPECT_EQ(named, (QStringList{by + "Saved result " + name + " (" + identity + ") => " + base + ".res",
                                 by + "Loaded result " + loaded + " (" + identity + ") <= " + base + ".res"}))
       << qPrintable(lines.join('\n'));
 }
@@ -911,6 +911,47 @@ TEST_F(WindowRunTest, ARefusedWriteKeepsTheResultsNameAndIsRecorded) {
   const QString refused = "User has no permission to write record (" + path + ")";
   EXPECT_EQ(window.StatusPanel(2)->text(), refused);
   EXPECT_EQ(EventTexts().last(), "Error saving result " + name + " => " + path + ": " + refused);
+}
+
+// A member of the Analyst group may write new results but replace none, not
+// even one another member saved: "Save Data" onto an existing result is
+// refused in the file dialog, which shows why and stays open, and the
+// refusal is recorded as a failed save is.
+TEST_F(WindowRunTest, ASaveRefusedForWantOfTheRightIsRecorded) {
+  auto users = std::make_shared<CUserInfo>();
+  users->SetLoginMode(2);
+  users->AddUser(User("bob", {"Analyst"}));
+  users->SetPassword(1, "pw");
+  SaveUserList(users);
+  mDialog.mAnswer = "bob";
+  frmMain& window = StartRunWindow(1, 0);
+  ASSERT_EQ(ModAppFct::State().CurrentUser->LoginName(), "bob");
+  window.StartAcquisition();
+  const QString other = ModAppFct::ResultDirectory() + "/Anns.res";
+  ASSERT_EQ(mProxy->ExportRecord(other, Result("Anns", Method("M", {AcqMethod("TestAcqA", "M")}))), 0);
+  const QByteArray before = ReadAll(other);
+  mPrompt.AnswerSaveFile(other);
+  window.MenuEntry("mnuFile", 6)->trigger();
+  const QString refusal = "User has no permission to modify record (" + other + ")";
+  EXPECT_EQ(mPrompt.Asked().last().Refusals, QStringList{refusal});
+  EXPECT_EQ(ReadAll(other), before);
+  EXPECT_EQ(EventTexts().last(), "Refused saving over " + other + ": " + refusal);
+}
+
+// The events of an automatic save name its files as they are on disk, for
+// the user to type into the load dialog: the record and the text copy.
+TEST_F(WindowRunTest, TheAutomaticSavesEventsNameItsFilesOnDisk) {
+  frmMain& window = StartRunWindow(1, 0);
+  SetAppText("AutoSaveBinary", "True");
+  SetAppText("AutoSaveAscii", "True");
+  window.StartAcquisition();
+  const auto result = window.SelectedResult();
+  const QString base = QDir(ModAppFct::ResultDirectory()).filePath(result->Name());
+  const QStringList saves = EventTexts().filter(" => ");
+  EXPECT_EQ(saves, (QStringList{"Saved result " + result->Name() + " (" + result->Identity() + ") => " + base + ".res",
+                                "Exported " + result->Name() + " => " + base + ".txt"}));
+  for (const QString& event : saves)
+    EXPECT_TRUE(QFileInfo(event.section(" => ", -1)).isFile()) << qPrintable(event);
 }
 
 // A run ends the measurement it began, also when the module refuses its

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QThread>
@@ -30,9 +31,21 @@ inline qint64 StartOutside() {
   return pid;
 }
 
+// Whether the process pPid has ended: gone, or a zombie, whose every
+// descriptor the system has closed.
+inline bool Ended(qint64 pPid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pPid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
 // Ends the server pPid at once, as a crash does, and answers once its
-// socket no longer takes a connection (false when it still does after the
-// bound).
+// socket no longer takes a connection and the process has ended, so that
+// its clients' connections are closed too (false when it still has not
+// after the bound): the system closes the listening socket and the
+// connections one after another as the process dies.
 inline bool Kill(qint64 pPid) {
   if (pPid <= 0) return false;
   ::kill(static_cast<pid_t>(pPid), SIGKILL);
@@ -41,7 +54,7 @@ inline bool Kill(qint64 pPid) {
   while (waited.elapsed() < kBoundMs) {
     QLocalSocket probe;
     probe.connectToServer(LumProtocol::SocketName());
-    if (!probe.waitForConnected(100)) return true;
+    if (!probe.waitForConnected(100) && Ended(pPid)) return true;
     probe.abort();
     QThread::msleep(10);
   }

@@ -14,7 +14,7 @@ struct CQuilletReceiver::SConnection {
 };
 
 CQuilletReceiver::CQuilletReceiver(Handler pHandler, QObject* pParent)
-    : QObject(pParent), mHandler(std::move(pHandler)), mServer(new QLocalServer(this)) {
+    : QObject(pParent), mHandler(std::move(pHandler)), mServer(new LocalService::COwnAccountServer(this)) {
   connect(mServer, &QLocalServer::newConnection, this, &CQuilletReceiver::OnNewConnection);
 }
 
@@ -30,7 +30,7 @@ bool CQuilletReceiver::Listen(const QString& pName, bool& pOtherRunning) {
 
 void CQuilletReceiver::OnNewConnection() {
   // Only this user's programs hand curves over.
-  while (QLocalSocket* socket = LocalService::NextOwnConnection(*mServer)) {
+  while (QLocalSocket* socket = mServer->nextPendingConnection()) {
     auto connection = std::make_unique<SConnection>();
     connection->Socket = socket;
     SConnection* raw = connection.get();

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
 class QLocalSocket;
+namespace LocalService {
+class COwnAccountServer;
+}
 
 // The calculator program's end of the link: takes frames from every
 // connection of this user's programs. A frame with bytes is one hand-off,
@@ -44,6 +46,6 @@ class CQuilletReceiver : public QObject {
   void Drop(SConnection* pConnection);
 
   Handler mHandler;
-  QLocalServer* mServer = nullptr;
+  LocalService::COwnAccountServer* mServer = nullptr;
   std::vector<std::unique_ptr<SConnection>> mConnections;
 };

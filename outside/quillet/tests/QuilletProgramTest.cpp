@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "kvbase/KvLocalService.h"
 #include "quillet/CQuilletCalc.h"
 #include "kvbase/testsupport/ErrorOf.h"
+#include "kvbase/testsupport/ReportInPause.h"
 #include "platform/LocalService.h"
 #include "platform/testsupport/EndSignals.h"
 #include "platform/testsupport/OtherAccount.h"
@@ -146,6 +148,61 @@ TEST_F(QuilletProgram, OnlyAProgramOfThisAccountIsSpokenTo) {
   ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
   EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"
                                        "Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tScatter 1\t3\r\n"));
+}
+
+// The program reports that it listens by connecting and closing at once.
+// When that report comes while a hand-off or a Start is in its pause, the
+// connection is accepted there and seen to close before the wait looks
+// again: it is taken all the same, and the program started serves. A
+// report of another account in the place of the program's own is refused:
+// the wait goes on to its end, and the program counts as not started.
+TEST_F(QuilletProgram, AReportThatComesInThePauseIsTakenFromThisAccountOnly) {
+  struct Case {
+    const char* Name;
+    bool Start;
+    bool OtherAccount;
+  };
+  const Case cases[] = {
+      {"a hand-off starts the program", false, false},
+      {"Start starts the program", true, false},
+      {"another account reports in the program's place", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OtherAccount && !COtherAccount::Possible()) continue;
+    COtherAccount shared;
+    qputenv("TAVRIX_QUILLET_NAME", QFile::encodeName(shared.Path(QStringLiteral("quillet"))));
+    std::unique_ptr<CReportInPause> report;
+    if (c.OtherAccount) {
+      report = std::make_unique<CReportInPause>(CQuilletCalc::SocketName(), [](const QString& pReady) {
+        return ::chmod(QFile::encodeName(pReady).constData(), 0777) == 0 && COtherAccount::SendAndClose(pReady);
+      });
+      qputenv("TAVRIX_QUILLET", "/bin/true");
+      CQuilletCalc::SetStartTimeoutMs(500);
+    } else {
+      report = std::make_unique<CReportInPause>(QStringLiteral(QUILLET_PROGRAM));
+      qputenv("TAVRIX_QUILLET", QFile::encodeName(report->Program()));
+    }
+    const qint64 before = CQuilletCalc::StartedPid();
+    const int64_t startedAt = TestClock().NowMs();
+    const int32_t error = ErrorOf([&c] {
+      if (c.Start) {
+        CCalculatorLinkFactory::Create()->Start();
+      } else {
+        Send(OneCurve(QStringLiteral("Raman"), 5));
+      }
+    });
+    EXPECT_EQ(error, c.OtherAccount ? QuilletError::NotAvailable() : 0);
+    EXPECT_TRUE(report->CameInPause());
+    // Refused, the report leaves the start to wait for another to its end.
+    if (c.OtherAccount) EXPECT_GE(TestClock().NowMs() - startedAt, 500);
+    const qint64 started = CQuilletCalc::StartedPid();
+    EXPECT_NE(started, before);
+    if (!c.OtherAccount) ::kill(static_cast<pid_t>(started), SIGKILL);
+  }
+  QFile dump(DumpPath());
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"));
 }
 
 TEST_F(QuilletProgram, AMissingProgramFailsAtOnce) {

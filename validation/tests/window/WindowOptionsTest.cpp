@@ -1,9 +1,14 @@
 #include <signal.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLayout>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 
 #include "kvbase/CAppServices.h"
 #include "kvbase/CConvert.h"
@@ -11,6 +16,7 @@
 #include "kvbase/CInstInfo.h"
 #include "validation/FrmParams.h"
 #include "kvbase/testsupport/ScopedEnv.h"
+#include "kvbase/testsupport/TestClock.h"
 #include "kvcontrols/KVEntry.h"
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
@@ -22,6 +28,7 @@
 #include "validation/core/ValidParams.h"
 #include "validation/ValidTBMain.h"
 #include "validation/tests/ValidTestSupport.h"
+#include "workbench/controls/CElidedLabel.h"
 
 namespace {
 
@@ -38,6 +45,27 @@ class WindowOptions : public ValidWindowTest {
   }
   bool CanStart() const {
     return mWindow->Toolbar()->IsButtonEnabled("Start") && mWindow->MenuAction("mnuRun")->isEnabled();
+  }
+  // The status text at the window's size: shown whole, or cut with "…"
+  // after a beginning that says pWhy and with the whole text as the tool
+  // tip the panel offers; the panel lies wholly inside the window.
+  void ExpectStatusReadable(const QString& pWhy) {
+    mWindow->layout()->activate();
+    QApplication::processEvents();
+    auto* panel = qobject_cast<CElidedLabel*>(mWindow->findChild<QLabel*>("sbPanel2"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(mWindow->rect().contains(QRect(panel->mapTo(mWindow.get(), QPoint(0, 0)), panel->size())));
+    const QString shown = panel->ShownText();
+    EXPECT_TRUE(shown.startsWith(pWhy)) << shown.toStdString();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), panel->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(panel, &help);
+    if (shown == panel->text()) {
+      EXPECT_EQ(panel->toolTip(), "");
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+      EXPECT_EQ(panel->toolTip(), panel->text());
+    }
   }
 };
 
@@ -192,6 +220,138 @@ TEST_F(WindowOptions, PortChangeRefusesAServerOfAnotherAccount) {
   EXPECT_EQ(StatusPanel(), "");
   mWindow.reset();
   ::kill(static_cast<pid_t>(CLumClient::StartedServerPid()), SIGKILL);
+}
+
+// A start that did not reach the instrument's server made no connection
+// to it and no instrument record: no server program where the start looked,
+// a server of another account at the server's name, a server whose report
+// of its start never came. The status bar says why, readable at the
+// window's size; Options > Set Com Port > OK makes what the start could not,
+// as the start makes it: while the fault lasts it says the same why, and
+// once the fault has gone it reaches the server that runs or starts one,
+// and Start comes on.
+TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
+  enum class EFault { NoProgram, OtherAccount, NoReport };
+  struct Case {
+    const char* Name;
+    EFault Fault;
+    const char* Why;  // how the status text begins
+  };
+  const Case cases[] = {
+      {"no server program", EFault::NoProgram, "Cannot create object (no instrument server program "},
+      {"a server of another account", EFault::OtherAccount, "Refused a server of another account (the server at "},
+      {"a server that never reports its start", EFault::NoReport,
+       "Cannot create object (the instrument server did not start: "},
+  };
+  const QString program = CLumClient::ServerProgram();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Only root runs a process as another account.
+    if (c.Fault == EFault::OtherAccount && !COtherAccount::Possible()) continue;
+    QTemporaryDir folder;
+    COtherAccount other;
+    CScopedEnv env;
+    static int sRun = 0;
+    const QString name = c.Fault == EFault::OtherAccount
+                             ? other.Path(QStringLiteral("lumserver"))
+                             : QStringLiteral("tavrix-validfailed-%1-%2")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(++sRun);
+    env.Set("TAVRIX_LUMSERVER_NAME", QFile::encodeName(name));
+    env.Set("TAVRIX_LUMSERVER_GRACE_MS", "0");
+    env.Set("LUMSIM_TIME_SCALE", "0.000001");
+    const QString placed = folder.filePath(QStringLiteral("lumserver"));
+    // A server that listens without reporting: once it listens, the rest of
+    // the start's wait is for the report, and the clock moves on past it.
+    int64_t look = 0;
+    bool listened = false;
+    std::function<void()> lookForListener = [&]() {
+      look = 0;
+      QLocalSocket probe;
+      probe.connectToServer(LumProtocol::SocketName());
+      listened = probe.waitForConnected(LocalService::kSliceMs);
+      probe.abort();
+      if (listened) {
+        TestClock().Advance(60000);
+      } else {
+        look = CAppClock::Instance().Schedule(LocalService::kSliceMs, lookForListener);
+      }
+    };
+    switch (c.Fault) {
+      case EFault::NoProgram:
+        env.Set("TAVRIX_LUMSERVER", QFile::encodeName(placed));
+        break;
+      case EFault::OtherAccount:
+        ASSERT_TRUE(other.Listen(name));
+        break;
+      case EFault::NoReport: {
+        // The server program runs and listens, but its report goes nowhere.
+        QFile script(placed);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec '" + QFile::encodeName(program) + "' --grace 60000\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.Set("TAVRIX_LUMSERVER", QFile::encodeName(placed));
+        look = CAppClock::Instance().Schedule(0, lookForListener);
+        break;
+      }
+    }
+    StartProgram();
+    CInstrumentServerFactory::SetFactory({});
+    const qint64 startedBefore = CLumClient::StartedServerPid();
+    frmMain& window = OpenWindow();
+    if (look != 0) CAppClock::Instance().Cancel(look);
+    // The server the start launched, 0 when it launched none.
+    const qint64 launched = CLumClient::StartedServerPid() != startedBefore ? CLumClient::StartedServerPid() : 0;
+    EXPECT_EQ(launched > 0, c.Fault == EFault::NoReport);
+    EXPECT_FALSE(CanStart());
+    EXPECT_EQ(window.Proxy(), nullptr);
+    EXPECT_TRUE(StatusPanel().startsWith(c.Why)) << StatusPanel().toStdString();
+    ExpectStatusReadable(c.Why);
+
+    // The fault lasts: the same why, not an object the start did not make.
+    if (c.Fault != EFault::NoReport) {
+      const QString why = StatusPanel();
+      AnswerPort("Simulation");
+      window.MenuAction("mnuComPort")->trigger();
+      EXPECT_EQ(StatusPanel(), why);
+      EXPECT_FALSE(CanStart());
+      ExpectStatusReadable(c.Why);
+    }
+
+    // The fault goes: the program is put in place, the other account's
+    // server ends; the unreported server listens all the while.
+    switch (c.Fault) {
+      case EFault::NoProgram:
+        ASSERT_TRUE(QFile::link(program, placed));
+        break;
+      case EFault::OtherAccount:
+        EXPECT_EQ(other.EndListener(), 0) << "nothing sent to it";
+        break;
+      case EFault::NoReport:
+        ASSERT_TRUE(listened);
+        break;
+    }
+    AnswerPort("Simulation");
+    window.MenuAction("mnuComPort")->trigger();
+    EXPECT_TRUE(window.Proxy() && window.InstInfo()) << "the instrument objects";
+    EXPECT_EQ(Label("LblSerial"), "QR6-0001");
+    EXPECT_TRUE(window.Identified());
+    EXPECT_TRUE(CanStart());
+    EXPECT_EQ(StatusPanel(), "");
+    // The server the port change started, 0 when it started none.
+    const qint64 started = CLumClient::StartedServerPid() != startedBefore ? CLumClient::StartedServerPid() : 0;
+    if (c.Fault == EFault::NoReport) {
+      EXPECT_EQ(started, launched) << "the server the start launched is reached, none started";
+    } else {
+      EXPECT_GT(started, 0) << "one started";
+    }
+    EXPECT_TRUE(window.close());
+    mWindow.reset();
+    for (const qint64 pid : {launched, started})
+      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QLocalServer::removeServer(name);
+  }
 }
 
 TEST_F(WindowOptions, PortChangeAppliesTheDefaultsOfTheInstrumentsModel) {
