@@ -349,20 +349,31 @@ int RemoveStaleTemporariesIn(int pFolder, int pNames) {
 // The bits a written file may have: reading and writing.
 constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
+// The mode a new file is made with, before the umask.
+mode_t NewFileMode(SafeFile::EAccess pAccess) {
+  switch (pAccess) {
+    case SafeFile::EAccess::Private: return 0600;
+    case SafeFile::EAccess::OwnerWrites: return 0644;
+    case SafeFile::EAccess::Shared: break;
+  }
+  return 0666;
+}
+
 // A new file or folder in a set-group-id folder (a store several accounts
 // share) is shared with the folder's group as far as the folder is,
 // whatever the maker's umask: reading, and writing where the folder lets
-// the group write, and for a folder entering it; a private file is only
-// read by the group. A folder made there keeps the set-group-id bit the
-// system gave it, so that what is made in it is the group's too. The one
-// place where what the programs make gets its group's access.
+// the group write, and for a folder entering it; a private file, or one
+// only its owner writes, is only read by the group. A folder made there
+// keeps the set-group-id bit the system gave it, so that what is made in
+// it is the group's too. The one place where what the programs make gets
+// its group's access.
 void ShareWithFolderGroup(int pFd, const struct stat& pMade, int pFolder, SafeFile::EAccess pAccess) {
   struct stat folder {};
   if (::fstat(pFolder, &folder) != 0 || !(folder.st_mode & S_ISGID)) return;
   const bool isFolder = S_ISDIR(pMade.st_mode);
   const mode_t groupBits = isFolder ? mode_t(S_IRWXG) : mode_t(S_IRGRP | S_IWGRP);
   mode_t group = folder.st_mode & groupBits;
-  if (pAccess == SafeFile::EAccess::Private) group &= S_IRGRP;
+  if (pAccess != SafeFile::EAccess::Shared) group &= S_IRGRP;
   const mode_t kept = isFolder ? mode_t(S_IRWXU | S_IRWXO | S_ISGID) : kReadWrite;
   ::fchmod(pFd, (pMade.st_mode & kept & ~groupBits) | group);
 }
@@ -376,6 +387,7 @@ void KeepGroupAndMode(int pFd, const struct stat& pNow, const struct stat& pOld,
   bool sameGroup = pNow.st_gid == pOld.st_gid;
   if (!sameGroup) sameGroup = ::fchown(pFd, static_cast<uid_t>(-1), pOld.st_gid) == 0;
   mode_t mode = pOld.st_mode & kReadWrite;
+  if (pAccess == SafeFile::EAccess::OwnerWrites) mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
   if (pAccess == SafeFile::EAccess::Private) {
     mode &= ~static_cast<mode_t>(S_IWGRP | S_IXGRP | S_IRWXO);
     if (!sameGroup) mode &= ~static_cast<mode_t>(S_IRWXG);
@@ -461,7 +473,7 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   };
   QByteArray temporary;
   struct stat made {};
-  const int fd = OpenTemporary(folder, pAccess == SafeFile::EAccess::Private ? 0600 : 0666, temporary, made);
+  const int fd = OpenTemporary(folder, NewFileMode(pAccess), temporary, made);
   if (fd < 0) return PlatformError::SystemFailure(pFile, errno);
   if (pOld)
     KeepGroupAndMode(fd, made, *pOld, pAccess);
@@ -533,6 +545,10 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
 }  // namespace
 
 int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
+  return OpenRegular(pPath, pFlags, pError, EAccess::Shared);
+}
+
+int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError, EAccess pAccess) {
   pError = 0;
   if (pPath.trimmed().isEmpty()) {
     pError = PlatformError::BadFileName;
@@ -553,7 +569,7 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
   // that appears between the two opens is opened as it is.
   for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
     if (pFlags & O_CREAT) {
-      fd = ::openat(place.Folder.Get(), name, flags | O_CREAT | O_EXCL, 0666);
+      fd = ::openat(place.Folder.Get(), name, flags | O_CREAT | O_EXCL, NewFileMode(pAccess));
       created = fd >= 0;
       if (fd >= 0 || errno != EEXIST) break;
     }
@@ -577,7 +593,7 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError) {
     return -1;
   }
   if (created) {
-    ShareWithFolderGroup(fd, info, place.Folder.Get(), EAccess::Shared);
+    ShareWithFolderGroup(fd, info, place.Folder.Get(), pAccess);
     // A file made here (an owner file, a lock file) is relied on by what
     // comes after it: its name reaches the disk first.
     if (const int32_t error = SyncFolder(place.Folder.Get(), pPath)) {

@@ -59,7 +59,12 @@ enum class ELinks { Follow, Refuse };
 // folder gives it, only reading for a Private one. A rewritten file keeps
 // its group and its reading and writing bits (never execute or set-id
 // bits), a Private one without others' access or its group's write.
-enum class EAccess { Shared, Private };
+// An OwnerWrites one is read as a Shared one is, but written by its owner
+// only, new or rewritten: neither its group nor others may write it, nor
+// link it under another name (the system lets an account link only a file
+// it owns or may write): a file only its own program writes, which another
+// account may replace or remove as far as the folder lets it.
+enum class EAccess { Shared, Private, OwnerWrites };
 
 // Replaces pPath with pBytes whole or not at all: the bytes go to a new
 // temporary file beside it, reach the disk, and the temporary file is
@@ -301,7 +306,8 @@ int OpenFolder(const QString& pPath, int32_t& pError);
 // name, and one in a folder before it only as the rule above allows;
 // pFlags as for open(2). With O_CREAT a missing file is made with
 // mode 0666 less the umask, and shared with the group of a set-group-id
-// folder as EAccess::Shared says. Answers the descriptor, or -1 with
-// pError set.
+// folder as EAccess::Shared says (as pAccess says, when given). Answers the
+// descriptor, or -1 with pError set.
 int OpenRegular(const QString& pPath, int pFlags, int32_t& pError);
+int OpenRegular(const QString& pPath, int pFlags, int32_t& pError, EAccess pAccess);
 }  // namespace SafeFile

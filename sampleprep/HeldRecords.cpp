@@ -42,6 +42,17 @@ constexpr char kOwnerSuffix[] = ".Owner";
 // journal makes of it in place: as long, so that nothing else moves.
 const QByteArray kEntryWord = "entry";
 const QByteArray kEndedWord = "ended";
+// The word before the note of the file about to hold a held entry's item,
+// and the one before the room a held entry keeps for that note, which a
+// program that cannot replace its journal fills in place: as long, so that
+// the word changes in place once the note is in the room.
+const QByteArray kIntoWord = "into";
+const QByteArray kRoomWord = "room";
+// The room's bytes: blanks, or a note and blanks after it. A note that is
+// longer goes into the journal only when it is replaced.
+constexpr qsizetype kRoomBytes = 1024;
+// The words of an entry's first line before what it notes of its item.
+constexpr int kEntryWords = 8;
 // What the lock file holds while it names a journal.
 const QByteArray kChangeWord = "change ";
 // Milliseconds between two looks at a lock another program holds.
@@ -94,6 +105,10 @@ HeldRecords::FJournalHook& JournalHook() {
   return hook;
 }
 
+void AtJournalWrite(bool pOwn, bool pAfter) {
+  if (JournalHook()) JournalHook()(pOwn, pAfter);
+}
+
 QByteArray Sha256(const QByteArray& pBytes) { return QCryptographicHash::hash(pBytes, QCryptographicHash::Sha256); }
 
 const char* PhaseWord(EPhase pPhase) {
@@ -123,22 +138,47 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
 // A line of the journal holds no line end of its own.
 bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
 
+// Where the pCount-th blank of pLine is (-1: it has fewer).
+qsizetype NthBlank(const QByteArray& pLine, int pCount) {
+  qsizetype at = -1;
+  for (int i = 0; i < pCount; ++i)
+    if ((at = pLine.indexOf(' ', at + 1)) < 0) return -1;
+  return at;
+}
+
 // The offsets of the entries' first lines in a journal's text, in order,
-// each with its entry's id (the text read as ReadJournal reads it).
-QList<std::pair<quint64, qsizetype>> EntryOffsets(const QByteArray& pText) {
-  QList<std::pair<quint64, qsizetype>> offsets;
+// each with its entry's id and the line (the text read as ReadJournal
+// reads it).
+struct SEntryLine {
+  quint64 Id = 0;
+  qsizetype Offset = 0;
+  QByteArray Line;
+};
+QList<SEntryLine> EntryLines(const QByteArray& pText) {
+  QList<SEntryLine> lines;
   qsizetype at = pText.indexOf('\n') + 1;
   for (qsizetype line = 0; at > 0 && at < pText.size(); ++line) {
     const qsizetype end = pText.indexOf('\n', at);
     if (end < 0) break;
     if (line % 4 == 0) {
-      quint64 id = 0;
-      const QList<QByteArray> words = pText.mid(at, end - at).split(' ');
-      if (words.size() >= 2 && Number(words[1], id)) offsets.append({id, at});
+      SEntryLine entry{0, at, pText.mid(at, end - at)};
+      const qsizetype idEnd = NthBlank(entry.Line, 2);
+      if (idEnd > kEntryWord.size() &&
+          Number(entry.Line.mid(kEntryWord.size() + 1, idEnd - kEntryWord.size() - 1), entry.Id))
+        lines.append(entry);
     }
     at = end + 1;
   }
-  return offsets;
+  return lines;
+}
+
+// The room an entry's first line pLine keeps for a note written in place:
+// where its word starts in the line (-1: the line keeps none).
+qsizetype RoomAt(const QByteArray& pLine) {
+  const qsizetype at = NthBlank(pLine, kEntryWords) + 1;
+  const bool room = at > 0 && pLine.size() == at + kRoomWord.size() + 1 + kRoomBytes &&
+                    pLine.mid(at, kRoomWord.size() + 1) == kRoomWord + ' ';
+  return room ? at : -1;
 }
 
 // Removes the file at pPath, whatever it is, without following a link in
@@ -166,7 +206,8 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
     return PlatformError::FileFailure(PlatformError::DeviceIO, pJournal,
                                       QStringLiteral("more held records than a journal keeps"));
   SafeFile::SFileId written;
-  const int32_t error = SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::Shared, written);
+  const int32_t error =
+      SafeFile::Replace(pJournal, text, SafeFile::ELinks::Refuse, SafeFile::EAccess::OwnerWrites, written);
   if (error == 0 && pWritten) *pWritten = written;
   if (error == 0 && pText) *pText = text;
   return error;
@@ -256,7 +297,7 @@ class COwnJournal : public HeldRecords::IJournal {
       entry->Into = into;
       changed = true;
     }
-    return changed || mUnwritten ? WriteLocked(EChange::Other) : 0;
+    return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
   }
 
  private:
@@ -272,7 +313,8 @@ class COwnJournal : public HeldRecords::IJournal {
                          QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString journal = JournalPrefix(mPath) + stem;
     int32_t error = 0;
-    CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error));
+    CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error,
+                                            SafeFile::EAccess::OwnerWrites));
     if (owner.Get() < 0) return error;
     if (OwnerHook()) OwnerHook()();
     if (::flock(owner.Get(), LOCK_EX | LOCK_NB) != 0)
@@ -283,49 +325,77 @@ class COwnJournal : public HeldRecords::IJournal {
     return 0;
   }
 
-  // A let-go, which only makes the journal shorter, or another change.
-  enum class EChange { LetGo, Other };
+  // A let-go, which only makes the journal shorter; a note of the file
+  // about to hold items; or another change.
+  enum class EChange { LetGo, Note, Other };
 
   int32_t WriteLocked(EChange pChange) {
-    if (JournalHook()) JournalHook()(false);
     const QString context = PlatformError::Context();
+    AtJournalWrite(true, false);
     int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten, &mDisk);
+    AtJournalWrite(true, true);
     bool inPlace = false;
-    if (error != 0 && pChange == EChange::LetGo && EndedInPlace()) {
+    if (error != 0 && pChange != EChange::Other && InPlace(pChange)) {
       PlatformError::SetContext(context);
       error = 0;
       inPlace = true;
     }
-    // Ended in place, the journal holds no other change made meanwhile.
+    // Made in place, the journal holds no other change made meanwhile.
     QList<SEntry> onDisk;
     mUnwritten = error != 0 || (inPlace && !(HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries));
     // With nothing held the owner file has gone, or stays beside a journal
     // without entries, which a recovery removes once this program has let
     // go of it; the next record makes a journal of another name.
     if (error == 0 && mEntries.isEmpty()) mOwnerFd = CDescriptor();
-    if (JournalHook()) JournalHook()(true);
     return error;
   }
 
-  // A let-go the journal could not be replaced (or removed) for, where no
-  // file can be made or removed in its folder (one made read-only for the
-  // account, a full disk): each entry that goes is marked as ended in the
-  // file this program wrote as its journal, in place, a word at a time, so
-  // that no measured record stays in it to be given back, and measured
-  // again, after the program ends, while every other entry stays readable
-  // whenever the program is killed. Where the journal cannot be written in
-  // place either, the replace's failure stays the one named.
-  bool EndedInPlace() {
+  // A let-go or a note the journal could not be replaced (or removed) for,
+  // where no file can be made or removed in its folder (one made read-only
+  // for the account, a full disk): made in the file this program wrote as
+  // its journal, in place, while every entry stays readable whenever the
+  // program is killed. Each entry that goes is marked as ended, a word at a
+  // time, so that no measured record stays in it to be given back, and
+  // measured again, after the program ends. Each note goes into its held
+  // entry's room, and then the room's word becomes "into", so that a kill
+  // between the file's write and the let-go leaves the file to say whether
+  // the item is there. Answers whether the journal on disk holds the change
+  // now (for a note, whether it is all the journal should hold): where it
+  // cannot be written in place either, or a note does not fit its room, the
+  // replace's failure stays the one named.
+  bool InPlace(EChange pChange) {
     const QString why = PlatformError::Context();
-    for (const auto& [id, offset] : EntryOffsets(mDisk)) {
-      if (EntryOf(mEntries, id) || mDisk.mid(offset, kEntryWord.size()) != kEntryWord) continue;
-      if (SafeFile::WriteInPlace(mJournal, offset, kEndedWord, mWritten) != 0) {
-        PlatformError::SetContext(why);
-        return false;
+    for (const SEntryLine& line : EntryLines(mDisk)) {
+      const SEntry* entry = EntryOf(mEntries, line.Id);
+      if (!line.Line.startsWith(QByteArray(kEntryWord + ' '))) continue;
+      QList<std::pair<qsizetype, QByteArray>> writes;
+      if (pChange == EChange::LetGo) {
+        if (entry) continue;
+        writes = {{line.Offset, kEndedWord}};
+      } else {
+        const qsizetype room = RoomAt(line.Line);
+        if (!entry || entry->Into.Path.isEmpty() || room < 0) continue;
+        const QByteArray note = entry->Into.Text();
+        if (note.size() > kRoomBytes) continue;
+        const qsizetype at = line.Offset + room;
+        writes = {{at + kRoomWord.size() + 1, note.leftJustified(kRoomBytes, ' ')}, {at, kIntoWord}};
       }
-      mDisk.replace(offset, kEndedWord.size(), kEndedWord);
+      for (const auto& [offset, bytes] : writes) {
+        AtJournalWrite(true, false);
+        const int32_t error = SafeFile::WriteInPlace(mJournal, offset, bytes, mWritten);
+        AtJournalWrite(true, true);
+        if (error != 0) {
+          PlatformError::SetContext(why);
+          return false;
+        }
+        mDisk.replace(offset, bytes.size(), bytes);
+      }
     }
-    return true;
+    if (pChange == EChange::LetGo) return true;
+    // A note answers for the whole journal: one whose other changes are
+    // not on the disk (a let-go that could not be written) still fails.
+    QList<SEntry> onDisk;
+    return HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries;
   }
 
   std::mutex mMutex;
@@ -354,25 +424,25 @@ COwnJournal& OwnJournal(const QString& pPath) {
   return *journal;
 }
 
+// What a look found under a journal's name: a journal, read; a file this
+// account cannot open or read (it stays); no journal a program wrote (no
+// regular file, a link, one larger than a program writes); or a file of a
+// journal's kind and size whose text is none.
+enum class EJournalFile { Read, Unopened, NoJournal, Damaged };
+
 // Reads the regular file pName of the open folder pFolder, no larger than
-// a journal: false for one that is no journal (set it aside), pReadable
-// false for one this account cannot open (it stays).
-bool ReadJournalFile(int pFolder, const QByteArray& pName, QList<SEntry>& pEntries, bool& pReadable) {
-  pReadable = true;
+// a journal, into pEntries.
+EJournalFile ReadJournalFile(int pFolder, const QByteArray& pName, QList<SEntry>& pEntries) {
   const CDescriptor fd(::openat(pFolder, pName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
-    pReadable = fd.Get() < 0 && errno != ELOOP;
-    return false;
-  }
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+    return fd.Get() < 0 && errno != ELOOP ? EJournalFile::Unopened : EJournalFile::NoJournal;
   // One larger than a program writes is not read.
-  if (!S_ISREG(info.st_mode) || info.st_size > HeldRecords::kJournalLimit) return false;
+  if (!S_ISREG(info.st_mode) || info.st_size > HeldRecords::kJournalLimit) return EJournalFile::NoJournal;
   QByteArray text;
-  if (SafeFile::ReadToEnd(fd.Get(), text) != 0) {
-    pReadable = false;
-    return false;
-  }
-  return text.size() <= HeldRecords::kJournalLimit && HeldRecords::ReadJournal(text, pEntries);
+  if (SafeFile::ReadToEnd(fd.Get(), text) != 0) return EJournalFile::Unopened;
+  if (text.size() > HeldRecords::kJournalLimit) return EJournalFile::NoJournal;
+  return HeldRecords::ReadJournal(text, pEntries) ? EJournalFile::Read : EJournalFile::Damaged;
 }
 
 // What one look does with the journal named pStem beside the file.
@@ -419,10 +489,9 @@ class CLook {
     if (ownerFd.Get() < 0 || ::fstat(ownerFd.Get(), &opened) != 0) return 0;
     if (!S_ISREG(opened.st_mode)) return Aside(journal);
     QList<SEntry> entries;
-    bool readable = true;
     if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) {
       // Its program lives, or is ending.
-      if (pNoted && ReadJournalFile(mFolder, journal, entries, readable) &&
+      if (pNoted && ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read &&
           std::any_of(entries.begin(), entries.end(), OnItsWay))
         mFound.Unfinished = Path(journal);
       return 0;
@@ -436,9 +505,14 @@ class CLook {
       if (SafeFile::RemoveAt(mFolder, owner, Path(owner), SafeFile::ESync::ByCaller) == 0) mChanged = true;
       return 0;
     }
-    if (!ReadJournalFile(mFolder, journal, entries, readable)) {
+    switch (ReadJournalFile(mFolder, journal, entries)) {
+      case EJournalFile::Read: break;
       // A journal this account may not read stays for its own account.
-      return readable ? Aside(journal) : 0;
+      case EJournalFile::Unopened: return 0;
+      case EJournalFile::NoJournal: return Aside(journal);
+      case EJournalFile::Damaged:
+        if (!ValidStem(pStem)) return Aside(journal);
+        return AsideUnreadable(journal);
     }
     if (entries.isEmpty()) {
       WriteJournal(Path(journal), Path(owner), {});
@@ -451,6 +525,19 @@ class CLook {
 
  private:
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
+  // A program's journal, by its name and its owner file, whose text cannot
+  // be read is set aside as the files no program wrote are, so that no
+  // take reads it again, none being able to give back what it holds, and
+  // named as what it is: its records stay in it for the administrator. Set
+  // aside rather than left in place, where each look would read it again
+  // and the user would not learn of it.
+  int32_t AsideUnreadable(const QByteArray& pJournal) {
+    const qsizetype before = mFound.SetAside.size();
+    const int32_t error = Aside(pJournal);
+    mFound.Unreadable += mFound.SetAside.mid(before);
+    mFound.SetAside.resize(before);
+    return error;
+  }
   // Moves the journal pJournal and its owner file, whichever of them is
   // there, into the folder of damaged ones beside the file, together or
   // not at all, under names nothing there has; the look learns where each
@@ -591,7 +678,10 @@ QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
             (before.Exists ? "1 " : "0 ") + QByteArray::number(before.Device) + ' ' +
             QByteArray::number(before.Inode) + ' ' + QByteArray::number(before.Size) + ' ' +
             (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex());
-    if (!entry.Into.Path.isEmpty()) text += " into " + entry.Into.Text();
+    if (!entry.Into.Path.isEmpty())
+      text += ' ' + kIntoWord + ' ' + entry.Into.Text();
+    else if (entry.Phase == EPhase::Held)
+      text += ' ' + kRoomWord + ' ' + QByteArray(kRoomBytes, ' ');
     text += '\n' + entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
   }
   return text;
@@ -605,12 +695,13 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   QList<SEntry> entries;
   QSet<quint64> ids;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
-    const QList<QByteArray> words = lines[i].split(' ');
+    const qsizetype wordsEnd = NthBlank(lines[i], kEntryWords);
+    const QList<QByteArray> words = (wordsEnd < 0 ? lines[i] : lines[i].left(wordsEnd)).split(' ');
     SEntry entry;
     SFileState& before = entry.Before;
     quint64 exists = 0;
     quint64 size = 0;
-    if (words.size() < 8 || (words[0] != kEntryWord && words[0] != kEndedWord) ||
+    if (words.size() != kEntryWords || (words[0] != kEntryWord && words[0] != kEndedWord) ||
         !Number(words[1], entry.Id) || !PhaseOf(words[2], entry.Phase) || !Number(words[3], exists) ||
         exists > 1 || !Number(words[4], before.Device) || !Number(words[5], before.Inode) || !Number(words[6], size) ||
         size > quint64(1) << 40)
@@ -626,12 +717,26 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     if (before.Exists == before.Hash.isEmpty()) return false;
     if (!before.Exists && !(before == SFileState())) return false;
     if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
-    // The file about to hold its item: a held record's only.
-    if (words.size() > 8) {
-      const qsizetype at = lines[i].indexOf(" into ");
-      if (words[8] != "into" || entry.Phase != EPhase::Held ||
-          !SafeFile::SPublished::FromText(lines[i].mid(at + 6), entry.Into))
+    // The file noted as about to hold its item, kept in every phase; or
+    // a held entry's room for that note, whatever a note in the making
+    // left there.
+    if (wordsEnd >= 0) {
+      const QByteArray tail = lines[i].mid(wordsEnd + 1);
+      const QByteArray word = tail.left(kIntoWord.size());
+      QByteArray note = tail.mid(kIntoWord.size() + 1);
+      if (tail.mid(kIntoWord.size(), 1) != " ") return false;
+      if (word == kRoomWord) {
+        if (entry.Phase != EPhase::Held || note.size() != kRoomBytes) return false;
+      } else if (word != kIntoWord) {
         return false;
+      } else {
+        // One written in place fills the held entry's room, blanks after it.
+        if (note.size() == kRoomBytes && note.endsWith(' ')) {
+          if (entry.Phase != EPhase::Held) return false;
+          while (note.endsWith(' ')) note.chop(1);
+        }
+        if (!SafeFile::SPublished::FromText(note, entry.Into)) return false;
+      }
     }
     const QString header = QString::fromUtf8(lines[i + 1]);
     if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
@@ -774,7 +879,9 @@ int32_t HeldRecords::CAbandoned::Drop(quint64 pId) {
 }
 
 int32_t HeldRecords::CAbandoned::Write() {
+  AtJournalWrite(false, false);
   const int32_t error = WriteJournal(mJournal, mOwner, mEntries);
+  AtJournalWrite(false, true);
   mWriteFailed = error != 0;
   if (!mWriteFailed) mWritten = mEntries;
   return error;

@@ -25,7 +25,11 @@
 // ".SampleInfo.Held.<host>-<pid>-<random>", replaced whole at every change,
 // beside an empty owner file of the same name and ".Owner" that the
 // program holds locked as long as it lives: a journal whose owner file can
-// be locked belongs to a program that ended. Both are made while the
+// be locked belongs to a program that ended. Only their program writes
+// them: another account of the store's group reads them, and may not
+// write them nor link them under another name (the system lets an account
+// link only a file it owns or may write), so that no member makes another
+// program's owner file stand for a journal of hers. Both are made while the
 // program holds the file's lock, and every other program changes journals
 // and owner files it finds only while it holds that lock, so that nobody
 // finds an owner file unlocked before its program locked it. A living
@@ -34,6 +38,12 @@
 // that cannot replace the journal, where no file can be made in the folder,
 // marks the entries it drops as ended in place, a word each ("entry" becomes
 // "ended"), so that every other entry stays readable at every instant.
+// A held entry keeps room in its first line for the note of the file about
+// to hold its item (Into), which a program that cannot replace its journal
+// writes there in place: the note first, into the room, then the room's
+// word ("room" becomes "into"), so that the note counts only once whole.
+// A recovery writes the journals of ended programs only by replacing or
+// removing them, which the folder allows, never in place.
 //
 // A journal is never larger than kJournalLimit, and an owner file holds
 // nothing: one that is larger, or no regular file, or no journal, is no
@@ -43,8 +53,12 @@
 // neither), for the store's administrator to look at; no later take lists
 // it again. Whichever member's program makes that folder, it is the
 // store's group's as the folder beside it is, so that every member's
-// program moves files into it. A journal this account may not read stays
-// where it is.
+// program moves files into it. So does it with a journal that is a
+// program's by its name and its owner file but whose text it cannot read
+// (damaged on the disk), which it names as such, not as a file no program
+// wrote: no program can give back the records it holds, which stay in it
+// for the administrator to put back by hand. A journal this account may
+// not read stays where it is.
 //
 // A journal entry's phase says what the file held when its record was last
 // on its way in or out: a take or give-back notes the file as it found it
@@ -128,7 +142,10 @@ struct SEntry {
 constexpr qint64 kJournalLimit = qint64(1) << 20;
 
 // A journal's content, and the journal read back: false for what no
-// program wrote. Entries ended in place are read as gone.
+// program wrote. Entries ended in place are read as gone; a note written
+// in place counts once its word says "into". Every journal a program
+// writes, in every phase, reads back as it was written, and so does one
+// an older program wrote (without room for a note).
 QByteArray JournalText(const QList<SEntry>& pEntries);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
 
@@ -227,8 +244,12 @@ struct SLook {
   // The journal the lock file names notes a record on its way while its
   // program still holds its owner file: the file may not change yet.
   QString Unfinished;
-  // The files moved aside, where they went.
+  // The files no program wrote moved aside, where they went.
   QStringList SetAside;
+  // The journals of held records whose text could not be read, a
+  // program's by their names and owner files, moved aside with their owner
+  // files: where they went.
+  QStringList Unreadable;
   // The files no program wrote that stay beside the file, a journal's and
   // its owner file's together, each "<file>, <file>: <reason>", and the
   // folder they could not be moved into.
@@ -253,8 +274,10 @@ int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::fu
 using FOwnerHook = std::function<void()>;
 FOwnerHook SetOwnerHook(FOwnerHook pHook);
 
-// Called right before and right after each write of this program's own
-// journals (pAfter), for tests that end a program between two writes.
-using FJournalHook = std::function<void(bool pAfter)>;
+// Called right before and right after each write of a journal (pAfter):
+// of this program's own (pOwn), a replace or a word written in place, or of
+// an ended program's by a recovery, for tests that end a program between
+// two writes.
+using FJournalHook = std::function<void(bool pOwn, bool pAfter)>;
 FJournalHook SetJournalHook(FJournalHook pHook);
 }  // namespace HeldRecords

@@ -389,13 +389,14 @@ int32_t Unfinished(const QString& pJournal) {
 // file has no place for stays held, and is named. Fails when an entry on
 // its way could not be settled, before anything else changes the file;
 // pUnsteady learns that another program kept changing the file meanwhile,
-// when what is left stays for the next look; pUnfinished names the journal
-// of a program that has not finished its change of the file (then nothing
-// may change the file yet). What was set aside is named to the user.
+// when what is left stays for the next look; pFound.Unfinished names the
+// journal of a program that has not finished its change of the file (then
+// nothing may change the file yet), and its lists what was set aside,
+// for the caller to name.
 int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, bool& pUnsteady,
-                        QString& pUnfinished) {
+                        HeldRecords::SLook& pFound) {
   pUnsteady = false;
-  pUnfinished.clear();
+  pFound = {};
   const QString folder = HeldRecords::JournalFolder(pPath);
   // What each noted file holds, looked at once a settle: the records of a
   // batch all note the same file, and a look beside thousands of kept
@@ -449,15 +450,23 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
   for (int look = 1;; ++look) {
     HeldRecords::SLook found;
     const int32_t error = HeldRecords::ForEachAbandoned(pLock, pPath, settle, found);
-    if (!found.SetAside.isEmpty()) SamplePrepFct::ReportSetAside(found.SetAside);
+    pFound.SetAside += found.SetAside;
+    pFound.Unreadable += found.Unreadable;
     if (!found.NotSetAside.isEmpty()) SamplePrepFct::ReportNotSetAside(found.AsideFolder, found.NotSetAside);
     if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
     if (look == kUnfinishedLooks) {
-      pUnfinished = found.Unfinished;
+      pFound.Unfinished = found.Unfinished;
       return 0;
     }
     clock.WaitUntilMs(clock.NowMs() + kUnfinishedPauseMs);
   }
+}
+
+// Names to the user, in the error panel and the event log, what a look
+// set aside.
+void NameSetAside(const HeldRecords::SLook& pFound) {
+  if (!pFound.Unreadable.isEmpty()) SamplePrepFct::ReportSetAside(pFound.Unreadable, true);
+  if (!pFound.SetAside.isEmpty()) SamplePrepFct::ReportSetAside(pFound.SetAside, false);
 }
 }  // namespace
 
@@ -490,11 +499,12 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
     // Another program takes or gives back: none yet.
     if (!lock.Held()) return 0;
     bool unsteady = false;
-    QString unfinished;
-    error = SettleAbandoned(lock, pPath, unsteady, unfinished);
+    HeldRecords::SLook found;
+    error = SettleAbandoned(lock, pPath, unsteady, found);
+    NameSetAside(found);
     if (error != 0) return fail(error);
     // Another program's change comes first: none yet, as for a held lock.
-    if (unsteady || !unfinished.isEmpty()) return 0;
+    if (unsteady || !found.Unfinished.isEmpty()) return 0;
     // The line of the record the caller accepted: once it is accepted, the
     // take goes on only with that record at the top.
     std::optional<QString> accepted;
@@ -589,10 +599,11 @@ int32_t SampleInfoFile::ReturnRecord(const QString& pPath, const STakenRecord& p
     int32_t error = lock.Acquire(pPath, kGiveBackLockLooks);
     if (error == 0 && !lock.Held()) error = PlatformError::SystemFailure(lock.Path(), EWOULDBLOCK);
     bool unsteady = false;
-    QString unfinished;
-    if (error == 0) error = SettleAbandoned(lock, pPath, unsteady, unfinished);
+    HeldRecords::SLook found;
+    if (error == 0) error = SettleAbandoned(lock, pPath, unsteady, found);
+    NameSetAside(found);
     if (error == 0 && unsteady) error = Unsteady(pPath);
-    if (error == 0 && !unfinished.isEmpty()) error = Unfinished(unfinished);
+    if (error == 0 && !found.Unfinished.isEmpty()) error = Unfinished(found.Unfinished);
     if (error != 0) return context.Failed(error);
     switch (GiveBackLocked(lock, pPath, pRecord, pRecord.Kept != 0 ? &HeldRecords::Own(pPath) : nullptr, pRecord.Kept,
                            EWork::GiveBack, error)) {
@@ -630,11 +641,22 @@ int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
     // A program that holds the lock gives them back itself.
     if (error != 0 || !lock.Held()) return context.Failed(error);
     bool unsteady = false;
-    QString unfinished;
-    error = SettleAbandoned(lock, pPath, unsteady, unfinished);
+    HeldRecords::SLook found;
+    error = SettleAbandoned(lock, pPath, unsteady, found);
     if (error == 0 && unsteady) error = Unsteady(pPath);
-    if (error == 0 && !unfinished.isEmpty()) error = Unfinished(unfinished);
-    return context.Failed(error);
+    if (error == 0 && !found.Unfinished.isEmpty()) error = Unfinished(found.Unfinished);
+    // What was set aside is the answer when nothing failed; else the user
+    // learns it beside the failure.
+    if (error != 0) {
+      NameSetAside(found);
+      return context.Failed(error);
+    }
+    QStringList aside;
+    if (!found.Unreadable.isEmpty()) aside << SamplePrepFct::SetAsideContext(found.Unreadable, true);
+    if (!found.SetAside.isEmpty()) aside << SamplePrepFct::SetAsideContext(found.SetAside, false);
+    if (aside.isEmpty()) return 0;
+    PlatformError::SetContext(aside.join(QStringLiteral("; ")));
+    return context.Failed(SamplePrepFct::ErrNumber(SamplePrepFct::Msg::SetAside));
   } catch (const KvError& error) {
     return context.Failed(error.Number());
   }

@@ -176,7 +176,10 @@ int32_t ItemsGoInto(const QString& pPath, const QList<STakenRecord>& pRecords, c
 // file at pPath still held, each record once, as the first of its section
 // (what ReadSampleInfoRecord and ReturnRecord do first as well), under the
 // file's lock; a program that holds the lock gives them back itself. 0 or
-// the error number.
+// the error number; files it set aside beside the file (HeldRecords.h)
+// answer "Files beside the sample information file were set aside", the
+// context naming what each was and where it went (a take or a give-back,
+// whose answer is its record's, names them to the user itself).
 int32_t GiveBackAbandoned(const QString& pPath);
 
 // The steps of a change of the file under its lock, for tests that end a

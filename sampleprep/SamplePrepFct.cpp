@@ -26,7 +26,7 @@ struct SSamplePrepMessage {
 };
 
 // In the order of SamplePrepFct::Msg.
-constexpr std::array<SSamplePrepMessage, 10> kSamplePrepMessages = {{
+constexpr std::array<SSamplePrepMessage, 11> kSamplePrepMessages = {{
     {"System", "Stop", "User stop requested"},
     {"System", "GraceStop", "User stop requested"},
     {"System", "InstOffline", "Instrument is offline"},
@@ -37,6 +37,7 @@ constexpr std::array<SSamplePrepMessage, 10> kSamplePrepMessages = {{
     {"SamplePrep", "InvSmplInfo", "Invalid value in the sample information file"},
     {"SamplePrep", "InfoNotReturned", "A record could not go back to the sample information file"},
     {"SamplePrep", "NoFreePos", "The sampler has no free position left for this item"},
+    {"SamplePrep", "SetAside", "Files beside the sample information file were set aside"},
 }};
 
 std::array<int32_t, kSamplePrepMessages.size()>& SamplePrepHandles() {
@@ -137,9 +138,18 @@ void SamplePrepFct::ReportNotReturned(const QString& pRecord, const QString& pPa
   ReportFailure(text);
 }
 
-void SamplePrepFct::ReportSetAside(const QStringList& pFiles) {
-  ReportFailure(QStringLiteral("Files no program wrote beside the sample information file were set aside: ") +
+void SamplePrepFct::ReportSetAside(const QStringList& pFiles, bool pUnreadable) {
+  ReportFailure((pUnreadable ? QStringLiteral("Journals of held records beside the sample information file that could "
+                                              "not be read were set aside: ")
+                             : QStringLiteral("Files no program wrote beside the sample information file were set "
+                                              "aside: ")) +
                 pFiles.join(QStringLiteral(", ")));
+}
+
+QString SamplePrepFct::SetAsideContext(const QStringList& pFiles, bool pUnreadable) {
+  return (pUnreadable ? QStringLiteral("journals of held records that could not be read: ")
+                      : QStringLiteral("files no program wrote: ")) +
+         pFiles.join(QStringLiteral(", "));
 }
 
 void SamplePrepFct::ReportNotSetAside(const QString& pFolder, const QStringList& pFailures) {

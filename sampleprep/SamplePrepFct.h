@@ -19,7 +19,7 @@ class SamplePrepFct {
   // The library's messages, in the order they are registered.
   enum class Msg {
     Stop, GraceStop, InstOffline, InvSmplEntry, InvDupSmplID, ColReq, DelMeas, InvSmplInfo, InfoNotReturned,
-    NoFreePos
+    NoFreePos, SetAside
   };
 
   // Registers the messages (again: the error service then finds them) and
@@ -42,9 +42,14 @@ class SamplePrepFct {
   // meets it as it goes), in the error panel and the event log.
   static void ReportFailure(const QString& pText);
   // Names files that lay beside the sample-information file under a
-  // journal's name, which no program wrote, and were set aside: pFiles,
-  // where each went.
-  static void ReportSetAside(const QStringList& pFiles);
+  // journal's name and were set aside, in the error panel and the event
+  // log: pFiles, where each went. pUnreadable: journals of held records,
+  // a program's by their names and owner files, whose text could not be
+  // read (their owner files with them); else files no program wrote.
+  static void ReportSetAside(const QStringList& pFiles, bool pUnreadable);
+  // What they are, as a failure's context names them ("files no program
+  // wrote: <files>").
+  static QString SetAsideContext(const QStringList& pFiles, bool pUnreadable);
   // Names such files that stay beside the file as they could not be moved
   // into the folder pFolder: pFailures, each "<file>, <file>: <reason>".
   // Each is named once a program, though every look tries again.

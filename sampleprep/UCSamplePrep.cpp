@@ -800,10 +800,13 @@ void UCSamplePrep::DefineMembers() {
   });
   DefineMethod("SetConfigDir", none([](Args& a) { ModMain::SetConfigDir(KvTextArg(a, 0)); }));
   // Sample preparation starts on the store: what programs that ended still
-  // held of its sample-information file goes back.
+  // held of its sample-information file goes back. What could not, or what
+  // was set aside beside the file, the user learns as of any failure the
+  // module meets on its way.
   DefineMethod("SetExchangeDir", none([](Args& a) {
                  ModMain::SetExchangeDir(KvTextArg(a, 0));
-                 SampleInfoFile::GiveBackAbandoned(SampleInfoFile::Path(ModMain::ExchangeDir()));
+                 const int32_t error = SampleInfoFile::GiveBackAbandoned(SampleInfoFile::Path(ModMain::ExchangeDir()));
+                 if (error != 0) SamplePrepFct::ReportFailure(CErrorService::ErrorText(error));
                }));
   DefineMethod("DisplayPage", none([this](Args& a) { DisplayPage(KvLongArg(a, 0), ArgAt(a, 1).ToBool()); }));
   DefineProperty("NrUsedInstruments", [](Args&) { return Variant(int32_t(1)); });

@@ -3,10 +3,17 @@
 // there, a journal that would outgrow what a journal keeps, a name already
 // taken among the files set aside, a journal that can no longer be written
 // while what an ended program held goes back, a file that keeps changing
-// meanwhile, and the file an ended program noted as about to hold a
-// record's item, which the account giving back may not read, or which an
-// earlier version noted.
+// meanwhile, the file an ended program noted as about to hold a record's
+// item, which the account giving back may not read, or which an earlier
+// version noted, and what another member of the store's group may do to a
+// program's journal.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,8 +30,10 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "kvbase/CStringList.h"
 #include "kvbase/testsupport/FullDisk.h"
 #include "kvbase/testsupport/ReadOnlyFolder.h"
+#include "kvbase/testsupport/SharedFolder.h"
 #include "kvbase/testsupport/TestClock.h"
 #include "platform/KeptCopies.h"
 #include "platform/PlatformErrors.h"
@@ -33,6 +42,7 @@
 #include "platform/testsupport/OtherAccount.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
 
 namespace {
 using SampleInfoFile::ERecord;
@@ -46,8 +56,8 @@ class HeldRecordsTest : public ::testing::Test {
  protected:
   void TearDown() override { SampleInfoFile::SetStepHook({}); }
 
-  QString Path() const { return SampleInfoFile::Path(mDir.path()); }
-  QString Beside(const QString& pName) const { return mDir.filePath(pName); }
+  QString Path() const { return SampleInfoFile::Path(mFolder); }
+  QString Beside(const QString& pName) const { return QDir(mFolder).filePath(pName); }
   QString Aside(const QString& pName = QString()) const {
     return Beside(QStringLiteral(".SampleInfo.Damaged/") + pName);
   }
@@ -74,7 +84,7 @@ class HeldRecordsTest : public ::testing::Test {
   }
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
-    return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+    return QDir(mFolder).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
   }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.
@@ -115,10 +125,92 @@ class HeldRecordsTest : public ::testing::Test {
   }
 
   QTemporaryDir mDir;
+  // The exchange folder.
+  QString mFolder = mDir.path();
   int32_t mError = 0;
   ERecord mRecord = ERecord::NoneYet;
   SampleInfoFile::STakenRecord mTaken;
 };
+
+// Every journal a program writes reads back as it was written: an entry
+// in each phase, the file it left or went back to noted or none there,
+// with the note of the file about to hold its item or without (one that
+// fits a held entry's room and one longer), alone and all together; with
+// an entry ended in place; with a note written in place into a held
+// entry's room, before its word says so (not in force yet) and after. A
+// journal an older program wrote, without room for a note, reads as it
+// did; a room where no program keeps one is no journal.
+TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
+  using HeldRecords::EPhase;
+  using HeldRecords::SEntry;
+  const HeldRecords::SFileState file{true, 2049, 77, 40, QByteArray(32, '\x5a')};
+  const SafeFile::SPublished note{QStringLiteral("/srv/tavrix/store/System/Temp/TempData_lab.res"), 5003,
+                                  QByteArray(32, '\xab'), QStringLiteral("../../System/Temp/TempData_lab.res")};
+  SafeFile::SPublished longNote = note;
+  longNote.Path = QStringLiteral("System/Temp/") + QString(300, QLatin1Char('p')) + QStringLiteral(".res");
+  const struct {
+    EPhase Phase;
+    bool FileNoted;
+  } phases[] = {{EPhase::Taking, true}, {EPhase::Held, false}, {EPhase::Returning, true}, {EPhase::Returning, false}};
+  QList<SEntry> all;
+  for (const auto& phase : phases)
+    for (const SafeFile::SPublished& into : {SafeFile::SPublished(), note, longNote}) {
+      SEntry entry;
+      entry.Id = quint64(all.size() + 1);
+      entry.Phase = phase.Phase;
+      entry.Before = phase.FileNoted ? file : HeldRecords::SFileState();
+      entry.Header = QStringLiteral("[Samples]");
+      entry.Captions = "Sample ID\tComment";
+      entry.Line = "S" + QByteArray::number(entry.Id) + "\t5 \xc2\xb5l";
+      entry.Into = into;
+      all << entry;
+    }
+  QList<SEntry> read;
+  for (const SEntry& entry : all)
+    EXPECT_TRUE(HeldRecords::ReadJournal(HeldRecords::JournalText({entry}), read) && read == QList<SEntry>{entry})
+        << qPrintable(HeldRecords::JournalText({entry}));
+  const QByteArray text = HeldRecords::JournalText(all);
+  EXPECT_TRUE(HeldRecords::ReadJournal(text, read) && read == all);
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    QByteArray ended = text;
+    ended.replace(ended.indexOf(QByteArray("\nentry " + QByteArray::number(all[i].Id) + ' ')) + 1, 5, "ended");
+    QList<SEntry> rest = all;
+    rest.removeAt(i);
+    EXPECT_TRUE(HeldRecords::ReadJournal(ended, read) && read == rest) << "ended in place: " << all[i].Id;
+  }
+
+  SEntry held = all[3];
+  ASSERT_EQ(held.Phase, EPhase::Held);
+  ASSERT_TRUE(held.Into.Path.isEmpty());
+  QByteArray inPlace = HeldRecords::JournalText({held});
+  const qsizetype room = inPlace.indexOf(" room ") + 1;
+  inPlace.replace(room + 5, note.Text().size(), note.Text());
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note not yet in force";
+  inPlace.replace(room, 4, "into");
+  held.Into = note;
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note written in place";
+
+  const QByteArray hash = file.Hash.toHex();
+  const QByteArray earlierNote = "2049 1234 5003 " + note.Tail.toHex() + ' ' + note.Path.toUtf8().toHex();
+  const QByteArray older = "Tavrix held records 1\n"
+                           "entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n"
+                           "entry 2 held 0 0 0 0 - into " + earlierNote + "\n[Samples]\nSample ID\nB\n"
+                           "entry 3 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nC\n";
+  ASSERT_TRUE(HeldRecords::ReadJournal(older, read));
+  ASSERT_EQ(read.size(), 3);
+  EXPECT_EQ(read[0].Into, SafeFile::SPublished());
+  EXPECT_EQ(read[1].Into, (SafeFile::SPublished{note.Path, note.Size, note.Tail, QString()}));
+  EXPECT_EQ(read[2].Phase, EPhase::Taking);
+  EXPECT_EQ(read[2].Before, file);
+
+  const QByteArray roomLine = HeldRecords::JournalText({all[3]}).split('\n')[1];
+  const QByteArray blanks(roomLine.size() - roomLine.indexOf(" room ") - 6, ' ');
+  for (const QByteArray& planted : {QByteArray("entry 1 taking 1 2049 77 40 " + hash + " room " + blanks),
+                                    QByteArray("entry 1 held 0 0 0 0 - room " + blanks.mid(1)),
+                                    QByteArray("entry 1 held 0 0 0 0 - lots " + blanks)})
+    EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n[Samples]\nSample ID\nA\n", read))
+        << planted.left(40).constData();
+}
 
 // A program ended once it had noted the crash copy as about to hold a
 // record's item. The crash copy, at its name or kept under another beside
@@ -391,6 +483,141 @@ TEST_F(HeldRecordsTest, AFileThatKeepsChangingWhileARecordGoesBackHoldsTheTakeBa
     EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n" + appended);
     EXPECT_EQ(Journals(), QStringList());
   }
+}
+// A journal beside the file that is a program's by its name and its empty
+// owner file, free as an ended program's, but whose text cannot be read
+// (cut short, as a failing disk may leave it) is set aside with its owner
+// file, unchanged, and named as a journal of held records that could not
+// be read; a file under a name no program makes is named as no program's.
+// A start's give-back answers that it set them aside, naming each as what
+// it is, for its caller to show; a take, whose answer is its record, shows
+// them in the error panel itself.
+TEST_F(HeldRecordsTest, AProgramsJournalThatCannotBeReadIsSetAsideAndNamedAsSuch) {
+  HeldRecords::SEntry entry;
+  entry.Header = QStringLiteral("[Samples]");
+  entry.Captions = "Sample ID";
+  entry.Line = "Z";
+  const QByteArray damaged = HeldRecords::JournalText({entry}).chopped(3);
+  const QString journal = QStringLiteral(".SampleInfo.Held.host-12-abc");
+  const QString planted = QStringLiteral(".SampleInfo.Held.no.program");
+  const QString owner = QStringLiteral(".Owner");
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "the start's give-back" : "a take");
+    Put(Path(), "[Samples]\r\nSample ID\r\nA\r\n");
+    for (const auto& [name, text] : {std::pair{journal, damaged}, std::pair{planted, QByteArray("no journal\n")}}) {
+      ASSERT_NO_FATAL_FAILURE(Put(Beside(name), text));
+      ASSERT_NO_FATAL_FAILURE(Put(Beside(name + owner), QByteArray()));
+    }
+    const QString unreadable = Aside(journal) + QStringLiteral(", ") + Aside(journal + owner);
+    const QString noProgram = Aside(planted) + QStringLiteral(", ") + Aside(planted + owner);
+    const int64_t mark = CAppServices::PanelMark();
+    CErrorService::SetContext(QString());
+    if (start) {
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), SamplePrepFct::ErrNumber(SamplePrepFct::Msg::SetAside));
+      EXPECT_EQ(CErrorService::Context(), QStringLiteral("journals of held records that could not be read: ") +
+                                              unreadable + QStringLiteral("; files no program wrote: ") + noProgram);
+      EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList()) << "the caller shows the answer";
+    } else {
+      EXPECT_EQ(Take(), "A");
+      const QString shown = CAppServices::ErrorsSince(mark).join(QLatin1Char('\n'));
+      EXPECT_TRUE(shown.contains(QStringLiteral("Journals of held records beside the sample information file that "
+                                                "could not be read were set aside: ") +
+                                 unreadable))
+          << qPrintable(shown);
+      EXPECT_TRUE(shown.contains(
+          QStringLiteral("Files no program wrote beside the sample information file were set aside: ") + noProgram))
+          << qPrintable(shown);
+    }
+    QFile kept(Aside(journal));
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == damaged);
+    EXPECT_EQ(Journals(), QStringList());
+    ASSERT_TRUE(QDir(Aside()).removeRecursively());
+  }
+}
+
+// The owner file and the journal of a program that holds a record are
+// read by the store's group and written by their program only. Another
+// member of the group notes a record of hers on its way in a journal
+// beside the file, names it in the lock file, and would link that
+// program's owner file as her journal's, so that every take, finding the
+// owner file locked, would wait for her change and answer "none yet" for
+// as long as the program holds its record: the system refuses her the
+// link, and the next take takes at once. She still gives back what a
+// program held once it ended: the folder lets her replace and remove its
+// journal.
+TEST_F(HeldRecordsTest, AnotherMemberCannotMakeAProgramsOwnerFileHers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root takes another account";
+  constexpr unsigned kMember = 65534;
+  ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), 0755), 0);
+  const CSharedFolder shared(mDir.path());
+  mFolder = shared.Path(QString());
+  ASSERT_EQ(::chown(QFile::encodeName(mFolder).constData(), static_cast<uid_t>(-1), kMember), 0);
+  ASSERT_EQ(SampleInfoFile::WriteTextLines(Path(), CStringList(QStringList{"[Samples]", "Sample ID", "A", "B", "C"})),
+            0);
+  ASSERT_EQ(Take(false), "A");
+  const SampleInfoFile::STakenRecord held = mTaken;
+  const QStringList own = Journals();
+  ASSERT_EQ(own.size(), 2);
+  for (const QString& name : own) {
+    const unsigned mode = CSharedFolder::ModeOf(Beside(name));
+    EXPECT_EQ(mode & 0022, 0u) << qPrintable(name) << " " << mode;
+    EXPECT_NE(mode & 0040, 0u) << qPrintable(name) << " " << mode;
+  }
+
+  HeldRecords::SEntry hers;
+  hers.Phase = HeldRecords::EPhase::Taking;
+  hers.Before = HeldRecords::StateOf(Path(), Content(), true);
+  hers.Header = QStringLiteral("[Samples]");
+  hers.Captions = "Sample ID";
+  hers.Line = "B";
+  const QByteArray text = HeldRecords::JournalText({hers});
+  const QByteArray journal = QFile::encodeName(Beside(QStringLiteral(".SampleInfo.Held.member-1-x")));
+  const QByteArray owner = journal + ".Owner";
+  const QByteArray victim = QFile::encodeName(Beside(own.filter(QStringLiteral(".Owner")).value(0)));
+  const QByteArray lock = QFile::encodeName(Beside(QStringLiteral(".SampleInfo.Lock")));
+  const QByteArray note = "change member-1-x\n";
+  const pid_t member = ::fork();
+  if (member == 0) {
+    // Plain system calls only, as that member: her journal, the link, the
+    // lock file's note.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kMember, kMember, kMember) != 0 ||
+        ::setresuid(kMember, kMember, kMember) != 0)
+      ::_exit(100);
+    const int fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()) ::_exit(101);
+    ::close(fd);
+    const int linked = ::link(victim.constData(), owner.constData()) == 0 ? 0 : errno;
+    const int noted = ::open(lock.constData(), O_WRONLY);
+    if (noted < 0 || ::pwrite(noted, note.constData(), size_t(note.size()), 0) != note.size() ||
+        ::ftruncate(noted, note.size()) != 0)
+      ::_exit(102);
+    ::_exit(linked);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(member, &status, 0), member);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EPERM) << "the link is refused";
+  const int64_t now = TestClock().NowMs();
+  EXPECT_EQ(Take(), "B");
+  EXPECT_EQ(mRecord, ERecord::Taken);
+  EXPECT_EQ(TestClock().NowMs(), now) << "a take waits for nothing";
+
+  QProcess helper;
+  ASSERT_TRUE(Stopped(helper, {"hold", Path(), "take", "held"}));
+  ASSERT_NO_FATAL_FAILURE(Kill(helper));
+  const QStringList before = Journals();
+  {
+    const CReadOnlyFolder asMember(mFolder, 02770);
+    ASSERT_TRUE(asMember.Holds());
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(CErrorService::Context());
+  }
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\n");
+  const QStringList after = Journals();
+  EXPECT_EQ(after.size(), before.size() - 2) << "the ended program's journal and owner file went";
+  for (const QString& name : own) EXPECT_TRUE(after.contains(name)) << qPrintable(name);
+  bool returned = false;
+  EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), held, returned), 0);
+  EXPECT_TRUE(returned);
 }
 
 // Each name a take, a let-go and a give-back make or remove beside the file

@@ -674,12 +674,16 @@ TEST_F(SampleInfoFileTest, AStartThatLooksWhileAProgramMakesItsOwnerFileLeavesIt
 // ended, the file still tells whether its change was made, and the record
 // is taken once: neither twice (a take noted, the file as it was) nor
 // never (a give-back noted, the file as it was, then changed by the take).
+// So also when another program took and gave back a record between the
+// ending program's take and its give-back, naming its own journal in the
+// lock file: the give-back names the ending program's journal there again.
 TEST_F(SampleInfoFileTest, AChangeOfAProgramThatIsEndingIsSettledBeforeTheFileChangesAgain) {
   const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n";
   const struct {
     const char* Meaning;
     QStringList Killed;  // a program killed before, holding the first record
     QStringList Dying;   // work and step of the program that is ending
+    bool OtherTakesBetween = false;
   } cases[] = {
       {"a take noted, the file as it was", {}, {"take", "kept"}},
       {"a take whose record left the file, the journal not told", {}, {"take", "changed"}},
@@ -687,13 +691,23 @@ TEST_F(SampleInfoFileTest, AChangeOfAProgramThatIsEndingIsSettledBeforeTheFileCh
       {"a give-back whose record is back, the journal not told", {}, {"giveback", "changed"}},
       {"a start giving back what a killed program held, noted", {"take", "held"}, {"recover", "kept"}},
       {"a start that gave it back, the journal not told", {"take", "held"}, {"recover", "changed"}},
+      {"a give-back noted after another program's take and give-back", {}, {"giveback", "kept"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
     Write(records);
     if (!c.Killed.isEmpty()) ASSERT_NO_FATAL_FAILURE(KilledHolding(c.Killed));
-    const auto dying = Helper(QStringList{"dying", Path()} + c.Dying);
+    const QStringList between = c.OtherTakesBetween ? QStringList{"1", "wait"} : QStringList();
+    const auto dying = Helper(QStringList{"dying", Path()} + c.Dying + between);
     ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*dying));
+    if (c.OtherTakesBetween) {
+      ASSERT_EQ(Take(), "7|B||10");
+      bool returned = false;
+      ASSERT_EQ(SampleInfoFile::ReturnRecord(Path(), mTaken, returned), 0);
+      ASSERT_TRUE(returned);
+      dying->write("go\n");
+      ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*dying));
+    }
     const QByteArray during = Content();
     EXPECT_EQ(Take(), "-");
     EXPECT_EQ(mError, 0);
@@ -705,6 +719,70 @@ TEST_F(SampleInfoFileTest, AChangeOfAProgramThatIsEndingIsSettledBeforeTheFileCh
     SampleInfoFile::ItemHolds(Path(), mTaken);
     EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0);
     EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nB\r\nC\r\n") << "A is taken once, and only once";
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
+  }
+}
+
+// A program that is ending (its lock on the file let go, its owner file
+// not yet) has noted a take, the file as it was; beside it lies the
+// journal of a program that ended holding a record. A take, a give-back
+// and a start's give-back of what ended programs held that look meanwhile
+// change nothing: the take answers "none yet", the give-backs fail, naming
+// the ending program's journal, and none gives back the ended program's
+// record, which would change the file before the ending program's change
+// is settled. Once it has ended, every record is in the file once.
+TEST_F(SampleInfoFileTest, ALookBesideAnEndingProgramsUnfinishedChangeChangesNothing) {
+  enum class ECall { Take, GiveBack, Start };
+  const struct {
+    const char* Meaning;
+    ECall Call;
+  } calls[] = {{"a take", ECall::Take}, {"a give-back", ECall::GiveBack}, {"a start's give-back", ECall::Start}};
+  for (const auto& [meaning, call] : calls) {
+    SCOPED_TRACE(meaning);
+    Write("[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n");
+    ASSERT_EQ(Take(), "7|A||10");
+    const SampleInfoFile::STakenRecord own = mTaken;
+    const auto dying = Helper({"dying", Path(), "take", "kept"});
+    ASSERT_NO_FATAL_FAILURE(ReachesItsStop(*dying));
+    HeldRecords::SEntry ended;
+    ended.Header = QStringLiteral("[Samples]");
+    ended.Captions = "Sample ID";
+    ended.Line = "Z";
+    const QString endedJournal = Beside(QStringLiteral(".SampleInfo.Held.ended-1-z"));
+    for (const auto& [name, text] : {std::pair{endedJournal, HeldRecords::JournalText({ended})},
+                                     std::pair{QString(endedJournal + QStringLiteral(".Owner")), QByteArray()}}) {
+      QFile file(name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    const QByteArray during = Content();
+    const QRegularExpression unfinished(QLatin1Char('^') + QRegularExpression::escape(Beside(".SampleInfo.Held.")) +
+                                        "[^/]+: another program's change of the file is not finished$");
+    CErrorService::SetContext(QString());
+    bool returned = false;
+    switch (call) {
+      case ECall::Take:
+        EXPECT_EQ(Take(), "-");
+        EXPECT_EQ(mError, 0);
+        EXPECT_EQ(mRecord, ERecord::NoneYet);
+        break;
+      case ECall::GiveBack:
+        EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), own, returned), PlatformError::PathFileAccess);
+        break;
+      case ECall::Start: EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), PlatformError::PathFileAccess); break;
+    }
+    if (call != ECall::Take) {
+      EXPECT_TRUE(unfinished.match(CErrorService::Context()).hasMatch()) << qPrintable(CErrorService::Context());
+      EXPECT_FALSE(CErrorService::Context().startsWith(endedJournal));
+    }
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(Content(), during) << "nothing changes while the change is not finished";
+    dying->kill();
+    ASSERT_TRUE(dying->waitForFinished(30000));
+    EXPECT_EQ(SampleInfoFile::ReturnRecord(Path(), own, returned), 0);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nZ\r\nB\r\nC\r\n") << "each record once";
     EXPECT_EQ(Journals(), QStringList());
     QFile::remove(Path());
   }

@@ -23,13 +23,15 @@
 //                           owner file and locking it (prints "at", goes on
 //                           at a line on its input), and then stops as
 //                           "hold <file> take held" does.
-//   dying <file> <work> <step> [<n>]
+//   dying <file> <work> <step> [<n> [wait]]
 //                           stops as "hold" does, but lets go of the file's
 //                           lock first and keeps its owner file locked, as
 //                           a program the system ends frees one before the
 //                           other: the moment another program may find the
 //                           lock free while this one's journal notes its
-//                           change.
+//                           change. With "wait" it pauses after its takes
+//                           (prints "at", goes on at a line on its input),
+//                           for another program to change the file first.
 //   letgo <file> <k>        takes three records, then can make no new file
 //                           (every temporary answers "No space left on
 //                           device") and lets go of the first two as items
@@ -39,10 +41,12 @@
 //                           or says "done" once both let-gos are made, and
 //                           waits there until it is killed.
 //   recover <file>          gives back what ended programs held beside the
-//                           file, setting aside what no program wrote, and
-//                           prints each failure it named in the error
-//                           panel ("shown <text>") and in the event log
-//                           ("logged <text>")
+//                           file as a start of sample preparation does,
+//                           setting aside what no program wrote, shows its
+//                           answer as the start does, prints each failure
+//                           named in the error panel ("shown <text>") and
+//                           in the event log ("logged <text>"), and exits
+//                           with 1 where the answer was not 0
 //   aside <file>            as "recover", but stops (prints "at") right
 //                           before the second move of a set-aside, once the
 //                           first file is in the folder of damaged ones, and
@@ -61,9 +65,11 @@
 #include <QFile>
 
 #include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
 #include "services/ModAppFct.h"
 
 namespace {
@@ -176,7 +182,8 @@ int Take(const QString& pPath, int pEvery, int pMost) {
   }
 }
 
-int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes, bool pDying = false) {
+int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int pTakes, bool pDying = false,
+         bool pWait = false) {
   const QStringList steps{"read", "kept", "changed"};
   const auto stopAt = [&](EWork pAt) {
     SampleInfoFile::SetStepHook([pAt, pDying, step = EStep(steps.indexOf(pStep))](EWork pDoing, EStep pReached) {
@@ -202,6 +209,7 @@ int Hold(const QString& pPath, const QString& pWork, const QString& pStep, int p
     if (found == ERecord::Taken) ++take;
   }
   if (pWork == "take" || pWork == "owner") StopHere();
+  if (pWait) PauseHere();
   stopAt(EWork::GiveBack);
   bool returned = false;
   for (int attempt = 0; attempt < 20; ++attempt)
@@ -215,6 +223,7 @@ int gAsides = 0;
 
 int Recover(const QString& pPath) {
   const int32_t error = SampleInfoFile::GiveBackAbandoned(pPath);
+  if (error != 0) SamplePrepFct::ReportFailure(CErrorService::ErrorText(error));
   for (const QString& text : CAppServices::ErrorsSince(0)) std::printf("shown %s\n", qPrintable(text));
   for (const QString& text : ModAppFct::ErrorsLoggedSince(-1)) std::printf("logged %s\n", qPrintable(text));
   std::fflush(stdout);
@@ -277,8 +286,8 @@ int main(int argc, char** argv) {
   if ((args.size() == 5 || args.size() == 6) && args[1] == "hold")
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt());
   if (args.size() == 3 && args[1] == "owner") return Hold(args[2], QStringLiteral("owner"), QString(), 1);
-  if ((args.size() == 5 || args.size() == 6) && args[1] == "dying")
-    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true);
+  if (args.size() >= 5 && args.size() <= 7 && args[1] == "dying")
+    return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true, args.value(6) == "wait");
   if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
   if (args.size() == 3 && args[1] == "recover") return Recover(args[2]);
   if (args.size() == 3 && args[1] == "aside") {

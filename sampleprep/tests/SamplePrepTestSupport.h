@@ -6,11 +6,13 @@
 
 #include "kvbase/CAcqData.h"
 #include "kvbase/CAppServices.h"
+#include "kvbase/CErrorService.h"
 #include "kvbase/CGenericList.h"
 #include "kvbase/CMethAcquis.h"
 #include "kvbase/CParamDef.h"
 #include "kvbase/testsupport/QtPrinters.h"
 #include "platform/ModalDialog.h"
+#include "sampleprep/SamplePrepFct.h"
 
 // The files the error panel named as set aside beside the sample
 // information file since pMark (a CAppServices::PanelMark).
@@ -20,6 +22,16 @@ inline QStringList SetAsideSince(int64_t pMark) {
   for (const QString& text : CAppServices::ErrorsSince(pMark))
     if (const qsizetype at = text.indexOf(named); at >= 0)
       files += text.mid(at + named.size()).split(QStringLiteral(", "));
+  return files;
+}
+
+// The files a start's give-back of what ended programs held named as set
+// aside in its answer pAnswer (none where it answered anything else).
+inline QStringList SetAsideAnswered(int32_t pAnswer) {
+  QStringList files;
+  if (pAnswer != SamplePrepFct::ErrNumber(SamplePrepFct::Msg::SetAside)) return files;
+  for (const QString& kind : CErrorService::Context().split(QStringLiteral("; ")))
+    files += kind.mid(kind.indexOf(QStringLiteral(": ")) + 2).split(QStringLiteral(", "));
   return files;
 }
 

@@ -18,6 +18,7 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "sampleprep/SampleInfoFile.h"
+#include "sampleprep/SamplePrepFct.h"
 #include "services/ModAppFct.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST(SetAsideTest, AJournalIsSetAsideNeverThroughALinkPutAtItsName) {
           if (c.Planted) QFile::link(nowhere, damaged);
         },
         c.WithoutNoReplace);
-    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(path), 0);
+    EXPECT_EQ(SetAsideAnswered(SampleInfoFile::GiveBackAbandoned(path)).size(), 2)
+        << "what was set aside is the answer";
     EXPECT_TRUE(race.Acted());
     EXPECT_FALSE(QFileInfo::exists(nowhere));
     EXPECT_EQ(QFileInfo(damaged).isSymLink(), c.Planted);
@@ -110,8 +112,7 @@ TEST(SetAsideTest, APairIsSetAsideTogetherWhenTheSecondNameIsTakenTheMomentBefor
     QFile taken(QDir(damaged).filePath(kOwner));
     if (taken.open(QIODevice::WriteOnly)) taken.write("taken");
   });
-  const int64_t mark = CAppServices::PanelMark();
-  EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(path), 0);
+  const QStringList answered = SetAsideAnswered(SampleInfoFile::GiveBackAbandoned(path));
   ASSERT_TRUE(race.Acted());
   EXPECT_EQ(Names(dir.path(), kHeld), QStringList()) << "nothing stays beside the file";
   QStringList aside = Names(damaged);
@@ -121,8 +122,7 @@ TEST(SetAsideTest, APairIsSetAsideTogetherWhenTheSecondNameIsTakenTheMomentBefor
   EXPECT_EQ(aside[1], aside[0] + QStringLiteral(".Owner"));
   QFile taken(QDir(damaged).filePath(kOwner));
   EXPECT_TRUE(taken.open(QIODevice::ReadOnly) && taken.readAll() == "taken");
-  EXPECT_EQ(SetAsideSince(mark),
-            (QStringList{QDir(damaged).filePath(aside[0]), QDir(damaged).filePath(aside[1])}));
+  EXPECT_EQ(answered, (QStringList{QDir(damaged).filePath(aside[0]), QDir(damaged).filePath(aside[1])}));
 }
 
 // A program is killed between the two moves of a set-aside, its journal in
@@ -142,11 +142,10 @@ TEST(SetAsideTest, ASetAsideKilledBetweenItsTwoMovesIsFinishedByTheNextLook) {
   ASSERT_EQ(Names(damaged), QStringList{kJournal}) << "killed between the two moves";
   ASSERT_EQ(Names(dir.path(), kHeld), QStringList{kOwner});
 
-  const int64_t mark = CAppServices::PanelMark();
-  EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(path), 0);
+  const QStringList answered = SetAsideAnswered(SampleInfoFile::GiveBackAbandoned(path));
   EXPECT_EQ(Names(damaged), (QStringList{kJournal, kOwner}));
   EXPECT_EQ(Names(dir.path(), kHeld), QStringList());
-  EXPECT_EQ(SetAsideSince(mark), QStringList{QDir(damaged).filePath(kOwner)});
+  EXPECT_EQ(answered, QStringList{QDir(damaged).filePath(kOwner)});
 }
 
 // Two members of a store's group, each running the programs as an account
@@ -223,22 +222,25 @@ TEST(SetAsideTest, EveryMemberOfTheGroupSetsAsideAndAFailureIsNamedWithItsReason
   const auto aside = [&damaged](const QString& pName) {
     return QStringList{QDir(damaged).filePath(pName), QDir(damaged).filePath(pName + QStringLiteral(".Owner"))};
   };
-  const QString set = QStringLiteral("Files no program wrote beside the sample information file were set aside: ");
+  const auto set = [](const QStringList& pFiles) -> QString {
+    return QStringLiteral("Files beside the sample information file were set aside (files no program wrote: ") +
+           pFiles.join(QStringLiteral(", ")) + QLatin1Char(')');
+  };
 
-  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, QStringLiteral(".SampleInfo.Held.first"), 0, 0));
+  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, QStringLiteral(".SampleInfo.Held.planted.first"), 0, 0));
   SMemberRun run = GiveBackAs(kFirst, path);
-  ASSERT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Shown, QStringList{set + aside(QStringLiteral(".SampleInfo.Held.first")).join(", ")});
+  ASSERT_EQ(run.Status, 1) << "the answer: files were set aside";
+  EXPECT_EQ(run.Shown, QStringList{set(aside(QStringLiteral(".SampleInfo.Held.planted.first")))});
   struct stat made {};
   ASSERT_EQ(::stat(QFile::encodeName(damaged).constData(), &made), 0);
   EXPECT_EQ(made.st_uid, kFirst);
   EXPECT_EQ(made.st_gid, kGroup);
   EXPECT_EQ(made.st_mode & 07777, 02770u) << "shared with the group as the folder beside it";
 
-  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, QStringLiteral(".SampleInfo.Held.second"), kFirst, kFirst));
+  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, QStringLiteral(".SampleInfo.Held.planted.second"), kFirst, kFirst));
   run = GiveBackAs(kSecond, path);
-  ASSERT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Shown, QStringList{set + aside(QStringLiteral(".SampleInfo.Held.second")).join(", ")});
+  ASSERT_EQ(run.Status, 1) << "the answer: files were set aside";
+  EXPECT_EQ(run.Shown, QStringList{set(aside(QStringLiteral(".SampleInfo.Held.planted.second")))});
   EXPECT_EQ(Names(exchange, kHeld), QStringList());
   EXPECT_EQ(Names(damaged).size(), 4);
 

@@ -11,6 +11,10 @@
 //                     right before or right after the n-th write of the
 //                     journal that keeps the records the program took from
 //                     the sample-information file
+//   recovery <n> before|after
+//                     the same for the journals of programs that ended,
+//                     which the program writes as it gives back what they
+//                     held (first as it starts)
 // There it prints "at" and waits until it is killed; with "on" after a
 // place it goes on once a line comes on its standard input; with
 // "offline" after a place the instrument goes offline there, which ends
@@ -40,9 +44,10 @@
 namespace {
 
 const QString kJournal = QStringLiteral("journal");
+const QString kRecovery = QStringLiteral("recovery");
 
 struct SStop {
-  QString What;  // an instrument command, or kJournal
+  QString What;  // an instrument command, kJournal or kRecovery
   int Nth = 0;
   bool After = false;
   bool GoesOn = false;
@@ -82,7 +87,7 @@ void See(const QString& pWhat, bool pAfter) {
   }
 }
 
-void SeeJournalWrite(bool pAfter) { See(kJournal, pAfter); }
+void SeeJournalWrite(bool pOwn, bool pAfter) { See(pOwn ? kJournal : kRecovery, pAfter); }
 
 // The places of the arguments pArgs: false for arguments that name none.
 bool ReadStops(QStringList pArgs) {
@@ -92,7 +97,7 @@ bool ReadStops(QStringList pArgs) {
     bool number = false;
     stop.Nth = pArgs.isEmpty() ? -1 : pArgs.takeFirst().toInt(&number);
     if (!number || stop.Nth < 0) return false;
-    if (stop.What == kJournal) {
+    if (stop.What == kJournal || stop.What == kRecovery) {
       const QString when = pArgs.isEmpty() ? QString() : pArgs.takeFirst();
       if (when != QLatin1String("before") && when != QLatin1String("after")) return false;
       stop.After = when == QLatin1String("after");
@@ -123,15 +128,16 @@ class CStoppingServer : public CRecordingServer {
   }
 };
 
-// The journal's writes reach the helper through the entry of its copy of
-// the sample preparation library, once the window has loaded it.
+// The journals' writes reach the helper through the entry of its copy of
+// the sample preparation library, loaded before the window loads it (the
+// same library then), so that the writes of the start's recovery reach it
+// too. The library stays loaded for the helper's life.
 bool WatchJournalWrites() {
-  void* library = ::dlopen(SAMPLEPREP_STOPS, RTLD_NOW | RTLD_NOLOAD);
+  void* library = ::dlopen(SAMPLEPREP_STOPS, RTLD_NOW);
   if (!library) return false;
-  using FSetHook = void (*)(void (*)(bool));
+  using FSetHook = void (*)(void (*)(bool, bool));
   const auto setHook = reinterpret_cast<FSetHook>(::dlsym(library, "TavrixSetJournalHook"));
   if (setHook) setHook(&SeeJournalWrite);
-  ::dlclose(library);
   return setHook != nullptr;
 }
 
@@ -150,6 +156,7 @@ int main(int argc, char** argv) {
     return std::make_unique<CStoppingServer>(std::make_unique<CLumServerObject>(instrument));
   });
   CProgIdRegistry::Instance().AddPluginPath(QFileInfo(QStringLiteral(SAMPLEPREP_STOPS)).path());
+  if (!WatchJournalWrites()) return 1;
 
   CStartupKeys keys;
   keys.AppName = QStringLiteral("KVAcquisition");
@@ -164,7 +171,7 @@ int main(int argc, char** argv) {
   QWidget* samples = window.SamplePrep().Extender()->Control();
   auto* startOn = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVEStartOn")) : nullptr;
   auto* count = samples ? samples->findChild<KVEntry*>(QStringLiteral("KVENrSamples")) : nullptr;
-  if (!startOn || !count || !WatchJournalWrites()) return 1;
+  if (!startOn || !count) return 1;
   startOn->UserChoose(2);
   count->UserEdit(QStringLiteral("2"));
   window.OnMainToolbar(QStringLiteral("Start"), QString());

@@ -33,6 +33,10 @@ namespace {
 
 class ProgramSampleInfoKill : public StartupTest {
  protected:
+  // What RunHelper says of a helper that could not give up writing past
+  // the modes of files and folders.
+  static constexpr const char* kNoModes = "cannot give up writing past modes";
+
   // The environment of a program on this store: offscreen, a runtime
   // folder of its own, the simulated instrument in the program's process
   // and a thousand times faster than a real one.
@@ -105,25 +109,37 @@ class ProgramSampleInfoKill : public StartupTest {
     EXPECT_EQ(QFileInfo(SampleInfoPath()).dir().entryList({QStringLiteral(".SampleInfo.Held.*")},
                                                           QDir::Files | QDir::Hidden),
               QStringList());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(SampleInfoPath()).dir().filePath(QStringLiteral(".SampleInfo.Damaged"))))
+        << "a journal was set aside";
     return where;
   }
   // The run helper on the store with the places pArgs: what it says on its
   // way. At an "at" it is killed, unless pSignalFirst: the first "at" gets
   // SIGTERM and a line to go on with. A helper that says "ended" before
   // any signal gets SIGTERM then, and its close runs to its end or to a
-  // place on its way.
-  QStringList RunHelper(const QStringList& pArgs, bool pSignalFirst = false) {
+  // place on its way. With pAtFirst the helper, which then writes past no
+  // mode of a file or folder, goes on at the first "at" once pAtFirst ran.
+  QStringList RunHelper(const QStringList& pArgs, bool pSignalFirst = false,
+                        const std::function<void()>& pAtFirst = {}) {
     QProcess run;
     run.setProcessEnvironment(Environment());
+    if (pAtFirst)
+      run.setChildProcessModifier([] {
+        if (!GiveUpOverridingModes()) ::_exit(126);
+      });
     run.start(QStringLiteral(RUN_HELPER), pArgs);
     QStringList said;
     bool signalled = false;
+    bool first = true;
     while (run.canReadLine() || run.waitForReadyRead(60000)) {
       while (run.canReadLine()) {
         const QString line = QString::fromUtf8(run.readLine().trimmed());
         said << line;
         const bool at = line == QLatin1String("at");
-        if (!signalled && ((at && pSignalFirst) || line == QLatin1String("ended"))) {
+        if (at && std::exchange(first, false) && pAtFirst) {
+          pAtFirst();
+          run.write("\n");
+        } else if (!signalled && ((at && pSignalFirst) || line == QLatin1String("ended"))) {
           EXPECT_EQ(::kill(static_cast<pid_t>(run.processId()), SIGTERM), 0);
           signalled = true;
           if (at) run.write("\n");
@@ -135,6 +151,7 @@ class ProgramSampleInfoKill : public StartupTest {
       }
     }
     if (run.state() != QProcess::NotRunning) EXPECT_TRUE(run.waitForFinished(30000)) << "the program did not end";
+    if (pAtFirst && said.isEmpty() && run.exitCode() == 126) return {kNoModes};
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     return said;
@@ -201,7 +218,8 @@ class ProgramSampleInfoKill : public StartupTest {
     const QDeadlineTimer deadline(60000);
     while (!loaded() && !deadline.hasExpired() && !program.waitForFinished(50)) {
     }
-    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running)
+        << program.readAllStandardError().toStdString() << qPrintable(EventTexts().mid(before).join('\n'));
     ASSERT_TRUE(loaded()) << "the window did not come up";
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(30000));
@@ -486,6 +504,93 @@ TEST_F(ProgramSampleInfoKill, KilledAsTheSignalsCloseKeepsTheRunEachRecordIsInTh
       << qPrintable(kept);
   EXPECT_EQ(ExpectEachRecordOnce(), (QStringList{kept, kept, "given back"}));
   KillAtEach(JournalWrites(closing.first(), closing.last(), signal), prepare, true);
+}
+
+// The program is killed right before and right after each write of the
+// journal that keeps the records of a batch, as in the test above, while
+// it takes the first two records (four writes each: the take noted, the
+// record held, the crash copy noted as about to hold its item, before the
+// copy is there and then beside the first item's, and the let-go; the
+// third record's writes leave the journal as the second's do). The program
+// that starts next on the store, giving back what the first one held, is
+// killed right before and right after each write it makes of that journal
+// (a record noted on its way back, the note of the file about to hold its
+// item kept; the record let go); and the program that starts after it
+// leaves each record either in the file, once, or measured in a file.
+TEST_F(ProgramSampleInfoKill, KilledAgainAtAnyWriteOfTheNextStartsGiveBackEachRecordIsInTheFileOrMeasuredOnce) {
+  int recoveries = 0;
+  for (const QStringList& first : JournalWrites(1, 8)) {
+    SCOPED_TRACE(qPrintable(first.join(' ')));
+    // The writes the next start's give-back makes, up to its run.
+    StartCase();
+    RunHelper(first);
+    const QStringList next = RunHelper({"recovery", "0", "before", "Run TD", "1"});
+    const QList<int> writes = Counts(next, "recovery");
+    for (const QStringList& second : JournalWrites(1, writes.size()))
+      KillAtEach({QStringList{"recovery"} + second.mid(1)}, [&] { RunHelper(first); });
+    recoveries += writes.size();
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(recoveries, 20) << "the next start's writes as it gives back what a first kill left";
+}
+
+// A journal beside the file that is a program's by its name and its owner
+// file, but whose text cannot be read (cut short, as a failing disk may
+// leave it), is set aside as the workbench starts, unchanged, and the user
+// learns in the event log what it is and where it went: the start's
+// give-back of what ended programs held answered so.
+TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReadIsNamedAsSuchAsTheWorkbenchStarts) {
+  StartCase();
+  const QDir exchange = QFileInfo(SampleInfoPath()).dir();
+  const QString name = QStringLiteral(".SampleInfo.Held.host-12-abc");
+  const QByteArray cut = "Tavrix held records 1\nentry 1 held 0 0 0 0 -\n[Samples]\n";
+  WriteAll(exchange.filePath(name), cut);
+  WriteAll(exchange.filePath(name + QStringLiteral(".Owner")), QByteArray());
+  const qsizetype before = EventTexts().size();
+  ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+  const QString aside = exchange.filePath(QStringLiteral(".SampleInfo.Damaged/") + name);
+  EXPECT_TRUE(EventTexts().mid(before).contains(
+      QStringLiteral("Error in sample preparation: Files beside the sample information file were set aside "
+                     "(journals of held records that could not be read: ") +
+      aside + QStringLiteral(", ") + aside + QStringLiteral(".Owner)")))
+      << qPrintable(EventTexts().mid(before).join('\n'));
+  EXPECT_EQ(ReadAll(aside), cut);
+  EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F1\r\nF2\r\nF3\r\n"));
+}
+
+// As above, the exchange folder is made read-only once the first sample's
+// record has left the file; the program is then killed right before and
+// right after each write of its journal that follows: the note of the
+// crash copy as about to hold the item, which goes into the entry's room
+// in place (the note, then its word), before and after the crash copy's
+// write; the let-go, made in place; the next take, which cannot note its
+// record. The program that starts next, the folder writable again, leaves
+// each record in the file once or measured in a file, never both.
+TEST_F(ProgramSampleInfoKill, AJournalThatCannotBeReplacedNotesTheFileAboutToHoldTheItemInPlace) {
+  const auto setMode = [this](mode_t pMode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(SampleInfoPath()).path()).constData(), pMode), 0);
+  };
+  const QStringList stop{"Get TD.Intensity", "1", "on"};
+  StartCase();
+  const QStringList said = RunHelper(stop + QStringList{"journal", "0", "before"}, false, [&] { setMode(0555); });
+  setMode(0755);
+  if (said == QStringList{kNoModes}) GTEST_SKIP() << "this process cannot give up writing past the modes of folders";
+  const QList<int> after = Counts(said, "journal", said.indexOf("at"), said.indexOf("ended"));
+  ASSERT_FALSE(after.isEmpty()) << qPrintable(said.join(' '));
+  EXPECT_EQ(after.size(), 5) << "the note's replace, the note and its word in place, the let-go's replace and its word";
+  ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+  const QStringList where = ExpectEachRecordOnce();
+  EXPECT_NE(where.value(0), "given back");
+  EXPECT_EQ(where.mid(1), QStringList(2, "given back"));
+  for (const QStringList& place : JournalWrites(after.first(), after.last(), stop)) {
+    SCOPED_TRACE(qPrintable(place.join(' ')));
+    StartCase();
+    const QStringList killed = RunHelper(place, false, [&] { setMode(0555); });
+    setMode(0755);
+    EXPECT_EQ(killed.value(killed.size() - 1), "killed") << qPrintable(killed.join(' '));
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+    ExpectEachRecordOnce();
+  }
 }
 
 // The program is killed once the take of the first sample's record has
