@@ -4,6 +4,15 @@
 
 #include "platform/IniFile.h"
 
+namespace {
+// The system's configuration folder; tests name one of their own, since
+// they may not write the machine's /etc.
+QString SystemConfigDir() {
+  const QString fromEnv = qEnvironmentVariable("TAVRIX_SYSCONFDIR");
+  return fromEnv.isEmpty() ? QStringLiteral("/etc") : fromEnv;
+}
+}  // namespace
+
 QString CStoreConfig::CfgFilePath() {
   const QString fromEnv = qEnvironmentVariable("TAVRIX_CFG");
   if (!fromEnv.isEmpty()) return fromEnv;
@@ -13,7 +22,7 @@ QString CStoreConfig::CfgFilePath() {
   // One that is there but cannot be read is taken too, so that reading it
   // reports it rather than another store being used in its stead.
   if (!CIniFile::IsAbsent(user)) return user;
-  const QString system = QStringLiteral("/etc/tavrix/") + QLatin1String(kFileName);
+  const QString system = SystemConfigDir() + QStringLiteral("/tavrix/") + QLatin1String(kFileName);
   if (!CIniFile::IsAbsent(system)) return system;
   return user;
 }

@@ -6,7 +6,8 @@
 //   1. $TAVRIX_CFG when it is set (used even when the file is missing, so a
 //      test or a second installation never falls back on another store);
 //   2. $XDG_CONFIG_HOME/tavrix/Tavrix.Cfg (default ~/.config/tavrix/...);
-//   3. /etc/tavrix/Tavrix.Cfg.
+//   3. /etc/tavrix/Tavrix.Cfg (the system's folder /etc, or the one
+//      $TAVRIX_SYSCONFDIR names: tests may not write the machine's /etc).
 // The first of 2 and 3 that exists is taken; with neither, the path of 2 is
 // answered (it does not exist, so the store is the current folder). A file
 // that exists but cannot be read is taken, and the proxy's Setup raises it.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the decisions of scripts/run and scripts/start (options, program,
 # ini file, store, whether to build) on copies of them whose build step and
-# programs are stand-ins: no build, no display, no real store.
+# programs are stand-ins: no build, no display, no real store. The ini file
+# is looked up by the programs' own lookup, the built tavrix-store the
+# first argument names.
 set -uo pipefail
 SRC="$(cd "$(dirname "$0")/../.." && pwd)"
+LOOKUP="$(realpath -- "${1:?usage: run_test.sh <built tavrix-store>}")"
 T="$(mktemp -d)"
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$T/root/scripts" "$T/root/build/bin" "$T/data"
@@ -20,16 +23,19 @@ mkdir -p "$1/System"
 printf '[FileServer]\r\nDataDir=%s\r\n' "$1" >"$2"
 SETUP
 chmod +x "$T/root/scripts/"* "$T/root/build/bin/"*
+ln -s "$LOOKUP" "$T/root/build/bin/tavrix-store"
 
 failures=0
 STORE="$T/data/tavrix/store"
 # run <expected status> <pattern the output must hold> <env and arguments...>
+# Neither the machine's nor the tester's ini file steers a run: the
+# account's and the system's configuration folders are the test's own.
 check() {
   local status="$1" pattern="$2"
   shift 2
   local out rc
   out="$(cd "$T" && env -u TAVRIX_CFG -u TAVRIX_PROGRAM XDG_DATA_HOME="$T/data" TAVRIX_BUILD="$T/root/build" \
-    "$@" 2>&1 </dev/null)"
+    HOME="$T/home" XDG_CONFIG_HOME="$T/config" TAVRIX_SYSCONFDIR="$T/etc" "$@" 2>&1 </dev/null)"
   rc=$?
   if [[ $rc -ne $status ]] || ! grep -qE -- "$pattern" <<<"$out"; then
     echo "FAILED: $* -> status $rc (expected $status), output:"
@@ -39,6 +45,10 @@ check() {
 }
 RUN="$T/root/scripts/run"
 START="$T/root/scripts/start"
+# Root reads and enters every folder, so as root what another account
+# meets is tried as the account "nobody".
+as_member=()
+[[ $(id -u) -eq 0 ]] && as_member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 builds() { cat "$T/built" 2>/dev/null | wc -l; }
 
 # Mistakes are refused before anything is built or started.
@@ -63,8 +73,44 @@ else
 fi
 [[ ! -e "$T/built" && ! -e "$STORE" ]] || { echo "FAILED: a refused start built or made a store"; failures=$((failures + 1)); }
 
-# The first run makes the store; arguments after -- reach the program.
+# Without TAVRIX_CFG the start takes the ini file the programs find: the
+# one in the account's configuration folder ($XDG_CONFIG_HOME, by default
+# ~/.config), else the system's; it makes no store of the user's own
+# beside it, and says which store it starts on.
+mkdir -p "$T/shared/System"
+ini() { mkdir -p "$1/tavrix" && printf '[FileServer]\r\nDataDir=%s\r\n' "$T/shared" >"$1/tavrix/Tavrix.Cfg"; }
+ini "$T/etc"
+check 0 "KVAcquisition cfg=$T/etc/tavrix/Tavrix.Cfg scale=0.05" "$START"
+check 0 "starting KVValidation on the store $T/shared, named by $T/etc/tavrix/Tavrix.Cfg" \
+  env TAVRIX_PROGRAM=KVValidation "$RUN"
+ini "$T/config"
+check 0 "KVAcquisition cfg=$T/config/tavrix/Tavrix.Cfg scale=0.05" "$START"
+check 0 "starting KVAcquisition on the store $T/shared, named by $T/config/tavrix/Tavrix.Cfg" "$RUN"
+ini "$T/home/.config"
+check 0 "KVAcquisition cfg=$T/home/.config/tavrix/Tavrix.Cfg scale=0.05" env -u XDG_CONFIG_HOME "$START"
+# --fresh and --admin would start a store of the user's own in its place.
+before=$(builds)
+check 2 "the programs find $T/config/tavrix/Tavrix.Cfg, which names the store they start on; --fresh" "$RUN" --fresh
+check 2 "the programs find $T/etc/tavrix/Tavrix.Cfg, .* --fresh and --admin make the user's own store only" \
+  env XDG_CONFIG_HOME="$T/nowhere" "$RUN" --admin boss
+[[ $(builds) -eq $before ]] || { echo "FAILED: a refused run built"; failures=$((failures + 1)); }
+# An ini file of the account's that it may not read is no missing one: the
+# start stops with the reason rather than take the system's or make one.
+chmod 000 "$T/config/tavrix"
+chmod 755 "$T"
+check 2 "$T/config/tavrix/Tavrix.Cfg: Permission denied\\); nothing was started" \
+  "${as_member[@]}" env TAVRIX_PROGRAM=KVValidation "$START"
+chmod 700 "$T"
+chmod 755 "$T/config/tavrix"
+printf '[FileServer]\n' >"$T/config/tavrix/Tavrix.Cfg"
+check 2 "$T/config/tavrix/Tavrix.Cfg names no store" "$START"
+rm -r "$T/config" "$T/home/.config" "$T/etc"
+[[ ! -e "$STORE" ]] || { echo "FAILED: a store of the user's own was made beside the ini file found"; failures=$((failures + 1)); }
+
+# With no ini file to find, the first run makes the store of the user's
+# own; arguments after -- reach the program.
 check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg scale=0.05 args=--odd a.res" "$RUN" -- --odd a.res
+check 0 "starting KVAcquisition on the store $STORE, named by $STORE/Tavrix.Cfg" "$START"
 check 0 'KVValidation cfg=' env TAVRIX_PROGRAM=KVValidation "$RUN"
 check 0 'KVAcquisition .* scale=1 ' env LUMSIM_TIME_SCALE=1 "$RUN"
 
@@ -85,8 +131,6 @@ mv "$T/KVValidation.built" "$T/root/build/bin/KVValidation"
 chmod 755 "$T" "$T/data" "$T/data/tavrix"
 chmod -R a+rX "$STORE"
 chmod a-w "$T/root/build"
-as_member=()
-[[ $(id -u) -eq 0 ]] && as_member=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 check 0 "cannot write $T/root/build: starting the programs built there without building them" \
   "${as_member[@]}" env TAVRIX_CFG="$STORE/Tavrix.Cfg" "$RUN"
 check 0 "KVAcquisition cfg=$STORE/Tavrix.Cfg scale=0.05 args=$" "${as_member[@]}" env TAVRIX_CFG="$STORE/Tavrix.Cfg" "$RUN"
