@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "platform/Descriptor.h"
+#include "platform/FileErrors.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
 #include "platform/testsupport/FailingFolderSync.h"

@@ -1,6 +1,6 @@
 // Each record of the sample-information file once, in the file or in an
 // item, where a folder's sync fails after a change of the file or a
-// journal.
+// journal, and where a writer makes the file anew after a take removed it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -118,6 +118,43 @@ TEST_F(HeldRecordOnce, AFolderSyncThatFailsAfterAChangeLeavesEachRecordOnce) {
       EXPECT_EQ(Content(), c.Next.isEmpty() ? c.Original : c.Next);
       EXPECT_EQ(Journals(), QStringList());
     }
+  }
+}
+
+// A program takes the file's last record, which removes the file, and is
+// killed before its journal says that the record has left it; a writer
+// then gives the name a file of its own (made before the take, as a writer
+// that loses nothing prepares it) that begins with the very bytes the take
+// found: the same record alone, or followed by another. The next start
+// asks which file it is, as for every change whose file reads alike made
+// or not: another file, so the take was made, and the killed program's
+// record goes back beside the writer's.
+TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMadeAnew) {
+  const QByteArray taken = "[Samples]\r\nSample ID\r\nB\r\n";
+  const struct {
+    const char* Meaning;
+    QByteArray Written;
+    QByteArray Next;
+  } cases[] = {
+      {"the same record", taken, "[Samples]\r\nSample ID\r\nB\r\nB\r\n"},
+      {"the same record and another", "[Samples]\r\nSample ID\r\nB\r\nA\r\n", "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString writers = Path() + QStringLiteral(".writer");
+    {
+      QFile file(writers);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.Written);
+    }
+    ASSERT_NO_FATAL_FAILURE(Write(taken));
+    RunHelperUntilKilled({"hold", Path(), "take", "changed"});
+    ASSERT_EQ(Content(), "<gone>");
+    ASSERT_TRUE(QFile::rename(writers, Path()));
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
+    EXPECT_EQ(Content(), c.Next);
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
   }
 }
 
