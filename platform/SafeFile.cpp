@@ -764,9 +764,9 @@ bool PathOfText(const QByteArray& pText, QString& pPath) {
 
 // Whether the regular file pName of the open folder pFolder (pPath) holds
 // what pPublished noted; pUnknown learns one that may and cannot be read,
-// the error context why.
+// the error context why, and pThere a regular file under the name.
 bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const SafeFile::SPublished& pPublished,
-                bool& pUnknown) {
+                bool& pUnknown, bool& pThere) {
   const auto unreadable = [&](int pErrno) {
     pUnknown = true;
     PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(pErrno));
@@ -777,6 +777,7 @@ bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const Safe
   struct stat info {};
   if (::fstatat(pFolder, pName, &info, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT || errno == ENOTDIR ? false : unreadable(errno);
+  pThere = pThere || S_ISREG(info.st_mode);
   if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
   const CDescriptor fd(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return errno == ENOENT || errno == ELOOP ? false : unreadable(errno);
@@ -790,8 +791,10 @@ bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const Safe
 }
 
 // StillHolds for the file at pPath: at its name, else under its kept
-// names beside it.
-SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished) {
+// names beside it. pThere learns whether a regular file lies under one of
+// these names (No where none does: nothing is there).
+SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished, bool& pThere) {
+  pThere = false;
   const QByteArray path = QFile::encodeName(pPath);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray own = path.mid(slash + 1);
@@ -800,7 +803,7 @@ SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPubl
   const CDescriptor folder(SafeFile::OpenFolder(folderPath, error));
   if (folder.Get() < 0) return error == PlatformError::PathNotFound ? SafeFile::EHolds::No : SafeFile::EHolds::Unknown;
   bool unknown = false;
-  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown)) return SafeFile::EHolds::Yes;
+  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown, pThere)) return SafeFile::EHolds::Yes;
   bool held = false;
   // The whole folder, each name once; only the kept names are looked at.
   QString why = unknown ? PlatformError::Context() : QString();
@@ -808,7 +811,7 @@ SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPubl
     if (!KeptCopies::Of(own, pName)) return true;
     bool unreadable = false;
     held = HoldsNoted(folder.Get(), pName, folderPath + QLatin1Char('/') + QFile::decodeName(pName), pPublished,
-                      unreadable);
+                      unreadable, pThere);
     if (unreadable && why.isEmpty()) why = PlatformError::Context();
     unknown = unknown || unreadable;
     return !held;
@@ -871,27 +874,19 @@ bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublis
 }
 
 SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished, const QString& pFolder) {
-  // The file of the folder's own store first; the path as written where
-  // it is another (a file outside the store, which stayed where it was).
+  // The file of the folder's own store decides wherever it is there, or
+  // may be (its folder cannot be read): a place the store has left, which
+  // may hold an old copy or refuse this account, has no say over it. The
+  // path as written is asked only where nothing is there: a file outside
+  // the store, which stayed where it was.
   const QString found = pPublished.FoundFrom(pFolder);
-  QStringList paths;
-  if (!found.isEmpty()) paths << found;
-  if (!pPublished.Path.isEmpty() && pPublished.Path != found) paths << pPublished.Path;
-  bool unknown = false;
-  QString why;
-  for (const QString& path : paths) {
-    switch (HoldsAt(path, pPublished)) {
-      case EHolds::Yes: return EHolds::Yes;
-      case EHolds::No: break;
-      case EHolds::Unknown:
-        if (!unknown) why = PlatformError::Context();
-        unknown = true;
-        break;
-    }
+  bool there = false;
+  if (!found.isEmpty()) {
+    const EHolds holds = HoldsAt(found, pPublished, there);
+    if (holds != EHolds::No || there) return holds;
   }
-  if (!unknown) return EHolds::No;
-  PlatformError::SetContext(why);
-  return EHolds::Unknown;
+  if (pPublished.Path.isEmpty() || pPublished.Path == found) return EHolds::No;
+  return HoldsAt(pPublished.Path, pPublished, there);
 }
 
 int SafeFile::OpenFolder(const QString& pPath, int32_t& pError) {

@@ -166,13 +166,16 @@ void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& p
 
 // Whether a file holds what pPublished noted, at least its size with the
 // noted tail at that size: the file its Relative finds from pFolder (the
-// folder the note is kept in, as named now: see FoundFrom), else the one
-// at its Path; at the name itself or, where the file was kept under
-// another name beside it, under one of its kept names (KeptCopies.h), each
-// looked at once, in a folder of thousands of names too. What the files
-// hold decides, not which files they are. Unknown where a file that may
-// hold it (a regular file under such a name, at least as long) or its
-// folder cannot be read: the error context names the file and why.
+// folder the note is kept in, as named now: see FoundFrom), which decides
+// wherever a regular file is there, else the one at its Path (asked only
+// where the first finds nothing, so that a place a moved store has left
+// has no say over the store's own file); at the name itself or, where the
+// file was kept under another name beside it, under one of its kept names
+// (KeptCopies.h), each looked at once, in a folder of thousands of names
+// too. What the files hold decides, not which files they are. Unknown
+// where a file that may hold it (a regular file under such a name, at
+// least as long) or its folder cannot be read: the error context names the
+// file and why.
 enum class EHolds { Yes, No, Unknown };
 EHolds StillHolds(const SPublished& pPublished, const QString& pFolder = QString());
 
