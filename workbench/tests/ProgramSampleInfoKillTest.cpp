@@ -721,6 +721,30 @@ TEST_F(ProgramSampleInfoKill, KilledAfterARunThatFailedTheRecordOfAnItemWithoutA
     EXPECT_EQ(outcome.value(1), "given back") << qPrintable(outcome.join(", "));
 }
 
+// The sync of the exchange folder fails once as a sample's take changes
+// the file, as on a failing disk: the first sample's, and the last one's.
+// The record has left the file all the same, and the take goes on with it:
+// the run measures it to its end, the event log records that the file's
+// change may not survive a power cut, and the program that starts next
+// gives nothing back: each record is measured once.
+TEST_F(ProgramSampleInfoKill, ATakeWhoseFolderSyncFailsMeasuresItsRecordAndSaysSo) {
+  const QString unsynced = QStringLiteral(
+      "SampleInfo.Txt: its folder's change is made but did not reach the disk, and a power cut may undo it: "
+      "Input/output error");
+  for (const char* take : {"1", "3"}) {
+    SCOPED_TRACE(take);
+    ASSERT_NO_FATAL_FAILURE(StartCase());
+    const QStringList said = RunHelper({"take", take, "unsynced"});
+    ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+    const QStringList warned = EventTexts().filter(QRegularExpression(QStringLiteral("^Warning writing to disk: ")));
+    ASSERT_EQ(warned.size(), 1) << qPrintable(EventTexts().join('\n'));
+    EXPECT_TRUE(warned[0].endsWith(unsynced)) << qPrintable(warned[0]);
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(""));
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+    EXPECT_FALSE(ExpectEachRecordOnce().contains("given back"));
+  }
+}
+
 // The program is killed once its journal noted the crash copy as about to
 // hold the first sample's points, before the copy's write. The store is
 // then moved, or copied elsewhere, and its old place holds a folder the
