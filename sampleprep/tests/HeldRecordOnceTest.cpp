@@ -73,9 +73,9 @@ TEST_F(HeldRecordOnce, AFolderSyncThatFailsAfterAChangeLeavesEachRecordOnce) {
     const char* Meaning;
     QString Work;
     QByteArray Original;
-    const char* Said;         // what the work said it did
-    QByteArray Right;         // what the file holds right after the work
-    QByteArray Next = {};     // after the next start (empty: the original)
+    QString Said;               // what the work said it did
+    QByteArray Right;           // what the file holds right after the work
+    QByteArray Next = {};       // after the next start (empty: the original)
     bool KilledBefore = false;  // a program killed holding A before
   } cases[] = {
       {"a take of a record among others", "take", two, "kept A", "[Samples]\r\nSample ID\r\nB\r\n"},
