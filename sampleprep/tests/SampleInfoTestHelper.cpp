@@ -252,6 +252,11 @@ void Say(const QString& pLine) {
   std::fflush(stdout);
 }
 
+// What a work says: what it did (pDone), or how it failed.
+QString Answer(int32_t pError, const QString& pDone) {
+  return pError != 0 ? QStringLiteral("failed %1").arg(pError) : pDone;
+}
+
 // Takes the next record of the file into pHeld: false where none is taken.
 bool TakeOne(const QString& pPath, SampleInfoFile::STakenRecord& pHeld, int32_t& pError) {
   CParamSet info;
@@ -267,24 +272,23 @@ bool TakeOne(const QString& pPath, SampleInfoFile::STakenRecord& pHeld, int32_t&
   // What the work takes first is no part of it.
   const int first = pWork == "letgo" ? 2 : pWork == "giveback" ? 1 : 0;
   for (int i = 0; i < first; ++i)
-    if (!TakeOne(pPath, held[i], error)) Say(QStringLiteral("failed %1").arg(error));
+    if (!TakeOne(pPath, held[i], error)) Say(Answer(error, QStringLiteral("none")));
   int syncs = 0;
   {
     const CFailingFolderSync failing(pNth);
     if (pWork == "take") {
       const bool taken = TakeOne(pPath, held[0], error);
-      Say(error != 0 ? QStringLiteral("failed %1").arg(error) : taken ? QStringLiteral("kept ") + held[0].Text : QStringLiteral("none"));
+      Say(Answer(error, taken ? QStringLiteral("kept ") + held[0].Text : QStringLiteral("none")));
     } else if (pWork == "giveback") {
       bool returned = false;
       error = SampleInfoFile::ReturnRecord(pPath, held[0], returned);
-      Say(error != 0 ? QStringLiteral("failed %1").arg(error) : returned ? QStringLiteral("back") : QStringLiteral("not back"));
+      Say(Answer(error, returned ? QStringLiteral("back") : QStringLiteral("not back")));
     } else if (pWork == "letgo") {
       for (const SampleInfoFile::STakenRecord& record : held)
         if (error == 0) error = SampleInfoFile::ItemHolds(pPath, record);
-      Say(error != 0 ? QStringLiteral("failed %1").arg(error) : QStringLiteral("let go"));
+      Say(Answer(error, QStringLiteral("let go")));
     } else {
-      error = SampleInfoFile::GiveBackAbandoned(pPath);
-      Say(error != 0 ? QStringLiteral("failed %1").arg(error) : QStringLiteral("recovered"));
+      Say(Answer(SampleInfoFile::GiveBackAbandoned(pPath), QStringLiteral("recovered")));
     }
     syncs = failing.Count();
   }
