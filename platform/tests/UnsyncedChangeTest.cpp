@@ -71,17 +71,16 @@ TEST(UnsyncedChange, AChangeWhoseFolderSyncFailsIsMadeAndReported) {
     return !QFileInfo::exists(pA + "/f") && ContentOf(pB + "/f") == "old";
   };
   const auto gone = [](const QString& pA, const QString&) { return !QFileInfo::exists(pA + "/f"); };
+  const auto replace = [](const QString& pA, const QString&) {
+    return SafeFile::Replace(pA + "/f", "new", ELinks::Refuse, EAccess::Shared);
+  };
   const auto folderOf = [](const QString& pPath) {
     int32_t error = 0;
     return CDescriptor(SafeFile::OpenFolder(pPath, error));
   };
   const SCase cases[] = {
-      {"Replace of a new file", none,
-       [](const QString& pA, const QString&) { return SafeFile::Replace(pA + "/f", "new", ELinks::Refuse, EAccess::Shared); },
-       holdsNew, "f", 1},
-      {"Replace of a file there", there,
-       [](const QString& pA, const QString&) { return SafeFile::Replace(pA + "/f", "new", ELinks::Refuse, EAccess::Shared); },
-       holdsNew, "f", 1},
+      {"Replace of a new file", none, replace, holdsNew, "f", 1},
+      {"Replace of a file there", there, replace, holdsNew, "f", 1},
       {"ReplaceIf", there,
        [](const QString& pA, const QString&) {
          bool replaced = false;

@@ -137,7 +137,8 @@ TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMad
     QByteArray Next;
   } cases[] = {
       {"the same record", taken, "[Samples]\r\nSample ID\r\nB\r\nB\r\n"},
-      {"the same record and another", "[Samples]\r\nSample ID\r\nB\r\nA\r\n", "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n"},
+      {"the same record and another", "[Samples]\r\nSample ID\r\nB\r\nA\r\n",
+       "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
