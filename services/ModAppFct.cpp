@@ -190,9 +190,12 @@ void ModAppFct::ReportUnsynced(const QString& pText) {
   // meanwhile is shown only, so that no report records another.
   static bool reporting = false;
   CAppServices::ShowError(pText);
-  if (std::exchange(reporting, true)) return;
+  if (reporting) return;
+  reporting = true;
+  struct SReported {
+    ~SReported() { reporting = false; }
+  } reported;
   LogError(QStringLiteral("Warning writing to disk"), pText);
-  reporting = false;
 }
 
 int32_t ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) {

@@ -6,12 +6,13 @@
 
 // While it lives, the pNth folder sync (SafeFile::SyncFolder) from its
 // making fails once, as a failing disk's fsync does ("Input/output
-// error"), and the syncs are counted: with pNth 0 none fails, and the
-// count tells how many syncs a step makes.
+// error"), or with kEvery each of them does; the syncs are counted: with
+// pNth 0 none fails, and the count tells how many syncs a step makes.
 class CFailingFolderSync {
  public:
+  static constexpr int kEvery = -1;
   explicit CFailingFolderSync(int pNth) : mNth(pNth) {
-    mPrevious = SafeFile::SetFolderSyncFault([this](int) { return ++mCount == mNth ? EIO : 0; });
+    mPrevious = SafeFile::SetFolderSyncFault([this](int) { return ++mCount == mNth || mNth == kEvery ? EIO : 0; });
   }
   ~CFailingFolderSync() { SafeFile::SetFolderSyncFault(std::move(mPrevious)); }
   CFailingFolderSync(const CFailingFolderSync&) = delete;
@@ -20,7 +21,7 @@ class CFailingFolderSync {
   // How many folder syncs there were.
   int Count() const { return mCount; }
   // Whether the sync meant to fail came.
-  bool Failed() const { return mNth > 0 && mCount >= mNth; }
+  bool Failed() const { return mNth == kEvery ? mCount > 0 : mNth > 0 && mCount >= mNth; }
 
  private:
   int mNth = 0;

@@ -2,6 +2,8 @@
 // goes on from what the disk holds and tells the user.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "kvbase/CAppServices.h"
@@ -44,6 +46,24 @@ TEST_F(StartupTest, ARecordSavedOrDeletedWhoseFolderSyncFailsIsMadeAndTheUserLea
     EXPECT_EQ(CAppServices::ErrorShown(), unsynced);
     EXPECT_EQ(EventTexts().mid(before), QStringList{QStringLiteral("Warning writing to disk: ") + unsynced});
   }
+  // Where every sync fails, the event's own write, which makes the month's
+  // log anew, meets it too: what that write reports is shown, and records
+  // no event of its own.
+  const QDir protocol(Path(QStringLiteral("Data/Protocol")));
+  const QStringList logs = protocol.entryList({QStringLiteral("Events_*.evt")}, QDir::Files);
+  ASSERT_EQ(logs.size(), 1);
+  ASSERT_TRUE(QFile::remove(protocol.filePath(logs[0])));
+  const int64_t mark = CAppServices::PanelMark();
+  {
+    const CFailingFolderSync sync(CFailingFolderSync::kEvery);
+    EXPECT_EQ(cases[0].Change(), 0) << qPrintable(CErrorService::Context());
+  }
+  EXPECT_TRUE(QFileInfo::exists(saved));
+  const QStringList shown = CAppServices::ErrorsSince(mark);
+  ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join('\n'));
+  EXPECT_EQ(shown[0], unsynced);
+  EXPECT_TRUE(shown[1].startsWith(protocol.filePath(logs[0]))) << qPrintable(shown[1]);
+  EXPECT_EQ(EventTexts(), QStringList{QStringLiteral("Warning writing to disk: ") + unsynced});
 }
 
 }  // namespace
