@@ -3,8 +3,6 @@
 // journal, and where a writer makes the file anew after a take removed it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +10,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 #include "sampleprep/SampleInfoFile.h"
 
 namespace {
@@ -19,14 +18,14 @@ namespace {
 class HeldRecordOnce : public ::testing::Test {
  protected:
   QString Path() const { return SampleInfoFile::Path(mDir.path()); }
-  void Write(const QByteArray& pContent) const {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pContent);
+  // The file pPath made with pBytes, as another program writes it.
+  static void Put(const QString& pPath, const QByteArray& pBytes) {
+    QFile file(pPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pBytes) == pBytes.size());
   }
   QByteArray Content() const {
-    QFile file(Path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
+    QByteArray bytes;
+    return SafeFile::ReadRegular(Path(), bytes) == 0 ? bytes : QByteArray("<gone>");
   }
   // The folder emptied, as for a store of its own.
   void Empty() const {
@@ -97,7 +96,7 @@ TEST_F(HeldRecordOnce, AFolderSyncThatFailsAfterAChangeLeavesEachRecordOnce) {
     for (int failing = 0; failing <= syncs; ++failing) {
       SCOPED_TRACE(failing == 0 ? std::string("no sync fails") : "sync " + std::to_string(failing) + " fails");
       ASSERT_NO_FATAL_FAILURE(Empty());
-      ASSERT_NO_FATAL_FAILURE(Write(c.Original));
+      ASSERT_NO_FATAL_FAILURE(Put(Path(), c.Original));
       if (c.KilledBefore) RunHelperUntilKilled({"hold", Path(), "take", "held"});
       const QStringList said = RunHelperUntilKilled({"unsynced", Path(), c.Work, QString::number(failing)});
       EXPECT_EQ(said.value(0), c.Said);
@@ -143,12 +142,8 @@ TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMad
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
     const QString writers = Path() + QStringLiteral(".writer");
-    {
-      QFile file(writers);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.Written);
-    }
-    ASSERT_NO_FATAL_FAILURE(Write(taken));
+    ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
     RunHelperUntilKilled({"hold", Path(), "take", "changed"});
     ASSERT_EQ(Content(), "<gone>");
     ASSERT_TRUE(QFile::rename(writers, Path()));
