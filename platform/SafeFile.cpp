@@ -445,6 +445,17 @@ int RenameNew(int pFromFolder, const char* pFrom, int pToFolder, const char* pTo
   return -1;
 }
 
+// Makes a change of names in the open folder pFolder, made for pPath,
+// reach the disk as SyncFolder does, for a call whose change is made
+// whatever the sync answers: a sync that fails is reported there, and the
+// error context stays as the change left it. Whether it synced.
+bool SyncMade(int pFolder, const QString& pPath) {
+  const QString context = PlatformError::Context();
+  if (SafeFile::SyncFolder(pFolder, pPath) == 0) return true;
+  PlatformError::SetContext(context);
+  return false;
+}
+
 // How a written temporary takes the target's name.
 enum class EPublish { Replace, NewOnly };
 
@@ -517,11 +528,13 @@ int32_t WriteAndPublish(const QString& pFile, const SPlace& pPlace, const SafeFi
   // The file holds every byte now: a watch notes it before it has the name.
   SafeFile::Publishing(pFile, fd, -1, QByteArray());
   // Once the file has its name, the name reaches the disk before the
-  // write answers: the caller's next step relies on it.
+  // write answers: the caller's next step relies on it. The write is made
+  // from then on: its bytes reached the disk before the rename, and a sync
+  // of its name that fails is reported, not answered.
   const auto published = [&] {
-    const int32_t synced = SafeFile::SyncFolder(folder, pFile);
-    if (::close(fd) != 0 && synced == 0) return failure(PlatformError::DeviceIO, errno);
-    return synced;
+    SyncMade(folder, pFile);
+    ::close(fd);
+    return 0;
   };
   if (pPublish == EPublish::NewOnly) {
     if (RenameNew(folder, temporary.constData(), folder, finalName) != 0)
@@ -595,12 +608,9 @@ int SafeFile::OpenRegular(const QString& pPath, int pFlags, int32_t& pError, EAc
   if (created) {
     ShareWithFolderGroup(fd, info, place.Folder.Get(), pAccess);
     // A file made here (an owner file, a lock file) is relied on by what
-    // comes after it: its name reaches the disk first.
-    if (const int32_t error = SyncFolder(place.Folder.Get(), pPath)) {
-      ::close(fd);
-      pError = error;
-      return -1;
-    }
+    // comes after it: its name reaches the disk first. Made, it is opened
+    // whatever the sync answers.
+    SyncMade(place.Folder.Get(), pPath);
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -754,9 +764,9 @@ bool PathOfText(const QByteArray& pText, QString& pPath) {
 
 // Whether the regular file pName of the open folder pFolder (pPath) holds
 // what pPublished noted; pUnknown learns one that may and cannot be read,
-// the error context why.
+// the error context why, and pThere a regular file under the name.
 bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const SafeFile::SPublished& pPublished,
-                bool& pUnknown) {
+                bool& pUnknown, bool& pThere) {
   const auto unreadable = [&](int pErrno) {
     pUnknown = true;
     PlatformError::FileFailure(PlatformError::PathFileAccess, pPath, PlatformError::SystemReason(pErrno));
@@ -767,6 +777,7 @@ bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const Safe
   struct stat info {};
   if (::fstatat(pFolder, pName, &info, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT || errno == ENOTDIR ? false : unreadable(errno);
+  pThere = pThere || S_ISREG(info.st_mode);
   if (!S_ISREG(info.st_mode) || info.st_size < pPublished.Size) return false;
   const CDescriptor fd(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return errno == ENOENT || errno == ELOOP ? false : unreadable(errno);
@@ -780,8 +791,10 @@ bool HoldsNoted(int pFolder, const char* pName, const QString& pPath, const Safe
 }
 
 // StillHolds for the file at pPath: at its name, else under its kept
-// names beside it.
-SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished) {
+// names beside it. pThere learns whether a regular file lies under one of
+// these names (No where none does: nothing is there).
+SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPublished, bool& pThere) {
+  pThere = false;
   const QByteArray path = QFile::encodeName(pPath);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray own = path.mid(slash + 1);
@@ -790,7 +803,7 @@ SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPubl
   const CDescriptor folder(SafeFile::OpenFolder(folderPath, error));
   if (folder.Get() < 0) return error == PlatformError::PathNotFound ? SafeFile::EHolds::No : SafeFile::EHolds::Unknown;
   bool unknown = false;
-  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown)) return SafeFile::EHolds::Yes;
+  if (HoldsNoted(folder.Get(), own.constData(), pPath, pPublished, unknown, pThere)) return SafeFile::EHolds::Yes;
   bool held = false;
   // The whole folder, each name once; only the kept names are looked at.
   QString why = unknown ? PlatformError::Context() : QString();
@@ -798,7 +811,7 @@ SafeFile::EHolds HoldsAt(const QString& pPath, const SafeFile::SPublished& pPubl
     if (!KeptCopies::Of(own, pName)) return true;
     bool unreadable = false;
     held = HoldsNoted(folder.Get(), pName, folderPath + QLatin1Char('/') + QFile::decodeName(pName), pPublished,
-                      unreadable);
+                      unreadable, pThere);
     if (unreadable && why.isEmpty()) why = PlatformError::Context();
     unknown = unknown || unreadable;
     return !held;
@@ -861,27 +874,19 @@ bool SafeFile::SPublished::FromText(const QByteArray& pText, SPublished& pPublis
 }
 
 SafeFile::EHolds SafeFile::StillHolds(const SPublished& pPublished, const QString& pFolder) {
-  // The file of the folder's own store first; the path as written where
-  // it is another (a file outside the store, which stayed where it was).
+  // The file of the folder's own store decides wherever it is there, or
+  // may be (its folder cannot be read): a place the store has left, which
+  // may hold an old copy or refuse this account, has no say over it. The
+  // path as written is asked only where nothing is there: a file outside
+  // the store, which stayed where it was.
   const QString found = pPublished.FoundFrom(pFolder);
-  QStringList paths;
-  if (!found.isEmpty()) paths << found;
-  if (!pPublished.Path.isEmpty() && pPublished.Path != found) paths << pPublished.Path;
-  bool unknown = false;
-  QString why;
-  for (const QString& path : paths) {
-    switch (HoldsAt(path, pPublished)) {
-      case EHolds::Yes: return EHolds::Yes;
-      case EHolds::No: break;
-      case EHolds::Unknown:
-        if (!unknown) why = PlatformError::Context();
-        unknown = true;
-        break;
-    }
+  bool there = false;
+  if (!found.isEmpty()) {
+    const EHolds holds = HoldsAt(found, pPublished, there);
+    if (holds != EHolds::No || there) return holds;
   }
-  if (!unknown) return EHolds::No;
-  PlatformError::SetContext(why);
-  return EHolds::Unknown;
+  if (pPublished.Path.isEmpty() || pPublished.Path == found) return EHolds::No;
+  return HoldsAt(pPublished.Path, pPublished, there);
 }
 
 int SafeFile::OpenFolder(const QString& pPath, int32_t& pError) {
@@ -933,13 +938,15 @@ int32_t SafeFile::MoveAt(int pFromFolder, const QByteArray& pFrom, int pToFolder
   if (!plain(pFrom) || !plain(pTo)) return PlatformError::BadFileName;
   if (RenameNew(pFromFolder, pFrom.constData(), pToFolder, pTo.constData()) == 0) {
     if (pSync == ESync::ByCaller) return 0;
-    // The new name first: whatever a crash keeps, the file has a name.
-    if (const int32_t error = SyncFolder(pToFolder, pToPath)) return error;
+    // The new name first: whatever a crash keeps, the file has a name. The
+    // old one is not synced away while the new one may not be on the disk.
+    if (!SyncMade(pToFolder, pToPath)) return 0;
     struct stat to {};
     struct stat from {};
     const bool same = ::fstat(pToFolder, &to) == 0 && ::fstat(pFromFolder, &from) == 0 && to.st_dev == from.st_dev &&
                       to.st_ino == from.st_ino;
-    return same ? 0 : SyncFolder(pFromFolder, pFromPath);
+    if (!same) SyncMade(pFromFolder, pFromPath);
+    return 0;
   }
   const int why = errno;
   switch (why) {
@@ -1072,7 +1079,8 @@ int32_t SafeFile::RemoveAt(int pFolder, const QByteArray& pName, const QString& 
     return PlatformError::FileFailure(why == ENOENT ? PlatformError::FileNotFound : PlatformError::BadFileName, pPath,
                                       PlatformError::SystemReason(why));
   }
-  return pSync == ESync::Now ? SyncFolder(pFolder, pPath) : 0;
+  if (pSync == ESync::Now) SyncMade(pFolder, pPath);
+  return 0;
 }
 
 namespace {
@@ -1080,23 +1088,52 @@ SafeFile::FFolderSync& FolderSyncHook() {
   static SafeFile::FFolderSync hook;
   return hook;
 }
+
+SafeFile::FFolderSyncFault& FolderSyncFault() {
+  static SafeFile::FFolderSyncFault fault;
+  return fault;
+}
+
+SafeFile::FUnsynced& UnsyncedReport() {
+  static SafeFile::FUnsynced report = [](const QString& pText) {
+    std::fprintf(stderr, "%s\n", pText.toLocal8Bit().constData());
+  };
+  return report;
+}
 }  // namespace
 
 SafeFile::FFolderSync SafeFile::SetFolderSyncHook(FFolderSync pHook) {
   return std::exchange(FolderSyncHook(), std::move(pHook));
 }
 
+SafeFile::FFolderSyncFault SafeFile::SetFolderSyncFault(FFolderSyncFault pFault) {
+  return std::exchange(FolderSyncFault(), std::move(pFault));
+}
+
+SafeFile::FUnsynced SafeFile::SetUnsyncedReport(FUnsynced pReport) {
+  return std::exchange(UnsyncedReport(), std::move(pReport));
+}
+
 int32_t SafeFile::SyncFolder(int pFolder, const QString& pPath) {
+  // A sync comes after its change: what failed is that the change, made,
+  // may not survive a power cut. The report is told so, never a change
+  // not made.
   const auto lost = [&pPath](int pErrno) {
-    return PlatformError::FileFailure(PlatformError::DeviceIO, pPath,
-                                      QStringLiteral("its folder's change did not reach the disk: ") +
-                                          PlatformError::SystemReason(pErrno));
+    const int32_t error = PlatformError::FileFailure(
+        PlatformError::DeviceIO, pPath,
+        QStringLiteral("its folder's change is made but did not reach the disk, and a power cut may undo it: ") +
+            PlatformError::SystemReason(pErrno));
+    const QString text = PlatformError::Context();
+    if (UnsyncedReport()) UnsyncedReport()(text);
+    PlatformError::SetContext(text);
+    return error;
   };
   // The folder as the change found it, opened to be synced (a descriptor
   // of the walk only names it).
   const CDescriptor folder(::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) return errno == EACCES ? 0 : lost(errno);
   if (FolderSyncHook()) FolderSyncHook()(folder.Get());
+  if (const int fault = FolderSyncFault() ? FolderSyncFault()(folder.Get()) : 0) return lost(fault);
   if (::fsync(folder.Get()) == 0 || errno == EINVAL) return 0;
   return lost(errno);
 }
@@ -1124,11 +1161,6 @@ int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& 
   // one made meanwhile: that one stays as it is.
   if (made && ::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid())
     ShareWithFolderGroup(folder.Get(), info, pFolder, EAccess::Shared);
-  if (made) {
-    if (const int32_t error = SyncFolder(pFolder, pPath)) {
-      pError = error;
-      return -1;
-    }
-  }
+  if (made) SyncMade(pFolder, pPath);
   return folder.Release();
 }

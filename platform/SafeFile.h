@@ -45,7 +45,11 @@
 // the folder of its journal, so that after a power failure a step that
 // came later and relied on the name (a journal's note, a crash copy's
 // session) never finds the old name back or the new one gone. A change
-// whose folder could not be synced fails with 57 (the change is made).
+// is made once its name is, whatever its folder's sync then answers: a
+// call whose name changed answers as a change made, and its caller goes on
+// from what the disk holds now. A sync that fails after it is reported
+// (SetUnsyncedReport) as what it is, a change made that a power cut may
+// undo, never answered as a change not made.
 namespace SafeFile {
 // Whether a symbolic link in the file's place is written through (a file
 // the user chose, whose link may be intended), as far as the rule above
@@ -162,13 +166,16 @@ void Publishing(const QString& pPath, int pFd, qint64 pSize, const QByteArray& p
 
 // Whether a file holds what pPublished noted, at least its size with the
 // noted tail at that size: the file its Relative finds from pFolder (the
-// folder the note is kept in, as named now: see FoundFrom), else the one
-// at its Path; at the name itself or, where the file was kept under
-// another name beside it, under one of its kept names (KeptCopies.h), each
-// looked at once, in a folder of thousands of names too. What the files
-// hold decides, not which files they are. Unknown where a file that may
-// hold it (a regular file under such a name, at least as long) or its
-// folder cannot be read: the error context names the file and why.
+// folder the note is kept in, as named now: see FoundFrom), which decides
+// wherever a regular file is there, else the one at its Path (asked only
+// where the first finds nothing, so that a place a moved store has left
+// has no say over the store's own file); at the name itself or, where the
+// file was kept under another name beside it, under one of its kept names
+// (KeptCopies.h), each looked at once, in a folder of thousands of names
+// too. What the files hold decides, not which files they are. Unknown
+// where a file that may hold it (a regular file under such a name, at
+// least as long) or its folder cannot be read: the error context names the
+// file and why.
 enum class EHolds { Yes, No, Unknown };
 EHolds StillHolds(const SPublished& pPublished, const QString& pFolder = QString());
 
@@ -252,17 +259,33 @@ int32_t RemoveAt(int pFolder, const QByteArray& pName, const QString& pPath, ESy
 // Makes the changes of names in the open folder pFolder (a descriptor as
 // OpenFolder gives it) reach the disk: the one place where every change of
 // a name these calls make is synced. 0, or 57 with the context
-// "<pPath>: <reason>" (pPath: the file whose name changed). A folder the
-// account may not read cannot be opened to be synced, and a file system
-// may keep no folder on a disk of its own: their changes reach the disk as
-// the system writes them back.
+// "<pPath>: <reason>" (pPath: the file whose name changed), which is also
+// reported (SetUnsyncedReport): the change it was to sync is made. A
+// folder the account may not read cannot be opened to be synced, and a
+// file system may keep no folder on a disk of its own: their changes reach
+// the disk as the system writes them back.
 int32_t SyncFolder(int pFolder, const QString& pPath);
+
+// Where a sync that failed after its change was made is told, as the text
+// "<file>: <reason>" saying so: a program shows it and records it where
+// its user meets it. Without one it goes to the standard error, as a
+// tool's messages do. Installs pReport (empty: none) and gives back the
+// one it replaces.
+using FUnsynced = std::function<void(const QString& pText)>;
+FUnsynced SetUnsyncedReport(FUnsynced pReport);
 
 // Called with the open folder right before SyncFolder syncs it, for tests
 // and benches that count the syncs. Installs pHook (empty: none) and gives
 // back the one it replaces.
 using FFolderSync = std::function<void(int pFolder)>;
 FFolderSync SetFolderSyncHook(FFolderSync pHook);
+
+// Asked right before SyncFolder syncs the open folder, after the hook
+// above, for tests that make a sync fail: the system's error number the
+// sync then fails with, without syncing (0: it syncs). Installs pFault
+// (empty: none) and gives back the one it replaces.
+using FFolderSyncFault = std::function<int(int pFolder)>;
+FFolderSyncFault SetFolderSyncFault(FFolderSyncFault pFault);
 
 // Opens the folder pName of the open folder pFolder (descriptors as
 // OpenFolder gives them), making it where nothing has the name. A folder

@@ -346,8 +346,10 @@ bool ChangeMade(const QString& pPath, const HeldRecords::SEntry& pEntry) {
   } else {
     CParamSet info;
     const STake take = TakeRecord(before, pEntry.Header, CParamSet(), info, pPath);
-    // A take that removed the file made nothing to begin with.
-    if (take.Record == ERecord::Taken && take.LineBytes == pEntry.Line && !take.Delete) after = take.Rest;
+    // A take that removed the file left no file, which every file a writer
+    // makes anew begins as: which file it is decides, as for any other.
+    if (take.Record == ERecord::Taken && take.LineBytes == pEntry.Line)
+      after = take.Delete ? QByteArray() : take.Rest;
   }
   if (!after || !bytes.startsWith(*after)) return false;
   return HeldRecords::Replaced(pPath, pEntry.Before, after->size() > before.size());

@@ -185,6 +185,19 @@ QStringList ModAppFct::ErrorsLoggedSince(int64_t pMark) {
   return texts;
 }
 
+void ModAppFct::ReportUnsynced(const QString& pText) {
+  // The event's own write may meet the same failing disk: what it reports
+  // meanwhile is shown only, so that no report records another.
+  static bool reporting = false;
+  CAppServices::ShowError(pText);
+  if (reporting) return;
+  reporting = true;
+  struct SReported {
+    ~SReported() { reporting = false; }
+  } reported;
+  LogError(QStringLiteral("Warning writing to disk"), pText);
+}
+
 int32_t ModAppFct::LogEvent(const QString& pText, const CRecordRef& pObject) {
   return RecordEvent(pText, false, pObject);
 }

@@ -97,6 +97,12 @@ class ModAppFct {
   // logged as it showed it is among them, and is in the log already.
   static QStringList ErrorsLoggedSince(int64_t pMark);
   static int32_t LogEvent(const QString& pText, const CRecordRef& pObject = nullptr);
+  // A change of a file's name that was made but may not survive a power
+  // cut (its folder's sync failed: SafeFile::SetUnsyncedReport, which the
+  // start-up installs this as): shown in the error panel and recorded in
+  // the event log as "Warning writing to disk: <file>: <reason>". The step
+  // that made it goes on.
+  static void ReportUnsynced(const QString& pText);
   static int32_t RecordEvent(const QString& pText, bool pErrorFlag, const CRecordRef& pObject);
 
  private:

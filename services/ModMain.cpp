@@ -24,6 +24,7 @@
 #include "ModAppFct.h"
 #include "ModLogin.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserPrompt.h"
 
@@ -169,6 +170,9 @@ void ModMain::InitApplication(const QString& pAppID) {
   state.AppID = pAppID.isEmpty() ? ProgramName() : pAppID;
   CAppServices::Initialize();
   state.DataServerID = QString();
+  // A file's change that may not survive a power cut is shown and recorded
+  // where the user meets it, and the step that made it goes on.
+  SafeFile::SetUnsyncedReport(&ModAppFct::ReportUnsynced);
 }
 
 void ModMain::CreateDBProxy(const QString& pCfgFile) {

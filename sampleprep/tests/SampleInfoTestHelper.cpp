@@ -51,6 +51,20 @@
 //                           before the second move of a set-aside, once the
 //                           first file is in the folder of damaged ones, and
 //                           waits there until it is killed.
+//   unsynced <file> <work> <n>
+//                           the n-th folder sync of a work fails once, as
+//                           on a failing disk (0: none): "take" takes a
+//                           record and holds it ("kept <line>"), "giveback"
+//                           takes one and gives it back ("back"), "letgo"
+//                           takes two and lets go of both as items hold
+//                           them ("let go"), "recover" gives back what
+//                           ended programs held as a start does
+//                           ("recovered"); a work that fails prints
+//                           "failed <number>". Then it prints how many
+//                           folder syncs the work made ("syncs <count>"),
+//                           each text the error panel showed ("shown
+//                           <text>") and "at", and waits there until it is
+//                           killed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -67,6 +81,8 @@
 #include "kvbase/CAppServices.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/CParamSet.h"
+#include "platform/SafeFile.h"
+#include "platform/testsupport/FailingFolderSync.h"
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
@@ -230,6 +246,57 @@ int Recover(const QString& pPath) {
   return error == 0 ? 0 : 1;
 }
 
+// Prints a line and sends it on at once.
+void Say(const QString& pLine) {
+  std::printf("%s\n", qPrintable(pLine));
+  std::fflush(stdout);
+}
+
+// What a work says: what it did (pDone), or how it failed.
+QString Answer(int32_t pError, const QString& pDone) {
+  return pError != 0 ? QStringLiteral("failed %1").arg(pError) : pDone;
+}
+
+// Takes the next record of the file into pHeld: false where none is taken.
+bool TakeOne(const QString& pPath, SampleInfoFile::STakenRecord& pHeld, int32_t& pError) {
+  CParamSet info;
+  ERecord found = ERecord::NoneYet;
+  pError = SampleInfoFile::ReadSampleInfoRecord(pPath, kSamples, Template(), info, found, {}, &pHeld);
+  return pError == 0 && found == ERecord::Taken;
+}
+
+[[noreturn]] void Unsynced(const QString& pPath, const QString& pWork, int pNth) {
+  SafeFile::SetUnsyncedReport(&ModAppFct::ReportUnsynced);
+  SampleInfoFile::STakenRecord held[2];
+  int32_t error = 0;
+  // What the work takes first is no part of it.
+  const int first = pWork == "letgo" ? 2 : pWork == "giveback" ? 1 : 0;
+  for (int i = 0; i < first; ++i)
+    if (!TakeOne(pPath, held[i], error)) Say(Answer(error, QStringLiteral("none")));
+  int syncs = 0;
+  {
+    const CFailingFolderSync failing(pNth);
+    if (pWork == "take") {
+      const bool taken = TakeOne(pPath, held[0], error);
+      Say(Answer(error, taken ? QStringLiteral("kept ") + held[0].Text : QStringLiteral("none")));
+    } else if (pWork == "giveback") {
+      bool returned = false;
+      error = SampleInfoFile::ReturnRecord(pPath, held[0], returned);
+      Say(Answer(error, returned ? QStringLiteral("back") : QStringLiteral("not back")));
+    } else if (pWork == "letgo") {
+      for (const SampleInfoFile::STakenRecord& record : held)
+        if (error == 0) error = SampleInfoFile::ItemHolds(pPath, record);
+      Say(Answer(error, QStringLiteral("let go")));
+    } else {
+      Say(Answer(SampleInfoFile::GiveBackAbandoned(pPath), QStringLiteral("recovered")));
+    }
+    syncs = failing.Count();
+  }
+  Say(QStringLiteral("syncs %1").arg(syncs));
+  for (const QString& text : CAppServices::ErrorsSince(0)) Say(QStringLiteral("shown ") + text);
+  StopHere();
+}
+
 int LetGo(const QString& pPath, int pStopAt) {
   SampleInfoFile::STakenRecord held[3];
   for (SampleInfoFile::STakenRecord& record : held) {
@@ -290,6 +357,7 @@ int main(int argc, char** argv) {
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true, args.value(6) == "wait");
   if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
   if (args.size() == 3 && args[1] == "recover") return Recover(args[2]);
+  if (args.size() == 5 && args[1] == "unsynced") Unsynced(args[2], args[3], args[4].toInt());
   if (args.size() == 3 && args[1] == "aside") {
     gStopAtSecondAside = true;
     return Recover(args[2]);

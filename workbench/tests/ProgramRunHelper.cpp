@@ -15,14 +15,19 @@
 //                     the same for the journals of programs that ended,
 //                     which the program writes as it gives back what they
 //                     held (first as it starts)
+//   take <n>          right before the n-th take of a record changes the
+//                     sample-information file
 // There it prints "at" and waits until it is killed; with "on" after a
 // place it goes on once a line comes on its standard input; with
 // "offline" after a place the instrument goes offline there, which ends
-// the run with its item where it is, and the program goes on. With n = 0
-// it never stops there, and prints the command, or "journal", each time.
+// the run with its item where it is, and the program goes on; with
+// "unsynced" after a place the next sync of a folder fails there, once, as
+// on a failing disk, and the program goes on. With n = 0 it never stops
+// there, and prints the command, "journal" or "take", each time.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,6 +41,8 @@
 #include "lumserver/LumSimSettings.h"
 #include "lumserver/testsupport/RecordingServer.h"
 #include "platform/ProgIdRegistry.h"
+#include "platform/SafeFile.h"
+#include "sampleprep/SampleInfoFile.h"
 #include "services/ModAppFct.h"
 #include "services/ModMain.h"
 #include "services/SuiteApplication.h"
@@ -45,6 +52,7 @@ namespace {
 
 const QString kJournal = QStringLiteral("journal");
 const QString kRecovery = QStringLiteral("recovery");
+const QString kTake = QStringLiteral("take");
 
 struct SStop {
   QString What;  // an instrument command, kJournal or kRecovery
@@ -52,6 +60,7 @@ struct SStop {
   bool After = false;
   bool GoesOn = false;
   bool GoesOffline = false;
+  bool Unsynced = false;
   int Seen = 0;
 };
 
@@ -70,6 +79,14 @@ void StopHere(const SStop& pStop) {
   for (;;) ::pause();
 }
 
+// The next sync of a folder fails, once, as on a failing disk.
+void FailNextFolderSync() {
+  SafeFile::SetFolderSyncFault([](int) {
+    SafeFile::SetFolderSyncFault({});
+    return EIO;
+  });
+}
+
 // pWhat comes; pAfter: a journal write has been made.
 void See(const QString& pWhat, bool pAfter) {
   for (SStop& stop : Stops()) {
@@ -81,6 +98,8 @@ void See(const QString& pWhat, bool pAfter) {
     } else if (stop.Nth > 0 && stop.Seen == stop.Nth && stop.After == pAfter) {
       if (stop.GoesOffline)
         gInstrument->ApplyEnvironment({QStringLiteral("Offline=1")});
+      else if (stop.Unsynced)
+        FailNextFolderSync();
       else
         StopHere(stop);
     }
@@ -88,6 +107,12 @@ void See(const QString& pWhat, bool pAfter) {
 }
 
 void SeeJournalWrite(bool pOwn, bool pAfter) { See(pOwn ? kJournal : kRecovery, pAfter); }
+
+// A take's change of the file comes once its record is noted.
+void SeeStep(int pWork, int pStep) {
+  if (pWork == static_cast<int>(SampleInfoFile::EWork::Take) && pStep == static_cast<int>(SampleInfoFile::EStep::Kept))
+    See(kTake, false);
+}
 
 // The places of the arguments pArgs: false for arguments that name none.
 bool ReadStops(QStringList pArgs) {
@@ -108,6 +133,9 @@ bool ReadStops(QStringList pArgs) {
     } else if (!pArgs.isEmpty() && pArgs.first() == QLatin1String("offline")) {
       pArgs.removeFirst();
       stop.GoesOffline = true;
+    } else if (!pArgs.isEmpty() && pArgs.first() == QLatin1String("unsynced")) {
+      pArgs.removeFirst();
+      stop.Unsynced = true;
     }
     Stops().push_back(stop);
   }
@@ -128,17 +156,22 @@ class CStoppingServer : public CRecordingServer {
   }
 };
 
-// The journals' writes reach the helper through the entry of its copy of
-// the sample preparation library, loaded before the window loads it (the
-// same library then), so that the writes of the start's recovery reach it
-// too. The library stays loaded for the helper's life.
+// The journals' writes and the takes' steps reach the helper through the
+// entries of its copy of the sample preparation library, loaded before the
+// window loads it (the same library then), so that the writes of the
+// start's recovery reach it too. The library stays loaded for the helper's
+// life.
 bool WatchJournalWrites() {
   void* library = ::dlopen(SAMPLEPREP_STOPS, RTLD_NOW);
   if (!library) return false;
   using FSetHook = void (*)(void (*)(bool, bool));
+  using FSetStepHook = void (*)(void (*)(int, int));
   const auto setHook = reinterpret_cast<FSetHook>(::dlsym(library, "TavrixSetJournalHook"));
-  if (setHook) setHook(&SeeJournalWrite);
-  return setHook != nullptr;
+  const auto setStepHook = reinterpret_cast<FSetStepHook>(::dlsym(library, "TavrixSetStepHook"));
+  if (!setHook || !setStepHook) return false;
+  setHook(&SeeJournalWrite);
+  setStepHook(&SeeStep);
+  return true;
 }
 
 }  // namespace

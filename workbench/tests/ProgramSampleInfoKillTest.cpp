@@ -201,11 +201,16 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   void SaveTextToo() const { SaveNotAutomatically(true); }
   // Starts the built workbench on the store and ends it by SIGTERM, as a
-  // logout does, once its window is there.
-  void StartAndEndWorkbench() {
+  // logout does, once its window is there. With pWithinModes it reads and
+  // writes only as the modes of files and folders let its account.
+  void StartAndEndWorkbench(bool pWithinModes = false) {
     const qsizetype before = EventTexts().size();
     QProcess program;
     program.setProcessEnvironment(Environment());
+    if (pWithinModes)
+      program.setChildProcessModifier([] {
+        if (!GiveUpOverridingModes()) ::_exit(126);
+      });
     program.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KVAcquisition")), {});
     ASSERT_TRUE(program.waitForStarted(20000));
     const auto loaded = [&] {
@@ -714,6 +719,58 @@ TEST_F(ProgramSampleInfoKill, KilledAfterARunThatFailedTheRecordOfAnItemWithoutA
   for (const QStringList& place : JournalWrites(writes.first(), writes.last())) places << offline + place;
   for (const QStringList& outcome : KillAtEach(places, prepare))
     EXPECT_EQ(outcome.value(1), "given back") << qPrintable(outcome.join(", "));
+}
+
+// The sync of the exchange folder fails once as a sample's take changes
+// the file, as on a failing disk: the first sample's, and the last one's.
+// The record has left the file all the same, and the take goes on with it:
+// the run measures it to its end, the event log records that the file's
+// change may not survive a power cut, and the program that starts next
+// gives nothing back: each record is measured once.
+TEST_F(ProgramSampleInfoKill, ATakeWhoseFolderSyncFailsMeasuresItsRecordAndSaysSo) {
+  const QString unsynced = QStringLiteral(
+      "SampleInfo.Txt: its folder's change is made but did not reach the disk, and a power cut may undo it: "
+      "Input/output error");
+  for (const char* take : {"1", "3"}) {
+    SCOPED_TRACE(take);
+    ASSERT_NO_FATAL_FAILURE(StartCase());
+    const QStringList said = RunHelper({"take", take, "unsynced"});
+    ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+    const QStringList warned = EventTexts().filter(QRegularExpression(QStringLiteral("^Warning writing to disk: ")));
+    ASSERT_EQ(warned.size(), 1) << qPrintable(EventTexts().join('\n'));
+    EXPECT_TRUE(warned[0].endsWith(unsynced)) << qPrintable(warned[0]);
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith(""));
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench());
+    EXPECT_FALSE(ExpectEachRecordOnce().contains("given back"));
+  }
+}
+
+// The program is killed once its journal noted the crash copy as about to
+// hold the first sample's points, before the copy's write. The store is
+// then moved, or copied elsewhere, and its old place holds a folder the
+// account that starts next may not enter (another account's store there
+// now). The crash copy the store holds now decides, wherever the journal
+// is: it does not hold the item, so the record goes back once, and no
+// record is named as one that could not go back.
+TEST_F(ProgramSampleInfoKill, AStoresOldPlaceTheAccountMayNotEnterHasNoSayOverTheStoresFiles) {
+  for (const EStoreMoved way : {EStoreMoved::Moved, EStoreMoved::CopiedElsewhere}) {
+    SCOPED_TRACE(way == EStoreMoved::Moved ? "moved" : "copied elsewhere");
+    ASSERT_NO_FATAL_FAILURE(StartCase());
+    const QStringList said = RunHelper({"journal", "3", "after"});
+    ASSERT_EQ(said.value(said.size() - 1), "killed") << qPrintable(said.join(' '));
+    ASSERT_TRUE(QFileInfo(CrashCopyPath()).isFile()) << "no crash copy to decide";
+    ASSERT_EQ(SamplesWithPointsInCrashCopy(), QStringList());
+    const QString old = mBase;
+    ASSERT_NO_FATAL_FAILURE(TakeStore(way));
+    ASSERT_TRUE(QDir().mkdir(old));
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0), 0);
+    const qsizetype before = EventTexts().size();
+    ASSERT_NO_FATAL_FAILURE(StartAndEndWorkbench(true));
+    ::chmod(QFile::encodeName(old).constData(), 0755);
+    EXPECT_EQ(ExpectEachRecordOnce().value(0), "given back");
+    EXPECT_EQ(ReadAll(SampleInfoPath()), FileWith("F1\r\nF2\r\nF3\r\n"));
+    EXPECT_EQ(EventTexts().mid(before).filter(QStringLiteral("could not go back")), QStringList());
+  }
 }
 
 }  // namespace

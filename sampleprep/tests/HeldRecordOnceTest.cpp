@@ -1,0 +1,157 @@
+// Each record of the sample-information file once, in the file or in an
+// item, where a folder's sync fails after a change of the file or a
+// journal, and where a writer makes the file anew after a take removed it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/FileErrors.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
+#include "sampleprep/SampleInfoFile.h"
+
+namespace {
+
+class HeldRecordOnce : public ::testing::Test {
+ protected:
+  QString Path() const { return SampleInfoFile::Path(mDir.path()); }
+  // The file pPath made with pBytes, as another program writes it.
+  static void Put(const QString& pPath, const QByteArray& pBytes) {
+    QFile file(pPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pBytes) == pBytes.size());
+  }
+  QByteArray Content() const {
+    QByteArray bytes;
+    return SafeFile::ReadRegular(Path(), bytes) == 0 ? bytes : QByteArray("<gone>");
+  }
+  // The folder emptied, as for a store of its own.
+  void Empty() const {
+    for (const QString& name : QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(QDir(mDir.path()).filePath(name)));
+  }
+  QStringList Journals() const {
+    return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+  }
+  // The helper program started with pArgs, run up to where it stops
+  // ("at"), then killed: what it said on its way.
+  QStringList RunHelperUntilKilled(const QStringList& pArgs) const {
+    QProcess helper;
+    helper.start(QStringLiteral(TEST_HELPER), pArgs);
+    QStringList said;
+    while (!said.contains(QStringLiteral("at")) && (helper.canReadLine() || helper.waitForReadyRead(30000)))
+      while (helper.canReadLine()) said << QString::fromUtf8(helper.readLine().trimmed());
+    EXPECT_EQ(said.value(said.size() - 1), "at") << helper.readAllStandardError().constData();
+    helper.kill();
+    EXPECT_TRUE(helper.waitForFinished(30000));
+    return said;
+  }
+
+  QTemporaryDir mDir;
+};
+
+// The work of a program on the file is made with each of its folder syncs
+// failing in turn, once, as on a failing disk (after the file's or a
+// journal's name changed, or an owner or lock file was made): a take of a
+// record among others and of the last one (which removes the file), a
+// give-back into the file and into a file made anew, a let-go of records
+// items hold (the journal replaced, then removed with its owner file), and
+// a start's give-back of what a killed program held, into the file and
+// into a file made anew. Each work goes on from what the disk holds: the
+// take holds its record, the give-back counts it as back, the let-go lets
+// go, the start gives back. The failure is shown, naming the file and
+// saying that the change is made and a power cut may undo it. After the
+// program is killed, the next start leaves each record once, in the file
+// or in an item, never in none and never twice.
+TEST_F(HeldRecordOnce, AFolderSyncThatFailsAfterAChangeLeavesEachRecordOnce) {
+  const QByteArray two = "[Samples]\r\nSample ID\r\nA\r\nB\r\n";
+  const QByteArray one = "[Samples]\r\nSample ID\r\nA\r\n";
+  const struct {
+    const char* Meaning;
+    QString Work;
+    QByteArray Original;
+    QString Said;               // what the work said it did
+    QByteArray Right;           // what the file holds right after the work
+    QByteArray Next = {};       // after the next start (empty: the original)
+    bool KilledBefore = false;  // a program killed holding A before
+  } cases[] = {
+      {"a take of a record among others", "take", two, "kept A", "[Samples]\r\nSample ID\r\nB\r\n"},
+      {"a take of the last record", "take", one, "kept A", "<gone>"},
+      {"a give-back into the file", "giveback", two, "back", two},
+      {"a give-back into a file made anew", "giveback", one, "back", one},
+      {"a let-go of two records items hold", "letgo", two + "C\r\n", "let go", "[Samples]\r\nSample ID\r\nC\r\n",
+       "[Samples]\r\nSample ID\r\nC\r\n"},
+      {"a start's give-back into the file", "recover", two, "recovered", two, {}, true},
+      {"a start's give-back into a file made anew", "recover", one, "recovered", one, {}, true},
+  };
+  const QString unsynced = QStringLiteral(": its folder's change is made but did not reach the disk, and a power cut "
+                                          "may undo it: ") +
+                           PlatformError::SystemReason(EIO);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    // The syncs the work makes, none failing.
+    int syncs = 0;
+    for (int failing = 0; failing <= syncs; ++failing) {
+      SCOPED_TRACE(failing == 0 ? std::string("no sync fails") : "sync " + std::to_string(failing) + " fails");
+      ASSERT_NO_FATAL_FAILURE(Empty());
+      ASSERT_NO_FATAL_FAILURE(Put(Path(), c.Original));
+      if (c.KilledBefore) RunHelperUntilKilled({"hold", Path(), "take", "held"});
+      const QStringList said = RunHelperUntilKilled({"unsynced", Path(), c.Work, QString::number(failing)});
+      EXPECT_EQ(said.value(0), c.Said);
+      if (failing == 0) {
+        syncs = said.value(1).mid(6).toInt();
+        EXPECT_GE(syncs, 1) << qPrintable(said.join('\n'));
+      }
+      EXPECT_EQ(Content(), c.Right);
+      const QStringList shown = said.filter(QStringLiteral("shown "));
+      if (failing == 0) {
+        EXPECT_EQ(shown, QStringList());
+      } else {
+        ASSERT_EQ(shown.size(), 1) << qPrintable(said.join('\n'));
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("shown ") + mDir.path() + "/")) << qPrintable(shown[0]);
+        EXPECT_TRUE(shown[0].endsWith(unsynced)) << qPrintable(shown[0]);
+      }
+      EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
+      EXPECT_EQ(Content(), c.Next.isEmpty() ? c.Original : c.Next);
+      EXPECT_EQ(Journals(), QStringList());
+    }
+  }
+}
+
+// A program takes the file's last record, which removes the file, and is
+// killed before its journal says that the record has left it; a writer
+// then gives the name a file of its own (made before the take, as a writer
+// that loses nothing prepares it) that begins with the very bytes the take
+// found: the same record alone, or followed by another. The next start
+// asks which file it is, as for every change whose file reads alike made
+// or not: another file, so the take was made, and the killed program's
+// record goes back beside the writer's.
+TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMadeAnew) {
+  const QByteArray taken = "[Samples]\r\nSample ID\r\nB\r\n";
+  const struct {
+    const char* Meaning;
+    QByteArray Written;
+    QByteArray Next;
+  } cases[] = {
+      {"the same record", taken, "[Samples]\r\nSample ID\r\nB\r\nB\r\n"},
+      {"the same record and another", "[Samples]\r\nSample ID\r\nB\r\nA\r\n",
+       "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const QString writers = Path() + QStringLiteral(".writer");
+    ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
+    ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
+    RunHelperUntilKilled({"hold", Path(), "take", "changed"});
+    ASSERT_EQ(Content(), "<gone>");
+    ASSERT_TRUE(QFile::rename(writers, Path()));
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
+    EXPECT_EQ(Content(), c.Next);
+    EXPECT_EQ(Journals(), QStringList());
+    QFile::remove(Path());
+  }
+}
+
+}  // namespace
