@@ -1132,3 +1132,11 @@ int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& 
   }
   return folder.Release();
 }
+
+int32_t SafeFile::LookUp(const QString& pPath) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(pPath).constData(), &info) == 0) return 0;
+  const int why = errno;
+  if (why == ENOENT || why == ENOTDIR) return PlatformError::FileNotFound;
+  return PlatformError::SystemFailure(pPath, why);
+}

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "kvbase/CConfig.h"
 #include "platform/Diagnostics.h"
@@ -205,10 +204,13 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     if (pKind != LoadKind::Forced) Require(classID, QStringLiteral("Load"), InvRightLoad);
     path = pKind == LoadKind::Import ? pFileName : RecordPath(classID, pFileName);
     // Only nothing at all is a missing record: a folder, a device or a
-    // dangling link in its place fails with an error of its own, so that a
+    // dangling link in its place fails with an error of its own, and so
+    // does a name the system cannot look up (a folder on the way this
+    // account may not search, a loop of links, an I/O error), so that a
     // user list made unreadable never passes for no user list.
-    const QFileInfo at(path);
-    if (!at.exists() && !at.isSymLink()) CErrorService::Check(ErrorNumber(DBNoRecord));
+    const int32_t found = SafeFile::LookUp(path);
+    if (found == PlatformError::FileNotFound) CErrorService::Check(ErrorNumber(DBNoRecord));
+    CErrorService::Check(found);
     CRecordRef target = pRecord;
     CRecordFile::Load(path, target);
     qCDebug(lcStore).noquote() << "loaded" << path;
