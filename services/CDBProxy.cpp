@@ -48,9 +48,6 @@ const MessageDef kMessages[CDBProxy::MessageCount] = {
     {"InvRightDelete", "User has no permission to delete record", true},
 };
 
-// The profile call's buffer holds 255 characters with its NUL.
-constexpr int kMaxDataDir = 254;
-
 struct STableDef {
   const char* ID;
   const char* Area;
@@ -118,9 +115,15 @@ CDBProxy::~CDBProxy() = default;
 int32_t CDBProxy::ErrorNumber(Message pMessage) const { return CErrorService::ErrNumber(mHandles[pMessage]); }
 
 void CDBProxy::Setup(const QString&) {
-  QString dataDir = CIniFile::ReadString(mCfgFile, QStringLiteral("FileServer"), QStringLiteral("DataDir"),
-                                         QStringLiteral("."));
-  mBaseDir = CFileUtil::FullPath(dataDir.left(kMaxDataDir));
+  const QString dataDir = CIniFile::ReadString(mCfgFile, QStringLiteral("FileServer"), QStringLiteral("DataDir"),
+                                               QStringLiteral("."));
+  // Cut to what the programs keep, the value would name another folder,
+  // where a program would work on a store of its own, or make one.
+  if (const QString fault = CStoreConfig::DataDirFault(dataDir); !fault.isEmpty()) {
+    CErrorService::SetContext(mCfgFile + QStringLiteral(": DataDir names ") + fault);
+    CErrorService::Check(PlatformError::BadFileName);
+  }
+  mBaseDir = CFileUtil::FullPath(dataDir);
 }
 
 const CDBProxy::RecordTable& CDBProxy::Table(int32_t pIndex) const {

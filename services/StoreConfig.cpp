@@ -31,3 +31,10 @@ QString CStoreConfig::CfgFilePath() {
 QString CStoreConfig::CfgText(const QString& pBaseDir) {
   return QStringLiteral("[FileServer]\r\nDataDir=") + pBaseDir + QStringLiteral("\r\n");
 }
+
+QString CStoreConfig::DataDirFault(const QString& pDataDir) {
+  if (pDataDir.size() <= kMaxDataDir) return QString();
+  return QStringLiteral("a store folder of %1 characters, longer than the %2 the programs take from the ini file")
+      .arg(pDataDir.size())
+      .arg(kMaxDataDir);
+}

@@ -94,6 +94,11 @@ void WriteText(const QString& pPath, const QString& pText) {
 int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFile, const QString& pGroup) {
   try {
     const QString base = CFileUtil::FullPath(pBaseDir);
+    // The ini file names the store as it is here.
+    if (const QString fault = CStoreConfig::DataDirFault(base); !fault.isEmpty()) {
+      CErrorService::SetContext(base + QStringLiteral(": ") + fault);
+      CErrorService::Check(PlatformError::BadFileName);
+    }
     const bool shared = !pGroup.isEmpty();
     const gid_t group = shared ? SharingGroup(pGroup) : 0;
     // Set up over a store, the store would lose its system settings and

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include "kvbase/testsupport/QtPrinters.h"
 #include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "kvbase/testsupport/ScopedEnv.h"
 #include "platform/RuntimeFolder.h"
