@@ -1,7 +1,6 @@
 #include "IniFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "FileErrors.h"
 #include "PlatformErrors.h"
+#include "SafeFile.h"
 
 namespace {
 QString Unquoted(const QString& pValue) {
@@ -28,7 +28,7 @@ QString CIniFile::ReadString(const QString& pFile, const QString& pSection, cons
   const int fd = ::open(QFile::encodeName(pFile).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const QString reason = PlatformError::SystemReason(errno);
-    if (IsAbsent(pFile)) return pDefault;
+    if (SafeFile::LookUp(pFile) == PlatformError::FileNotFound) return pDefault;
     Unreadable(pFile, reason);
   }
   QFile file;
@@ -41,12 +41,6 @@ QString CIniFile::ReadString(const QString& pFile, const QString& pSection, cons
   if (file.error() != QFileDevice::NoError) Unreadable(pFile, file.errorString());
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   return ReadStringFromText(QString::fromLocal8Bit(bytes), pSection, pKey, pDefault);
-}
-
-bool CIniFile::IsAbsent(const QString& pFile) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(pFile).constData(), &info) == 0) return false;
-  return errno == ENOENT || errno == ENOTDIR;
 }
 
 QString CIniFile::ReadStringFromText(const QString& pText, const QString& pSection, const QString& pKey, const QString& pDefault) {

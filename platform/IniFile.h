@@ -12,12 +12,9 @@ class CIniFile {
   // A file that is there but cannot be read (no access to it or to its
   // folder, a folder in its place) raises 75 with "<file>: <reason>" as the
   // error's context: taken for a missing one, its default would silently
-  // stand in for what the file says.
+  // stand in for what the file says. Only a file SafeFile::LookUp finds
+  // absent is missing.
   static QString ReadString(const QString& pFile, const QString& pSection, const QString& pKey, const QString& pDefault);
-  // Whether nothing is at pFile: no entry of that name, or a path through
-  // something that is no folder. An entry this account cannot even look at
-  // (its folder cannot be searched) is not known to be absent.
-  static bool IsAbsent(const QString& pFile);
   // The same lookup in a text already read.
   static QString ReadStringFromText(const QString& pText, const QString& pSection, const QString& pKey, const QString& pDefault);
 };

@@ -1164,3 +1164,11 @@ int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& 
   if (made) SyncMade(pFolder, pPath);
   return folder.Release();
 }
+
+int32_t SafeFile::LookUp(const QString& pPath) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(pPath).constData(), &info) == 0) return 0;
+  const int why = errno;
+  if (why == ENOENT || why == ENOTDIR) return PlatformError::FileNotFound;
+  return PlatformError::SystemFailure(pPath, why);
+}

@@ -333,4 +333,16 @@ int OpenFolder(const QString& pPath, int32_t& pError);
 // descriptor, or -1 with pError set.
 int OpenRegular(const QString& pPath, int pFlags, int32_t& pError);
 int OpenRegular(const QString& pPath, int pFlags, int32_t& pError, EAccess pAccess);
+
+// Whether anything has the name pPath, looked up as the system walks it,
+// the name itself not followed (a symbolic link is there wherever it
+// leads): 0 when something has it; 53 (FileNotFound) only when the system
+// says that nothing has it, every folder before the name searched: no such
+// name (ENOENT), or a name on the way that is no folder (ENOTDIR). Any
+// other answer cannot tell, and is no absence: a folder on the way that may
+// not be searched, a loop of links, an I/O error fail as OfErrno numbers
+// them, with the context "<path>: <reason>". A guard that lets more through
+// for a missing file (a user list, a record a save would replace) takes
+// only 53 for one.
+int32_t LookUp(const QString& pPath);
 }  // namespace SafeFile

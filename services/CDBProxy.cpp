@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "kvbase/CConfig.h"
 #include "platform/Diagnostics.h"
@@ -48,9 +47,6 @@ const MessageDef kMessages[CDBProxy::MessageCount] = {
     {"InvRightModify", "User has no permission to modify record", true},
     {"InvRightDelete", "User has no permission to delete record", true},
 };
-
-// The profile call's buffer holds 255 characters with its NUL.
-constexpr int kMaxDataDir = 254;
 
 struct STableDef {
   const char* ID;
@@ -119,9 +115,15 @@ CDBProxy::~CDBProxy() = default;
 int32_t CDBProxy::ErrorNumber(Message pMessage) const { return CErrorService::ErrNumber(mHandles[pMessage]); }
 
 void CDBProxy::Setup(const QString&) {
-  QString dataDir = CIniFile::ReadString(mCfgFile, QStringLiteral("FileServer"), QStringLiteral("DataDir"),
-                                         QStringLiteral("."));
-  mBaseDir = CFileUtil::FullPath(dataDir.left(kMaxDataDir));
+  const QString dataDir = CIniFile::ReadString(mCfgFile, QStringLiteral("FileServer"), QStringLiteral("DataDir"),
+                                               QStringLiteral("."));
+  // Cut to what the programs keep, the value would name another folder,
+  // where a program would work on a store of its own, or make one.
+  if (const QString fault = CStoreConfig::DataDirFault(dataDir); !fault.isEmpty()) {
+    CErrorService::SetContext(mCfgFile + QStringLiteral(": DataDir names ") + fault);
+    CErrorService::Check(PlatformError::BadFileName);
+  }
+  mBaseDir = CFileUtil::FullPath(dataDir);
 }
 
 const CDBProxy::RecordTable& CDBProxy::Table(int32_t pIndex) const {
@@ -205,10 +207,13 @@ int32_t CDBProxy::Load(LoadKind pKind, const QString& pFileName, const CRecordRe
     if (pKind != LoadKind::Forced) Require(classID, QStringLiteral("Load"), InvRightLoad);
     path = pKind == LoadKind::Import ? pFileName : RecordPath(classID, pFileName);
     // Only nothing at all is a missing record: a folder, a device or a
-    // dangling link in its place fails with an error of its own, so that a
+    // dangling link in its place fails with an error of its own, and so
+    // does a name the system cannot look up (a folder on the way this
+    // account may not search, a loop of links, an I/O error), so that a
     // user list made unreadable never passes for no user list.
-    const QFileInfo at(path);
-    if (!at.exists() && !at.isSymLink()) CErrorService::Check(ErrorNumber(DBNoRecord));
+    const int32_t found = SafeFile::LookUp(path);
+    if (found == PlatformError::FileNotFound) CErrorService::Check(ErrorNumber(DBNoRecord));
+    CErrorService::Check(found);
     CRecordRef target = pRecord;
     CRecordFile::Load(path, target);
     qCDebug(lcStore).noquote() << "loaded" << path;

@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-#include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 
 namespace {
 // The system's configuration folder; tests name one of their own, since
@@ -21,12 +22,19 @@ QString CStoreConfig::CfgFilePath() {
   const QString user = configHome + QStringLiteral("/tavrix/") + QLatin1String(kFileName);
   // One that is there but cannot be read is taken too, so that reading it
   // reports it rather than another store being used in its stead.
-  if (!CIniFile::IsAbsent(user)) return user;
+  if (SafeFile::LookUp(user) != PlatformError::FileNotFound) return user;
   const QString system = SystemConfigDir() + QStringLiteral("/tavrix/") + QLatin1String(kFileName);
-  if (!CIniFile::IsAbsent(system)) return system;
+  if (SafeFile::LookUp(system) != PlatformError::FileNotFound) return system;
   return user;
 }
 
 QString CStoreConfig::CfgText(const QString& pBaseDir) {
   return QStringLiteral("[FileServer]\r\nDataDir=") + pBaseDir + QStringLiteral("\r\n");
+}
+
+QString CStoreConfig::DataDirFault(const QString& pDataDir) {
+  if (pDataDir.size() <= kMaxDataDir) return QString();
+  return QStringLiteral("a store folder of %1 characters, longer than the %2 the programs take from the ini file")
+      .arg(pDataDir.size())
+      .arg(kMaxDataDir);
 }

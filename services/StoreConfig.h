@@ -16,5 +16,14 @@ class CStoreConfig {
   static QString CfgFilePath();
   // The ini text that points at pBaseDir.
   static QString CfgText(const QString& pBaseDir);
+  // The longest "DataDir" the programs take, in characters: what the
+  // classic profile-string call keeps of a value in its buffer of 255 with
+  // the NUL. A store named by a longer one would be found at its first 254
+  // characters, another folder than the ini file names: the set-up refuses
+  // to name such a store, and the programs refuse such an ini file.
+  static constexpr qsizetype kMaxDataDir = 254;
+  // Why pDataDir cannot name a store ("a store folder of <n> characters,
+  // longer than the 254 ..."), "" when it can.
+  static QString DataDirFault(const QString& pDataDir);
   static constexpr const char* kFileName = "Tavrix.Cfg";
 };

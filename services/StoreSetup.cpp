@@ -94,12 +94,22 @@ void WriteText(const QString& pPath, const QString& pText) {
 int32_t CStoreSetup::CreateStore(const QString& pBaseDir, const QString& pCfgFile, const QString& pGroup) {
   try {
     const QString base = CFileUtil::FullPath(pBaseDir);
+    // The ini file names the store as it is here.
+    if (const QString fault = CStoreConfig::DataDirFault(base); !fault.isEmpty()) {
+      CErrorService::SetContext(base + QStringLiteral(": ") + fault);
+      CErrorService::Check(PlatformError::BadFileName);
+    }
     const bool shared = !pGroup.isEmpty();
     const gid_t group = shared ? SharingGroup(pGroup) : 0;
     // Set up over a store, the store would lose its system settings and
     // its default instrument's configuration: a store is only made anew.
+    // A folder whose areas cannot be looked up may hold a store: refused
+    // with the reason.
     for (const char* area : {"System", "Data"}) {
-      if (QFileInfo(base + u'/' + QLatin1String(area)).exists()) {
+      const QString path = base + u'/' + QLatin1String(area);
+      const int32_t found = SafeFile::LookUp(path);
+      if (found != PlatformError::FileNotFound) CErrorService::Check(found);
+      if (QFileInfo(path).exists()) {
         CErrorService::SetContext(base);
         CErrorService::Check(PlatformError::FileExists);
       }

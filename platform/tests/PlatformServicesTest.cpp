@@ -23,6 +23,7 @@
 #include "platform/FileErrors.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -310,7 +311,7 @@ TEST(IniFile, AFileThatIsThereButCannotBeReadIsRaisedWithItsNameAndTheReason) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_FALSE(CIniFile::IsAbsent(c.File));
+    EXPECT_NE(SafeFile::LookUp(c.File), PlatformError::FileNotFound);
     PlatformError::SetContext(QString());
     try {
       CIniFile::ReadString(c.File, "FileServer", "DataDir", ".");
@@ -322,7 +323,7 @@ TEST(IniFile, AFileThatIsThereButCannotBeReadIsRaisedWithItsNameAndTheReason) {
   }
   ::chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0700);
   PlatformError::SetContext(QString());
-  EXPECT_TRUE(CIniFile::IsAbsent(folder.filePath("none.cfg")));
+  EXPECT_EQ(SafeFile::LookUp(folder.filePath("none.cfg")), PlatformError::FileNotFound);
 }
 
 TEST(AccountCheck, RefusesWhatItCannotVerify) {

@@ -80,6 +80,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // Before the password is asked: the ini file names the store as it is
+  // made here, and the programs would take a longer name cut short.
+  if (const QString fault = CStoreConfig::DataDirFault(CFileUtil::FullPath(args[0])); !fault.isEmpty()) {
+    std::fprintf(stderr, "tavrix-setup: %s is %s; no store was made\n", qPrintable(args[0]), qPrintable(fault));
+    return 2;
+  }
   // The password first: without it no store is made, rather than one
   // that would let everybody in.
   QString password;

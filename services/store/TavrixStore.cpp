@@ -14,6 +14,8 @@
 
 #include "kvbase/CErrorService.h"
 #include "platform/IniFile.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
 #include "services/StoreConfig.h"
 #include "services/StoreTool.h"
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   if (!args.isEmpty()) return ToolUsage(kUsage, args.size() == 1 && (args[0] == "--help" || args[0] == "-h"));
 
   const QString cfg = CStoreConfig::CfgFilePath();
-  if (CIniFile::IsAbsent(cfg)) {
+  if (SafeFile::LookUp(cfg) == PlatformError::FileNotFound) {
     if (!qEnvironmentVariableIsEmpty("TAVRIX_CFG")) {
       Say(QStringLiteral("TAVRIX_CFG names ") + cfg + QStringLiteral(", which does not exist"));
       return 1;

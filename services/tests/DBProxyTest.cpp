@@ -67,14 +67,15 @@ TEST_F(StoreTest, BaseFolderComesFromTheIniFileVerbatimOrIsTheCurrentFolder) {
     QString Text;
     QString Expected;
   };
-  const QString longDir = QStringLiteral("/") + QString(300, QLatin1Char('d'));
+  // The longest value the programs take (a longer one ends their start).
+  const QString longDir = QStringLiteral("/") + QString(253, QLatin1Char('d'));
   const Case cases[] = {
       {QString(), QDir::currentPath()},  // no file at all
       {QStringLiteral("[Other]\r\nDataDir=/x\r\n"), QDir::currentPath()},
       {QStringLiteral("[fileserver]\r\ndatadir=/srv/a,b\r\n"), QStringLiteral("/srv/a,b")},
       // Read verbatim; the folder separator of another system becomes "/".
       {QStringLiteral("[FileServer]\nDataDir=/srv/back\\slash\n"), QStringLiteral("/srv/back/slash")},
-      {QStringLiteral("[FileServer]\r\nDataDir=") + longDir + QStringLiteral("\r\n"), longDir.left(254)},
+      {QStringLiteral("[FileServer]\r\nDataDir=") + longDir + QStringLiteral("\r\n"), longDir},
   };
   const QString cfg = mDir.path() + QStringLiteral("/Other.Cfg");
   for (const Case& c : cases) {
