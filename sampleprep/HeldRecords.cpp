@@ -181,6 +181,20 @@ qsizetype RoomAt(const QByteArray& pLine) {
   return room ? at : -1;
 }
 
+// A folder's mode as a listing shows it: "drwxrws---".
+QString ModeText(mode_t pMode) {
+  QString text = QStringLiteral("d---------");
+  for (int bit = 0; bit < 9; ++bit)
+    if (pMode & (S_IRUSR >> bit)) text[bit + 1] = QLatin1Char("rwx"[bit % 3]);
+  const auto special = [&](int pAt, mode_t pSpecial, mode_t pRun, char pLetter) {
+    if (pMode & pSpecial) text[pAt] = QLatin1Char(pMode & pRun ? pLetter : char(pLetter - 'a' + 'A'));
+  };
+  special(3, S_ISUID, S_IXUSR, 's');
+  special(6, S_ISGID, S_IXGRP, 's');
+  special(9, S_ISVTX, S_IXOTH, 't');
+  return text;
+}
+
 // Removes the file at pPath, whatever it is, without following a link in
 // its place, the removal on the disk when it answers: 0 also when it is
 // gone already.
@@ -588,7 +602,16 @@ class CLook {
       PlatformError::SetContext(why);
       if (error != PlatformError::FileExists) break;
     }
-    NotSetAside(names, PlatformError::Context());
+    // A folder that keeps this account out (one an earlier version made
+    // with another member's umask, which only its maker's program gives
+    // the group's access) is named with its mode.
+    QString reason = PlatformError::Context();
+    struct stat aside {};
+    if (::faccessat(mFolder, QFile::encodeName(QFileInfo(mAsidePath).fileName()).constData(), W_OK | X_OK,
+                    AT_EACCESS) != 0 &&
+        ::fstat(mAside.Get(), &aside) == 0)
+      reason += QStringLiteral(" (the folder's mode is ") + ModeText(aside.st_mode) + QLatin1Char(')');
+    NotSetAside(names, reason);
     return 0;
   }
   // Whether the journal pJournal lies in the folder of damaged ones under

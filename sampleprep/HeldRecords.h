@@ -53,7 +53,10 @@
 // neither), for the store's administrator to look at; no later take lists
 // it again. Whichever member's program makes that folder, it is the
 // store's group's as the folder beside it is, so that every member's
-// program moves files into it. So does it with a journal that is a
+// program moves files into it; one an earlier version made with its
+// maker's umask is given the group's access by its maker's program, and
+// where another member's set-aside into it fails, the failure names the
+// folder's mode. So does it with a journal that is a
 // program's by its name and its owner file but whose text it cannot read
 // (damaged on the disk), which it names as such, not as a file no program
 // wrote: no program can give back the records it holds, which stay in it
