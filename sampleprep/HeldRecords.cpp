@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,15 @@ bool ValidStem(const QByteArray& pStem) {
   });
 }
 
+// This host's part of the journals' names this program makes: its name,
+// each character a name does not take replaced, cut so that the lock file
+// names no journal longer than a program makes.
+QString HostPart() {
+  QString host = QSysInfo::machineHostName();
+  host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+  return host.left(kStemLimit - 48);
+}
+
 // Whether pName (a name in the journals' folder, of the type pType the
 // listing tells) may be a journal's or its owner file's, whose names start
 // with pPrefix: pStem learns the part after it, without ".Owner".
@@ -133,6 +143,32 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
   bool ok = false;
   pNumber = pText.toULongLong(&ok);
   return ok && !pText.startsWith('+') && !pText.startsWith('-');
+}
+
+// The process part of pStem, a journal's name after its prefix as a
+// program makes it, "<host>-<process>-<random>": its offset (-1: no such
+// name) and its number.
+qsizetype ProcessIn(const QByteArray& pStem, quint64& pPid) {
+  const qsizetype random = pStem.lastIndexOf('-');
+  const qsizetype process = random > 0 ? pStem.lastIndexOf('-', random - 1) : -1;
+  if (!ValidStem(pStem) || process < 0 || random + 1 >= pStem.size() ||
+      !Number(pStem.mid(process + 1, random - process - 1), pPid) || pPid == 0 || pPid > quint64(INT_MAX))
+    return -1;
+  return process;
+}
+
+// Whether the program whose journal is named pStem may still live, for a
+// journal without its owner file, whose lock would tell: a program of this
+// host whose process no longer is has ended; one of another host, or of a
+// process that is (perhaps another program's now), cannot be told.
+// Unknown for a name no program makes.
+enum class EProgram { Ended, MayLive, Unknown };
+EProgram ProgramOf(const QByteArray& pStem) {
+  quint64 pid = 0;
+  const qsizetype process = ProcessIn(pStem, pid);
+  if (process < 0) return EProgram::Unknown;
+  if (pStem.left(process) != HostPart().toLatin1()) return EProgram::MayLive;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? EProgram::Ended : EProgram::MayLive;
 }
 
 // A line of the journal holds no line end of its own.
@@ -318,13 +354,8 @@ class COwnJournal : public HeldRecords::IJournal {
   // The owner file is made and locked while the program holds the file's
   // lock (every Add does), so no recovery finds it unlocked.
   int32_t MakeOwner() {
-    QString host = QSysInfo::machineHostName();
-    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    // A name as long as a host may have is cut: the lock file names no
-    // journal longer than a program makes.
-    const QString stem = host.left(kStemLimit - 48) + QLatin1Char('-') +
-                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString stem = HostPart() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) +
+                         QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString journal = JournalPrefix(mPath) + stem;
     int32_t error = 0;
     CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error,
@@ -492,9 +523,8 @@ class CLook {
     const QByteArray journal = mPrefix + pStem;
     const QByteArray owner = journal + kOwnerSuffix;
     struct stat info {};
-    // A journal without its owner file is none a program keeps (its
-    // program made the owner file first and removes it last).
-    if (::fstatat(mFolder, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (::fstatat(mFolder, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? Ownerless(pStem) : 0;
     // Only a regular file is opened: a device or a pipe in its place is
     // no owner file, and opening it could wait or do more.
     if (!S_ISREG(info.st_mode)) return Aside(journal);
@@ -502,9 +532,9 @@ class CLook {
     struct stat opened {};
     if (ownerFd.Get() < 0 || ::fstat(ownerFd.Get(), &opened) != 0) return 0;
     if (!S_ISREG(opened.st_mode)) return Aside(journal);
-    QList<SEntry> entries;
     if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) {
       // Its program lives, or is ending.
+      QList<SEntry> entries;
       if (pNoted && ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read &&
           std::any_of(entries.begin(), entries.end(), OnItsWay))
         mFound.Unfinished = Path(journal);
@@ -519,6 +549,16 @@ class CLook {
       if (SafeFile::RemoveAt(mFolder, owner, Path(owner), SafeFile::ESync::ByCaller) == 0) mChanged = true;
       return 0;
     }
+    return Ended(pStem, std::move(ownerFd), false);
+  }
+
+ private:
+  // The journal pStem of a program that ended, its owner file pOwnerFd
+  // locked (none: gone, pOwnerless): what it holds goes back.
+  int32_t Ended(const QByteArray& pStem, CDescriptor pOwnerFd, bool pOwnerless) {
+    const QByteArray journal = mPrefix + pStem;
+    const QByteArray owner = journal + kOwnerSuffix;
+    QList<SEntry> entries;
     switch (ReadJournalFile(mFolder, journal, entries)) {
       case EJournalFile::Read: break;
       // A journal this account may not read stays for its own account.
@@ -532,11 +572,36 @@ class CLook {
       WriteJournal(Path(journal), Path(owner), {});
       return 0;
     }
-    HeldRecords::CAbandoned abandoned(Path(journal), Path(owner), QString::fromLatin1(pStem), std::move(ownerFd),
+    if (pOwnerless) NameOwnerless(journal, entries, true);
+    HeldRecords::CAbandoned abandoned(Path(journal), Path(owner), QString::fromLatin1(pStem), std::move(pOwnerFd),
                                       entries);
     return mEach(abandoned);
   }
-
+  // A journal without its owner file (a clean-up of empty files removed
+  // it, or it was renamed away), whose lock would tell whether its program
+  // lives: what it holds goes back where its program has ended; else its
+  // records stay, and the look names them. It never holds the file back,
+  // a record on its way or not: only a locked owner file tells that its
+  // program is ending, and any member can write a journal without one and
+  // name it in the lock file. A name no program makes is none a program
+  // keeps, and stays unread.
+  int32_t Ownerless(const QByteArray& pStem) {
+    switch (ProgramOf(pStem)) {
+      case EProgram::Unknown: return 0;
+      case EProgram::Ended: return Ended(pStem, CDescriptor(), true);
+      case EProgram::MayLive: break;
+    }
+    const QByteArray journal = mPrefix + pStem;
+    QList<SEntry> entries;
+    if (ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read && !entries.isEmpty())
+      NameOwnerless(journal, entries, false);
+    return 0;
+  }
+  void NameOwnerless(const QByteArray& pJournal, const QList<SEntry>& pEntries, bool pEnded) {
+    HeldRecords::SLook::SOwnerless named{Path(pJournal), {}, pEnded};
+    for (const SEntry& entry : pEntries) named.Records.append(entry.Line);
+    mFound.Ownerless.append(named);
+  }
  private:
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
   // A program's journal, by its name and its owner file, whose text cannot
@@ -856,7 +921,7 @@ QString HeldRecords::CLock::NotedChange() const {
   return ValidStem(stem) ? QString::fromLatin1(stem) : QString();
 }
 
-bool HeldRecords::AnyOwnerFile(const QString& pPath) {
+bool HeldRecords::AnyJournal(const QString& pPath) {
   const QFileInfo prefix(JournalPrefix(pPath));
   int32_t error = 0;
   const CDescriptor folder(SafeFile::OpenFolder(prefix.path(), error));
@@ -866,7 +931,9 @@ bool HeldRecords::AnyOwnerFile(const QString& pPath) {
   // The whole folder: this look comes at a start only.
   FolderWalk::Walk(folder.Get(), "owner files", INT_MAX, [&](const char* pName, unsigned char pType) {
     QByteArray stem;
-    any = JournalName(pName, pType, start, stem) && QByteArray(pName).endsWith(kOwnerSuffix);
+    quint64 pid = 0;
+    any = JournalName(pName, pType, start, stem) &&
+          (QByteArray(pName).endsWith(kOwnerSuffix) || ProcessIn(stem, pid) >= 0);
     return !any;
   });
   return any;

@@ -45,6 +45,16 @@
 // A recovery writes the journals of ended programs only by replacing or
 // removing them, which the folder allows, never in place.
 //
+// A journal without its owner file (a clean-up of empty files removed it,
+// or it was renamed away) has no lock to tell whether its program lives:
+// its name does, "<host>-<process>-<random>", where the host is this one
+// and no process of that number is (a process of that number may be
+// another program's now, and another host's cannot be asked). What its
+// program held goes back once it has ended; else its records stay, and a
+// look names them, as it does the ones it gives back. It never holds a
+// take back, a record on its way or not: any member can write a journal
+// without an owner file and name it in the lock file.
+//
 // A journal is never larger than kJournalLimit, and an owner file holds
 // nothing: one that is larger, or no regular file, or no journal, is no
 // file a program wrote. The first program that finds it after its owner
@@ -210,9 +220,10 @@ int32_t NoteInto(const QString& pPath, const QList<quint64>& pIds, const SafeFil
 // a ".." in it kept for the system to walk.
 QString JournalFolder(const QString& pPath);
 
-// Whether any owner file lies beside pPath: a look that changes nothing,
-// for a program that gives back only when there may be something to give.
-bool AnyOwnerFile(const QString& pPath);
+// Whether any owner file, or a journal of a name a program makes, lies
+// beside pPath: a look that changes nothing, for a program that gives back
+// only when there may be something to give.
+bool AnyJournal(const QString& pPath);
 
 // The journals beside pPath whose programs have ended, each as an
 // IJournal of its own with its entries, locked against every other
@@ -258,6 +269,15 @@ struct SLook {
   // folder they could not be moved into.
   QStringList NotSetAside;
   QString AsideFolder;
+  // The journals without their owner files, each with the lines of the
+  // records it holds: Ended where its program has ended and they go back,
+  // else they stay.
+  struct SOwnerless {
+    QString Journal;
+    QList<QByteArray> Records;
+    bool Ended = false;
+  };
+  QList<SOwnerless> Ownerless;
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the
@@ -266,7 +286,8 @@ struct SLook {
 // from where the last look of this program stopped (FolderWalk.h), so that
 // what lies beside the file costs one look little whatever its number, and
 // a few looks see every name. Owner files left without a journal go,
-// journals without entries go, and what no program wrote is set aside.
+// journals without entries go, what no program wrote is set aside, and
+// journals without owner files are named.
 // pEach's error ends the walk and is the answer.
 int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach,
                          SLook& pLook);

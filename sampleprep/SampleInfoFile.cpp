@@ -453,6 +453,11 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
     pFound.SetAside += found.SetAside;
     pFound.Unreadable += found.Unreadable;
     if (!found.NotSetAside.isEmpty()) SamplePrepFct::ReportNotSetAside(found.AsideFolder, found.NotSetAside);
+    for (const HeldRecords::SLook::SOwnerless& ownerless : found.Ownerless) {
+      QStringList records;
+      for (const QByteArray& line : ownerless.Records) records.append(TrimmedLines(line).value(0));
+      SamplePrepFct::ReportOwnerless(ownerless.Journal, records, ownerless.Ended);
+    }
     if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
     if (look == kUnfinishedLooks) {
       pFound.Unfinished = found.Unfinished;
@@ -633,7 +638,7 @@ int32_t SampleInfoFile::ItemsGoInto(const QString& pPath, const QList<STakenReco
 int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
   // Nothing abandoned, nothing to lock: a look at the names only, which
   // changes nothing, since a program may be making its owner file.
-  if (!HeldRecords::AnyOwnerFile(pPath)) return 0;
+  if (!HeldRecords::AnyJournal(pPath)) return 0;
   PlatformError::CFileContext context(pPath);
   try {
     HeldRecords::CLock lock;

@@ -43,6 +43,7 @@
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
+#include "services/ModAppFct.h"
 
 namespace {
 using SampleInfoFile::ERecord;
@@ -85,6 +86,12 @@ class HeldRecordsTest : public ::testing::Test {
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
     return QDir(mFolder).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+  }
+  // The path of the one journal beside the file (empty: none, or more).
+  QString OwnJournal() const {
+    QStringList journals = Journals();
+    journals.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+    return journals.size() == 1 ? Beside(journals.first()) : QString();
   }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.
@@ -533,6 +540,55 @@ TEST_F(HeldRecordsTest, AProgramsJournalThatCannotBeReadIsSetAsideAndNamedAsSuch
     EXPECT_EQ(Journals(), QStringList());
     ASSERT_TRUE(QDir(Aside()).removeRecursively());
   }
+}
+
+// A clean-up of empty files removes the owner file of a program that
+// holds record A. While that program lives, a take beside its journal
+// takes the next record, and names the journal with A in the error panel
+// and the event log as one whose program may still hold its records; so
+// also a journal of a program of another host, whose process this host
+// cannot ask. Once the program has ended, the next take gives A back and
+// names the journal as one whose program ended; the other host's stays.
+TEST_F(HeldRecordsTest, AJournalWithoutItsOwnerFileIsNamedAndGivenBackOnceItsProgramEnded) {
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\nD\r\n"));
+  QProcess holder;
+  ASSERT_TRUE(Stopped(holder, {"hold", Path(), "take", "held"}));
+  const QString journal = OwnJournal();
+  ASSERT_FALSE(journal.isEmpty());
+  ASSERT_TRUE(QFile::remove(journal + QStringLiteral(".Owner")));
+  HeldRecords::SEntry z;
+  z.Id = 1;
+  z.Header = QStringLiteral("[Samples]");
+  z.Captions = "Sample ID";
+  z.Line = "Z";
+  const QString elsewhere = Beside(QStringLiteral(".SampleInfo.Held.elsewhere-1-a"));
+  ASSERT_NO_FATAL_FAILURE(Put(elsewhere, HeldRecords::JournalText({z})));
+  const auto named = [](const QString& pJournal, const char* pRecord, bool pEnded) -> QString {
+    return (pEnded ? QStringLiteral("Held records beside the sample information file were in a journal without its "
+                                    "owner file, whose program has ended, and go back into the file: ")
+                   : QStringLiteral("Held records beside the sample information file stay in a journal without its "
+                                    "owner file, whose program may still hold them: ")) +
+           pJournal + QStringLiteral(" (\"") + QLatin1String(pRecord) + QStringLiteral("\")");
+  };
+
+  int64_t mark = CAppServices::PanelMark();
+  EXPECT_EQ(Take(), "B");
+  QStringList expected{named(journal, "A", false), named(elsewhere, "Z", false)};
+  QStringList shown = CAppServices::ErrorsSince(mark);
+  shown.sort();
+  expected.sort();
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(ModAppFct::ErrorsLoggedSince(mark).size(), 2);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\nD\r\n") << "A stays held";
+
+  ASSERT_NO_FATAL_FAILURE(Kill(holder));
+  mark = CAppServices::PanelMark();
+  EXPECT_EQ(Take(), "A");
+  EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList{named(journal, "A", true)});
+  EXPECT_EQ(ModAppFct::ErrorsLoggedSince(mark), CAppServices::ErrorsSince(mark));
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\nD\r\n");
+  EXPECT_FALSE(QFileInfo::exists(journal));
+  EXPECT_EQ(Journals(), QStringList{QFileInfo(elsewhere).fileName()});
 }
 
 // The owner file and the journal of a program that holds a record are
