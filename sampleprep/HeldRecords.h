@@ -38,10 +38,18 @@
 // that cannot replace the journal, where no file can be made in the folder,
 // marks the entries it drops as ended in place, a word each ("entry" becomes
 // "ended"), so that every other entry stays readable at every instant.
-// A held entry keeps room in its first line for the note of the file about
-// to hold its item (Into), which a program that cannot replace its journal
-// writes there in place: the note first, into the room, then the room's
-// word ("room" becomes "into"), so that the note counts only once whole.
+// While it holds a held record whose item no file is noted for, a journal
+// keeps one room at its end for the note of the file about to hold items
+// (Into), which a program that cannot replace its journal writes there in
+// place with the ids of the entries it is for (a batch's, all noting the
+// same file): the note first, into the room, then the room's word ("room"
+// becomes "into"), so that the note counts only once whole. The room is as
+// long as such a note needs (a file of the store, or the longest note the
+// journal made), so that a batch's journal costs little more to write than
+// one without it; it is written as an ended entry, which a program of an
+// earlier version skips, and gives way to records where a journal would
+// pass its limit. A journal an earlier version wrote, whose held entries
+// each kept a room of their own, still reads.
 // A recovery writes the journals of ended programs only by replacing or
 // removing them, which the folder allows, never in place.
 //
@@ -82,7 +90,12 @@
 // with a record on its way, its owner file still locked, waits: the
 // program that noted it has ended or is ending (the system may free its
 // lock on the file before the one on its owner file), and the file tells
-// whether its change was made only until another change is made.
+// whether its change was made only until another change is made. A take
+// notes a record on its way out only where its journal keeps it once it
+// is held: else it fails with the reason, the record still in the file.
+// A program whose journal could not note its record held once it had left
+// the file writes it again at its next look, before anything else, and
+// that look fails with the reason where it still cannot.
 //
 // A held entry may also name the file that is about to hold its record's
 // item with points (Into): the program notes it before it writes that file
@@ -151,15 +164,18 @@ struct SEntry {
   bool operator==(const SEntry&) const = default;
 };
 
-// The most a journal holds: a few records, each a line of the file.
+// The most a journal holds: records of the file, each a line (some 9,000
+// of five columns).
 constexpr qint64 kJournalLimit = qint64(1) << 20;
 
-// A journal's content, and the journal read back: false for what no
-// program wrote. Entries ended in place are read as gone; a note written
+// A journal's content, with pRoom bytes of room for a note where an entry
+// is held without one (0: none), and the journal read back: false for what
+// no program wrote. Entries ended in place are read as gone; a note written
 // in place counts once its word says "into". Every journal a program
 // writes, in every phase, reads back as it was written, and so does one
-// an older program wrote (without room for a note).
-QByteArray JournalText(const QList<SEntry>& pEntries);
+// an older program wrote (without room for a note, or with a room in each
+// held entry).
+QByteArray JournalText(const QList<SEntry>& pEntries, qsizetype pRoom = 0);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
 
 // The lock of the file at pPath, held from a successful Acquire until it

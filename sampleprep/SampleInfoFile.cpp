@@ -580,9 +580,13 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       if (lookError != 0 && lookError != PlatformError::FileNotFound) return fail(lookError);
       if (changed) continue;
       Step(EWork::Take, EStep::Changed);
-      // An entry left Taking (its journal not written) notes a file the
-      // record has left: it is known as held.
-      if (kept != 0) HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {});
+      // The record has left the file and is this program's. A journal that
+      // cannot say so yet (a failing disk: its size was checked as the
+      // record was noted) is written again at this program's next look, and
+      // other programs wait for that; the user learns why.
+      if (kept != 0)
+        if (const int32_t held = HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {}))
+          SamplePrepFct::ReportFailure(CErrorService::ErrorText(held));
       pRecord = take.Record;
       if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;
