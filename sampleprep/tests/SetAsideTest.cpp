@@ -191,6 +191,13 @@ QString SharedFolder(const QString& pParent, const QString& pName, mode_t pMode)
   return folder;
 }
 
+// A store's exchange folder the group shares, in pDir, which every
+// account may only enter.
+QString SharedExchange(const QTemporaryDir& pDir) {
+  EXPECT_EQ(::chmod(QFile::encodeName(pDir.path()).constData(), 0711), 0);
+  return SharedFolder(pDir.path(), QStringLiteral("Exchange"), 02770);
+}
+
 // A member's planted pair, pJournal's owner pJournalOwner, the owner
 // file's pOwnerOwner, both read by the group.
 void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwner, uid_t pOwnerOwner) {
@@ -211,8 +218,7 @@ void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwne
 TEST(SetAsideTest, AFolderOfDamagedOnesAnEarlierVersionMadeIsGivenTheGroupsAccessByItsMaker) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other accounts";
   QTemporaryDir dir;
-  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-  const QString exchange = SharedFolder(dir.path(), QStringLiteral("Exchange"), 02770);
+  const QString exchange = SharedExchange(dir);
   const QString path = SampleInfoFile::Path(exchange);
   const QString damaged = QDir(exchange).filePath(QStringLiteral(".SampleInfo.Damaged"));
   ASSERT_TRUE(QDir().mkdir(damaged));
@@ -261,8 +267,7 @@ TEST(SetAsideTest, AFolderOfDamagedOnesAnEarlierVersionMadeIsGivenTheGroupsAcces
 TEST(SetAsideTest, EveryMemberOfTheGroupSetsAsideAndAFailureIsNamedWithItsReason) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other accounts";
   QTemporaryDir dir;
-  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-  const QString exchange = SharedFolder(dir.path(), QStringLiteral("Exchange"), 02770);
+  const QString exchange = SharedExchange(dir);
   const QString path = SampleInfoFile::Path(exchange);
   const QString damaged = QDir(exchange).filePath(QStringLiteral(".SampleInfo.Damaged"));
   const auto aside = [&damaged](const QString& pName) {
