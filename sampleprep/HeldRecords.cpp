@@ -290,10 +290,10 @@ SRoom RoomOf(const QByteArray& pText) {
   // Its last four lines.
   qsizetype at = pText.size() - 1;
   qsizetype starts[4] = {};
-  for (int line = 3; line >= 0; --line) {
+  for (int n = 3; n >= 0; --n) {
     if (at <= 0) return {};
-    starts[line] = pText.lastIndexOf('\n', at - 1) + 1;
-    at = starts[line] - 1;
+    starts[n] = pText.lastIndexOf('\n', at - 1) + 1;
+    at = starts[n] - 1;
   }
   const auto line = [&](int pLine) { return pText.mid(starts[pLine], starts[pLine + 1] - starts[pLine] - 1); };
   if (starts[0] == 0 || !IsRoom(line(0), line(1), line(2))) return {};
@@ -750,7 +750,6 @@ class CLook {
     for (const SEntry& entry : pEntries) named.Records.append(entry.Line);
     mFound.Ownerless.append(named);
   }
- private:
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
   // A program's journal, by its name and its owner file, whose text cannot
   // be read is set aside as the files no program wrote are, so that no
