@@ -375,7 +375,8 @@ void ShareWithFolderGroup(int pFd, const struct stat& pMade, int pFolder, SafeFi
   mode_t group = folder.st_mode & groupBits;
   if (pAccess != SafeFile::EAccess::Shared) group &= S_IRGRP;
   const mode_t kept = isFolder ? mode_t(S_IRWXU | S_IRWXO | S_ISGID) : kReadWrite;
-  ::fchmod(pFd, (pMade.st_mode & kept & ~groupBits) | group);
+  const mode_t mode = (pMade.st_mode & kept & ~groupBits) | group;
+  if ((pMade.st_mode & 07777) != mode) ::fchmod(pFd, mode);
 }
 
 // A rewritten file keeps the group and the reading and writing it allowed,
@@ -1158,9 +1159,12 @@ int SafeFile::MakeFolderAt(int pFolder, const QByteArray& pName, const QString& 
   }
   struct stat info {};
   // Another account may have put a folder of its own in the place of the
-  // one made meanwhile: that one stays as it is.
-  if (made && ::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid())
-    ShareWithFolderGroup(folder.Get(), info, pFolder, EAccess::Shared);
+  // one made meanwhile: that one stays as it is. One this account made
+  // before, found, is opened to be read to be given the group's access.
+  if (::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid()) {
+    const CDescriptor found(made ? -1 : ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (made || found.Get() >= 0) ShareWithFolderGroup(made ? folder.Get() : found.Get(), info, pFolder, EAccess::Shared);
+  }
   if (made) SyncMade(pFolder, pPath);
   return folder.Release();
 }

@@ -292,9 +292,11 @@ FFolderSyncFault SetFolderSyncFault(FFolderSyncFault pFault);
 // made is shared as a new file is (EAccess::Shared): in a set-group-id
 // folder its group gets what that folder gives the group, whatever the
 // umask, so that every member of a store's group can put files into a
-// folder one of them made. A symbolic link or a file in its place is no
-// such folder. Answers the descriptor, or -1 with pError set and the
-// context naming pPath (the folder's path) and why.
+// folder one of them made. So is a folder found there that this account
+// made (with its umask alone, as an earlier version did): its maker's
+// program can give the group its access. A symbolic link or a file in its
+// place is no such folder. Answers the descriptor, or -1 with pError set
+// and the context naming pPath (the folder's path) and why.
 int MakeFolderAt(int pFolder, const QByteArray& pName, const QString& pPath, int32_t& pError);
 
 // Removes from pFolder the temporaries of whole-file writes that ended

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,15 +43,31 @@ constexpr char kOwnerSuffix[] = ".Owner";
 // journal makes of it in place: as long, so that nothing else moves.
 const QByteArray kEntryWord = "entry";
 const QByteArray kEndedWord = "ended";
-// The word before the note of the file about to hold a held entry's item,
-// and the one before the room a held entry keeps for that note, which a
+// The word before the note of the file about to hold an entry's item, and
+// the one that heads the room a journal keeps for such a note, which a
 // program that cannot replace its journal fills in place: as long, so that
 // the word changes in place once the note is in the room.
 const QByteArray kIntoWord = "into";
 const QByteArray kRoomWord = "room";
-// The room's bytes: blanks, or a note and blanks after it. A note that is
-// longer goes into the journal only when it is replaced.
-constexpr qsizetype kRoomBytes = 1024;
+// The room an earlier version kept in each held entry's first line, "room"
+// and this many bytes (blanks, or a note and blanks after it), still read.
+constexpr qsizetype kEntryRoomBytes = 1024;
+// The room is an entry of its own, the journal's last, ended (so that a
+// reader of an earlier version skips it), of an id no program gives a
+// record: its first line this one; then the word, "room" or "into", in
+// place of a section's header; a line "-"; and the room's bytes, blanks,
+// or the ids of the entries the note is for ("3-20,24"), a blank, the note,
+// and blanks after it.
+const QByteArray kRoomLine = "ended 0 held 0 0 0 0 -";
+// What a note of the file about to hold items is guessed to name beyond the
+// journal's folder, as the room's size before this journal noted any (a
+// file of the store, such as the crash copy): its path up to this many
+// bytes longer than the folder's, and its path from the folder up to this
+// long.
+constexpr qsizetype kRoomNameBytes = 64;
+// What the room keeps for the ids of the entries a note is for: a batch
+// taken one after the other is one range.
+constexpr qsizetype kRoomIdBytes = 40;
 // The words of an entry's first line before what it notes of its item.
 constexpr int kEntryWords = 8;
 // What the lock file holds while it names a journal.
@@ -83,6 +100,15 @@ bool ValidStem(const QByteArray& pStem) {
     return (pChar >= 'a' && pChar <= 'z') || (pChar >= 'A' && pChar <= 'Z') || (pChar >= '0' && pChar <= '9') ||
            pChar == '_' || pChar == '-';
   });
+}
+
+// This host's part of the journals' names this program makes: its name,
+// each character a name does not take replaced, cut so that the lock file
+// names no journal longer than a program makes.
+QString HostPart() {
+  QString host = QSysInfo::machineHostName();
+  host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+  return host.left(kStemLimit - 48);
 }
 
 // Whether pName (a name in the journals' folder, of the type pType the
@@ -135,6 +161,32 @@ bool Number(const QByteArray& pText, quint64& pNumber) {
   return ok && !pText.startsWith('+') && !pText.startsWith('-');
 }
 
+// The process part of pStem, a journal's name after its prefix as a
+// program makes it, "<host>-<process>-<random>": its offset (-1: no such
+// name) and its number.
+qsizetype ProcessIn(const QByteArray& pStem, quint64& pPid) {
+  const qsizetype random = pStem.lastIndexOf('-');
+  const qsizetype process = random > 0 ? pStem.lastIndexOf('-', random - 1) : -1;
+  if (!ValidStem(pStem) || process < 0 || random + 1 >= pStem.size() ||
+      !Number(pStem.mid(process + 1, random - process - 1), pPid) || pPid == 0 || pPid > quint64(INT_MAX))
+    return -1;
+  return process;
+}
+
+// Whether the program whose journal is named pStem may still live, for a
+// journal without its owner file, whose lock would tell: a program of this
+// host whose process no longer is has ended; one of another host, or of a
+// process that is (perhaps another program's now), cannot be told.
+// Unknown for a name no program makes.
+enum class EProgram { Ended, MayLive, Unknown };
+EProgram ProgramOf(const QByteArray& pStem) {
+  quint64 pid = 0;
+  const qsizetype process = ProcessIn(pStem, pid);
+  if (process < 0) return EProgram::Unknown;
+  if (pStem.left(process) != HostPart().toLatin1()) return EProgram::MayLive;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? EProgram::Ended : EProgram::MayLive;
+}
+
 // A line of the journal holds no line end of its own.
 bool OneLine(const QByteArray& pLine) { return !pLine.contains('\n') && !pLine.contains('\r'); }
 
@@ -172,13 +224,94 @@ QList<SEntryLine> EntryLines(const QByteArray& pText) {
   return lines;
 }
 
-// The room an entry's first line pLine keeps for a note written in place:
-// where its word starts in the line (-1: the line keeps none).
-qsizetype RoomAt(const QByteArray& pLine) {
-  const qsizetype at = NthBlank(pLine, kEntryWords) + 1;
-  const bool room = at > 0 && pLine.size() == at + kRoomWord.size() + 1 + kRoomBytes &&
-                    pLine.mid(at, kRoomWord.size() + 1) == kRoomWord + ' ';
-  return room ? at : -1;
+// The ids pIds as a room notes them: ranges, "3-20,24".
+QByteArray IdsText(QList<quint64> pIds) {
+  std::sort(pIds.begin(), pIds.end());
+  QByteArray text;
+  for (qsizetype i = 0; i < pIds.size();) {
+    qsizetype last = i;
+    while (last + 1 < pIds.size() && pIds[last + 1] <= pIds[last] + 1) ++last;
+    if (!text.isEmpty()) text += ',';
+    text += QByteArray::number(pIds[i]);
+    if (pIds[last] != pIds[i]) text += '-' + QByteArray::number(pIds[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
+// The ranges of ids IdsText wrote: false for a text it did not write.
+using FIdRanges = QList<std::pair<quint64, quint64>>;
+bool IdsOf(const QByteArray& pText, FIdRanges& pRanges) {
+  pRanges.clear();
+  for (const QByteArray& part : pText.split(',')) {
+    const qsizetype dash = part.indexOf('-');
+    quint64 first = 0;
+    quint64 last = 0;
+    if (!Number(dash < 0 ? part : part.left(dash), first) || (dash >= 0 && !Number(part.mid(dash + 1), last)))
+      return false;
+    if (dash < 0) last = first;
+    if (last < first) return false;
+    pRanges.append({first, last});
+  }
+  return true;
+}
+
+bool InRanges(const FIdRanges& pRanges, quint64 pId) {
+  return std::any_of(pRanges.begin(), pRanges.end(),
+                     [pId](const auto& pRange) { return pId >= pRange.first && pId <= pRange.second; });
+}
+
+// Whether an entry's first lines are the room's: an entry of an earlier
+// version, ended or not, never has a header "room" or "into".
+bool IsRoom(const QByteArray& pFirst, const QByteArray& pWord, const QByteArray& pCaptions) {
+  return pFirst == kRoomLine && (pWord == kRoomWord || pWord == kIntoWord) && pCaptions == "-";
+}
+
+// The room's word pWord and its bytes pBytes: pNote learns the note in
+// force (no path: none) and pIds the entries it is for; false for a note in
+// force that no program wrote.
+bool ReadRoom(const QByteArray& pWord, QByteArray pBytes, SafeFile::SPublished& pNote, FIdRanges& pIds) {
+  pNote = {};
+  pIds.clear();
+  if (pWord == kRoomWord) return true;
+  while (pBytes.endsWith(' ')) pBytes.chop(1);
+  const qsizetype blank = pBytes.indexOf(' ');
+  return blank > 0 && IdsOf(pBytes.left(blank), pIds) && SafeFile::SPublished::FromText(pBytes.mid(blank + 1), pNote);
+}
+
+// Where the room of a journal's text pText lies: its word's offset and its
+// bytes' (Word < 0: the text keeps none).
+struct SRoom {
+  qsizetype Word = -1;
+  qsizetype Bytes = 0;
+  qsizetype Size = 0;
+};
+SRoom RoomOf(const QByteArray& pText) {
+  // Its last four lines.
+  qsizetype at = pText.size() - 1;
+  qsizetype starts[4] = {};
+  for (int n = 3; n >= 0; --n) {
+    if (at <= 0) return {};
+    starts[n] = pText.lastIndexOf('\n', at - 1) + 1;
+    at = starts[n] - 1;
+  }
+  const auto line = [&](int pLine) { return pText.mid(starts[pLine], starts[pLine + 1] - starts[pLine] - 1); };
+  if (starts[0] == 0 || !IsRoom(line(0), line(1), line(2))) return {};
+  return {starts[1], starts[3], pText.size() - 1 - starts[3]};
+}
+
+// A folder's mode as a listing shows it: "drwxrws---".
+QString ModeText(mode_t pMode) {
+  QString text = QStringLiteral("d---------");
+  for (int bit = 0; bit < 9; ++bit)
+    if (pMode & (S_IRUSR >> bit)) text[bit + 1] = QLatin1Char("rwx"[bit % 3]);
+  const auto special = [&](int pAt, mode_t pSpecial, mode_t pRun, char pLetter) {
+    if (pMode & pSpecial) text[pAt] = QLatin1Char(pMode & pRun ? pLetter : char(pLetter - 'a' + 'A'));
+  };
+  special(3, S_ISUID, S_IXUSR, 's');
+  special(6, S_ISGID, S_IXGRP, 's');
+  special(9, S_ISVTX, S_IXOTH, 't');
+  return text;
 }
 
 // Removes the file at pPath, whatever it is, without following a link in
@@ -189,11 +322,16 @@ int32_t Remove(const QString& pPath) {
   return error == PlatformError::FileNotFound || error == PlatformError::PathNotFound ? 0 : error;
 }
 
-// Writes pEntries as the journal pJournal, or removes it and its owner
-// file once none is left. A journal past the limit is never written, so
-// that one that large is known as no program's. pWritten, when given,
-// learns which file the journal is once written, and pText what it holds.
-int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries,
+// Writes pEntries as the journal pJournal, with pRoom bytes of room for a
+// note (HeldRecords::JournalText), or removes it and its owner file once
+// none is left. A journal past the limit is never written, so that one that
+// large is known as no program's; the room gives way to records, so that a
+// journal keeps as many as one without it (one so full notes nothing in
+// place). A held entry is shorter than the entry of its record on its way
+// out, so that a record noted on its way out of the file is always kept
+// as held once it has left. pWritten, when given, learns which file the
+// journal is once written, and pText what it holds.
+int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList<SEntry>& pEntries, qsizetype pRoom = 0,
                      SafeFile::SFileId* pWritten = nullptr, QByteArray* pText = nullptr) {
   if (pEntries.isEmpty()) {
     // The journal goes first: an owner file without a journal holds nothing.
@@ -201,7 +339,8 @@ int32_t WriteJournal(const QString& pJournal, const QString& pOwner, const QList
     if (error == 0 && pText) pText->clear();
     return error != 0 ? error : Remove(pOwner);
   }
-  const QByteArray text = HeldRecords::JournalText(pEntries);
+  QByteArray text = HeldRecords::JournalText(pEntries, pRoom);
+  if (text.size() > HeldRecords::kJournalLimit && pRoom > 0) text = HeldRecords::JournalText(pEntries);
   if (text.size() > HeldRecords::kJournalLimit)
     return PlatformError::FileFailure(PlatformError::DeviceIO, pJournal,
                                       QStringLiteral("more held records than a journal keeps"));
@@ -219,10 +358,13 @@ bool DropEntry(QList<SEntry>& pEntries, quint64 pId) {
 }
 
 // The entry pId of pEntries (null: none).
-SEntry* EntryOf(QList<SEntry>& pEntries, quint64 pId) {
-  for (SEntry& entry : pEntries)
+const SEntry* EntryOf(const QList<SEntry>& pEntries, quint64 pId) {
+  for (const SEntry& entry : pEntries)
     if (entry.Id == pId) return &entry;
   return nullptr;
+}
+SEntry* EntryOf(QList<SEntry>& pEntries, quint64 pId) {
+  return const_cast<SEntry*>(EntryOf(std::as_const(pEntries), pId));
 }
 
 // Sets the phase of the entry pId in pEntries: whether that changed it
@@ -290,6 +432,7 @@ class COwnJournal : public HeldRecords::IJournal {
     // copied whole, its own file.
     SafeFile::SPublished into = pInto;
     into.KeptIn(HeldRecords::JournalFolder(mPath));
+    mNoteBytes = std::max(mNoteBytes, into.Text().size());
     bool changed = false;
     for (const quint64 id : pIds) {
       SEntry* entry = EntryOf(mEntries, id);
@@ -300,17 +443,23 @@ class COwnJournal : public HeldRecords::IJournal {
     return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
   }
 
+  // The journal pStem, which the lock file names as the one whose change of
+  // the file came last, notes a record on its way: where it is this
+  // program's own (its last change could not be written), it is written
+  // again now, since no other program may change the file before it is. 0,
+  // or the error number of the write that failed.
+  int32_t Finish(const QString& pStem) {
+    const std::lock_guard<std::mutex> guard(mMutex);
+    if (pStem != mStem || !mUnwritten) return 0;
+    return WriteLocked(EChange::Other);
+  }
+
  private:
   // The owner file is made and locked while the program holds the file's
   // lock (every Add does), so no recovery finds it unlocked.
   int32_t MakeOwner() {
-    QString host = QSysInfo::machineHostName();
-    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    // A name as long as a host may have is cut: the lock file names no
-    // journal longer than a program makes.
-    const QString stem = host.left(kStemLimit - 48) + QLatin1Char('-') +
-                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString stem = HostPart() + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) +
+                         QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 36);
     const QString journal = JournalPrefix(mPath) + stem;
     int32_t error = 0;
     CDescriptor owner(SafeFile::OpenRegular(journal + QLatin1String(kOwnerSuffix), O_RDWR | O_CREAT, error,
@@ -329,10 +478,21 @@ class COwnJournal : public HeldRecords::IJournal {
   // about to hold items; or another change.
   enum class EChange { LetGo, Note, Other };
 
+  // The room the journal keeps for a note written in place: as long as a
+  // note of a file of the journal's store needs, or the longest note this
+  // journal made, and the ids of a batch.
+  qsizetype Room() const {
+    const QString folder = HeldRecords::JournalFolder(mPath);
+    const SafeFile::SPublished guess{folder + QLatin1Char('/') + QString(kRoomNameBytes, QLatin1Char('n')),
+                                     qint64(1) << 50, QByteArray(32, '\0'), QString(kRoomNameBytes, QLatin1Char('n'))};
+    return kRoomIdBytes + 1 + std::max(guess.Text().size(), mNoteBytes);
+  }
+
   int32_t WriteLocked(EChange pChange) {
     const QString context = PlatformError::Context();
     AtJournalWrite(true, false);
-    int32_t error = WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, &mWritten, &mDisk);
+    int32_t error =
+        WriteJournal(mJournal, mJournal + QLatin1String(kOwnerSuffix), mEntries, Room(), &mWritten, &mDisk);
     AtJournalWrite(true, true);
     bool inPlace = false;
     if (error != 0 && pChange != EChange::Other && InPlace(pChange)) {
@@ -356,46 +516,73 @@ class COwnJournal : public HeldRecords::IJournal {
   // its journal, in place, while every entry stays readable whenever the
   // program is killed. Each entry that goes is marked as ended, a word at a
   // time, so that no measured record stays in it to be given back, and
-  // measured again, after the program ends. Each note goes into its held
-  // entry's room, and then the room's word becomes "into", so that a kill
-  // between the file's write and the let-go leaves the file to say whether
-  // the item is there. Answers whether the journal on disk holds the change
-  // now (for a note, whether it is all the journal should hold): where it
-  // cannot be written in place either, or a note does not fit its room, the
-  // replace's failure stays the one named.
+  // measured again, after the program ends. The note goes into the
+  // journal's room with the ids of the entries it is for, and then the
+  // room's word becomes "into", so that a kill between the file's write and
+  // the let-go leaves the file to say whether the items are there. A room
+  // whose note is in force is used again only once none of its entries is
+  // left: its word goes back to "room" first. Answers whether the journal
+  // on disk holds the change now (for a note, whether it is all the journal
+  // should hold): where it cannot be written in place either, or the note
+  // does not fit the room, the replace's failure stays the one named.
   bool InPlace(EChange pChange) {
     const QString why = PlatformError::Context();
-    for (const SEntryLine& line : EntryLines(mDisk)) {
-      const SEntry* entry = EntryOf(mEntries, line.Id);
-      if (!line.Line.startsWith(QByteArray(kEntryWord + ' '))) continue;
-      QList<std::pair<qsizetype, QByteArray>> writes;
-      if (pChange == EChange::LetGo) {
-        if (entry) continue;
-        writes = {{line.Offset, kEndedWord}};
-      } else {
-        const qsizetype room = RoomAt(line.Line);
-        if (!entry || entry->Into.Path.isEmpty() || room < 0) continue;
-        const QByteArray note = entry->Into.Text();
-        if (note.size() > kRoomBytes) continue;
-        const qsizetype at = line.Offset + room;
-        writes = {{at + kRoomWord.size() + 1, note.leftJustified(kRoomBytes, ' ')}, {at, kIntoWord}};
+    QList<std::pair<qsizetype, QByteArray>> writes;
+    if (pChange == EChange::LetGo) {
+      for (const SEntryLine& line : EntryLines(mDisk))
+        if (line.Line.startsWith(QByteArray(kEntryWord + ' ')) && !EntryOf(mEntries, line.Id))
+          writes.append({line.Offset, kEndedWord});
+    } else if (!NoteInPlace(writes)) {
+      return false;
+    }
+    for (const auto& [offset, bytes] : writes) {
+      AtJournalWrite(true, false);
+      const int32_t error = SafeFile::WriteInPlace(mJournal, offset, bytes, mWritten);
+      AtJournalWrite(true, true);
+      if (error != 0) {
+        PlatformError::SetContext(why);
+        return false;
       }
-      for (const auto& [offset, bytes] : writes) {
-        AtJournalWrite(true, false);
-        const int32_t error = SafeFile::WriteInPlace(mJournal, offset, bytes, mWritten);
-        AtJournalWrite(true, true);
-        if (error != 0) {
-          PlatformError::SetContext(why);
-          return false;
-        }
-        mDisk.replace(offset, bytes.size(), bytes);
-      }
+      mDisk.replace(offset, bytes.size(), bytes);
     }
     if (pChange == EChange::LetGo) return true;
     // A note answers for the whole journal: one whose other changes are
     // not on the disk (a let-go that could not be written) still fails.
     QList<SEntry> onDisk;
     return HeldRecords::ReadJournal(mDisk, onDisk) && onDisk == mEntries;
+  }
+
+  // The writes that put the note the journal on disk lacks into its room,
+  // in their order: false where they cannot (no room, a room still in use,
+  // notes of two files, a note longer than the room).
+  bool NoteInPlace(QList<std::pair<qsizetype, QByteArray>>& pWrites) const {
+    QList<SEntry> onDisk;
+    const SRoom room = RoomOf(mDisk);
+    if (room.Word < 0 || !HeldRecords::ReadJournal(mDisk, onDisk)) return false;
+    QList<quint64> ids;
+    SafeFile::SPublished note;
+    for (const SEntry& written : onDisk) {
+      const SEntry* entry = EntryOf(mEntries, written.Id);
+      if (!entry || entry->Into.Path.isEmpty() || entry->Into == written.Into) continue;
+      if (!ids.isEmpty() && entry->Into != note) return false;
+      note = entry->Into;
+      ids.append(entry->Id);
+    }
+    if (ids.isEmpty()) return true;
+    if (mDisk.mid(room.Word, kIntoWord.size()) == kIntoWord) {
+      // The entries the room's note is for have all gone (ended in place).
+      SafeFile::SPublished inForce;
+      FIdRanges covered;
+      if (!ReadRoom(kIntoWord, mDisk.mid(room.Bytes, room.Size), inForce, covered)) return false;
+      for (const SEntry& written : onDisk)
+        if (InRanges(covered, written.Id)) return false;
+      pWrites.append({room.Word, kRoomWord});
+    }
+    const QByteArray text = IdsText(ids) + ' ' + note.Text();
+    if (text.size() > room.Size) return false;
+    pWrites.append({room.Bytes, text.leftJustified(room.Size, ' ')});
+    pWrites.append({room.Word, kIntoWord});
+    return true;
   }
 
   std::mutex mMutex;
@@ -410,6 +597,8 @@ class COwnJournal : public HeldRecords::IJournal {
   SafeFile::SFileId mWritten;
   QByteArray mDisk;
   quint64 mNextId = 1;
+  // The longest note of a file about to hold items this journal made.
+  qsizetype mNoteBytes = 0;
 };
 
 COwnJournal& OwnJournal(const QString& pPath) {
@@ -475,12 +664,15 @@ class CLook {
   // pNoted: the journal the lock file names, whose record on its way, its
   // program not yet ended, holds the file back.
   int32_t Journal(const QByteArray& pStem, bool pNoted) {
+    // This program's own change first, where its journal could not yet say
+    // that the change was made: nothing else may change the file before.
+    if (pNoted)
+      if (const int32_t error = OwnJournal(mPath).Finish(QString::fromLatin1(pStem))) return error;
     const QByteArray journal = mPrefix + pStem;
     const QByteArray owner = journal + kOwnerSuffix;
     struct stat info {};
-    // A journal without its owner file is none a program keeps (its
-    // program made the owner file first and removes it last).
-    if (::fstatat(mFolder, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (::fstatat(mFolder, owner.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? Ownerless(pStem) : 0;
     // Only a regular file is opened: a device or a pipe in its place is
     // no owner file, and opening it could wait or do more.
     if (!S_ISREG(info.st_mode)) return Aside(journal);
@@ -488,9 +680,9 @@ class CLook {
     struct stat opened {};
     if (ownerFd.Get() < 0 || ::fstat(ownerFd.Get(), &opened) != 0) return 0;
     if (!S_ISREG(opened.st_mode)) return Aside(journal);
-    QList<SEntry> entries;
     if (::flock(ownerFd.Get(), LOCK_EX | LOCK_NB) != 0) {
       // Its program lives, or is ending.
+      QList<SEntry> entries;
       if (pNoted && ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read &&
           std::any_of(entries.begin(), entries.end(), OnItsWay))
         mFound.Unfinished = Path(journal);
@@ -505,6 +697,16 @@ class CLook {
       if (SafeFile::RemoveAt(mFolder, owner, Path(owner), SafeFile::ESync::ByCaller) == 0) mChanged = true;
       return 0;
     }
+    return Ended(pStem, std::move(ownerFd), false);
+  }
+
+ private:
+  // The journal pStem of a program that ended, its owner file pOwnerFd
+  // locked (none: gone, pOwnerless): what it holds goes back.
+  int32_t Ended(const QByteArray& pStem, CDescriptor pOwnerFd, bool pOwnerless) {
+    const QByteArray journal = mPrefix + pStem;
+    const QByteArray owner = journal + kOwnerSuffix;
+    QList<SEntry> entries;
     switch (ReadJournalFile(mFolder, journal, entries)) {
       case EJournalFile::Read: break;
       // A journal this account may not read stays for its own account.
@@ -518,12 +720,36 @@ class CLook {
       WriteJournal(Path(journal), Path(owner), {});
       return 0;
     }
-    HeldRecords::CAbandoned abandoned(Path(journal), Path(owner), QString::fromLatin1(pStem), std::move(ownerFd),
+    if (pOwnerless) NameOwnerless(journal, entries, true);
+    HeldRecords::CAbandoned abandoned(Path(journal), Path(owner), QString::fromLatin1(pStem), std::move(pOwnerFd),
                                       entries);
     return mEach(abandoned);
   }
-
- private:
+  // A journal without its owner file (a clean-up of empty files removed
+  // it, or it was renamed away), whose lock would tell whether its program
+  // lives: what it holds goes back where its program has ended; else its
+  // records stay, and the look names them. It never holds the file back,
+  // a record on its way or not: only a locked owner file tells that its
+  // program is ending, and any member can write a journal without one and
+  // name it in the lock file. A name no program makes is none a program
+  // keeps, and stays unread.
+  int32_t Ownerless(const QByteArray& pStem) {
+    switch (ProgramOf(pStem)) {
+      case EProgram::Unknown: return 0;
+      case EProgram::Ended: return Ended(pStem, CDescriptor(), true);
+      case EProgram::MayLive: break;
+    }
+    const QByteArray journal = mPrefix + pStem;
+    QList<SEntry> entries;
+    if (ReadJournalFile(mFolder, journal, entries) == EJournalFile::Read && !entries.isEmpty())
+      NameOwnerless(journal, entries, false);
+    return 0;
+  }
+  void NameOwnerless(const QByteArray& pJournal, const QList<SEntry>& pEntries, bool pEnded) {
+    HeldRecords::SLook::SOwnerless named{Path(pJournal), {}, pEnded};
+    for (const SEntry& entry : pEntries) named.Records.append(entry.Line);
+    mFound.Ownerless.append(named);
+  }
   QString Path(const QByteArray& pName) const { return mFolderPath + QLatin1Char('/') + QFile::decodeName(pName); }
   // A program's journal, by its name and its owner file, whose text cannot
   // be read is set aside as the files no program wrote are, so that no
@@ -588,7 +814,16 @@ class CLook {
       PlatformError::SetContext(why);
       if (error != PlatformError::FileExists) break;
     }
-    NotSetAside(names, PlatformError::Context());
+    // A folder that keeps this account out (one an earlier version made
+    // with another member's umask, which only its maker's program gives
+    // the group's access) is named with its mode.
+    QString reason = PlatformError::Context();
+    struct stat aside {};
+    if (::faccessat(mFolder, QFile::encodeName(QFileInfo(mAsidePath).fileName()).constData(), W_OK | X_OK,
+                    AT_EACCESS) != 0 &&
+        ::fstat(mAside.Get(), &aside) == 0)
+      reason += QStringLiteral(" (the folder's mode is ") + ModeText(aside.st_mode) + QLatin1Char(')');
+    NotSetAside(names, reason);
     return 0;
   }
   // Whether the journal pJournal lies in the folder of damaged ones under
@@ -670,8 +905,9 @@ bool HeldRecords::Replaced(const QString& pPath, const SFileState& pState, bool 
   return info.st_dev == pState.Device ? true : pElse;
 }
 
-QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
+QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries, qsizetype pRoom) {
   QByteArray text = kJournalMark + '\n';
+  bool unnoted = false;
   for (const SEntry& entry : pEntries) {
     const SFileState& before = entry.Before;
     text += kEntryWord + ' ' + QByteArray::number(entry.Id) + ' ' + PhaseWord(entry.Phase) + ' ' +
@@ -680,10 +916,11 @@ QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries) {
             (before.Hash.isEmpty() ? QByteArray("-") : before.Hash.toHex());
     if (!entry.Into.Path.isEmpty())
       text += ' ' + kIntoWord + ' ' + entry.Into.Text();
-    else if (entry.Phase == EPhase::Held)
-      text += ' ' + kRoomWord + ' ' + QByteArray(kRoomBytes, ' ');
+    else
+      unnoted = unnoted || entry.Phase == EPhase::Held;
     text += '\n' + entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
   }
+  if (unnoted && pRoom > 0) text += kRoomLine + '\n' + kRoomWord + "\n-\n" + QByteArray(pRoom, ' ') + '\n';
   return text;
 }
 
@@ -694,6 +931,9 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   if (lines.value(0) != kJournalMark || (lines.size() - 1) % 4 != 0) return false;
   QList<SEntry> entries;
   QSet<quint64> ids;
+  // The note the journal's room holds in force, and the entries it is for.
+  SafeFile::SPublished roomNote;
+  FIdRanges roomIds;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
     const qsizetype wordsEnd = NthBlank(lines[i], kEntryWords);
     const QList<QByteArray> words = (wordsEnd < 0 ? lines[i] : lines[i].left(wordsEnd)).split(' ');
@@ -706,6 +946,14 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
         exists > 1 || !Number(words[4], before.Device) || !Number(words[5], before.Inode) || !Number(words[6], size) ||
         size > quint64(1) << 40)
       return false;
+    if (ids.contains(entry.Id)) return false;
+    ids.insert(entry.Id);
+    for (qsizetype part = i + 1; part < i + 4; ++part)
+      if (lines[part].isEmpty() || !OneLine(lines[part])) return false;
+    if (IsRoom(lines[i], lines[i + 1], lines[i + 2])) {
+      if (!ReadRoom(lines[i + 1], lines[i + 3], roomNote, roomIds)) return false;
+      continue;
+    }
     before.Exists = exists == 1;
     before.Size = static_cast<qint64>(size);
     if (words[7] != "-") {
@@ -718,20 +966,20 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     if (!before.Exists && !(before == SFileState())) return false;
     if (entry.Phase == EPhase::Held ? before.Exists : entry.Phase == EPhase::Taking && !before.Exists) return false;
     // The file noted as about to hold its item, kept in every phase; or
-    // a held entry's room for that note, whatever a note in the making
-    // left there.
+    // the room an earlier version kept in a held entry for that note,
+    // whatever a note in the making left there.
     if (wordsEnd >= 0) {
       const QByteArray tail = lines[i].mid(wordsEnd + 1);
       const QByteArray word = tail.left(kIntoWord.size());
       QByteArray note = tail.mid(kIntoWord.size() + 1);
       if (tail.mid(kIntoWord.size(), 1) != " ") return false;
       if (word == kRoomWord) {
-        if (entry.Phase != EPhase::Held || note.size() != kRoomBytes) return false;
+        if (entry.Phase != EPhase::Held || note.size() != kEntryRoomBytes) return false;
       } else if (word != kIntoWord) {
         return false;
       } else {
         // One written in place fills the held entry's room, blanks after it.
-        if (note.size() == kRoomBytes && note.endsWith(' ')) {
+        if (note.size() == kEntryRoomBytes && note.endsWith(' ')) {
           if (entry.Phase != EPhase::Held) return false;
           while (note.endsWith(' ')) note.chop(1);
         }
@@ -739,18 +987,16 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
       }
     }
     const QString header = QString::fromUtf8(lines[i + 1]);
-    if (header.toUtf8() != lines[i + 1] || header.isEmpty() || lines[i + 2].isEmpty() || lines[i + 3].isEmpty())
-      return false;
+    if (header.toUtf8() != lines[i + 1]) return false;
     entry.Header = header;
     entry.Captions = lines[i + 2];
     entry.Line = lines[i + 3];
-    for (const QByteArray& part : {lines[i + 1], entry.Captions, entry.Line})
-      if (!OneLine(part)) return false;
-    if (ids.contains(entry.Id)) return false;
-    ids.insert(entry.Id);
     // An entry ended in place has gone.
     if (words[0] == kEntryWord) entries.append(entry);
   }
+  // The room's note, written in place after the entries', is the later.
+  for (SEntry& entry : entries)
+    if (InRanges(roomIds, entry.Id)) entry.Into = roomNote;
   pEntries = entries;
   return true;
 }
@@ -833,7 +1079,7 @@ QString HeldRecords::CLock::NotedChange() const {
   return ValidStem(stem) ? QString::fromLatin1(stem) : QString();
 }
 
-bool HeldRecords::AnyOwnerFile(const QString& pPath) {
+bool HeldRecords::AnyJournal(const QString& pPath) {
   const QFileInfo prefix(JournalPrefix(pPath));
   int32_t error = 0;
   const CDescriptor folder(SafeFile::OpenFolder(prefix.path(), error));
@@ -843,7 +1089,9 @@ bool HeldRecords::AnyOwnerFile(const QString& pPath) {
   // The whole folder: this look comes at a start only.
   FolderWalk::Walk(folder.Get(), "owner files", INT_MAX, [&](const char* pName, unsigned char pType) {
     QByteArray stem;
-    any = JournalName(pName, pType, start, stem) && QByteArray(pName).endsWith(kOwnerSuffix);
+    quint64 pid = 0;
+    any = JournalName(pName, pType, start, stem) &&
+          (QByteArray(pName).endsWith(kOwnerSuffix) || ProcessIn(stem, pid) >= 0);
     return !any;
   });
   return any;

@@ -38,12 +38,30 @@
 // that cannot replace the journal, where no file can be made in the folder,
 // marks the entries it drops as ended in place, a word each ("entry" becomes
 // "ended"), so that every other entry stays readable at every instant.
-// A held entry keeps room in its first line for the note of the file about
-// to hold its item (Into), which a program that cannot replace its journal
-// writes there in place: the note first, into the room, then the room's
-// word ("room" becomes "into"), so that the note counts only once whole.
+// While it holds a held record whose item no file is noted for, a journal
+// keeps one room at its end for the note of the file about to hold items
+// (Into), which a program that cannot replace its journal writes there in
+// place with the ids of the entries it is for (a batch's, all noting the
+// same file): the note first, into the room, then the room's word ("room"
+// becomes "into"), so that the note counts only once whole. The room is as
+// long as such a note needs (a file of the store, or the longest note the
+// journal made), so that a batch's journal costs little more to write than
+// one without it; it is written as an ended entry, which a program of an
+// earlier version skips, and gives way to records where a journal would
+// pass its limit. A journal an earlier version wrote, whose held entries
+// each kept a room of their own, still reads.
 // A recovery writes the journals of ended programs only by replacing or
 // removing them, which the folder allows, never in place.
+//
+// A journal without its owner file (a clean-up of empty files removed it,
+// or it was renamed away) has no lock to tell whether its program lives:
+// its name does, "<host>-<process>-<random>", where the host is this one
+// and no process of that number is (a process of that number may be
+// another program's now, and another host's cannot be asked). What its
+// program held goes back once it has ended; else its records stay, and a
+// look names them, as it does the ones it gives back. It never holds a
+// take back, a record on its way or not: any member can write a journal
+// without an owner file and name it in the lock file.
 //
 // A journal is never larger than kJournalLimit, and an owner file holds
 // nothing: one that is larger, or no regular file, or no journal, is no
@@ -53,7 +71,10 @@
 // neither), for the store's administrator to look at; no later take lists
 // it again. Whichever member's program makes that folder, it is the
 // store's group's as the folder beside it is, so that every member's
-// program moves files into it. So does it with a journal that is a
+// program moves files into it; one an earlier version made with its
+// maker's umask is given the group's access by its maker's program, and
+// where another member's set-aside into it fails, the failure names the
+// folder's mode. So does it with a journal that is a
 // program's by its name and its owner file but whose text it cannot read
 // (damaged on the disk), which it names as such, not as a file no program
 // wrote: no program can give back the records it holds, which stay in it
@@ -69,7 +90,12 @@
 // with a record on its way, its owner file still locked, waits: the
 // program that noted it has ended or is ending (the system may free its
 // lock on the file before the one on its owner file), and the file tells
-// whether its change was made only until another change is made.
+// whether its change was made only until another change is made. A take
+// notes a record on its way out only where its journal keeps it once it
+// is held: else it fails with the reason, the record still in the file.
+// A program whose journal could not note its record held once it had left
+// the file writes it again at its next look, before anything else, and
+// that look fails with the reason where it still cannot.
 //
 // A held entry may also name the file that is about to hold its record's
 // item with points (Into): the program notes it before it writes that file
@@ -138,15 +164,18 @@ struct SEntry {
   bool operator==(const SEntry&) const = default;
 };
 
-// The most a journal holds: a few records, each a line of the file.
+// The most a journal holds: records of the file, each a line (some 9,000
+// of five columns).
 constexpr qint64 kJournalLimit = qint64(1) << 20;
 
-// A journal's content, and the journal read back: false for what no
-// program wrote. Entries ended in place are read as gone; a note written
+// A journal's content, with pRoom bytes of room for a note where an entry
+// is held without one (0: none), and the journal read back: false for what
+// no program wrote. Entries ended in place are read as gone; a note written
 // in place counts once its word says "into". Every journal a program
 // writes, in every phase, reads back as it was written, and so does one
-// an older program wrote (without room for a note).
-QByteArray JournalText(const QList<SEntry>& pEntries);
+// an older program wrote (without room for a note, or with a room in each
+// held entry).
+QByteArray JournalText(const QList<SEntry>& pEntries, qsizetype pRoom = 0);
 bool ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries);
 
 // The lock of the file at pPath, held from a successful Acquire until it
@@ -207,9 +236,10 @@ int32_t NoteInto(const QString& pPath, const QList<quint64>& pIds, const SafeFil
 // a ".." in it kept for the system to walk.
 QString JournalFolder(const QString& pPath);
 
-// Whether any owner file lies beside pPath: a look that changes nothing,
-// for a program that gives back only when there may be something to give.
-bool AnyOwnerFile(const QString& pPath);
+// Whether any owner file, or a journal of a name a program makes, lies
+// beside pPath: a look that changes nothing, for a program that gives back
+// only when there may be something to give.
+bool AnyJournal(const QString& pPath);
 
 // The journals beside pPath whose programs have ended, each as an
 // IJournal of its own with its entries, locked against every other
@@ -255,6 +285,15 @@ struct SLook {
   // folder they could not be moved into.
   QStringList NotSetAside;
   QString AsideFolder;
+  // The journals without their owner files, each with the lines of the
+  // records it holds: Ended where its program has ended and they go back,
+  // else they stay.
+  struct SOwnerless {
+    QString Journal;
+    QList<QByteArray> Records;
+    bool Ended = false;
+  };
+  QList<SOwnerless> Ownerless;
 };
 // Calls pEach for abandoned journals beside pPath, while this program
 // holds pLock, the file's lock (75 when it does not): first the journal the
@@ -263,7 +302,8 @@ struct SLook {
 // from where the last look of this program stopped (FolderWalk.h), so that
 // what lies beside the file costs one look little whatever its number, and
 // a few looks see every name. Owner files left without a journal go,
-// journals without entries go, and what no program wrote is set aside.
+// journals without entries go, what no program wrote is set aside, and
+// journals without owner files are named.
 // pEach's error ends the walk and is the answer.
 int32_t ForEachAbandoned(const CLock& pLock, const QString& pPath, const std::function<int32_t(CAbandoned&)>& pEach,
                          SLook& pLook);

@@ -455,6 +455,11 @@ int32_t SettleAbandoned(const HeldRecords::CLock& pLock, const QString& pPath, b
     pFound.SetAside += found.SetAside;
     pFound.Unreadable += found.Unreadable;
     if (!found.NotSetAside.isEmpty()) SamplePrepFct::ReportNotSetAside(found.AsideFolder, found.NotSetAside);
+    for (const HeldRecords::SLook::SOwnerless& ownerless : found.Ownerless) {
+      QStringList records;
+      for (const QByteArray& line : ownerless.Records) records.append(TrimmedLines(line).value(0));
+      SamplePrepFct::ReportOwnerless(ownerless.Journal, records, ownerless.Ended);
+    }
     if (error != 0 || pUnsteady || found.Unfinished.isEmpty()) return error;
     if (look == kUnfinishedLooks) {
       pFound.Unfinished = found.Unfinished;
@@ -577,9 +582,13 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       if (lookError != 0 && lookError != PlatformError::FileNotFound) return fail(lookError);
       if (changed) continue;
       Step(EWork::Take, EStep::Changed);
-      // An entry left Taking (its journal not written) notes a file the
-      // record has left: it is known as held.
-      if (kept != 0) HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {});
+      // The record has left the file and is this program's. A journal that
+      // cannot say so yet (a failing disk: its size was checked as the
+      // record was noted) is written again at this program's next look, and
+      // other programs wait for that; the user learns why.
+      if (kept != 0)
+        if (const int32_t held = HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {}))
+          SamplePrepFct::ReportFailure(CErrorService::ErrorText(held));
       pRecord = take.Record;
       if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;
@@ -635,7 +644,7 @@ int32_t SampleInfoFile::ItemsGoInto(const QString& pPath, const QList<STakenReco
 int32_t SampleInfoFile::GiveBackAbandoned(const QString& pPath) {
   // Nothing abandoned, nothing to lock: a look at the names only, which
   // changes nothing, since a program may be making its owner file.
-  if (!HeldRecords::AnyOwnerFile(pPath)) return 0;
+  if (!HeldRecords::AnyJournal(pPath)) return 0;
   PlatformError::CFileContext context(pPath);
   try {
     HeldRecords::CLock lock;

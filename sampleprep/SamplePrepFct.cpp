@@ -164,6 +164,23 @@ void SamplePrepFct::ReportNotSetAside(const QString& pFolder, const QStringList&
                 pFolder + QStringLiteral(": ") + failures.join(QStringLiteral("; ")));
 }
 
+void SamplePrepFct::ReportOwnerless(const QString& pJournal, const QStringList& pRecords, bool pEnded) {
+  static QSet<QString> named;
+  const QString key = pJournal + (pEnded ? QStringLiteral(" ended") : QStringLiteral(" kept"));
+  if (named.contains(key)) return;
+  named.insert(key);
+  // A journal keeps thousands: the first few tell which they are.
+  constexpr qsizetype kListed = 10;
+  QStringList records;
+  for (const QString& record : pRecords.mid(0, kListed)) records.append(QLatin1Char('"') + record + QLatin1Char('"'));
+  if (pRecords.size() > kListed) records.append(QStringLiteral("%1 more").arg(pRecords.size() - kListed));
+  ReportFailure((pEnded ? QStringLiteral("Held records beside the sample information file were in a journal without "
+                                         "its owner file, whose program has ended, and go back into the file: ")
+                        : QStringLiteral("Held records beside the sample information file stay in a journal without "
+                                         "its owner file, whose program may still hold them: ")) +
+                pJournal + QStringLiteral(" (") + records.join(QStringLiteral(", ")) + QLatin1Char(')'));
+}
+
 void SamplePrepFct::ReportFailure(const QString& pText) {
   CAppServices::ShowError(pText);
   ModAppFct::LogError(QStringLiteral("Error in sample preparation"), pText);

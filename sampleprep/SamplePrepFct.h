@@ -54,6 +54,12 @@ class SamplePrepFct {
   // into the folder pFolder: pFailures, each "<file>, <file>: <reason>".
   // Each is named once a program, though every look tries again.
   static void ReportNotSetAside(const QString& pFolder, const QStringList& pFailures);
+  // Names a journal of held records beside the file whose owner file is
+  // gone, with the records it holds (pRecords, their lines): pEnded, its
+  // program has ended and they go back into the file; else its program may
+  // still hold them, and they stay in it. Each journal is named so once a
+  // program, though every look finds it.
+  static void ReportOwnerless(const QString& pJournal, const QStringList& pRecords, bool pEnded);
 
   // A refused value as a message's context names it: the column's caption
   // and the text as it stood ('Dilution: "-3"').

@@ -41,6 +41,14 @@
 //                    copy (one look for them all), beside the same with
 //                    nothing kept beside the crash copy (the files are in
 //                    the system's cache, as right after they were written)
+//   journal bytes    what a program's journal of held records writes for
+//                    a batch of 20 and of 200 records of five columns: each
+//                    take, the note of the crash copy as about to hold their
+//                    items and each let-go, in bytes, beside the same
+//                    journals without the room they keep for a note written
+//                    in place, and the form before, which kept a room in
+//                    each held entry; and how many such records a journal
+//                    keeps in each form
 //
 // Run: sampleprep_bench [--gtest_filter=Bench.LoadSampleInfo]; the list's
 // row counts are 1000, 8000 and 32,000, or those TAVRIX_BENCH_ROWS lists
@@ -554,6 +562,110 @@ void KeptBeside() {
   Report(QStringLiteral("  of a batch of %1 records").arg(kBatch), Median(batches[0]), Median(batches[1]));
 }
 
+// What a program's journal of held records writes for one batch of
+// records of five columns taken from "SampleInfo.Txt" in a store's exchange
+// folder, as a run takes them: each take, the note of the crash copy as
+// about to hold the batch's items, and each let-go once it holds them; in
+// bytes, beside the same journals without a room for a note, and in the
+// form before the journal kept one room (a room of kEntryRoom bytes in each
+// held entry without a note).
+class CJournalBatch {
+ public:
+  // The bytes the form before kept in each held entry without a note:
+  // " room " and 1024 blanks.
+  static constexpr qint64 kEntryRoom = 1030;
+  struct SBytes {
+    qint64 Written = 0;
+    qint64 WithoutRoom = 0;
+    qint64 FormBefore = 0;
+    // Of the held entries written: their bytes without room, and how many.
+    qint64 HeldBytes = 0;
+    qint64 Held = 0;
+  };
+
+  explicit CJournalBatch(int pRecords) {
+    QDir().mkpath(Exchange());
+    QDir().mkpath(mFolder.filePath(QStringLiteral("System/Temp")));
+    QByteArray file = "[Samples]\r\nSample ID\tComment\tDilution\tVolume\tOperator\r\n";
+    for (int i = 1; i <= pRecords; ++i)
+      file += "S" + QByteArray::number(i).rightJustified(4, '0') + "\tsecond wash\t1.25\t200\tlab1\r\n";
+    Put(Path(), file);
+    mInfo.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
+    mRecords = pRecords;
+  }
+
+  SBytes Run() {
+    SBytes bytes;
+    const HeldRecords::FJournalHook before = HeldRecords::SetJournalHook([&](bool pOwn, bool pAfter) {
+      if (pOwn && pAfter) Count(bytes);
+    });
+    QList<SampleInfoFile::STakenRecord> taken;
+    for (int i = 0; i < mRecords; ++i) {
+      CParamSet info;
+      SampleInfoFile::ERecord record = SampleInfoFile::ERecord::NoneYet;
+      SampleInfoFile::STakenRecord held;
+      const int32_t error =
+          SampleInfoFile::ReadSampleInfoRecord(Path(), QStringLiteral("[Samples]"), mInfo, info, record, {}, &held);
+      if (error != 0 || record != SampleInfoFile::ERecord::Taken) std::printf("take %d failed: %d\n", i, error);
+      taken.append(held);
+    }
+    const SafeFile::SPublished crashCopy{mFolder.filePath(QStringLiteral("System/Temp/TempData_lab1.res")),
+                                         5 << 20, QByteArray(32, 't'), QString()};
+    if (SampleInfoFile::ItemsGoInto(Path(), taken, crashCopy) != 0) std::printf("the note failed\n");
+    for (const SampleInfoFile::STakenRecord& held : taken)
+      if (SampleInfoFile::ItemHolds(Path(), held) != 0) std::printf("a let-go failed\n");
+    HeldRecords::SetJournalHook(before);
+    return bytes;
+  }
+
+ private:
+  QString Exchange() const { return mFolder.filePath(QStringLiteral("Data/Exchange")); }
+  QString Path() const { return SampleInfoFile::Path(Exchange()); }
+  // The journal as just written, in each form.
+  void Count(SBytes& pBytes) const {
+    QStringList names = QDir(Exchange()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+    if (names.isEmpty()) return;
+    QFile journal(QDir(Exchange()).filePath(names.first()));
+    if (!journal.open(QIODevice::ReadOnly)) return;
+    const QByteArray text = journal.readAll();
+    QList<HeldRecords::SEntry> entries;
+    if (!HeldRecords::ReadJournal(text, entries)) std::printf("a journal written does not read\n");
+    const qint64 plain = HeldRecords::JournalText(entries).size();
+    pBytes.Written += text.size();
+    pBytes.WithoutRoom += plain;
+    pBytes.FormBefore += plain;
+    for (const HeldRecords::SEntry& entry : entries) {
+      if (entry.Phase != HeldRecords::EPhase::Held) continue;
+      if (entry.Into.Path.isEmpty()) pBytes.FormBefore += kEntryRoom;
+      HeldRecords::SEntry bare = entry;
+      bare.Into = {};
+      pBytes.HeldBytes += HeldRecords::JournalText({bare}).size() - HeldRecords::JournalText({}).size();
+      ++pBytes.Held;
+    }
+  }
+
+  QTemporaryDir mFolder;
+  CParamSet mInfo;
+  int mRecords = 0;
+};
+
+void JournalBatches() {
+  for (const int records : {20, 200}) {
+    const CJournalBatch::SBytes bytes = CJournalBatch(records).Run();
+    const auto kb = [](qint64 pBytes) { return double(pBytes) / 1024; };
+    std::printf("journal written for a batch of %3d held records  %10.1f KB   without room %10.1f KB   ratio %5.2f\n",
+                records, kb(bytes.Written), kb(bytes.WithoutRoom), double(bytes.Written) / bytes.WithoutRoom);
+    std::printf("  the form before (a room in each held entry)     %10.1f KB   without room %10.1f KB   ratio %5.2f\n",
+                kb(bytes.FormBefore), kb(bytes.WithoutRoom), double(bytes.FormBefore) / bytes.WithoutRoom);
+    // A journal keeps held records up to its limit; the room gives way.
+    const double entry = double(bytes.HeldBytes) / std::max<qint64>(bytes.Held, 1);
+    const qint64 room = HeldRecords::kJournalLimit - HeldRecords::JournalText({}).size();
+    std::printf("  held records of these a journal keeps: about %lld, the form before about %lld\n",
+                static_cast<long long>(room / entry), static_cast<long long>(room / (entry + CJournalBatch::kEntryRoom)));
+  }
+}
+
 // How a cost (and its reference) grows from the first row count to the
 // others.
 void Growth(const char* pWhat, const std::vector<int>& pRows, const std::vector<std::pair<double, double>>& pMs) {
@@ -591,6 +703,8 @@ TEST_F(Bench, PlateRead) { PlateRead(); }
 TEST_F(Bench, TakeBeside) { TakesBeside(); }
 
 TEST_F(Bench, KeptCopies) { KeptBeside(); }
+
+TEST_F(Bench, JournalBytes) { JournalBatches(); }
 
 // Each row count's figures with the page hidden and then shown, and how
 // they grow.

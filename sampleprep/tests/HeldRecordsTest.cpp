@@ -43,6 +43,7 @@
 #include "sampleprep/HeldRecords.h"
 #include "sampleprep/SampleInfoFile.h"
 #include "sampleprep/SamplePrepFct.h"
+#include "services/ModAppFct.h"
 
 namespace {
 using SampleInfoFile::ERecord;
@@ -85,6 +86,26 @@ class HeldRecordsTest : public ::testing::Test {
   // The journals of held records beside the file, and their owner files.
   QStringList Journals() const {
     return QDir(mFolder).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
+  }
+  // The path of the one journal beside the file (empty: none, or more).
+  QString OwnJournal() const {
+    QStringList journals = Journals();
+    journals.removeIf([](const QString& pName) { return pName.endsWith(QLatin1String(".Owner")); });
+    return journals.size() == 1 ? Beside(journals.first()) : QString();
+  }
+  // What another program that takes one record and keeps it says: "kept
+  // <line>" (nothing where its take waited).
+  QByteArray OtherTakes() const {
+    QProcess other;
+    other.start(QStringLiteral(TEST_HELPER), {"take", Path(), "1000000", "1"});
+    if (!other.waitForFinished(30000)) {
+      other.kill();
+      other.waitForFinished(30000);
+      ADD_FAILURE() << "the other program's take waits";
+      return QByteArray();
+    }
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
+    return other.readAllStandardOutput();
   }
   // The helper program with pArgs, stopped where they say ("at"), or
   // ended on its own: whether it stopped.
@@ -134,12 +155,14 @@ class HeldRecordsTest : public ::testing::Test {
 
 // Every journal a program writes reads back as it was written: an entry
 // in each phase, the file it left or went back to noted or none there,
-// with the note of the file about to hold its item or without (one that
-// fits a held entry's room and one longer), alone and all together; with
-// an entry ended in place; with a note written in place into a held
-// entry's room, before its word says so (not in force yet) and after. A
-// journal an older program wrote, without room for a note, reads as it
-// did; a room where no program keeps one is no journal.
+// with the note of the file about to hold its item or without (a short
+// one and one longer than any room), alone and all together, with the
+// journal's room for a note and without; with an entry ended in place;
+// with a note written in place into the room for a batch's entries, before
+// its word says so (not in force yet) and after, also once some of them
+// have ended. A journal an earlier version wrote reads as it did: without
+// room for a note, or with a room in each held entry, a note written in
+// place there. A room no program writes is no journal.
 TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   using HeldRecords::EPhase;
   using HeldRecords::SEntry;
@@ -147,7 +170,7 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   const SafeFile::SPublished note{QStringLiteral("/srv/tavrix/store/System/Temp/TempData_lab.res"), 5003,
                                   QByteArray(32, '\xab'), QStringLiteral("../../System/Temp/TempData_lab.res")};
   SafeFile::SPublished longNote = note;
-  longNote.Path = QStringLiteral("System/Temp/") + QString(300, QLatin1Char('p')) + QStringLiteral(".res");
+  longNote.Path = QStringLiteral("System/Temp/") + QString(1000, QLatin1Char('p')) + QStringLiteral(".res");
   const struct {
     EPhase Phase;
     bool FileNoted;
@@ -165,51 +188,80 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
       entry.Into = into;
       all << entry;
     }
+  constexpr qsizetype kRoom = 500;
   QList<SEntry> read;
-  for (const SEntry& entry : all)
-    EXPECT_TRUE(HeldRecords::ReadJournal(HeldRecords::JournalText({entry}), read) && read == QList<SEntry>{entry})
-        << qPrintable(HeldRecords::JournalText({entry}));
-  const QByteArray text = HeldRecords::JournalText(all);
-  EXPECT_TRUE(HeldRecords::ReadJournal(text, read) && read == all);
-  for (qsizetype i = 0; i < all.size(); ++i) {
-    QByteArray ended = text;
-    ended.replace(ended.indexOf(QByteArray("\nentry " + QByteArray::number(all[i].Id) + ' ')) + 1, 5, "ended");
-    QList<SEntry> rest = all;
-    rest.removeAt(i);
-    EXPECT_TRUE(HeldRecords::ReadJournal(ended, read) && read == rest) << "ended in place: " << all[i].Id;
+  for (const qsizetype room : {qsizetype(0), kRoom}) {
+    SCOPED_TRACE(room > 0 ? "with room" : "without room");
+    for (const SEntry& entry : all)
+      EXPECT_TRUE(HeldRecords::ReadJournal(HeldRecords::JournalText({entry}, room), read) &&
+                  read == QList<SEntry>{entry})
+          << qPrintable(HeldRecords::JournalText({entry}, room));
+    const QByteArray text = HeldRecords::JournalText(all, room);
+    EXPECT_TRUE(HeldRecords::ReadJournal(text, read) && read == all);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+      QByteArray ended = text;
+      ended.replace(ended.indexOf(QByteArray("\nentry " + QByteArray::number(all[i].Id) + ' ')) + 1, 5, "ended");
+      QList<SEntry> rest = all;
+      rest.removeAt(i);
+      EXPECT_TRUE(HeldRecords::ReadJournal(ended, read) && read == rest) << "ended in place: " << all[i].Id;
+    }
   }
+  EXPECT_EQ(HeldRecords::JournalText(all, kRoom).size() - HeldRecords::JournalText(all).size(), kRoom + 31)
+      << "one room for the journal";
 
-  SEntry held = all[3];
-  ASSERT_EQ(held.Phase, EPhase::Held);
-  ASSERT_TRUE(held.Into.Path.isEmpty());
-  QByteArray inPlace = HeldRecords::JournalText({held});
-  const qsizetype room = inPlace.indexOf(" room ") + 1;
-  inPlace.replace(room + 5, note.Text().size(), note.Text());
-  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note not yet in force";
-  inPlace.replace(room, 4, "into");
-  held.Into = note;
-  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == QList<SEntry>{held}) << "the note written in place";
+  // A batch of held entries, 7 to 9 and 11, and one held since before.
+  QList<SEntry> batch;
+  for (const quint64 id : {3, 7, 8, 9, 11}) {
+    SEntry held = all[3];
+    held.Id = id;
+    batch << held;
+  }
+  QByteArray inPlace = HeldRecords::JournalText(batch, kRoom);
+  const qsizetype word = inPlace.lastIndexOf("\nroom\n") + 1;
+  const QByteArray noted = "7-9,11 " + note.Text();
+  inPlace.replace(word + 7, noted.size(), noted);
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == batch) << "the note not yet in force";
+  inPlace.replace(word, 4, "into");
+  QList<SEntry> intoIt = batch;
+  for (qsizetype i = 1; i < intoIt.size(); ++i) intoIt[i].Into = note;
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == intoIt) << "the note written in place";
+  inPlace.replace(inPlace.indexOf("\nentry 8 ") + 1, 5, "ended");
+  intoIt.removeAt(2);
+  EXPECT_TRUE(HeldRecords::ReadJournal(inPlace, read) && read == intoIt) << "one of its entries ended in place";
+  EXPECT_TRUE(HeldRecords::ReadJournal(HeldRecords::JournalText(read), read) && read == intoIt) << "replaced";
 
   const QByteArray hash = file.Hash.toHex();
   const QByteArray earlierNote = "2049 1234 5003 " + note.Tail.toHex() + ' ' + note.Path.toUtf8().toHex();
-  const QByteArray older = "Tavrix held records 1\n"
-                           "entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n"
-                           "entry 2 held 0 0 0 0 - into " + earlierNote + "\n[Samples]\nSample ID\nB\n"
-                           "entry 3 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nC\n";
+  const QByteArray entryRoom = " room " + QByteArray(1024, ' ');
+  QByteArray older = "Tavrix held records 1\n"
+                     "entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n"
+                     "entry 2 held 0 0 0 0 - into " + earlierNote + "\n[Samples]\nSample ID\nB\n"
+                     "entry 3 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nC\n"
+                     "entry 4 held 0 0 0 0 -" + entryRoom + "\n[Samples]\nSample ID\nD\n";
   ASSERT_TRUE(HeldRecords::ReadJournal(older, read));
-  ASSERT_EQ(read.size(), 3);
+  ASSERT_EQ(read.size(), 4);
   EXPECT_EQ(read[0].Into, SafeFile::SPublished());
   EXPECT_EQ(read[1].Into, (SafeFile::SPublished{note.Path, note.Size, note.Tail, QString()}));
   EXPECT_EQ(read[2].Phase, EPhase::Taking);
   EXPECT_EQ(read[2].Before, file);
+  EXPECT_EQ(read[3].Into, SafeFile::SPublished());
+  const qsizetype room = older.indexOf(entryRoom) + 1;
+  older.replace(room + 5, note.Text().size(), note.Text());
+  EXPECT_TRUE(HeldRecords::ReadJournal(older, read) && read.value(3).Into.Path.isEmpty()) << "not yet in force";
+  older.replace(room, 4, "into");
+  EXPECT_TRUE(HeldRecords::ReadJournal(older, read) && read.value(3).Into == note) << "an entry's room in force";
 
-  const QByteArray roomLine = HeldRecords::JournalText({all[3]}).split('\n')[1];
-  const QByteArray blanks(roomLine.size() - roomLine.indexOf(" room ") - 6, ' ');
-  for (const QByteArray& planted : {QByteArray("entry 1 taking 1 2049 77 40 " + hash + " room " + blanks),
-                                    QByteArray("entry 1 held 0 0 0 0 - room " + blanks.mid(1)),
-                                    QByteArray("entry 1 held 0 0 0 0 - lots " + blanks)})
-    EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n[Samples]\nSample ID\nA\n", read))
-        << planted.left(40).constData();
+  const QByteArray blanks(1024, ' ');
+  const QByteArray roomEntry = "ended 0 held 0 0 0 0 -\n";
+  for (const QByteArray& planted :
+       {QByteArray("entry 1 taking 1 2049 77 40 " + hash + " room " + blanks + "\n[Samples]\nSample ID\nA"),
+        QByteArray("entry 1 held 0 0 0 0 - room " + blanks.mid(1) + "\n[Samples]\nSample ID\nA"),
+        QByteArray("entry 1 held 0 0 0 0 - lots " + blanks + "\n[Samples]\nSample ID\nA"),
+        QByteArray(roomEntry + "into\n-\n1-2 not a note" + blanks),
+        QByteArray(roomEntry + "into\n-\n2-1 " + note.Text() + blanks),
+        QByteArray(roomEntry + "into\n-\n" + note.Text() + blanks)})
+    EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n", read))
+        << planted.left(60).constData();
 }
 
 // A program ended once it had noted the crash copy as about to hold a
@@ -352,6 +404,89 @@ TEST_F(HeldRecordsTest, ATakeBeyondWhatAJournalKeepsFailsAndTheRecordStaysInTheF
   EXPECT_EQ(Content(), records);
   EXPECT_EQ(Journals(), QStringList());
   EXPECT_FALSE(QFileInfo::exists(Aside()));
+}
+
+// A journal keeps a thousand held records of five columns, and more: the
+// room it keeps for a note costs it none. A record it keeps only without
+// that room is taken all the same, the room giving way. The take of a
+// record it cannot keep held fails, naming the journal and why, before the
+// record leaves the file; the program holds all it took, and another
+// program takes that record at once: no take waits for this program's.
+TEST_F(HeldRecordsTest, AThousandHeldRecordsFitAndATakeBeyondTheLimitFailsWhileAnotherProgramTakes) {
+  const QByteArray captions = "Sample ID\tComment\tDilution\tVolume\tOperator";
+  QByteArray records = "[Samples]\r\n" + captions + "\r\n";
+  for (int i = 1; i <= 1000; ++i)
+    records += "S" + QByteArray::number(i).rightJustified(4, '0') + "\tsecond wash\t1.25\t200\tlab1\r\n";
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), records));
+  for (int i = 1; i <= 1000; ++i)
+    ASSERT_EQ(Take(false), QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')))
+        << mError << " " << qPrintable(CErrorService::Context());
+  QFile journal(OwnJournal());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  QList<HeldRecords::SEntry> held;
+  ASSERT_TRUE(HeldRecords::ReadJournal(journal.readAll(), held));
+  ASSERT_EQ(held.size(), 1000);
+
+  // B's held entry, without room, leaves the journal 150 bytes short of
+  // its limit.
+  HeldRecords::SEntry big = held.last();
+  big.Id = 1001;
+  big.Line = "B\t";
+  const qsizetype fill = HeldRecords::kJournalLimit - 150 - HeldRecords::JournalText(held + QList{big}).size();
+  const QByteArray rest = "[Samples]\r\n" + captions + "\r\nC\tthird wash\r\n";
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), "[Samples]\r\n" + captions + "\r\nB\t" + QByteArray(fill, 'c') + "\r\nC\tthird wash\r\n"));
+  EXPECT_EQ(Take(false), "B") << mError << " " << qPrintable(CErrorService::Context());
+  CErrorService::SetContext(QString());
+  EXPECT_EQ(Take(false), "-");
+  EXPECT_EQ(mError, PlatformError::DeviceIO);
+  EXPECT_EQ(CErrorService::Context(), journal.fileName() + QStringLiteral(": more held records than a journal keeps"));
+  EXPECT_EQ(Content(), rest);
+  QFile written(journal.fileName());
+  EXPECT_TRUE(written.open(QIODevice::ReadOnly) && HeldRecords::ReadJournal(written.readAll(), held) &&
+              held.size() == 1001)
+      << "B held";
+
+  EXPECT_EQ(OtherTakes(), "kept C\tthird wash\n");
+  EXPECT_EQ(Content(), "<gone>");
+}
+
+// The journal cannot note the record held once it has left the file (the
+// disk is full for that moment): the take answers the record, which this
+// program holds, and the error panel and the event log name the journal
+// and why. The program's next take writes its journal first and takes the
+// next record at once, and a program that ends holding both gives both
+// back once.
+TEST_F(HeldRecordsTest, AHeldRecordTheJournalCouldNotNoteIsNamedAndNotedAtTheNextTake) {
+  const QByteArray records = "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n";
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), records));
+  std::optional<CFullDisk> full;
+  SampleInfoFile::SetStepHook([&](EWork pWork, EStep pStep) {
+    if (pWork == EWork::Take && pStep == EStep::Changed) full.emplace(48);
+  });
+  const int64_t mark = CAppServices::PanelMark();
+  EXPECT_EQ(Take(false), "A");
+  EXPECT_EQ(mError, 0);
+  full.reset();
+  SampleInfoFile::SetStepHook({});
+  const QString prefix = Beside(QStringLiteral(".SampleInfo.Held."));
+  const QStringList shown = CAppServices::ErrorsSince(mark);
+  ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join('\n'));
+  EXPECT_TRUE(shown.first().contains(prefix)) << qPrintable(shown.first());
+  EXPECT_TRUE(shown.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << qPrintable(shown.first());
+  EXPECT_EQ(ModAppFct::ErrorsLoggedSince(mark), shown);
+
+  const int64_t now = TestClock().NowMs();
+  EXPECT_EQ(Take(false), "B");
+  EXPECT_EQ(TestClock().NowMs(), now) << "a take waits for nothing";
+  EXPECT_EQ(OtherTakes(), "kept C\n");
+  QFile journal(OwnJournal());
+  QList<HeldRecords::SEntry> held;
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(HeldRecords::ReadJournal(journal.readAll(), held));
+  ASSERT_EQ(held.size(), 2);
+  for (const HeldRecords::SEntry& entry : held) EXPECT_EQ(entry.Phase, HeldRecords::EPhase::Held);
+  EXPECT_EQ(held[0].Line, "A");
+  EXPECT_EQ(held[1].Line, "B");
 }
 
 // A journal no program wrote is set aside under its own name, or, where
@@ -533,6 +668,55 @@ TEST_F(HeldRecordsTest, AProgramsJournalThatCannotBeReadIsSetAsideAndNamedAsSuch
     EXPECT_EQ(Journals(), QStringList());
     ASSERT_TRUE(QDir(Aside()).removeRecursively());
   }
+}
+
+// A clean-up of empty files removes the owner file of a program that
+// holds record A. While that program lives, a take beside its journal
+// takes the next record, and names the journal with A in the error panel
+// and the event log as one whose program may still hold its records; so
+// also a journal of a program of another host, whose process this host
+// cannot ask. Once the program has ended, the next take gives A back and
+// names the journal as one whose program ended; the other host's stays.
+TEST_F(HeldRecordsTest, AJournalWithoutItsOwnerFileIsNamedAndGivenBackOnceItsProgramEnded) {
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\nD\r\n"));
+  QProcess holder;
+  ASSERT_TRUE(Stopped(holder, {"hold", Path(), "take", "held"}));
+  const QString journal = OwnJournal();
+  ASSERT_FALSE(journal.isEmpty());
+  ASSERT_TRUE(QFile::remove(journal + QStringLiteral(".Owner")));
+  HeldRecords::SEntry z;
+  z.Id = 1;
+  z.Header = QStringLiteral("[Samples]");
+  z.Captions = "Sample ID";
+  z.Line = "Z";
+  const QString elsewhere = Beside(QStringLiteral(".SampleInfo.Held.elsewhere-1-a"));
+  ASSERT_NO_FATAL_FAILURE(Put(elsewhere, HeldRecords::JournalText({z})));
+  const auto named = [](const QString& pJournal, const char* pRecord, bool pEnded) -> QString {
+    return (pEnded ? QStringLiteral("Held records beside the sample information file were in a journal without its "
+                                    "owner file, whose program has ended, and go back into the file: ")
+                   : QStringLiteral("Held records beside the sample information file stay in a journal without its "
+                                    "owner file, whose program may still hold them: ")) +
+           pJournal + QStringLiteral(" (\"") + QLatin1String(pRecord) + QStringLiteral("\")");
+  };
+
+  int64_t mark = CAppServices::PanelMark();
+  EXPECT_EQ(Take(), "B");
+  QStringList expected{named(journal, "A", false), named(elsewhere, "Z", false)};
+  QStringList shown = CAppServices::ErrorsSince(mark);
+  shown.sort();
+  expected.sort();
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(ModAppFct::ErrorsLoggedSince(mark).size(), 2);
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\nD\r\n") << "A stays held";
+
+  ASSERT_NO_FATAL_FAILURE(Kill(holder));
+  mark = CAppServices::PanelMark();
+  EXPECT_EQ(Take(), "A");
+  EXPECT_EQ(CAppServices::ErrorsSince(mark), QStringList{named(journal, "A", true)});
+  EXPECT_EQ(ModAppFct::ErrorsLoggedSince(mark), CAppServices::ErrorsSince(mark));
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\nD\r\n");
+  EXPECT_FALSE(QFileInfo::exists(journal));
+  EXPECT_EQ(Journals(), QStringList{QFileInfo(elsewhere).fileName()});
 }
 
 // The owner file and the journal of a program that holds a record are

@@ -191,6 +191,13 @@ QString SharedFolder(const QString& pParent, const QString& pName, mode_t pMode)
   return folder;
 }
 
+// A store's exchange folder the group shares, in pDir, which every
+// account may only enter.
+QString SharedExchange(const QTemporaryDir& pDir) {
+  EXPECT_EQ(::chmod(QFile::encodeName(pDir.path()).constData(), 0711), 0);
+  return SharedFolder(pDir.path(), QStringLiteral("Exchange"), 02770);
+}
+
 // A member's planted pair, pJournal's owner pJournalOwner, the owner
 // file's pOwnerOwner, both read by the group.
 void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwner, uid_t pOwnerOwner) {
@@ -203,6 +210,51 @@ void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwne
   }
 }
 
+// The folder of damaged ones was made by the version before, with its
+// maker's umask (077): only its maker enters it. The other member's
+// set-aside into it fails, named with the folder's mode. Its maker's
+// program, setting aside what stayed, gives the folder the group's access
+// as a new one has it, and the other member's next set-aside goes in.
+TEST(SetAsideTest, AFolderOfDamagedOnesAnEarlierVersionMadeIsGivenTheGroupsAccessByItsMaker) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other accounts";
+  QTemporaryDir dir;
+  const QString exchange = SharedExchange(dir);
+  const QString path = SampleInfoFile::Path(exchange);
+  const QString damaged = QDir(exchange).filePath(QStringLiteral(".SampleInfo.Damaged"));
+  ASSERT_TRUE(QDir().mkdir(damaged));
+  ASSERT_EQ(::chown(QFile::encodeName(damaged).constData(), kFirst, kGroup), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(damaged).constData(), 02700), 0);
+
+  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, kJournal, kSecond, kSecond));
+  SMemberRun run = GiveBackAs(kSecond, path);
+  EXPECT_EQ(run.Status, 0);
+  const QString refused = QStringLiteral("Files no program wrote beside the sample information file could not be set "
+                                         "aside into ") +
+                          damaged + QStringLiteral(": ") + QDir(exchange).filePath(kJournal) + QStringLiteral(", ") +
+                          QDir(exchange).filePath(kOwner) +
+                          QStringLiteral(": Permission denied (the folder's mode is drwx--S---)");
+  EXPECT_EQ(run.Shown, QStringList{refused});
+  EXPECT_EQ(run.Logged, QStringList{refused});
+  EXPECT_EQ(Names(exchange, kHeld), (QStringList{kJournal, kOwner}));
+
+  run = GiveBackAs(kFirst, path);
+  EXPECT_EQ(run.Status, 1) << "the answer: files were set aside";
+  EXPECT_EQ(Names(exchange, kHeld), QStringList());
+  struct stat mode {};
+  ASSERT_EQ(::stat(QFile::encodeName(damaged).constData(), &mode), 0);
+  EXPECT_EQ(mode.st_mode & 07777, 02770u) << "as a new one";
+
+  const QString second = QStringLiteral(".SampleInfo.Held.planted.second");
+  ASSERT_NO_FATAL_FAILURE(PlantAs(exchange, second, kSecond, kSecond));
+  run = GiveBackAs(kSecond, path);
+  EXPECT_EQ(run.Status, 1) << "the answer: files were set aside";
+  EXPECT_EQ(run.Shown, (QStringList{QStringLiteral("Files beside the sample information file were set aside (files no "
+                                                   "program wrote: ") +
+                                    QDir(damaged).filePath(second) + QStringLiteral(", ") +
+                                    QDir(damaged).filePath(second + QStringLiteral(".Owner")) + QLatin1Char(')')}));
+  EXPECT_EQ(Names(exchange, kHeld), QStringList());
+}
+
 // The first member's program sets aside a pair no program wrote, and so
 // makes the folder of damaged ones; it is the group's as the folder beside
 // it is, and the second member's program then sets aside another pair into
@@ -211,12 +263,11 @@ void PlantAs(const QString& pFolder, const QString& pJournal, uid_t pJournalOwne
 // that the folder's sticky bit keeps the member from moving, once its
 // journal was moved), the pair stays beside the file, together, and the
 // program names both files with the reason in the error panel and in the
-// event log.
+// event log, a folder that keeps the member out with its mode.
 TEST(SetAsideTest, EveryMemberOfTheGroupSetsAsideAndAFailureIsNamedWithItsReason) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can run programs as other accounts";
   QTemporaryDir dir;
-  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-  const QString exchange = SharedFolder(dir.path(), QStringLiteral("Exchange"), 02770);
+  const QString exchange = SharedExchange(dir);
   const QString path = SampleInfoFile::Path(exchange);
   const QString damaged = QDir(exchange).filePath(QStringLiteral(".SampleInfo.Damaged"));
   const auto aside = [&damaged](const QString& pName) {
@@ -251,7 +302,8 @@ TEST(SetAsideTest, EveryMemberOfTheGroupSetsAsideAndAFailureIsNamedWithItsReason
     uid_t JournalOwner;
     const char* Reason;
   } cases[] = {
-      {"a folder of damaged ones only its maker writes", 02770, 02750, kFirst, "Permission denied"},
+      {"a folder of damaged ones only its maker writes", 02770, 02750, kFirst,
+       "Permission denied (the folder's mode is drwxr-s---)"},
       {"an owner file the sticky bit keeps", 03770, 0, kSecond, "Operation not permitted"},
   };
   for (const auto& c : cases) {
