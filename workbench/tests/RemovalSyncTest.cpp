@@ -19,13 +19,10 @@
 #include "kvbase/CResults.h"
 #include "kvbase/testsupport/RenameRace.h"
 #include "kvcontrols/KVEntry.h"
-#include "lumserver/CLumInstrument.h"
-#include "lumserver/CLumServerObject.h"
-#include "lumserver/LumSimSettings.h"
+#include "platform/AutoObject.h"
 #include "platform/SafeFile.h"
 #include "services/CDBProxy.h"
-#include "services/testsupport/StartupTestSupport.h"
-#include "workbench/frmMain.h"
+#include "workbench/testsupport/HostedModuleTest.h"
 
 namespace {
 
@@ -91,24 +88,24 @@ class CFolderChanges {
 };
 
 // The workbench as the program starts it on a fresh store, with the store's
-// own acquisition module and sample preparation and the simulated
-// instrument in the process, the date and time fixed.
-class RemovalSyncTest : public StartupTest {
+// own modules (the time drive, the suite's sample preparation and manual
+// control) and the simulated instrument in the process, the date and time
+// fixed.
+class RemovalSyncTest : public HostedModuleTest {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    HostedModuleTest::SetUp();
     mPreviousNow = CWallClock::SetSource([] { return QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)); });
-    const auto instrument = std::make_shared<CLumInstrument>(SLumSimSettings());
-    instrument->Initialize({});
-    CInstrumentServerFactory::SetFactory(
-        [instrument]() -> std::unique_ptr<IInstrumentServer> { return std::make_unique<CLumServerObject>(instrument); });
-    CAppServices::Wait(30);  // the instrument gets ready
+    SetUpInstrument();
   }
   void TearDown() override {
-    mWindow.reset();
-    CInstrumentServerFactory::SetFactory({});
+    // The manual control's instrument object is its library's, beyond the
+    // window: it goes with the control's Terminate, as at the program's end.
+    if (mWindow)
+      if (auto* manual = dynamic_cast<CAutoObject*>(&HostedModule("UCManual")))
+        manual->Call(QStringLiteral("Terminate"));
     CWallClock::SetSource(mPreviousNow);
-    StartupTest::TearDown();
+    HostedModuleTest::TearDown();
   }
 
   QString SampleInfoPath() const {
@@ -117,10 +114,7 @@ class RemovalSyncTest : public StartupTest {
   // The window, its automatic save as the options pText say (the record
   // file always), its results named "Result" and the time of day.
   void OpenWindow(bool pText) {
-    ASSERT_EQ(ModMain::Start(mKeys), StartupResult::Ready);
-    mWindow = std::make_unique<frmMain>();
-    ModAppFct::State().MainWindow = mWindow.get();
-    mWindow->Load();
+    HostedModuleTest::OpenWindow();
     const auto& config = ModAppFct::State().AppConfig;
     config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("True"));
     config->SetText(QStringLiteral("AutoSaveAscii"), pText ? QStringLiteral("True") : QStringLiteral("False"));
@@ -155,7 +149,6 @@ class RemovalSyncTest : public StartupTest {
   }
 
   CWallClock::Source mPreviousNow;
-  std::unique_ptr<frmMain> mWindow;
 };
 
 // Each removal is followed by a sync of its folder before the folder
