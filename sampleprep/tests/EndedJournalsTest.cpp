@@ -23,7 +23,7 @@
 
 namespace {
 
-void Put(const QString& pPath, const QByteArray& pBytes) {
+void WriteBytes(const QString& pPath, const QByteArray& pBytes) {
   QFile file(pPath);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(pPath);
   file.write(pBytes);
@@ -32,8 +32,8 @@ void Put(const QString& pPath, const QByteArray& pBytes) {
 // A journal no program wrote and its owner file, beside the file in
 // pFolder under the name pJournal.
 void PlantNoJournal(const QString& pFolder, const QString& pJournal) {
-  ASSERT_NO_FATAL_FAILURE(Put(QDir(pFolder).filePath(pJournal), "no journal of held records\n"));
-  ASSERT_NO_FATAL_FAILURE(Put(QDir(pFolder).filePath(pJournal + QStringLiteral(".Owner")), QByteArray()));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(QDir(pFolder).filePath(pJournal), "no journal of held records\n"));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(QDir(pFolder).filePath(pJournal + QStringLiteral(".Owner")), QByteArray()));
 }
 
 QStringList HeldNames(const QString& pFolder) {
@@ -53,7 +53,7 @@ TEST(EndedJournalsTest, ALookSyncsEachFolderItChangedOnceAtItsEnd) {
   ASSERT_EQ(SetAsideAnswered(SampleInfoFile::GiveBackAbandoned(path)).size(), 2) << "the earlier look";
 
   for (const char* owner : {".SampleInfo.Held.gone-1.Owner", ".SampleInfo.Held.gone-2.Owner"})
-    ASSERT_NO_FATAL_FAILURE(Put(dir.filePath(QLatin1String(owner)), QByteArray()));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath(QLatin1String(owner)), QByteArray()));
   ASSERT_NO_FATAL_FAILURE(PlantNoJournal(dir.path(), QStringLiteral(".SampleInfo.Held.planted")));
   const CFolderSyncs syncs;
   EXPECT_EQ(SetAsideAnswered(SampleInfoFile::GiveBackAbandoned(path)).size(), 2);
@@ -85,9 +85,9 @@ TEST(EndedJournalsTest, AFolderOfDamagedOnesThatCannotBeMadeIsNamedWithWhy) {
     const QString damaged = dir.filePath(QStringLiteral(".SampleInfo.Damaged"));
     const QString journal = dir.filePath(QStringLiteral(".SampleInfo.Held.planted"));
     // The lock file, as an earlier take made it.
-    ASSERT_NO_FATAL_FAILURE(Put(dir.filePath(QStringLiteral(".SampleInfo.Lock")), QByteArray()));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath(QStringLiteral(".SampleInfo.Lock")), QByteArray()));
     ASSERT_NO_FATAL_FAILURE(PlantNoJournal(dir.path(), QStringLiteral(".SampleInfo.Held.planted")));
-    if (c.FileInItsPlace) ASSERT_NO_FATAL_FAILURE(Put(damaged, "a file"));
+    if (c.FileInItsPlace) ASSERT_NO_FATAL_FAILURE(WriteBytes(damaged, "a file"));
     const int64_t mark = CAppServices::PanelMark();
     {
       std::optional<CReadOnlyFolder> readOnly;
@@ -115,7 +115,7 @@ TEST(EndedJournalsTest, AFolderOfDamagedOnesThatCannotBeMadeIsNamedWithWhy) {
 TEST(EndedJournalsTest, AJournalAnOlderVersionLeftGroupWritableIsRewrittenWithoutTheGroupsWrite) {
   QTemporaryDir dir;
   const QString path = SampleInfoFile::Path(dir.path());
-  ASSERT_NO_FATAL_FAILURE(Put(path, "[Samples]\r\nSample ID\r\nC\r\n"));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(path, "[Samples]\r\nSample ID\r\nC\r\n"));
   const auto held = [](quint64 pId, const char* pHeader, const char* pCaptions, const char* pLine) {
     HeldRecords::SEntry entry;
     entry.Id = pId;
@@ -125,9 +125,9 @@ TEST(EndedJournalsTest, AJournalAnOlderVersionLeftGroupWritableIsRewrittenWithou
     return entry;
   };
   const QString journal = dir.filePath(QStringLiteral(".SampleInfo.Held.older-7-x"));
-  ASSERT_NO_FATAL_FAILURE(Put(journal, HeldRecords::JournalText({held(1, "[Standards]", "Standard ID", "S1"),
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(journal, HeldRecords::JournalText({held(1, "[Standards]", "Standard ID", "S1"),
                                                                  held(2, "[Samples]", "Sample ID", "A")})));
-  ASSERT_NO_FATAL_FAILURE(Put(journal + QStringLiteral(".Owner"), QByteArray()));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(journal + QStringLiteral(".Owner"), QByteArray()));
   ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0664), 0);
 
   EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(path), 0);
