@@ -83,14 +83,21 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   QStringList SamplesWithPointsInCrashCopy() const { return SamplesWithPoints(CrashCopyPath()); }
   // The result files of the store that hold points of the sample pID: the
-  // crash copy, the copies kept beside it, the automatic saves.
+  // crash copy, the copies kept beside it, the automatic saves, their
+  // texts too (written once the run ended, with a column of each item's
+  // points headed "<channel>(<id>)"), in the order of their names.
   QStringList FilesWithPointsOf(const QString& pID) const {
     QStringList files;
-    QDirIterator it(mBase, {QStringLiteral("*.res")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(mBase, {QStringLiteral("*.res"), QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
-      if (SamplesWithPoints(path).contains(pID)) files << QDir(mBase).relativeFilePath(path);
+      const QByteArray column = '(' + pID.toUtf8() + ")\t";
+      const bool holds = path.endsWith(QLatin1String(".txt")) ? ReadAll(path).contains(column)
+                                                              : SamplesWithPoints(path).contains(pID);
+      if (holds) files << QDir(mBase).relativeFilePath(path);
     }
+    files.sort();
     return files;
   }
   // Each record of the file is either in the file, once, or its sample
@@ -187,19 +194,17 @@ class ProgramSampleInfoKill : public StartupTest {
   }
   // A folder in the crash copy's place: no crash copy can be written.
   void BlockCrashCopy() const { ASSERT_TRUE(QDir().mkpath(CrashCopyPath())); }
-  // The workbench's options: no automatic save; or (pText) the automatic
-  // save's text beside its record file.
-  void SaveNotAutomatically(bool pText = false) const {
+  // The workbench's options for the automatic save: its record file
+  // (pRecord), its text (pText).
+  void SaveAutomatically(bool pRecord, bool pText) const {
     auto config = std::make_shared<CConfig>();
     mProxy->LoadAppConfig(QStringLiteral("KVAcquisition"), config);
     ModAppOptions::AddDataOptionDefaults(config);
-    if (pText)
-      config->SetText(QStringLiteral("AutoSaveAscii"), QStringLiteral("True"));
-    else
-      config->SetText(QStringLiteral("AutoSaveBinary"), QStringLiteral("False"));
+    config->SetText(QStringLiteral("AutoSaveBinary"), pRecord ? QStringLiteral("True") : QStringLiteral("False"));
+    config->SetText(QStringLiteral("AutoSaveAscii"), pText ? QStringLiteral("True") : QStringLiteral("False"));
     ASSERT_EQ(mProxy->SaveAppConfig(config), 0);
   }
-  void SaveTextToo() const { SaveNotAutomatically(true); }
+  void SaveNotAutomatically() const { SaveAutomatically(false, false); }
   // Starts the built workbench on the store and ends it by SIGTERM, as a
   // logout does, once its window is there. With pWithinModes it reads and
   // writes only as the modes of files and folders let its account.
@@ -667,30 +672,52 @@ TEST_F(ProgramSampleInfoKill, BesideThousandsOfKeptCopiesTheNextStartDecidesEach
   }
 }
 
-// The automatic save writes the run's text beside its record file, and
-// no crash copy can be written. Only the record file's write notes the
-// file in the journal of each record whose item it holds: the text's,
-// written after it, notes nothing, so that no note names a file that a
-// kill keeps from being written while the record file holds the items.
-// The program is killed right before and right after each journal write
-// of the save; the program that starts next leaves each record in the file
-// once or measured in the automatic save.
-TEST_F(ProgramSampleInfoKill, KilledAroundTheAutomaticSaveOfARecordAndItsTextEachRecordIsInTheFileOrInTheSaveOnce) {
-  const auto prepare = [this] {
-    BlockCrashCopy();
-    SaveTextToo();
+// The automatic save writes the run's text, beside its record file or
+// alone, and no crash copy can be written. The save's first file notes
+// itself in the journal of each record whose item it holds before it is
+// written: the record file, whose text, written after it, notes nothing
+// (no note names a file a kill keeps from being written while the record
+// file holds the items); or the text, where it is the only file. The
+// program is killed right before and right after each journal write of
+// the save, among them between the save's writes and the first let-go:
+// the program that starts next gives back each record no file of the save
+// holds yet, and none it holds. (After the run the signal's close keeps a
+// result no record file holds as a copy beside the crash copy.)
+TEST_F(ProgramSampleInfoKill, KilledAroundTheAutomaticSaveOfItsTextEachRecordIsInTheFileOrInTheSaveOnce) {
+  const struct {
+    const char* Meaning;
+    bool Record;
+  } cases[] = {
+      {"the record file and its text", true},
+      {"the text alone", false},
   };
-  StartCase();
-  prepare();
-  const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0"});
-  ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
-  const QList<int> saving = Counts(said, "journal", LineOf(said, "Run TD", 3), said.indexOf("ended"));
-  ASSERT_FALSE(saving.isEmpty()) << qPrintable(said.join(' '));
-  EXPECT_EQ(saving.size(), 4) << "the note of the record file, and a let-go for each record";
-  EXPECT_EQ(QDir(mProxy->Directory(QStringLiteral("Result"))).entryList({QStringLiteral("*.txt")}).size(), 1)
-      << "no text";
-  EXPECT_EQ(ExpectEachRecordOnce(), QStringList(3, FilesWithPointsOf("F1").value(0)));
-  KillAtEach(JournalWrites(saving.first(), saving.last()), prepare);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    const auto prepare = [this, &c] {
+      BlockCrashCopy();
+      SaveAutomatically(c.Record, true);
+    };
+    StartCase();
+    prepare();
+    const QStringList said = RunHelper({"journal", "0", "before", "Run TD", "0"});
+    ASSERT_TRUE(said.contains("ended")) << qPrintable(said.join(' '));
+    const QList<int> saving = Counts(said, "journal", LineOf(said, "Run TD", 3), said.indexOf("ended"));
+    ASSERT_FALSE(saving.isEmpty()) << qPrintable(said.join(' '));
+    EXPECT_EQ(saving.size(), 4) << "the note of the save's first file, and a let-go for each record";
+    const QStringList files = FilesWithPointsOf("F1");
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^Data/Results/.*\\.txt$"))).size(), 1)
+        << qPrintable(files.join(", "));
+    EXPECT_EQ(ExpectEachRecordOnce(), QStringList(3, files.join(QStringLiteral(", "))));
+    const QList<QStringList> outcomes = KillAtEach(JournalWrites(saving.first(), saving.last()), prepare);
+    EXPECT_EQ(outcomes.size(), 8);
+    for (qsizetype place = 0; place < outcomes.size(); ++place) {
+      // Killed before the note, or past it before the file had its name.
+      const bool written = place >= 2;
+      for (const QString& where : outcomes[place])
+        EXPECT_TRUE(written ? where.contains(QLatin1String(".txt")) : where == QLatin1String("given back"))
+            << place << ": " << qPrintable(where);
+    }
+  }
 }
 
 // The instrument goes offline as the second sample's run command goes out:

@@ -53,7 +53,11 @@ class HostedModuleTest : public StartupTest {
     mProxy->LoadSystemConfig(config);
     config->SetText(QStringLiteral("InstID"), QStringLiteral("TEST#1"));
     ASSERT_EQ(mProxy->SaveSystemConfig(config), 0);
-
+    SetUpInstrument();
+  }
+  // The simulated instrument, ready, in this process for every program
+  // that reaches for its server.
+  void SetUpInstrument() {
     mInstrument = std::make_shared<CLumInstrument>(SLumSimSettings());
     mInstrument->Initialize({});
     const auto instrument = mInstrument;
