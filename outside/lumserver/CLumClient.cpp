@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLocalSocket>
+#include <QScopedValueRollback>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
@@ -37,6 +38,9 @@ qint64 gRoundServer = 0;
 // waits for its report once, and the window shows one answer.
 int gFailedRound = -1;
 QString gFailedContext;
+// A start of the server is under way. Its wait runs the program's events,
+// which may bring a call of another object (a status read on its timer).
+bool gStarting = false;
 }  // namespace
 
 // The connection, shared by the object and every call that waits on it.
@@ -68,6 +72,9 @@ void CLumClient::Reach(EReach pWhy) {
       mLink->Broken = true;
       CErrorService::Check(PlatformError::ServerUnavailable);
     }
+  } else if (gStarting) {
+    // No second start beside the one under way: no server answers yet.
+    CErrorService::Check(PlatformError::ServerUnavailable);
   } else if (gFailedRound == gConnectRound || (!Connect() && !(StartServer() && Connect()))) {
     if (gFailedRound != gConnectRound) {
       gFailedRound = gConnectRound;
@@ -132,6 +139,7 @@ bool CLumClient::Connect() {
 // Starts the server and waits until it reports that it listens (or that
 // it found another server already running).
 bool CLumClient::StartServer() {
+  const QScopedValueRollback<bool> starting(gStarting, true);
   qint64 pid = 0;
   const bool started = LocalService::StartAndAwaitReady(ServerProgram(), SocketName(), {}, AppClockPause(kStartTimeoutMs), pid);
   if (pid > 0) {

@@ -23,7 +23,10 @@ struct SReply;
 // fails the same way until the program asks to connect anew
 // (ConnectAnew): the next call then reaches the server as the object's
 // creation did, starting one when none answers, unless a call since the
-// ask has reached a server already: then it reaches only that one.
+// ask has reached a server already: then it reaches only that one. A call
+// or creation that comes while a start of the server waits for its report
+// (from an event that wait runs) starts none beside it and fails with
+// ServerUnavailable.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
   // Raises KvError: CannotCreateObject when no server can be reached (its

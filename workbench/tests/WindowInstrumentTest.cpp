@@ -429,6 +429,30 @@ TEST_F(ServerRestartTest, AServerProgramThatNeverReportsCostsTheStartOneWaitAndL
             QStringList{QStringLiteral("Warning starting application: ") + why});
 }
 
+// The server has ended, and the program that the user's Start starts in
+// its place never reports: the Start waits for it once, and so does the
+// manual control's status read that follows (no call starts it again until
+// the user asks), and it is ended with what it started.
+TEST_F(ServerRestartTest, AStartAfterTheServerEndedWaitsOnceForAProgramThatNeverReports) {
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead");
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(ResultCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+  const CSilentProgram silent;
+  ASSERT_TRUE(silent.Valid());
+  mEnv.Set("TAVRIX_LUMSERVER", QFile::encodeName(silent.Program()));
+
+  CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  CAppServices::Wait(3);
+  EXPECT_EQ(silent.Starts(), 1);
+  EXPECT_EQ(silent.Running(), QList<qint64>()) << "the program and its child are ended";
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(),
+            QStringLiteral("Cannot create object (the instrument server did not start: %1; named by TAVRIX_LUMSERVER)")
+                .arg(silent.Program()));
+  EXPECT_EQ(ResultCount(), 1);
+}
+
 // The name set in the validation program (the record's name) is the one
 // the panels show and the results carry; a name typed in Edit
 // Configuration is the record's name the validation program shows next.
