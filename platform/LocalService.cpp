@@ -1,12 +1,17 @@
 #include "LocalService.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,13 +145,75 @@ void COwnAccountServer::incomingConnection(quintptr pDescriptor) {
   ::close(static_cast<int>(descriptor));
 }
 
+int ProgramProblem(const QString& pProgram) {
+  const QByteArray path = QFile::encodeName(pProgram);
+  struct stat status {};
+  if (::stat(path.constData(), &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  // What the system answers when asked to run anything else.
+  if (!S_ISREG(status.st_mode)) return EACCES;
+  return ::access(path.constData(), X_OK) == 0 ? 0 : errno;
+}
+
+QString ProgramNamed(const QString& pProgram, const char* pEnvVar) {
+  return qEnvironmentVariableIsEmpty(pEnvVar) ? pProgram
+                                              : pProgram + QStringLiteral("; named by ") + QLatin1String(pEnvVar);
+}
+
+namespace {
+// How long the system may take to end the processes of a start in vain
+// once they are killed: a process in an uninterruptible wait ends only
+// when its device lets it.
+constexpr int kEndBoundMs = 2000;
+
+// The processes of the session pSession that still run. A zombie has
+// ended: the system has closed everything it held.
+QList<pid_t> SessionProcesses(pid_t pSession) {
+  QList<pid_t> running;
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return running;
+  while (const dirent* entry = ::readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QLatin1String(entry->d_name)));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid pgrp session ...": the name may hold blanks
+    // and ")".
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 3 && fields[0] != "Z" && fields[3].toLongLong() == pSession)
+      running.append(static_cast<pid_t>(text.left(text.indexOf(' ')).toLongLong()));
+  }
+  ::closedir(processes);
+  return running;
+}
+
+// Ends the program pPid that a start ran in the session pSession, with
+// every process it started there, also in process groups of their own, and
+// returns once none runs. The detached start makes that session for the
+// program; one that turns out to be this program's own is never touched,
+// and only the program is ended then.
+void EndStarted(qint64 pPid, pid_t pSession) {
+  if (pSession <= 0 || pSession == ::getsid(0)) {
+    if (pSession > 0 && ::getsid(static_cast<pid_t>(pPid)) == pSession) ::kill(static_cast<pid_t>(pPid), SIGKILL);
+    return;
+  }
+  // A process may start another while the first are killed.
+  const QDeadlineTimer bound(kEndBoundMs);
+  for (QList<pid_t> running = SessionProcesses(pSession); !running.isEmpty() && !bound.hasExpired();
+       running = SessionProcesses(pSession)) {
+    for (const pid_t pid : running) ::kill(pid, SIGKILL);
+    QThread::msleep(1);
+  }
+}
+}  // namespace
+
 // The program reports on a one-off socket of ours once it listens, so no
 // guessing how long a start takes.
 bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
                         const Pause& pPause, qint64& pPid) {
   pPid = 0;
   const QFileInfo program(pProgram);
-  if (!program.isFile() || !program.isExecutable()) {
+  if (ProgramProblem(pProgram) != 0) {
     return false;
   }
   QString problem;
@@ -164,12 +231,17 @@ bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QSt
                                QString(), &pPid)) {
     return false;
   }
+  // Taken at once: the session stays while any process of it runs, also
+  // once the program itself has gone.
+  const pid_t session = ::getsid(static_cast<pid_t>(pPid));
   // Only the program started, which runs under this account, reports; its
   // report may have come and gone while pPause ran the events.
-  return Await([&](int pSliceMs) {
+  const bool reported = Await([&](int pSliceMs) {
     if (!ready.hasPendingConnections()) ready.waitForNewConnection(pSliceMs);
     return ready.nextPendingConnection() != nullptr;
   }, pPause);
+  if (!reported) EndStarted(pPid, session);
+  return reported;
 }
 
 namespace {

@@ -83,11 +83,23 @@ class COwnAccountServer : public QLocalServer {
   void incomingConnection(quintptr pDescriptor) override;
 };
 
+// Why pProgram cannot be started, as the system's number (errno): ENOENT,
+// ENOTDIR or EACCES for the file or a folder on its way, EISDIR for a
+// folder, EACCES for a file that may not be executed or is no regular
+// file; 0 when it can be. PlatformError::SystemReason gives the words.
+int ProgramProblem(const QString& pProgram);
+// pProgram as a start's failure names it: followed by "; named by
+// <pEnvVar>" when that variable chose it (is set), so that the user knows
+// where to mend it.
+QString ProgramNamed(const QString& pProgram, const char* pEnvVar);
+
 // Starts pProgram with "--ready <socket>" followed by pArgs and waits until
 // it reports that it listens (or that another instance already does).
-// pPid receives its process id. False when the program cannot be started,
-// pName does not pass CheckName, or the program has not reported when
-// pPause gives up. The report comes on a short-named socket beside pName.
+// pPid receives its process id. False when the program cannot be started
+// (ProgramProblem), pName does not pass CheckName, or the program has not
+// reported when pPause gives up: then the program and every process it
+// started are ended (they run in a session of their own), and this returns
+// once none of them runs, so that a start in vain leaves nothing behind. The report comes on a short-named socket beside pName.
 bool StartAndAwaitReady(const QString& pProgram, const QString& pName, const QStringList& pArgs,
                         const Pause& pPause, qint64& pPid);
 

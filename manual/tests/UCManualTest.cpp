@@ -99,10 +99,10 @@ TEST_F(ManualModuleTest, WithoutAProxyEveryMemberNamesWhyItCouldNotBeMade) {
        "Simulation setting refused (LUMSIM_MODEL=QR9: QR4, QR5 or QR6)"},
       {"no server program",
        [] {
-         CErrorService::SetContext("no instrument server program /opt/lumserver; TAVRIX_LUMSERVER names another");
+         CErrorService::SetContext("instrument server: No such file or directory: /opt/lumserver");
          CErrorService::Check(PlatformError::CannotCreateObject);
        },
-       "Cannot create object (no instrument server program /opt/lumserver; TAVRIX_LUMSERVER names another)"},
+       "Cannot create object (instrument server: No such file or directory: /opt/lumserver)"},
       {"the server gone", [] { CErrorService::Check(PlatformError::ServerUnavailable); },
        CErrorService::ErrorText(PlatformError::ServerUnavailable)},
   };

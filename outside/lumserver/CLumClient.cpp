@@ -4,13 +4,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
+#include <QScopedValueRollback>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/KvLocalService.h"
+#include "platform/FileErrors.h"
 #include "platform/LocalService.h"
 #include "LumMessages.h"
 #include "LumProtocol.h"
@@ -31,6 +32,15 @@ int gConnectRound = 0;
 // again, and a server that took its place (started by whoever) waits for
 // the next ConnectAnew.
 qint64 gRoundServer = 0;
+// The round whose object found no server and could start none, and why
+// (CannotCreateObject's context). Every later object of that round gets
+// the same answer at once: one ask starts the server program once and
+// waits for its report once, and the window shows one answer.
+int gFailedRound = -1;
+QString gFailedContext;
+// A start of the server is under way. Its wait runs the program's events,
+// which may bring a call of another object (a status read on its timer).
+bool gStarting = false;
 }  // namespace
 
 // The connection, shared by the object and every call that waits on it.
@@ -62,16 +72,15 @@ void CLumClient::Reach(EReach pWhy) {
       mLink->Broken = true;
       CErrorService::Check(PlatformError::ServerUnavailable);
     }
-  } else if (!Connect() && !(StartServer() && Connect())) {
-    // The message names the program, so that the user knows what to
-    // build or install, or where TAVRIX_LUMSERVER has to point. What went
-    // wrong comes before the path, which a narrow status bar cuts.
-    const QString program = ServerProgram();
-    const QFileInfo file(program);
-    CErrorService::SetContext(file.isFile() && file.isExecutable()
-                                  ? QStringLiteral("the instrument server did not start: %1").arg(program)
-                                  : QStringLiteral("no instrument server program %1; TAVRIX_LUMSERVER names another")
-                                        .arg(program));
+  } else if (gStarting) {
+    // No second start beside the one under way: no server answers yet.
+    CErrorService::Check(PlatformError::ServerUnavailable);
+  } else if (gFailedRound == gConnectRound || (!Connect() && !(StartServer() && Connect()))) {
+    if (gFailedRound != gConnectRound) {
+      gFailedRound = gConnectRound;
+      gFailedContext = StartFailure();
+    }
+    CErrorService::SetContext(gFailedContext);
     CErrorService::Check(PlatformError::CannotCreateObject);
   }
   Served(*mLink);
@@ -100,6 +109,18 @@ QString CLumClient::ServerProgram() {
 
 qint64 CLumClient::StartedServerPid() { return gStartedPid; }
 
+// Names the program and why it could not serve, so that the user knows
+// what to build or install, or where TAVRIX_LUMSERVER has to point (when
+// it chose the program). What went wrong comes before the path, which a
+// narrow status bar cuts.
+QString CLumClient::StartFailure() {
+  const QString program = ServerProgram();
+  const QString named = LocalService::ProgramNamed(program, "TAVRIX_LUMSERVER");
+  const int problem = LocalService::ProgramProblem(program);
+  return problem != 0 ? QStringLiteral("instrument server: %1: %2").arg(PlatformError::SystemReason(problem), named)
+                      : QStringLiteral("the instrument server did not start: %1").arg(named);
+}
+
 void CLumClient::ConnectAnew() {
   ++gConnectRound;
   gRoundServer = 0;
@@ -118,6 +139,7 @@ bool CLumClient::Connect() {
 // Starts the server and waits until it reports that it listens (or that
 // it found another server already running).
 bool CLumClient::StartServer() {
+  const QScopedValueRollback<bool> starting(gStarting, true);
   qint64 pid = 0;
   const bool started = LocalService::StartAndAwaitReady(ServerProgram(), SocketName(), {}, AppClockPause(kStartTimeoutMs), pid);
   if (pid > 0) {

@@ -23,12 +23,17 @@ struct SReply;
 // fails the same way until the program asks to connect anew
 // (ConnectAnew): the next call then reaches the server as the object's
 // creation did, starting one when none answers, unless a call since the
-// ask has reached a server already: then it reaches only that one.
+// ask has reached a server already: then it reaches only that one. A call
+// or creation that comes while a start of the server waits for its report
+// (from an event that wait runs) starts none beside it and fails with
+// ServerUnavailable.
 class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
  public:
   // Raises KvError: CannotCreateObject when no server can be reached (its
-  // context names the server program and whether it is missing or did not
-  // start), KvLocalService::ServerOfAnotherAccount when the server at the
+  // context names the server program, and the system's reason why it
+  // cannot be started or that it did not report its start; every later
+  // object gets the same answer at once, starting none, until the program
+  // asks to connect anew), KvLocalService::ServerOfAnotherAccount when the server at the
   // socket's name runs under another account (nothing is sent to it, and
   // none is started in its place), the
   // message "LumSimSetting" (with the knob as its context) when the
@@ -67,7 +72,8 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
   // reaches after it is the one server of this ask: an object that finds
   // its connection lost later connects to that server again while it runs,
   // and once it has ended fails with ServerUnavailable, starting none and
-  // reaching none that another program started in its place.
+  // reaching none that another program started in its place. An ask after
+  // a failed start tries the start again.
   static void ConnectAnew();
 
  private:
@@ -82,6 +88,7 @@ class LUMSERVER_EXPORT CLumClient : public IInstrumentServer {
   void Reach(EReach pWhy);
   bool Connect();
   bool StartServer();
+  static QString StartFailure();
   void ApplyEnvironment();
 
   // Kept by every call that waits, so that an object destroyed by an

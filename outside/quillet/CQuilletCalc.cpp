@@ -1,14 +1,16 @@
 #include "CQuilletCalc.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 
 #include "kvbase/AppClock.h"
 #include "kvbase/CDataBuffer.h"
 #include "kvbase/CErrorService.h"
 #include "kvbase/KvLocalService.h"
+#include "platform/FileErrors.h"
 #include "platform/LocalService.h"
 #include "QuilletHandOff.h"
 
@@ -20,9 +22,16 @@ constexpr int64_t kConnectMs = 2000;
 int64_t gStartMs = kDefaultStartMs;
 qint64 gStartedPid = 0;
 
+// Raises pNumber with pContext, so that no failure shows the context an
+// earlier one left.
+void Raise(int32_t pNumber, const QString& pContext = QString()) {
+  CErrorService::SetContext(pContext);
+  CErrorService::Check(pNumber);
+}
+
 void Fail(QLocalSocket& pSocket, int32_t pNumber) {
   pSocket.abort();
-  CErrorService::Check(pNumber);
+  Raise(pNumber);
 }
 }  // namespace
 
@@ -47,15 +56,23 @@ void ConnectOrStart(QLocalSocket& pSocket) {
   const QString name = CQuilletCalc::SocketName();
   KvLocalService::CheckSocketName(name);
   if (KvLocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) return;
+  // The context names the program and why it failed, so that the user
+  // knows what to install or where TAVRIX_QUILLET has to point (when it
+  // chose the program); the reason comes before the path, which a narrow
+  // status bar cuts.
   const QString program = CQuilletCalc::Program();
-  if (!QFileInfo(program).isFile()) CErrorService::Check(QuilletError::NotFound());
+  const QString named = LocalService::ProgramNamed(program, "TAVRIX_QUILLET");
+  if (const int problem = LocalService::ProgramProblem(program)) {
+    const bool noProgram = problem == ENOENT || problem == ENOTDIR || problem == EISDIR;
+    Raise(noProgram ? QuilletError::NotFound() : QuilletError::NotAvailable(),
+          PlatformError::SystemReason(problem) + QStringLiteral(": ") + named);
+  }
   qint64 pid = 0;
   const bool started =
       LocalService::StartAndAwaitReady(program, name, {QStringLiteral("--name"), name}, AppClockPause(gStartMs), pid);
   if (pid > 0) gStartedPid = pid;
-  if (!started || !KvLocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) {
-    CErrorService::Check(QuilletError::NotAvailable());
-  }
+  if (!started) Raise(QuilletError::NotAvailable(), QStringLiteral("did not start: ") + named);
+  if (!KvLocalService::Connect(pSocket, name, AppClockPause(kConnectMs))) Raise(QuilletError::NotAvailable());
 }
 
 // Writes one frame and waits until it has left.
@@ -93,13 +110,13 @@ void CQuilletCalc::Send(const CDataBuffer& pBuffer) {
   const QByteArray bytes = pBuffer.GetBytes();
   // An empty frame asks the program to show its window; a hand-off has at
   // least its count.
-  if (bytes.isEmpty()) CErrorService::Check(QuilletError::BadData());
-  if (bytes.size() > QuilletHandOff::kMaxBytes) CErrorService::Check(QuilletError::TooLarge());
+  if (bytes.isEmpty()) Raise(QuilletError::BadData());
+  if (bytes.size() > QuilletHandOff::kMaxBytes) Raise(QuilletError::TooLarge());
   QLocalSocket socket;
   ConnectOrStart(socket);
   const QByteArray refusal = Deliver(socket, bytes);
   socket.disconnectFromServer();
-  if (!refusal.isEmpty()) CErrorService::Check(QuilletError::Refused());
+  if (!refusal.isEmpty()) Raise(QuilletError::Refused());
 }
 
 void CQuilletCalc::Start() {

@@ -13,6 +13,9 @@
 // program is missing ("NotFound"), cannot be started or reached or does not
 // answer in time ("NotAvailable"), refuses the data ("Refused"), or the
 // buffer is empty or larger than a hand-off may be ("BadData", "TooLarge").
+// A start that failed names the program in the context, after the system's
+// reason or "did not start", and TAVRIX_QUILLET when that chose it; a
+// program that did not report its start is ended with what it started.
 // The socket's own failures are the base library's (KvLocalService): no
 // runtime folder, a path too long, a program of another account at the
 // name, which is refused with nothing sent to it.

@@ -30,6 +30,7 @@
 #include "kvcontrols/KVPicButton.h"
 #include "kvcontrols/KVSpread.h"
 #include "kvbase/testsupport/ScopedEnv.h"
+#include "kvbase/testsupport/SilentProgram.h"
 #include "lumserver/CLumClient.h"
 #include "lumserver/LumProtocol.h"
 #include "lumserver/testsupport/EndableServer.h"
@@ -141,6 +142,8 @@ class ServerRestartTest : public WindowInstrumentTest {
     // The instrument's moves and reads are over before the next poll.
     mEnv.Set("LUMSIM_TIME_SCALE", "0.000001");
     mRealServer = true;
+    // A start of the program: no failed start of an earlier test answers.
+    CInstrumentServerFactory::ConnectAnew();
   }
   void TearDown() override {
     WindowInstrumentTest::TearDown();
@@ -404,6 +407,50 @@ TEST_F(WindowPlateRestartTest, AnOKThatChangesNothingKeepsThePlateAndTheResult) 
 
   EditConfiguration([](QDialog& pDialog) { pDialog.findChild<KVEntry*>(QStringLiteral("KVEName"))->UserEdit("Lab 3"); });
   EXPECT_EQ(ChangeEvents(), QStringList{"Changed instrument configuration: ZOLK#QR6-0001"});
+}
+
+// The server program never reports that it listens: the workbench's start
+// runs it once and waits for its report once, for the manual control, the
+// sample preparation and the acquisition module alike, then ends it and
+// what it started. The status bar and the event log say why, once.
+TEST_F(ServerRestartTest, AServerProgramThatNeverReportsCostsTheStartOneWaitAndLeavesNothing) {
+  const CSilentProgram silent;
+  ASSERT_TRUE(silent.Valid());
+  mEnv.Set("TAVRIX_LUMSERVER", QFile::encodeName(silent.Program()));
+  SetRecordEvents(QStringLiteral("True"));
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead", QStringLiteral("ZOLKSamplePrep.UCSamplePrep"));
+  EXPECT_EQ(silent.Starts(), 1);
+  EXPECT_EQ(silent.Running(), QList<qint64>()) << "the program and its child are ended";
+  const QString why = QStringLiteral("Cannot create object (the instrument server did not start: %1; named by "
+                                     "TAVRIX_LUMSERVER)")
+                          .arg(silent.Program());
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(), why);
+  EXPECT_EQ(EventTexts().filter(QStringLiteral("starting application")),
+            QStringList{QStringLiteral("Warning starting application: ") + why});
+}
+
+// The server has ended, and the program that the user's Start starts in
+// its place never reports: the Start waits for it once, and so does the
+// manual control's status read that follows (no call starts it again until
+// the user asks), and it is ended with what it started.
+TEST_F(ServerRestartTest, AStartAfterTheServerEndedWaitsOnceForAProgramThatNeverReports) {
+  OpenWith("ZOLKRead", "ZOLKRead.UCRead", "UCRead");
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  ASSERT_EQ(ResultCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(KillOwnServer());
+  const CSilentProgram silent;
+  ASSERT_TRUE(silent.Valid());
+  mEnv.Set("TAVRIX_LUMSERVER", QFile::encodeName(silent.Program()));
+
+  CTestModule::Find(QStringLiteral("Sampler"))->SetList(1, 1);
+  mWindow->OnMainToolbar(QStringLiteral("Start"), QString());
+  CAppServices::Wait(3);
+  EXPECT_EQ(silent.Starts(), 1);
+  EXPECT_EQ(silent.Running(), QList<qint64>()) << "the program and its child are ended";
+  EXPECT_EQ(mWindow->StatusPanel(2)->text(),
+            QStringLiteral("Cannot create object (the instrument server did not start: %1; named by TAVRIX_LUMSERVER)")
+                .arg(silent.Program()));
+  EXPECT_EQ(ResultCount(), 1);
 }
 
 // The name set in the validation program (the record's name) is the one

@@ -19,6 +19,7 @@
 #include "kvbase/KvLocalService.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/ScopedEnv.h"
+#include "kvbase/testsupport/SilentProgram.h"
 #include "platform/LocalService.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/testsupport/OtherAccount.h"
@@ -31,6 +32,8 @@ namespace {
 // initialisation are over before the next request arrives and no test has
 // to wait for them. With no grace period the server ends as soon as its
 // last client has gone; a server still alive after the test is ended by id.
+// Each test asks for the server anew, as a program that starts does: no
+// failed start of an earlier test answers for it.
 class LumServerProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +43,7 @@ class LumServerProgram : public ::testing::Test {
     qputenv("TAVRIX_LUMSERVER_GRACE_MS", "0");
     qputenv("LUMSIM_TIME_SCALE", "0.000001");
     CInstrumentServerFactory::SetFactory({});
+    CInstrumentServerFactory::ConnectAnew();
   }
   void TearDown() override {
     const qint64 pid = CLumClient::StartedServerPid();
@@ -253,17 +257,71 @@ TEST_F(LumServerProgram, LumctlWithoutCommandsOrWithAnOptionItDoesNotKnowShowsIt
   }
 }
 
-// The message names the program, so that the user knows what is missing
-// and what TAVRIX_LUMSERVER is for.
-TEST_F(LumServerProgram, AServerProgramThatIsNotThereIsNamed) {
-  QTemporaryDir dir;
-  const QString program = dir.filePath(QStringLiteral("lumserver"));
+// A start that finds no server and can start none says why before the
+// program's path, which a narrow status bar cuts, and names
+// TAVRIX_LUMSERVER only when the variable chose the program. Without it,
+// the program is the lumserver beside the running one: lumctl copied into a
+// folder of its own looks there.
+TEST_F(LumServerProgram, AServerThatCannotBeStartedIsNamedWithTheReason) {
+  struct Case {
+    const char* Meaning;
+    EUnrunnable Placed;
+    bool Named;  // by TAVRIX_LUMSERVER
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"missing", EUnrunnable::Missing, false, "instrument server: No such file or directory: "},
+      {"missing, named by the variable", EUnrunnable::Missing, true, "instrument server: No such file or directory: "},
+      {"not executable", EUnrunnable::NotExecutable, false, "instrument server: Permission denied: "},
+      {"not executable, named by the variable", EUnrunnable::NotExecutable, true,
+       "instrument server: Permission denied: "},
+      {"a folder, named by the variable", EUnrunnable::Folder, true, "instrument server: Is a directory: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Meaning);
+    QTemporaryDir dir;
+    const QString lumctl = dir.filePath(QStringLiteral("lumctl"));
+    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumctl")), lumctl));
+    const QString program = dir.filePath(QStringLiteral("lumserver"));
+    ASSERT_TRUE(PlaceUnrunnable(program, c.Placed));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TAVRIX_LUMSERVER"));
+    if (c.Named) environment.insert(QStringLiteral("TAVRIX_LUMSERVER"), program);
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(lumctl, {QStringLiteral("Get ExWl")});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardError()).toStdString(),
+              QStringLiteral("lumctl: Cannot create object (%1%2%3)\n")
+                  .arg(QLatin1String(c.Why), program,
+                       c.Named ? QStringLiteral("; named by TAVRIX_LUMSERVER") : QString())
+                  .toStdString());
+  }
+}
+
+// A server program that never reports its start: the creation waits for
+// the report once (on the application clock), ends the program and all it
+// started, and says so. Every later object gets the same answer at once,
+// starting none, until the program asks to connect anew, which starts the
+// program again.
+TEST_F(LumServerProgram, AServerProgramThatNeverReportsIsStartedOncePerAsk) {
+  const CSilentProgram silent;
+  ASSERT_TRUE(silent.Valid());
   CScopedEnv env;
-  env.Set("TAVRIX_LUMSERVER", QFile::encodeName(program));
-  EXPECT_EQ(ErrorOf([] { CInstrumentServerFactory::Create(); }), PlatformError::CannotCreateObject);
-  EXPECT_EQ(CErrorService::ErrorText(PlatformError::CannotCreateObject),
-            QStringLiteral("Cannot create object (no instrument server program %1; TAVRIX_LUMSERVER names another)")
-                .arg(program));
+  env.Set("TAVRIX_LUMSERVER", QFile::encodeName(silent.Program()));
+  const QString why =
+      QStringLiteral("Cannot create object (the instrument server did not start: %1; named by TAVRIX_LUMSERVER)")
+          .arg(silent.Program());
+  for (const int starts : {1, 1, 2}) {
+    SCOPED_TRACE(starts);
+    if (starts == 2) CInstrumentServerFactory::ConnectAnew();
+    CErrorService::SetContext(QString());
+    EXPECT_EQ(ErrorOf([] { CInstrumentServerFactory::Create(); }), PlatformError::CannotCreateObject);
+    EXPECT_EQ(CErrorService::ErrorText(PlatformError::CannotCreateObject), why);
+    EXPECT_EQ(silent.Starts(), starts);
+    EXPECT_EQ(silent.Running(), QList<qint64>());
+  }
   CErrorService::SetContext(QString());
 }
 

@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +18,7 @@
 #include "quillet/CQuilletCalc.h"
 #include "kvbase/testsupport/ErrorOf.h"
 #include "kvbase/testsupport/ReportInPause.h"
+#include "kvbase/testsupport/SilentProgram.h"
 #include "platform/LocalService.h"
 #include "platform/testsupport/EndSignals.h"
 #include "platform/testsupport/OtherAccount.h"
@@ -205,23 +209,52 @@ TEST_F(QuilletProgram, AReportThatComesInThePauseIsTakenFromThisAccountOnly) {
   EXPECT_EQ(dump.readAll(), QByteArray("Sealed Water Cell\tAnn Analyst\t2026-03-05 14:07:09\tRaman\t5\r\n"));
 }
 
-TEST_F(QuilletProgram, AMissingProgramFailsAtOnce) {
-  qputenv("TAVRIX_QUILLET", mDir.filePath(QStringLiteral("no-such-program")).toUtf8());
-  const int64_t before = TestClock().NowMs();
-  EXPECT_EQ(ErrorOf([&]() { Send(OneCurve()); }), QuilletError::NotFound());
-  EXPECT_EQ(ErrorOf([&]() { CCalculatorLinkFactory::Create()->Start(); }), QuilletError::NotFound());
-  EXPECT_EQ(TestClock().NowMs(), before);
+// A program that cannot be started fails Send and Start at once; one that
+// never reports its start is waited for once, on the application clock,
+// and ended with what it started. The message says why before the
+// program's path, which a narrow status bar cuts, and names TAVRIX_QUILLET,
+// which chose the program.
+TEST_F(QuilletProgram, AProgramThatCannotBeStartedOrNeverReportsIsNamedWithTheReason) {
+  struct Case {
+    const char* Meaning;
+    std::optional<EUnrunnable> Placed;  // none: the program that never reports
+    int32_t (*Error)();
+    const char* Why;  // the context before the program
+  };
+  const Case cases[] = {
+      {"missing", EUnrunnable::Missing, &QuilletError::NotFound, "No such file or directory: "},
+      {"not executable", EUnrunnable::NotExecutable, &QuilletError::NotAvailable, "Permission denied: "},
+      {"a folder", EUnrunnable::Folder, &QuilletError::NotFound, "Is a directory: "},
+      {"never reports its start", std::nullopt, &QuilletError::NotAvailable, "did not start: "},
+  };
+  const std::pair<const char*, std::function<void()>> routes[] = {
+      {"Send", [] { Send(OneCurve()); }},
+      {"Start", [] { CCalculatorLinkFactory::Create()->Start(); }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [route, call] : routes) {
+      SCOPED_TRACE(std::string(c.Meaning) + ", " + route);
+      const CSilentProgram silent;
+      ASSERT_TRUE(silent.Valid());
+      QTemporaryDir dir;
+      const QString program = c.Placed ? dir.filePath(QStringLiteral("Quillet")) : silent.Program();
+      if (c.Placed) ASSERT_TRUE(PlaceUnrunnable(program, *c.Placed));
+      qputenv("TAVRIX_QUILLET", QFile::encodeName(program));
+      const int64_t before = TestClock().NowMs();
+      EXPECT_EQ(ErrorOf(call), c.Error());
+      EXPECT_EQ(CErrorService::Context().toStdString(),
+                QString(QLatin1String(c.Why) + program + QStringLiteral("; named by TAVRIX_QUILLET")).toStdString());
+      if (!c.Placed) {
+        EXPECT_EQ(silent.Starts(), 1);
+        EXPECT_EQ(silent.Running(), QList<qint64>()) << "the program and its child are ended";
+      } else {
+        EXPECT_EQ(TestClock().NowMs(), before) << "no wait";
+      }
+      CErrorService::SetContext(QString());
+    }
+  }
   EXPECT_EQ(CErrorService::Group(QuilletError::NotFound()), QStringLiteral("Quillet"));
-}
-
-// A program that starts but never listens: Send gives up after the start
-// time on the application clock instead of waiting for ever.
-TEST_F(QuilletProgram, AProgramThatNeverAnswersFailsAfterTheStartTime) {
-  qputenv("TAVRIX_QUILLET", "/bin/true");
-  CQuilletCalc::SetStartTimeoutMs(300);
-  const int64_t before = TestClock().NowMs();
-  EXPECT_EQ(ErrorOf([&]() { Send(OneCurve()); }), QuilletError::NotAvailable());
-  EXPECT_GE(TestClock().NowMs() - before, 300);
+  EXPECT_EQ(CErrorService::ErrorText(QuilletError::NotFound()), QStringLiteral("The calculator program was not found"));
   EXPECT_EQ(CErrorService::ErrorText(QuilletError::NotAvailable()),
             QStringLiteral("The calculator program cannot be reached"));
 }

@@ -225,11 +225,11 @@ TEST_F(WindowOptions, PortChangeRefusesAServerOfAnotherAccount) {
 // A start that did not reach the instrument's server made no connection
 // to it and no instrument record: no server program where the start looked,
 // a server of another account at the server's name, a server whose report
-// of its start never came. The status bar says why, readable at the
-// window's size; Options > Set Com Port > OK makes what the start could not,
-// as the start makes it: while the fault lasts it says the same why, and
-// once the fault has gone it reaches the server that runs or starts one,
-// and Start comes on.
+// of its start never came, which the start has ended. The status bar says
+// why, readable at the window's size; Options > Set Com Port > OK makes
+// what the start could not, as the start makes it: while the fault lasts it
+// says the same why, and once the fault has gone it reaches the server that
+// runs or starts one, and Start comes on.
 TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
   enum class EFault { NoProgram, OtherAccount, NoReport };
   struct Case {
@@ -238,7 +238,7 @@ TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
     const char* Why;  // how the status text begins
   };
   const Case cases[] = {
-      {"no server program", EFault::NoProgram, "Cannot create object (no instrument server program "},
+      {"no server program", EFault::NoProgram, "Cannot create object (instrument server: No such file or directory: "},
       {"a server of another account", EFault::OtherAccount, "Refused a server of another account (the server at "},
       {"a server that never reports its start", EFault::NoReport,
        "Cannot create object (the instrument server did not start: "},
@@ -304,6 +304,7 @@ TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
     // The server the start launched, 0 when it launched none.
     const qint64 launched = CLumClient::StartedServerPid() != startedBefore ? CLumClient::StartedServerPid() : 0;
     EXPECT_EQ(launched > 0, c.Fault == EFault::NoReport);
+    if (launched > 0) EXPECT_TRUE(ServerProcess::Ended(launched)) << "the start ends the server it waited for in vain";
     EXPECT_FALSE(CanStart());
     EXPECT_EQ(window.Proxy(), nullptr);
     EXPECT_TRUE(StatusPanel().startsWith(c.Why)) << StatusPanel().toStdString();
@@ -319,17 +320,18 @@ TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
       ExpectStatusReadable(c.Why);
     }
 
-    // The fault goes: the program is put in place, the other account's
-    // server ends; the unreported server listens all the while.
+    // The fault goes: the program is put in place (of the one that does
+    // not report), the other account's server ends.
     switch (c.Fault) {
+      case EFault::NoReport:
+        ASSERT_TRUE(listened);
+        ASSERT_TRUE(QFile::remove(placed));
+        [[fallthrough]];
       case EFault::NoProgram:
         ASSERT_TRUE(QFile::link(program, placed));
         break;
       case EFault::OtherAccount:
         EXPECT_EQ(other.EndListener(), 0) << "nothing sent to it";
-        break;
-      case EFault::NoReport:
-        ASSERT_TRUE(listened);
         break;
     }
     AnswerPort("Simulation");
@@ -341,11 +343,8 @@ TEST_F(WindowOptions, PortChangeAfterAFailedStartMakesWhatTheStartCouldNot) {
     EXPECT_EQ(StatusPanel(), "");
     // The server the port change started, 0 when it started none.
     const qint64 started = CLumClient::StartedServerPid() != startedBefore ? CLumClient::StartedServerPid() : 0;
-    if (c.Fault == EFault::NoReport) {
-      EXPECT_EQ(started, launched) << "the server the start launched is reached, none started";
-    } else {
-      EXPECT_GT(started, 0) << "one started";
-    }
+    EXPECT_GT(started, 0) << "one started";
+    EXPECT_NE(started, launched);
     EXPECT_TRUE(window.close());
     mWindow.reset();
     for (const qint64 pid : {launched, started})
