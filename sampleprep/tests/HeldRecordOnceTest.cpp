@@ -3,8 +3,11 @@
 // journal, and where a writer makes the file anew after a take removed it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -31,6 +34,12 @@ class HeldRecordOnce : public ::testing::Test {
   void Empty() const {
     for (const QString& name : QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden))
       ASSERT_TRUE(QFile::remove(QDir(mDir.path()).filePath(name)));
+  }
+  // The inode number of the file at pPath.
+  static ino_t InodeOf(const QString& pPath) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(pPath).constData(), &info), 0) << qPrintable(pPath);
+    return info.st_ino;
   }
   QStringList Journals() const {
     return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
@@ -122,30 +131,51 @@ TEST_F(HeldRecordOnce, AFolderSyncThatFailsAfterAChangeLeavesEachRecordOnce) {
 
 // A program takes the file's last record, which removes the file, and is
 // killed before its journal says that the record has left it; a writer
-// then gives the name a file of its own (made before the take, as a writer
-// that loses nothing prepares it) that begins with the very bytes the take
-// found: the same record alone, or followed by another. The next start
-// asks which file it is, as for every change whose file reads alike made
-// or not: another file, so the take was made, and the killed program's
-// record goes back beside the writer's.
+// then gives the name a file of its own that begins with the very bytes
+// the take found: the same record alone, or followed by another. The
+// writer's file was made before the take, or is made after it at the inode
+// number the removed file freed, as the file system often gives a new file.
+// The next start asks which file it is, as for every change whose file
+// reads alike made or not: another file, so the take was made, and the
+// killed program's record goes back beside the writer's.
 TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMadeAnew) {
   const QByteArray taken = "[Samples]\r\nSample ID\r\nB\r\n";
   const struct {
     const char* Meaning;
     QByteArray Written;
     QByteArray Next;
+    bool AtFreedInode = false;
   } cases[] = {
       {"the same record", taken, "[Samples]\r\nSample ID\r\nB\r\nB\r\n"},
       {"the same record and another", "[Samples]\r\nSample ID\r\nB\r\nA\r\n",
        "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n"},
+      {"the same record at the freed inode", taken, "[Samples]\r\nSample ID\r\nB\r\nB\r\n", true},
+      {"the same record and another at the freed inode", "[Samples]\r\nSample ID\r\nB\r\nA\r\n",
+       "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
     const QString writers = Path() + QStringLiteral(".writer");
-    ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
+    if (!c.AtFreedInode) ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
     ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
+    const ino_t removed = InodeOf(Path());
     RunHelperUntilKilled({"hold", Path(), "take", "changed"});
     ASSERT_EQ(Content(), "<gone>");
+    if (c.AtFreedInode) {
+      // The writer's file is made again, the files it got before kept,
+      // until it has the removed file's inode number.
+      QStringList others;
+      for (int made = 0; made < 1000 && !QFileInfo::exists(writers); ++made) {
+        const QString name = writers + QString::number(made);
+        ASSERT_NO_FATAL_FAILURE(Put(name, c.Written));
+        if (InodeOf(name) == removed)
+          ASSERT_TRUE(QFile::rename(name, writers));
+        else
+          others << name;
+      }
+      for (const QString& other : others) QFile::remove(other);
+      if (!QFileInfo::exists(writers)) GTEST_SKIP() << "the file system gives no new file a freed inode number";
+    }
     ASSERT_TRUE(QFile::rename(writers, Path()));
     EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
     EXPECT_EQ(Content(), c.Next);
