@@ -44,17 +44,26 @@ class HeldRecordOnce : public ::testing::Test {
   QStringList Journals() const {
     return QDir(mDir.path()).entryList({QStringLiteral(".SampleInfo.Held.*")}, QDir::Files | QDir::Hidden);
   }
-  // The helper program started with pArgs, run up to where it stops
-  // ("at"), then killed: what it said on its way.
-  QStringList RunHelperUntilKilled(const QStringList& pArgs) const {
-    QProcess helper;
-    helper.start(QStringLiteral(TEST_HELPER), pArgs);
+  // The helper program pHelper started with pArgs, run up to where it
+  // stops ("at"): what it said on its way.
+  static QStringList RunHelperUntilAt(QProcess& pHelper, const QStringList& pArgs) {
+    pHelper.start(QStringLiteral(TEST_HELPER), pArgs);
     QStringList said;
-    while (!said.contains(QStringLiteral("at")) && (helper.canReadLine() || helper.waitForReadyRead(30000)))
-      while (helper.canReadLine()) said << QString::fromUtf8(helper.readLine().trimmed());
-    EXPECT_EQ(said.value(said.size() - 1), "at") << helper.readAllStandardError().constData();
-    helper.kill();
-    EXPECT_TRUE(helper.waitForFinished(30000));
+    while (!said.contains(QStringLiteral("at")) && (pHelper.canReadLine() || pHelper.waitForReadyRead(30000)))
+      while (pHelper.canReadLine()) said << QString::fromUtf8(pHelper.readLine().trimmed());
+    EXPECT_EQ(said.value(said.size() - 1), "at") << pHelper.readAllStandardError().constData();
+    return said;
+  }
+  static void Kill(QProcess& pHelper) {
+    pHelper.kill();
+    EXPECT_TRUE(pHelper.waitForFinished(30000));
+  }
+  // The helper program started with pArgs, run up to where it stops, then
+  // killed: what it said on its way.
+  static QStringList RunHelperUntilKilled(const QStringList& pArgs) {
+    QProcess helper;
+    const QStringList said = RunHelperUntilAt(helper, pArgs);
+    Kill(helper);
     return said;
   }
 
@@ -153,17 +162,24 @@ TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMad
       {"the same record and another at the freed inode", "[Samples]\r\nSample ID\r\nB\r\nA\r\n",
        "[Samples]\r\nSample ID\r\nB\r\nB\r\nA\r\n", true},
   };
+  const QString writers = Path() + QStringLiteral(".writer");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Meaning);
-    const QString writers = Path() + QStringLiteral(".writer");
-    if (!c.AtFreedInode) ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
-    ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
-    const ino_t removed = InodeOf(Path());
-    RunHelperUntilKilled({"hold", Path(), "take", "changed"});
-    ASSERT_EQ(Content(), "<gone>");
-    if (c.AtFreedInode) {
-      // The writer's file is made again, the files it got before kept,
-      // until it has the removed file's inode number.
+    if (!c.AtFreedInode) {
+      ASSERT_NO_FATAL_FAILURE(Put(writers, c.Written));
+      ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
+      RunHelperUntilKilled({"hold", Path(), "take", "changed"});
+    }
+    // The writer's file is made right after the take removed the file, and
+    // made again, the files it got before kept, until it has the removed
+    // file's inode number; all again where another program took that
+    // number first.
+    for (int attempt = 0; c.AtFreedInode && attempt < 5 && !QFileInfo::exists(writers); ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(Empty());
+      ASSERT_NO_FATAL_FAILURE(Put(Path(), taken));
+      const ino_t removed = InodeOf(Path());
+      QProcess taker;
+      RunHelperUntilAt(taker, {"hold", Path(), "take", "changed"});
       QStringList others;
       for (int made = 0; made < 1000 && !QFileInfo::exists(writers); ++made) {
         const QString name = writers + QString::number(made);
@@ -173,9 +189,13 @@ TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMad
         else
           others << name;
       }
+      ASSERT_NO_FATAL_FAILURE(Kill(taker));
       for (const QString& other : others) QFile::remove(other);
-      if (!QFileInfo::exists(writers)) GTEST_SKIP() << "the file system gives no new file a freed inode number";
     }
+    if (!QFileInfo::exists(writers))
+      GTEST_SKIP() << "no new file got the inode number a removed one freed: the file system gives none, or "
+                      "other programs took it first";
+    ASSERT_EQ(Content(), "<gone>");
     ASSERT_TRUE(QFile::rename(writers, Path()));
     EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
     EXPECT_EQ(Content(), c.Next);
