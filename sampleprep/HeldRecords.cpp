@@ -508,15 +508,20 @@ class COwnJournal : public HeldRecords::IJournal {
     return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
   }
 
-  // The journal pStem, which the lock file names as the one whose change of
-  // the file came last, notes a record on its way: where it is this
-  // program's own (its last change could not be written), it is written
-  // again now, since no other program may change the file before it is. 0,
-  // or the error number of the write that failed.
+  // This program's journal, whose last change could not be written, is
+  // written again now, while this program holds the file's lock, where it
+  // is the one the lock file names (pStem) as the one whose change of the
+  // file came last, or where on the disk it notes a record on its way that
+  // this program has taken or given back since (a take whose held mark
+  // failed names no journal in the lock file any more). 0, or the error
+  // number of the write that failed.
   int32_t Finish(const QString& pStem) {
     const std::lock_guard<std::mutex> guard(mMutex);
-    if (pStem != mStem || !mUnwritten) return 0;
-    return WriteLocked(EChange::Other);
+    if (!mUnwritten) return 0;
+    QList<SEntry> onDisk;
+    const bool onItsWay =
+        HeldRecords::ReadJournal(mDisk, onDisk) && std::any_of(onDisk.begin(), onDisk.end(), OnItsWay);
+    return pStem == mStem || onItsWay ? WriteLocked(EChange::Other) : 0;
   }
 
  private:
@@ -729,10 +734,6 @@ class CLook {
   // pNoted: the journal the lock file names, whose record on its way, its
   // program not yet ended, holds the file back.
   int32_t Journal(const QByteArray& pStem, bool pNoted) {
-    // This program's own change first, where its journal could not yet say
-    // that the change was made: nothing else may change the file before.
-    if (pNoted)
-      if (const int32_t error = OwnJournal(mPath).Finish(QString::fromLatin1(pStem))) return error;
     const QByteArray journal = mPrefix + pStem;
     const QByteArray owner = journal + kOwnerSuffix;
     struct stat info {};
@@ -1158,6 +1159,15 @@ int32_t HeldRecords::CLock::NoteChange(const QString& pStem) const {
   return 0;
 }
 
+int32_t HeldRecords::CLock::ClearChange() const {
+  if (!mHeld) return PlatformError::SystemFailure(mPath, ENOLCK);
+  const int fd = mFd.Get();
+  if (::ftruncate(fd, 0) != 0 || ::fdatasync(fd) != 0)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, mPath, PlatformError::SystemReason(errno));
+  mNoted.clear();
+  return 0;
+}
+
 QString HeldRecords::CLock::NotedChange() const {
   QByteArray text(kChangeWord.size() + kStemLimit + 2, Qt::Uninitialized);
   const ssize_t got = ::pread(mFd.Get(), text.data(), size_t(text.size()), 0);
@@ -1236,8 +1246,12 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
   // walk keeps its own.
   const QString context = PlatformError::Context();
   // The journal whose change of the file came last first: only it may
-  // have a record on its way.
+  // have a record on its way. Where this program's own journal could not
+  // yet say what its change did, it is written first: nothing else may
+  // change the file before.
   const QByteArray noted = pLock.NotedChange().toLatin1();
+  error = OwnJournal(pPath).Finish(QString::fromLatin1(noted));
+  if (error != 0) return error;
   if (!noted.isEmpty()) {
     error = look.Journal(noted, true);
     if (error != 0) return error;

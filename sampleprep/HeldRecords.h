@@ -97,7 +97,19 @@
 // is held: else it fails with the reason, the record still in the file.
 // A program whose journal could not note its record held once it had left
 // the file writes it again at its next look, before anything else, and
-// that look fails with the reason where it still cannot.
+// that look fails with the reason where it still cannot. Meanwhile its
+// journal notes the take as on its way out, with the file as the take
+// found it, but no other program waits on it: the take names no journal
+// in the lock file any more (ClearChange: the lock file emptied in place,
+// where the journal needed a file made anew). That note reads as a take
+// made after whatever change of the file comes next: the file no longer
+// begins as noted, or, where the take would leave it beginning so too, it
+// is another file. Only a record of the very same line given back into
+// the taken one's place puts the file back as noted: should this program
+// end before it writes its journal then, the record it took is lost. A
+// change that may not have been made, and a give-back (which a take of
+// the record given back would undo as the file tells it), still hold
+// every other program back while their journal cannot say how they ended.
 //
 // A held entry may also name the file that is about to hold its record's
 // item with points (Into): the program notes it before it writes that file
@@ -212,6 +224,11 @@ class CLock {
   // before the change is noted: 0, or the error number naming the lock
   // file (one this account may only read cannot name it).
   int32_t NoteChange(const QString& pStem) const;
+  // Names no journal in the lock file any more: for a take that has made
+  // its change of the file but whose journal could not then note its
+  // record held, so that no other program waits on it (see above). 0, or
+  // the error number naming the lock file.
+  int32_t ClearChange() const;
   // The journal the lock file names (empty: none, or no name a program
   // wrote).
   QString NotedChange() const;

@@ -1,6 +1,7 @@
 // Each record of the sample-information file once, in the file or in an
 // item, where a folder's sync fails after a change of the file or a
-// journal, and where a writer makes the file anew after a take removed it.
+// journal, where a writer makes the file anew after a take removed it, and
+// where a journal cannot note a record held once it has left the file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "kvbase/CParamSet.h"
+#include "kvbase/testsupport/TestClock.h"
 #include "platform/FileErrors.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SafeFile.h"
@@ -202,6 +205,47 @@ TEST_F(HeldRecordOnce, ARecordWhoseTakeRemovedTheFileGoesBackIntoAFileAWriterMad
     EXPECT_EQ(Journals(), QStringList());
     QFile::remove(Path());
   }
+}
+
+// A program takes a record, and its journal cannot note it held once it
+// has left the file (no file can be made for that moment): the take
+// answers the record, and the error panel names the journal. Another
+// program's take gets the next record at once, waiting for nothing, since
+// the first program's take is made and its journal's note of the file
+// tells so whatever changes the file next. Once the first program is
+// killed, the next start gives its record back once, and a second start
+// gives nothing.
+TEST_F(HeldRecordOnce, ATakeWhoseHeldMarkCannotBeWrittenHoldsNoOtherProgramsTakeBack) {
+  ASSERT_NO_FATAL_FAILURE(Put(Path(), "[Samples]\r\nSample ID\r\nA\r\nB\r\nC\r\n"));
+  QProcess first;
+  const QStringList said = RunHelperUntilAt(first, {"unheld", Path()});
+  EXPECT_EQ(said.value(0), "kept A");
+  const QStringList shown = said.filter(QStringLiteral("shown "));
+  ASSERT_EQ(shown.size(), 1) << qPrintable(said.join('\n'));
+  EXPECT_TRUE(shown[0].contains(QDir(mDir.path()).filePath(QStringLiteral(".SampleInfo.Held."))))
+      << qPrintable(shown[0]);
+
+  const int64_t now = TestClock().NowMs();
+  CParamSet info;
+  CParamSet record;
+  record.Add(CParamDef::Make("SampleID", 4, "Sample ID", "", 1, "", "", "", true, 3000, 0), Variant("S"));
+  SampleInfoFile::ERecord found = SampleInfoFile::ERecord::NoneYet;
+  SampleInfoFile::STakenRecord taken;
+  EXPECT_EQ(SampleInfoFile::ReadSampleInfoRecord(Path(), QStringLiteral("[Samples]"), record, info, found, {}, &taken),
+            0);
+  EXPECT_EQ(found, SampleInfoFile::ERecord::Taken);
+  EXPECT_EQ(taken.Text, "B");
+  EXPECT_EQ(TestClock().NowMs(), now) << "the take waited";
+  EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nC\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(Kill(first));
+  for (const char* start : {"the next start", "a second start"}) {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(SampleInfoFile::GiveBackAbandoned(Path()), 0) << qPrintable(PlatformError::Context());
+    EXPECT_EQ(Content(), "[Samples]\r\nSample ID\r\nA\r\nC\r\n");
+  }
+  EXPECT_EQ(SampleInfoFile::ItemHolds(Path(), taken), 0);
+  EXPECT_EQ(Journals(), QStringList());
 }
 
 }  // namespace
