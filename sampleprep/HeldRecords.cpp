@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -59,6 +61,15 @@ constexpr qsizetype kEntryRoomBytes = 1024;
 // or the ids of the entries the note is for ("3-20,24"), a blank, the note,
 // and blanks after it.
 const QByteArray kRoomLine = "ended 0 held 0 0 0 0 -";
+// The birth times of the files the entries on their way noted
+// (SFileState::Born) are an entry of their own too, ended, before the room,
+// so that a reader of an earlier version skips them and reads the rest as
+// it did: its first line this one, of an id no program gives a record;
+// then the word "born" in place of a section's header; a line "-"; and, a
+// blank between each two, each entry's id and its file's birth time,
+// "<seconds>.<nanoseconds>" ("3 1765000000.123456789").
+const QByteArray kBirthLine = "ended 18446744073709551615 held 0 0 0 0 -";
+const QByteArray kBirthWord = "born";
 // What a note of the file about to hold items is guessed to name beyond the
 // journal's folder, as the room's size before this journal noted any (a
 // file of the store, such as the crash copy): its path up to this many
@@ -300,6 +311,60 @@ SRoom RoomOf(const QByteArray& pText) {
   return {starts[1], starts[3], pText.size() - 1 - starts[3]};
 }
 
+// Whether an entry's first lines are the one that holds the birth times.
+bool IsBirths(const QByteArray& pFirst, const QByteArray& pWord, const QByteArray& pCaptions) {
+  return pFirst == kBirthLine && pWord == kBirthWord && pCaptions == "-";
+}
+
+// A birth time as the journal writes it, and back: false for a text
+// BirthText did not write.
+QByteArray BirthText(const SFileState& pState) {
+  return QByteArray::number(pState.BirthSeconds) + '.' +
+         QByteArray::number(pState.BirthNanoseconds).rightJustified(9, '0');
+}
+bool BirthOf(const QByteArray& pText, SFileState& pState) {
+  const qsizetype dot = pText.indexOf('.');
+  bool ok = false;
+  pState.BirthSeconds = pText.left(dot).toLongLong(&ok);
+  quint64 nanoseconds = 0;
+  if (!ok || dot < 0 || pText.size() - dot - 1 != 9 || !Number(pText.mid(dot + 1), nanoseconds) ||
+      nanoseconds >= 1000000000)
+    return false;
+  pState.BirthNanoseconds = quint32(nanoseconds);
+  pState.Born = true;
+  return BirthText(pState) == pText;
+}
+
+// Which file pPath names now (its last name followed): pState learns its
+// device and inode, and its birth time where its file system keeps one.
+// False where it cannot be looked at.
+bool IdentityOf(const QString& pPath, SFileState& pState) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, QFile::encodeName(pPath).constData(), 0, STATX_INO | STATX_BTIME, &info) != 0) return false;
+  pState.Device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  pState.Inode = info.stx_ino;
+  pState.Born = (info.stx_mask & STATX_BTIME) != 0;
+  pState.BirthSeconds = pState.Born ? info.stx_btime.tv_sec : 0;
+  pState.BirthNanoseconds = pState.Born ? info.stx_btime.tv_nsec : 0;
+  return true;
+}
+
+// The births entry's line pLine: pBirths learns each entry's id with the
+// birth time noted for it; false for a line JournalText did not write.
+bool ReadBirths(const QByteArray& pLine, QList<std::pair<quint64, SFileState>>& pBirths) {
+  const QList<QByteArray> words = pLine.split(' ');
+  if (words.size() % 2 != 0) return false;
+  QSet<quint64> ids;
+  for (qsizetype i = 0; i < words.size(); i += 2) {
+    quint64 id = 0;
+    SFileState birth;
+    if (!Number(words[i], id) || ids.contains(id) || !BirthOf(words[i + 1], birth)) return false;
+    ids.insert(id);
+    pBirths.append({id, birth});
+  }
+  return true;
+}
+
 // A folder's mode as a listing shows it: "drwxrws---".
 QString ModeText(mode_t pMode) {
   QString text = QStringLiteral("d---------");
@@ -443,15 +508,20 @@ class COwnJournal : public HeldRecords::IJournal {
     return changed || mUnwritten ? WriteLocked(EChange::Note) : 0;
   }
 
-  // The journal pStem, which the lock file names as the one whose change of
-  // the file came last, notes a record on its way: where it is this
-  // program's own (its last change could not be written), it is written
-  // again now, since no other program may change the file before it is. 0,
-  // or the error number of the write that failed.
+  // This program's journal, whose last change could not be written, is
+  // written again now, while this program holds the file's lock, where it
+  // is the one the lock file names (pStem) as the one whose change of the
+  // file came last, or where on the disk it notes a record on its way that
+  // this program has taken or given back since (a take whose held mark
+  // failed names no journal in the lock file any more). 0, or the error
+  // number of the write that failed.
   int32_t Finish(const QString& pStem) {
     const std::lock_guard<std::mutex> guard(mMutex);
-    if (pStem != mStem || !mUnwritten) return 0;
-    return WriteLocked(EChange::Other);
+    if (!mUnwritten) return 0;
+    QList<SEntry> onDisk;
+    const bool onItsWay =
+        HeldRecords::ReadJournal(mDisk, onDisk) && std::any_of(onDisk.begin(), onDisk.end(), OnItsWay);
+    return pStem == mStem || onItsWay ? WriteLocked(EChange::Other) : 0;
   }
 
  private:
@@ -664,10 +734,6 @@ class CLook {
   // pNoted: the journal the lock file names, whose record on its way, its
   // program not yet ended, holds the file back.
   int32_t Journal(const QByteArray& pStem, bool pNoted) {
-    // This program's own change first, where its journal could not yet say
-    // that the change was made: nothing else may change the file before.
-    if (pNoted)
-      if (const int32_t error = OwnJournal(mPath).Finish(QString::fromLatin1(pStem))) return error;
     const QByteArray journal = mPrefix + pStem;
     const QByteArray owner = journal + kOwnerSuffix;
     struct stat info {};
@@ -883,12 +949,8 @@ class CLook {
 HeldRecords::SFileState HeldRecords::StateOf(const QString& pPath, const QByteArray& pBytes, bool pExists) {
   SFileState state;
   if (!pExists) return state;
-  struct stat info {};
+  if (!IdentityOf(pPath, state)) state = {};
   state.Exists = true;
-  if (::stat(QFile::encodeName(pPath).constData(), &info) == 0) {
-    state.Device = info.st_dev;
-    state.Inode = info.st_ino;
-  }
   state.Size = pBytes.size();
   state.Hash = Sha256(pBytes);
   return state;
@@ -899,10 +961,14 @@ bool HeldRecords::BeginsAs(const QByteArray& pBytes, const SFileState& pState) {
 }
 
 bool HeldRecords::Replaced(const QString& pPath, const SFileState& pState, bool pElse) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) return pElse;
-  if (info.st_ino == pState.Inode) return false;
-  return info.st_dev == pState.Device ? true : pElse;
+  SFileState now;
+  if (!IdentityOf(pPath, now)) return pElse;
+  // A file made anew may have the inode number of the one noted, freed
+  // when that was removed: its birth time tells them apart.
+  const bool sameBirth = !pState.Born || !now.Born ||
+                         (now.BirthSeconds == pState.BirthSeconds && now.BirthNanoseconds == pState.BirthNanoseconds);
+  if (now.Inode == pState.Inode && sameBirth) return false;
+  return now.Device == pState.Device ? true : pElse;
 }
 
 QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries, qsizetype pRoom) {
@@ -920,6 +986,11 @@ QByteArray HeldRecords::JournalText(const QList<SEntry>& pEntries, qsizetype pRo
       unnoted = unnoted || entry.Phase == EPhase::Held;
     text += '\n' + entry.Header.toUtf8() + '\n' + entry.Captions + '\n' + entry.Line + '\n';
   }
+  QByteArray births;
+  for (const SEntry& entry : pEntries)
+    if (entry.Before.Exists && entry.Before.Born)
+      births += (births.isEmpty() ? "" : " ") + QByteArray::number(entry.Id) + ' ' + BirthText(entry.Before);
+  if (!births.isEmpty()) text += kBirthLine + '\n' + kBirthWord + "\n-\n" + births + '\n';
   if (unnoted && pRoom > 0) text += kRoomLine + '\n' + kRoomWord + "\n-\n" + QByteArray(pRoom, ' ') + '\n';
   return text;
 }
@@ -934,6 +1005,10 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
   // The note the journal's room holds in force, and the entries it is for.
   SafeFile::SPublished roomNote;
   FIdRanges roomIds;
+  // The birth times of noted files by their entries' ids, and the entries
+  // that note a file, each with whether it has ended.
+  QList<std::pair<quint64, SFileState>> births;
+  QHash<quint64, bool> noting;
   for (qsizetype i = 1; i < lines.size(); i += 4) {
     const qsizetype wordsEnd = NthBlank(lines[i], kEntryWords);
     const QList<QByteArray> words = (wordsEnd < 0 ? lines[i] : lines[i].left(wordsEnd)).split(' ');
@@ -952,6 +1027,10 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
       if (lines[part].isEmpty() || !OneLine(lines[part])) return false;
     if (IsRoom(lines[i], lines[i + 1], lines[i + 2])) {
       if (!ReadRoom(lines[i + 1], lines[i + 3], roomNote, roomIds)) return false;
+      continue;
+    }
+    if (IsBirths(lines[i], lines[i + 1], lines[i + 2])) {
+      if (!ReadBirths(lines[i + 3], births)) return false;
       continue;
     }
     before.Exists = exists == 1;
@@ -993,6 +1072,17 @@ bool HeldRecords::ReadJournal(const QByteArray& pText, QList<SEntry>& pEntries) 
     entry.Line = lines[i + 3];
     // An entry ended in place has gone.
     if (words[0] == kEntryWord) entries.append(entry);
+    if (before.Exists) noting.insert(entry.Id, words[0] != kEntryWord);
+  }
+  // A birth time is only ever noted for a file an entry notes.
+  for (const auto& [id, birth] : births) {
+    if (!noting.contains(id)) return false;
+    for (SEntry& entry : entries) {
+      if (entry.Id != id) continue;
+      entry.Before.Born = true;
+      entry.Before.BirthSeconds = birth.BirthSeconds;
+      entry.Before.BirthNanoseconds = birth.BirthNanoseconds;
+    }
   }
   // The room's note, written in place after the entries', is the later.
   for (SEntry& entry : entries)
@@ -1066,6 +1156,15 @@ int32_t HeldRecords::CLock::NoteChange(const QString& pStem) const {
       ::fdatasync(fd) != 0)
     return PlatformError::FileFailure(PlatformError::DeviceIO, mPath, PlatformError::SystemReason(errno));
   mNoted = pStem;
+  return 0;
+}
+
+int32_t HeldRecords::CLock::ClearChange() const {
+  if (!mHeld) return PlatformError::SystemFailure(mPath, ENOLCK);
+  const int fd = mFd.Get();
+  if (::ftruncate(fd, 0) != 0 || ::fdatasync(fd) != 0)
+    return PlatformError::FileFailure(PlatformError::DeviceIO, mPath, PlatformError::SystemReason(errno));
+  mNoted.clear();
   return 0;
 }
 
@@ -1147,8 +1246,12 @@ int32_t HeldRecords::ForEachAbandoned(const CLock& pLock, const QString& pPath,
   // walk keeps its own.
   const QString context = PlatformError::Context();
   // The journal whose change of the file came last first: only it may
-  // have a record on its way.
+  // have a record on its way. Where this program's own journal could not
+  // yet say what its change did, it is written first: nothing else may
+  // change the file before.
   const QByteArray noted = pLock.NotedChange().toLatin1();
+  error = OwnJournal(pPath).Finish(QString::fromLatin1(noted));
+  if (error != 0) return error;
   if (!noted.isEmpty()) {
     error = look.Journal(noted, true);
     if (error != 0) return error;

@@ -49,7 +49,9 @@
 // one without it; it is written as an ended entry, which a program of an
 // earlier version skips, and gives way to records where a journal would
 // pass its limit. A journal an earlier version wrote, whose held entries
-// each kept a room of their own, still reads.
+// each kept a room of their own, still reads. The birth times of the files
+// the entries on their way noted (SFileState) are an ended entry of their
+// own as well, which an earlier version skips, reading the rest as it did.
 // A recovery writes the journals of ended programs only by replacing or
 // removing them, which the folder allows, never in place.
 //
@@ -95,7 +97,19 @@
 // is held: else it fails with the reason, the record still in the file.
 // A program whose journal could not note its record held once it had left
 // the file writes it again at its next look, before anything else, and
-// that look fails with the reason where it still cannot.
+// that look fails with the reason where it still cannot. Meanwhile its
+// journal notes the take as on its way out, with the file as the take
+// found it, but no other program waits on it: the take names no journal
+// in the lock file any more (ClearChange: the lock file emptied in place,
+// where the journal needed a file made anew). That note reads as a take
+// made after whatever change of the file comes next: the file no longer
+// begins as noted, or, where the take would leave it beginning so too, it
+// is another file. Only a record of the very same line given back into
+// the taken one's place puts the file back as noted: should this program
+// end before it writes its journal then, the record it took is lost. A
+// change that may not have been made, and a give-back (which a take of
+// the record given back would undo as the file tells it), still hold
+// every other program back while their journal cannot say how they ended.
 //
 // A held entry may also name the file that is about to hold its record's
 // item with points (Into): the program notes it before it writes that file
@@ -104,8 +118,9 @@
 // whose item a file holds is not given back.
 namespace HeldRecords {
 // The file as a change found it: whether it was there, and its size and
-// SHA-256; also which file it was (device and inode), which decides only
-// where what the file holds cannot.
+// SHA-256; also which file it was (device and inode, and its birth time
+// where its file system keeps one), which decides only where what the
+// file holds cannot.
 //
 // Whether a change noted so was made is read from what the file holds
 // now, not from which file it is: a store mounted again under another
@@ -118,22 +133,34 @@ namespace HeldRecords {
 // record the file's last line, or a standard repeated to its end): a take
 // not made reads as one made after which a writer appended the same line,
 // and a give-back made as one not made after which a writer appended it.
+// A take that removed the file (its last record) is one too: every file a
+// writer makes anew begins as the file it removed did without the record.
 // Record lines carry no id that tells two such lines apart. There the
 // file's identity decides (Replaced): the very file noted (the same inode,
 // also under a device number given anew) was never replaced, so the
 // change, which always replaces or removes the file, was not made; another
-// file on the same device was made by it. On another device (a store
-// copied elsewhere) nothing tells, and the reading that needs fewer bytes
-// appended is taken: a take not made, a give-back made. So a store copied
-// onto its own device, or a writer that appends that very line to a store
-// copied elsewhere, between a kill and the next start, can leave such a
-// line in the file once too often or once too few.
+// file on the same device was made by it. A file made after the noted one
+// was removed often gets its freed inode number again, so where both
+// birth times are known (the note's and the file's: a store mounted again
+// keeps them) they must be the same too; a note without one (an earlier
+// version wrote it) or a file system without birth times has the inode
+// alone to tell. On another device (a store copied elsewhere) nothing
+// tells, and the reading that needs fewer bytes appended is taken: a take
+// not made, a give-back made. So a store copied onto its own device, or a
+// writer that appends that very line to a store copied elsewhere, between
+// a kill and the next start, can leave such a line in the file once too
+// often or once too few.
 struct SFileState {
   bool Exists = false;
   quint64 Device = 0;
   quint64 Inode = 0;
   qint64 Size = 0;
   QByteArray Hash;
+  // The file's birth time (statx's), seconds and nanoseconds since the
+  // epoch, where Born says that it is known.
+  bool Born = false;
+  qint64 BirthSeconds = 0;
+  quint32 BirthNanoseconds = 0;
   bool operator==(const SFileState&) const = default;
 };
 // pBytes: the file's content as just read (nothing when pExists is false).
@@ -197,6 +224,11 @@ class CLock {
   // before the change is noted: 0, or the error number naming the lock
   // file (one this account may only read cannot name it).
   int32_t NoteChange(const QString& pStem) const;
+  // Names no journal in the lock file any more: for a take that has made
+  // its change of the file but whose journal could not then note its
+  // record held, so that no other program waits on it (see above). 0, or
+  // the error number naming the lock file.
+  int32_t ClearChange() const;
   // The journal the lock file names (empty: none, or no name a program
   // wrote).
   QString NotedChange() const;

@@ -371,8 +371,8 @@ void NameNotReturned(const QString& pPath, const HeldRecords::CAbandoned& pJourn
 // How often, 10 ms apart, a holder of the lock looks again at a journal
 // that notes a record on its way while its program still holds its owner
 // file: a program that was killed lets go of its owner file a moment after
-// the lock, and one that lives holds the file back only while its journal
-// cannot be written.
+// the lock, and one that lives holds the file back only while neither its
+// journal nor, for a take it made, the lock file can be written.
 constexpr int kUnfinishedLooks = 50;
 constexpr int64_t kUnfinishedPauseMs = 10;
 
@@ -584,11 +584,16 @@ int32_t SampleInfoFile::ReadSampleInfoRecord(const QString& pPath, const QString
       Step(EWork::Take, EStep::Changed);
       // The record has left the file and is this program's. A journal that
       // cannot say so yet (a failing disk: its size was checked as the
-      // record was noted) is written again at this program's next look, and
-      // other programs wait for that; the user learns why.
+      // record was noted) is written again at this program's next look; the
+      // user learns why. Its note of the file as the take found it tells
+      // that the take was made whatever changes the file next, so the lock
+      // file names it no more, and no other program waits on it.
       if (kept != 0)
-        if (const int32_t held = HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {}))
+        if (const int32_t held = HeldRecords::Own(pPath).Mark(lock, kept, EPhase::Held, {})) {
           SamplePrepFct::ReportFailure(CErrorService::ErrorText(held));
+          if (const int32_t cleared = lock.ClearChange())
+            SamplePrepFct::ReportFailure(CErrorService::ErrorText(cleared));
+        }
       pRecord = take.Record;
       if (pTaken && taking) *pTaken = {pHeader, take.CaptionBytes, take.LineBytes, take.Line, std::exchange(kept, 0)};
       return 0;

@@ -289,7 +289,12 @@ int32_t CDBProxy::DeleteRecord(const QString& pFileName, const CRecordRef& pReco
     if (TableOfClass(classID) > 0 && RecordNameFault(file) == ENameFault::Characters)
       CErrorService::Check(ErrorNumber(DBInvRecID));
     const QString path = RecordPath(classID, CFileUtil::StripExtension(file));
-    if (!CFileUtil::FileExists(path)) return 0;
+    // Only a record that is plainly not there leaves nothing to delete: one
+    // the system cannot look up (a folder on the way this account may not
+    // search, an I/O error) fails with the file and why.
+    const int32_t found = SafeFile::LookUp(path);
+    if (found == PlatformError::FileNotFound) return 0;
+    CErrorService::Check(found);
     Require(pRecord->ClassID(), QStringLiteral("Delete"), InvRightDelete);
     CErrorService::Check(SafeFile::Remove(path));
     qCDebug(lcStore).noquote() << "deleted" << path;

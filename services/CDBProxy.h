@@ -126,7 +126,9 @@ class CDBProxy {
   // and the answer is FileExists (58).
   int32_t ExportNewRecord(const QString& pFileName, const CRecordRef& pRecord);
   // pFileName may be a full path or a name with extension: only the record
-  // name counts, and the file in the table folder is deleted.
+  // name counts, and the file in the table folder is deleted. A record
+  // that is not there leaves nothing to delete (0); one the system cannot
+  // look up fails with the file and why, before the Delete right is asked.
   int32_t DeleteRecord(const QString& pFileName, const CRecordRef& pRecord);
   // The path of a record name in the table of a class; raises 9 for a class
   // without table and "DBInvRecID" for a name that could leave the folder.

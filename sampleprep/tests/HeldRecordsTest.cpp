@@ -154,34 +154,39 @@ class HeldRecordsTest : public ::testing::Test {
 };
 
 // Every journal a program writes reads back as it was written: an entry
-// in each phase, the file it left or went back to noted or none there,
-// with the note of the file about to hold its item or without (a short
+// in each phase, the file it left or went back to noted (with its birth
+// time or without) or none there, with the note of the file about to hold its item or without (a short
 // one and one longer than any room), alone and all together, with the
 // journal's room for a note and without; with an entry ended in place;
 // with a note written in place into the room for a batch's entries, before
 // its word says so (not in force yet) and after, also once some of them
 // have ended. A journal an earlier version wrote reads as it did: without
 // room for a note, or with a room in each held entry, a note written in
-// place there. A room no program writes is no journal.
+// place there. A room, or a birth time, no program writes is no journal.
 TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   using HeldRecords::EPhase;
   using HeldRecords::SEntry;
   const HeldRecords::SFileState file{true, 2049, 77, 40, QByteArray(32, '\x5a')};
+  HeldRecords::SFileState born = file;
+  born.Born = true;
+  born.BirthSeconds = 1765000000;
+  born.BirthNanoseconds = 1234;
   const SafeFile::SPublished note{QStringLiteral("/srv/tavrix/store/System/Temp/TempData_lab.res"), 5003,
                                   QByteArray(32, '\xab'), QStringLiteral("../../System/Temp/TempData_lab.res")};
   SafeFile::SPublished longNote = note;
   longNote.Path = QStringLiteral("System/Temp/") + QString(1000, QLatin1Char('p')) + QStringLiteral(".res");
   const struct {
     EPhase Phase;
-    bool FileNoted;
-  } phases[] = {{EPhase::Taking, true}, {EPhase::Held, false}, {EPhase::Returning, true}, {EPhase::Returning, false}};
+    HeldRecords::SFileState Before;
+  } phases[] = {{EPhase::Taking, file}, {EPhase::Taking, born}, {EPhase::Held, {}}, {EPhase::Returning, file},
+                {EPhase::Returning, born}, {EPhase::Returning, {}}};
   QList<SEntry> all;
   for (const auto& phase : phases)
     for (const SafeFile::SPublished& into : {SafeFile::SPublished(), note, longNote}) {
       SEntry entry;
       entry.Id = quint64(all.size() + 1);
       entry.Phase = phase.Phase;
-      entry.Before = phase.FileNoted ? file : HeldRecords::SFileState();
+      entry.Before = phase.Before;
       entry.Header = QStringLiteral("[Samples]");
       entry.Captions = "Sample ID\tComment";
       entry.Line = "S" + QByteArray::number(entry.Id) + "\t5 \xc2\xb5l";
@@ -212,7 +217,7 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
   // A batch of held entries, 7 to 9 and 11, and one held since before.
   QList<SEntry> batch;
   for (const quint64 id : {3, 7, 8, 9, 11}) {
-    SEntry held = all[3];
+    SEntry held = all[6];
     held.Id = id;
     batch << held;
   }
@@ -253,13 +258,21 @@ TEST(HeldRecordsJournalTest, EveryJournalAProgramWritesReadsBackAsWritten) {
 
   const QByteArray blanks(1024, ' ');
   const QByteArray roomEntry = "ended 0 held 0 0 0 0 -\n";
+  const QByteArray taking = "entry 1 taking 1 2049 77 40 " + hash + "\n[Samples]\nSample ID\nA\n";
+  const QByteArray births = "ended 18446744073709551615 held 0 0 0 0 -\nborn\n-\n";
   for (const QByteArray& planted :
        {QByteArray("entry 1 taking 1 2049 77 40 " + hash + " room " + blanks + "\n[Samples]\nSample ID\nA"),
         QByteArray("entry 1 held 0 0 0 0 - room " + blanks.mid(1) + "\n[Samples]\nSample ID\nA"),
         QByteArray("entry 1 held 0 0 0 0 - lots " + blanks + "\n[Samples]\nSample ID\nA"),
         QByteArray(roomEntry + "into\n-\n1-2 not a note" + blanks),
         QByteArray(roomEntry + "into\n-\n2-1 " + note.Text() + blanks),
-        QByteArray(roomEntry + "into\n-\n" + note.Text() + blanks)})
+        QByteArray(roomEntry + "into\n-\n" + note.Text() + blanks),
+        QByteArray(taking + births + "2 1765000000.000001234"),
+        QByteArray("entry 1 held 0 0 0 0 -\n[Samples]\nSample ID\nA\n" + births + "1 1765000000.000001234"),
+        QByteArray(taking + births + "1 1765000000.1234"),
+        QByteArray(taking + births + "1 +1765000000.000001234"),
+        QByteArray(taking + births + "1"),
+        QByteArray(taking + births + "1 1765000000.000001234 1 1765000000.000001234")})
     EXPECT_FALSE(HeldRecords::ReadJournal("Tavrix held records 1\n" + planted + "\n", read))
         << planted.left(60).constData();
 }
@@ -427,12 +440,13 @@ TEST_F(HeldRecordsTest, AThousandHeldRecordsFitAndATakeBeyondTheLimitFailsWhileA
   ASSERT_TRUE(HeldRecords::ReadJournal(journal.readAll(), held));
   ASSERT_EQ(held.size(), 1000);
 
-  // B's held entry, without room, leaves the journal 150 bytes short of
-  // its limit.
+  // B's held entry, without room, leaves the journal 200 bytes short of
+  // its limit: room enough for its entry on its way out, which notes the
+  // file it leaves, not for the room.
   HeldRecords::SEntry big = held.last();
   big.Id = 1001;
   big.Line = "B\t";
-  const qsizetype fill = HeldRecords::kJournalLimit - 150 - HeldRecords::JournalText(held + QList{big}).size();
+  const qsizetype fill = HeldRecords::kJournalLimit - 200 - HeldRecords::JournalText(held + QList{big}).size();
   const QByteArray rest = "[Samples]\r\n" + captions + "\r\nC\tthird wash\r\n";
   ASSERT_NO_FATAL_FAILURE(Put(Path(), "[Samples]\r\n" + captions + "\r\nB\t" + QByteArray(fill, 'c') + "\r\nC\tthird wash\r\n"));
   EXPECT_EQ(Take(false), "B") << mError << " " << qPrintable(CErrorService::Context());

@@ -32,6 +32,13 @@
 //                           change. With "wait" it pauses after its takes
 //                           (prints "at", goes on at a line on its input),
 //                           for another program to change the file first.
+//   unheld <file>           takes a record, but from the moment it has left
+//                           the file no new file can be made (every
+//                           temporary answers "No space left on device"),
+//                           so that its journal cannot note it held; prints
+//                           "kept <line>", each text the error panel showed
+//                           ("shown <text>") and "at", and waits there
+//                           until it is killed.
 //   letgo <file> <k>        takes three records, then can make no new file
 //                           (every temporary answers "No space left on
 //                           device") and lets go of the first two as items
@@ -297,6 +304,18 @@ bool TakeOne(const QString& pPath, SampleInfoFile::STakenRecord& pHeld, int32_t&
   StopHere();
 }
 
+[[noreturn]] void Unheld(const QString& pPath) {
+  SampleInfoFile::SetStepHook([](EWork pWork, EStep pStep) {
+    if (pWork == EWork::Take && pStep == EStep::Changed) gNoNewFiles = true;
+  });
+  SampleInfoFile::STakenRecord held;
+  int32_t error = 0;
+  const bool taken = TakeOne(pPath, held, error);
+  Say(Answer(error, taken ? QStringLiteral("kept ") + held.Text : QStringLiteral("none")));
+  for (const QString& text : CAppServices::ErrorsSince(0)) Say(QStringLiteral("shown ") + text);
+  StopHere();
+}
+
 int LetGo(const QString& pPath, int pStopAt) {
   SampleInfoFile::STakenRecord held[3];
   for (SampleInfoFile::STakenRecord& record : held) {
@@ -357,6 +376,7 @@ int main(int argc, char** argv) {
     return Hold(args[2], args[3], args[4], args.value(5, QStringLiteral("1")).toInt(), true, args.value(6) == "wait");
   if (args.size() == 4 && args[1] == "letgo") return LetGo(args[2], args[3].toInt());
   if (args.size() == 3 && args[1] == "recover") return Recover(args[2]);
+  if (args.size() == 3 && args[1] == "unheld") Unheld(args[2]);
   if (args.size() == 5 && args[1] == "unsynced") Unsynced(args[2], args[3], args[4].toInt());
   if (args.size() == 3 && args[1] == "aside") {
     gStopAtSecondAside = true;

@@ -17,6 +17,7 @@
 #include "kvbase/CStringList.h"
 #include "kvbase/CAppServices.h"
 #include "kvbase/CUser.h"
+#include "kvbase/testsupport/ReadOnlyFolder.h"
 #include "kvbase/testsupport/SharedFolder.h"
 #include "platform/FileErrors.h"
 #include "platform/ScriptedUserPrompt.h"
@@ -307,9 +308,22 @@ TEST_F(StoreTest, DeleteTakesOnlyTheRecordNameAndIgnoresAMissingRecord) {
   EXPECT_TRUE(QFileInfo::exists(elsewhere));
 
   // Missing: nothing happens, and no Delete right is asked.
+  ASSERT_EQ(mProxy->SaveRecord("Run8", std::make_shared<CTestRecord>("CResults")), 0);
   auto routine = std::make_shared<CUser>();
   mProxy->Login(routine);  // a user without any group may do nothing
   EXPECT_EQ(mProxy->DeleteRecord("Run7", std::make_shared<CTestRecord>("CResults")), 0);
+
+  // A record that cannot be looked up (its folder one the account may not
+  // search) is no missing one: the delete fails with the file and why,
+  // before the Delete right is asked, and the record stays.
+  {
+    const CReadOnlyFolder closed(Path("Data/Results"), 0600);
+    if (!closed.Holds()) GTEST_SKIP() << "no other account to look up as";
+    CErrorService::SetContext(QString());
+    EXPECT_EQ(mProxy->DeleteRecord("Run8", std::make_shared<CTestRecord>("CResults")), PlatformError::PathFileAccess);
+    EXPECT_EQ(CErrorService::Context(), Path("Data/Results/Run8.res") + QStringLiteral(": Permission denied"));
+  }
+  EXPECT_TRUE(QFileInfo::exists(Path("Data/Results/Run8.res")));
 }
 
 TEST_F(StoreTest, UserConfigurationOfANewUserIsCreatedByTheFirstSave) {
